@@ -1,0 +1,42 @@
+# Sources are gathered per folder so that a new file needs no CMake edit.
+# Folders named "tests" hold the GoogleTest sources of the folder above them.
+
+function(tirak_collect_sources out root)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${root}/*.cpp ${root}/*.h)
+  list(FILTER found EXCLUDE REGEX "/tests/")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# One test executable per subsystem folder: <Top>/<folder>/tests/*.cpp
+# becomes tirak_<folder>_tests, linked with the given libraries.
+function(tirak_add_tests_under top)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB subdirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${top}/*)
+  foreach(dir ${subdirs})
+    if(IS_DIRECTORY ${dir}/tests)
+      file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
+      if(test_sources)
+        get_filename_component(name ${dir} NAME)
+        string(TOLOWER "${top}" toplower)
+        set(target ${toplower}_${name}_tests)
+        add_executable(${target} ${test_sources})
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS} TirakTestMain TirakTesting GTest::gtest GTest::gmock)
+        target_compile_definitions(${target} PRIVATE
+          TIRAK_TEST_FIXTURES="${dir}/tests/fixtures")
+        gtest_discover_tests(${target}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIRAK_UNDER_TEST=1")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+function(tirak_add_subsystem_tests)
+  include(GoogleTest)
+  tirak_add_tests_under(TirakCore LIBS TirakCore)
+  tirak_add_tests_under(TirakApp LIBS LomarinApp)
+  tirak_add_tests_under(TirakWidgets LIBS TirakWidgetsLib)
+endfunction()
