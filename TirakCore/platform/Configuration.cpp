@@ -1,0 +1,174 @@
+#include "TirakCore/platform/Configuration.h"
+
+#include "BuildInfo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+#include <climits>
+
+extern char** environ;
+
+namespace tirak {
+
+namespace {
+
+std::optional<std::string> readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string executableFolder()
+{
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string path(self, static_cast<size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+Configuration load()
+{
+    std::optional<std::string> text;
+    if (const char* path = std::getenv("TIRAK_CONFIG"); path && *path) text = readText(path);
+    if (!text) {
+        const auto folder = executableFolder();
+        if (!folder.empty()) text = readText(folder + "/tirak.conf");
+        if (!text && !folder.empty()) text = readText(folder + "/../share/tirak/tirak.conf");
+    }
+    auto configuration = Configuration::fromText(text ? *text : std::string(build::defaultConfiguration));
+    configuration.applyEnvironment();
+    return configuration;
+}
+
+std::mutex& currentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<Configuration>& currentSlot()
+{
+    static std::unique_ptr<Configuration> slot;
+    return slot;
+}
+
+std::optional<bool> parseBool(std::string_view text)
+{
+    if (text == "1" || text == "true" || text == "yes") return true;
+    if (text == "0" || text == "false" || text == "no") return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+Configuration Configuration::fromText(std::string_view text)
+{
+    Configuration configuration;
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_object()) configuration.root_ = std::move(parsed);
+    return configuration;
+}
+
+const Configuration& Configuration::current()
+{
+    std::lock_guard lock(currentMutex());
+    auto& slot = currentSlot();
+    if (!slot) slot = std::make_unique<Configuration>(load());
+    return *slot;
+}
+
+void Configuration::setCurrentForTesting(Configuration configuration)
+{
+    std::lock_guard lock(currentMutex());
+    // The old object is kept alive: callers may still hold references to it.
+    static std::vector<std::unique_ptr<Configuration>> retired;
+    if (currentSlot()) retired.push_back(std::move(currentSlot()));
+    currentSlot() = std::make_unique<Configuration>(std::move(configuration));
+}
+
+std::optional<std::string> Configuration::infoString(std::string_view key) const
+{
+    const auto it = root_.find(key);
+    if (it == root_.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<bool> Configuration::infoBool(std::string_view key) const
+{
+    const auto it = root_.find(key);
+    if (it == root_.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<std::string> Configuration::service(std::string_view name) const
+{
+    const auto services = root_.find("services");
+    if (services == root_.end() || !services->is_object()) return std::nullopt;
+    const auto it = services->find(name);
+    if (it == services->end() || !it->is_string()) return std::nullopt;
+    std::string base = it->get<std::string>();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.empty()) return std::nullopt;
+    return base;
+}
+
+std::string Configuration::userAgent() const
+{
+    return infoString("userAgent").value_or(std::string());
+}
+
+void Configuration::applyEnvironment()
+{
+    const auto env = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    if (auto group = env("TIRAK_APP_GROUP")) root_["TIRAKAppGroup"] = *group;
+    if (auto flag = env("TIRAK_LOCAL_BUILD"); flag && parseBool(*flag)) root_["TIRAKLocalBuild"] = *parseBool(*flag);
+    if (auto flag = env("TIRAK_DIRECT_DISTRIBUTION"); flag && parseBool(*flag))
+        root_["TIRAKDirectDistribution"] = *parseBool(*flag);
+    if (auto agent = env("TIRAK_USER_AGENT")) root_["userAgent"] = *agent;
+
+    // TIRAK_SERVICE_<NAME> matches a service name case-insensitively.
+    if (!root_.contains("services") || !root_["services"].is_object()) root_["services"] = nlohmann::json::object();
+    auto& services = root_["services"];
+    constexpr std::string_view prefix = "TIRAK_SERVICE_";
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.substr(0, prefix.size()) != prefix) continue;
+        const auto equals = entry.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string wanted(entry.substr(prefix.size(), equals - prefix.size()));
+        std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string name = wanted;
+        for (const auto& [key, value] : services.items()) {
+            std::string lower = key;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (lower == wanted) name = key;
+        }
+        services[name] = std::string(entry.substr(equals + 1));
+    }
+}
+
+std::string joinURL(std::string_view base, std::string_view path)
+{
+    std::string url(base);
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    url += '/';
+    url += path;
+    return url;
+}
+
+} // namespace tirak
