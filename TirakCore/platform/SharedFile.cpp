@@ -1,0 +1,217 @@
+#include "TirakCore/platform/SharedFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tirak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileError errorFromErrno(int code, const std::string& what, const fs::path& path)
+{
+    FileError::Kind kind = FileError::Kind::io;
+    if (code == ENOENT || code == ENOTDIR) kind = FileError::Kind::notFound;
+    else if (code == EACCES || code == EPERM || code == EROFS) kind = FileError::Kind::permissionDenied;
+    return {kind, what + " " + path.string() + ": " + std::strerror(code)};
+}
+
+std::int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports the result, which for a written file may carry a late write error.
+    int close()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<FileStamp> fileStamp(const fs::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return stampOf(info);
+}
+
+FileContents readFileContents(const fs::path& path, std::size_t maxBytes)
+{
+    FileContents result;
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno != ENOENT) result.error = errorFromErrno(errno, "cannot open", path);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        result.error = errorFromErrno(errno, "cannot examine", path);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = FileError{FileError::Kind::io, "not a regular file: " + path.string()};
+        return result;
+    }
+    result.stamp = stampOf(info);
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        result.error = FileError{FileError::Kind::tooLarge, "file too large: " + path.string()};
+        return result;
+    }
+
+    // The size may change under us (an edit in place), so read to the end but never past the cap.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.error = errorFromErrno(errno, "cannot read", path);
+            return result;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            result.error = FileError{FileError::Kind::tooLarge, "file too large: " + path.string()};
+            return result;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes)
+{
+    return readFileContents(path, maxBytes).bytes;
+}
+
+std::optional<FileError> atomicWrite(const fs::path& path, std::string_view bytes)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    // A hidden name in the same folder: rename is atomic only within one file system.
+    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) return errorFromErrno(errno, "cannot create a temporary file for", path);
+
+    const auto fail = [&](const std::string& what) {
+        const int code = errno;
+        if (fd.get() >= 0) fd.close();
+        ::unlink(temporary.c_str());
+        return errorFromErrno(code, what, path);
+    };
+    if (::fchmod(fd.get(), 0600) != 0) return fail("cannot set the mode of");
+    if (!writeAll(fd.get(), bytes)) return fail("cannot write");
+    if (::fsync(fd.get()) != 0) return fail("cannot sync");
+    if (fd.close() != 0) return fail("cannot close");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace");
+
+    // The rename itself is durable only once the folder is synced; some file
+    // systems refuse to sync a folder, which leaves the new file in place anyway.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return std::nullopt;
+}
+
+fs::path FileLock::lockPathFor(const fs::path& dataFile)
+{
+    fs::path lock = dataFile;
+    lock += ".lock";
+    return lock;
+}
+
+FileLock::FileLock(const fs::path& dataFile, Mode mode)
+{
+    const fs::path lockPath = lockPathFor(dataFile);
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = errorFromErrno(errno, "cannot open the lock", lockPath);
+        return;
+    }
+    const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
+    while (::flock(fd, operation) != 0) {
+        if (errno == EINTR) continue;
+        error_ = errorFromErrno(errno, "cannot lock", lockPath);
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileLock::~FileLock() { release(); }
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), error_(std::move(other.error_))
+{
+    other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        error_ = std::move(other.error_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FileLock::release()
+{
+    // Closing the only descriptor of the open file description drops the lock.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes)
+{
+    FileLock lock(path, FileLock::Mode::exclusive);
+    if (!lock) return lock.error();
+    FileContents current = readFileContents(path, maxBytes);
+    if (current.error) return current.error;
+    std::optional<std::string> next = decide(current.bytes);
+    if (!next) return std::nullopt;
+    return atomicWrite(path, *next);
+}
+
+} // namespace tirak

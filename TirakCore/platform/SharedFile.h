@@ -1,0 +1,109 @@
+#pragma once
+
+// Files that both programs read and write: atomic replacement, an advisory
+// lock beside the file for read-decide-write steps, and capped reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tirak {
+
+struct FileError {
+    enum class Kind {
+        notFound,
+        permissionDenied,
+        tooLarge, // larger than the caller's cap
+        io,       // anything else the system reported
+    };
+    Kind kind = Kind::io;
+    std::string message;
+
+    bool operator==(const FileError&) const = default;
+};
+
+// One version of a file as the file system reports it. An atomic replace gives
+// a new inode, an edit in place a new size or time; equal stamps mean unchanged
+// except for writes within the file system's timestamp granularity.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0; // since 1970
+    std::int64_t changedNanoseconds = 0;  // inode change time, since 1970
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Absent when the file does not exist (or cannot be examined).
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
+
+// Outside data must not exhaust memory: every read has a cap.
+inline constexpr std::size_t defaultFileReadCap = 16 * 1024 * 1024;
+
+struct FileContents {
+    std::optional<std::string> bytes; // absent when the file does not exist or on error
+    std::optional<FileStamp> stamp;   // the stamp of the version read
+    std::optional<FileError> error;   // set when the file exists but could not be read whole
+};
+
+// Reads a whole regular file of at most `maxBytes` bytes. A missing file is
+// not an error: bytes and error are both absent.
+FileContents readFileContents(const std::filesystem::path& path, std::size_t maxBytes = defaultFileReadCap);
+
+// The bytes of the file, or nothing when it is missing, unreadable or too large.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes = defaultFileReadCap);
+
+// Replaces the file with `bytes` so that readers see either the old or the new
+// version, never a part: a temporary file in the same folder is written and
+// synced, then renamed over the target (mode 0600), then the folder is synced.
+// On failure the old file is untouched and the temporary removed. The folder
+// must exist. Returns the error, or nothing on success.
+std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes);
+
+// An advisory lock on "<file>.lock" beside a data file, held for the lifetime
+// of the object. It excludes other processes and other threads of this one
+// alike (each lock opens its own file description). The lock file is created
+// when missing (the folder must exist) and never removed, since removing it
+// would let two holders lock different files.
+class FileLock {
+public:
+    enum class Mode { exclusive, shared };
+
+    // Blocks until the lock is held or has failed; check with `held()`.
+    explicit FileLock(const std::filesystem::path& dataFile, Mode mode = Mode::exclusive);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    explicit operator bool() const { return held(); }
+    // Why the lock is not held; meaningful only when `held()` is false.
+    const FileError& error() const { return error_; }
+
+    static std::filesystem::path lockPathFor(const std::filesystem::path& dataFile);
+
+private:
+    void release();
+
+    int fd_ = -1;
+    FileError error_;
+};
+
+// Decides the new contents from the current ones (absent when the file does
+// not exist); returning nothing leaves the file as it is.
+using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+
+// Re-read, decide, write under the exclusive lock of the file, so that
+// concurrent updaters in any process never lose each other's changes. An
+// unreadable or too large current file stops the update before `decide` runs.
+std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
+                                           std::size_t maxBytes = defaultFileReadCap);
+
+} // namespace tirak

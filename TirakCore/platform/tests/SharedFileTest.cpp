@@ -1,0 +1,279 @@
+#include "TirakCore/platform/SharedFile.h"
+
+#include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace tirak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildProcess;
+using testing::TempDir;
+
+// The shared log: a header line, one line per appended id, a trailer line.
+// Anything else seen by a reader is a torn or half-written file.
+constexpr std::string_view logHeader = "BEGIN\n";
+constexpr std::string_view logTrailer = "END\n";
+
+std::optional<std::vector<std::string>> parseLog(const std::string& text)
+{
+    if (text.size() < logHeader.size() + logTrailer.size() || !text.starts_with(logHeader)
+        || !text.ends_with(logTrailer))
+        return std::nullopt;
+    std::vector<std::string> ids;
+    std::istringstream lines(text.substr(logHeader.size(), text.size() - logHeader.size() - logTrailer.size()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) return std::nullopt;
+        ids.push_back(line);
+    }
+    return ids;
+}
+
+std::string formatLog(const std::vector<std::string>& ids)
+{
+    std::string text(logHeader);
+    for (const auto& id : ids) text += id + "\n";
+    text += logTrailer;
+    return text;
+}
+
+// args: file, id prefix, threads, appends per thread. Threads of one process
+// contend for the lock exactly as the other process does.
+TIRAK_CHILD_ROLE("shared-file-appender")
+{
+    const fs::path file = args.at(0);
+    const std::string prefix = args.at(1);
+    const int threadCount = std::stoi(args.at(2));
+    const int appends = std::stoi(args.at(3));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string id = prefix + "-" + std::to_string(t);
+            for (int i = 0; i < appends; ++i) {
+                const auto error = coordinatedUpdate(file, [&](const std::optional<std::string>& current) {
+                    auto ids = current ? parseLog(*current) : std::vector<std::string>{};
+                    if (!ids) {
+                        ++failures;
+                        return std::optional<std::string>{};
+                    }
+                    ids->push_back(id);
+                    return std::optional<std::string>(formatLog(*ids));
+                });
+                if (error) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    return failures == 0 ? 0 : 1;
+}
+
+TEST(SharedFile, ConcurrentUpdatersLoseNothingAndReadersSeeWholeFiles)
+{
+    TempDir dir;
+    const fs::path file = dir / "log.txt";
+    ASSERT_FALSE(atomicWrite(file, formatLog({})));
+
+    constexpr int threads = 2;
+    constexpr int appends = 150;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::atomic<int> shrank{0};
+    std::thread reader([&] {
+        std::size_t lastCount = 0;
+        while (!stop) {
+            const auto text = readFile(file);
+            const auto ids = text ? parseLog(*text) : std::nullopt;
+            ++reads;
+            if (!ids) {
+                ++torn;
+                continue;
+            }
+            if (ids->size() < lastCount) ++shrank;
+            lastCount = ids->size();
+        }
+    });
+
+    auto first = ChildProcess::start("shared-file-appender",
+                                     {file.string(), "a", std::to_string(threads), std::to_string(appends)});
+    auto second = ChildProcess::start("shared-file-appender",
+                                      {file.string(), "b", std::to_string(threads), std::to_string(appends)});
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(second.wait(), 0);
+    stop = true;
+    reader.join();
+
+    const auto ids = parseLog(testing::readFile(file));
+    ASSERT_TRUE(ids);
+    std::map<std::string, int> counts;
+    for (const auto& id : *ids) ++counts[id];
+    const std::map<std::string, int> expected{
+        {"a-0", appends}, {"a-1", appends}, {"b-0", appends}, {"b-1", appends}};
+    EXPECT_EQ(counts, expected);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(shrank, 0);
+}
+
+TEST(SharedFile, AtomicWriteReplacesWithPrivateModeAndLeavesNoTemporary)
+{
+    TempDir dir;
+    const fs::path file = dir / "data.json";
+    testing::writeFile(file, "old");
+    ::chmod(file.c_str(), 0644);
+
+    ASSERT_FALSE(atomicWrite(file, "new contents"));
+
+    EXPECT_EQ(testing::readFile(file), "new contents");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"data.json"});
+}
+
+TEST(SharedFile, AtomicWriteIntoAMissingFolderReportsAnError)
+{
+    TempDir dir;
+    testing::writeFile(dir / "plain", "a file, not a folder");
+
+    const auto error = atomicWrite(dir / "plain" / "data.json", "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, FileError::Kind::notFound);
+    EXPECT_NE(error->message.find("data.json"), std::string::npos);
+    EXPECT_EQ(testing::readFile(dir / "plain"), "a file, not a folder");
+}
+
+// A file size limit makes the write itself fail part-way, even for root.
+TIRAK_CHILD_ROLE("shared-file-limited-writer")
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8, 8};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const auto error = atomicWrite(args.at(0), std::string(4096, 'n'));
+    return error ? 0 : 1;
+}
+
+TEST(SharedFile, FailedAtomicWriteKeepsTheOldFileAndRemovesTheTemporary)
+{
+    TempDir dir;
+    const fs::path file = dir / "data.json";
+    testing::writeFile(file, "old contents");
+
+    EXPECT_EQ(ChildProcess::start("shared-file-limited-writer", {file.string()}).wait(), 0);
+
+    EXPECT_EQ(testing::readFile(file), "old contents");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"data.json"});
+}
+
+TEST(SharedFile, ReadDistinguishesMissingTooLargeAndNotAFile)
+{
+    TempDir dir;
+    testing::writeFile(dir / "ten", "0123456789");
+    fs::create_directory(dir / "folder");
+
+    const auto missing = readFileContents(dir / "missing");
+    EXPECT_FALSE(missing.bytes);
+    EXPECT_FALSE(missing.error);
+
+    EXPECT_EQ(readFile(dir / "ten", 10), "0123456789");
+    const auto large = readFileContents(dir / "ten", 9);
+    EXPECT_FALSE(large.bytes);
+    ASSERT_TRUE(large.error);
+    EXPECT_EQ(large.error->kind, FileError::Kind::tooLarge);
+
+    const auto folder = readFileContents(dir / "folder");
+    EXPECT_FALSE(folder.bytes);
+    EXPECT_TRUE(folder.error);
+}
+
+TEST(SharedFile, StampChangesWithEveryReplacement)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    EXPECT_FALSE(fileStamp(file));
+    ASSERT_FALSE(atomicWrite(file, "same"));
+    const auto first = fileStamp(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(readFileContents(file).stamp, first);
+    // The old inode is still open, so the replacement cannot reuse its number.
+    std::FILE* keep = std::fopen(file.c_str(), "r");
+    ASSERT_FALSE(atomicWrite(file, "same"));
+    EXPECT_NE(fileStamp(file), first);
+    std::fclose(keep);
+}
+
+TEST(SharedFile, UpdateThatDecidesNothingLeavesTheFileAlone)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    testing::writeFile(file, "as it was");
+    const auto before = fileStamp(file);
+
+    std::optional<std::string> seen;
+    ASSERT_FALSE(coordinatedUpdate(file, [&](const std::optional<std::string>& current) {
+        seen = current;
+        return std::optional<std::string>{};
+    }));
+    EXPECT_EQ(seen, "as it was");
+    EXPECT_EQ(fileStamp(file), before);
+
+    ASSERT_FALSE(coordinatedUpdate(dir / "new", [&](const std::optional<std::string>& current) {
+        seen = current;
+        return std::optional<std::string>("created");
+    }));
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(testing::readFile(dir / "new"), "created");
+}
+
+TEST(SharedFile, UpdateStopsOnAnUnreadableCurrentFile)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    testing::writeFile(file, "far too long for the cap");
+    bool decided = false;
+    const auto error = coordinatedUpdate(
+        file,
+        [&](const std::optional<std::string>&) {
+            decided = true;
+            return std::optional<std::string>("x");
+        },
+        4);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, FileError::Kind::tooLarge);
+    EXPECT_FALSE(decided);
+    EXPECT_EQ(testing::readFile(file), "far too long for the cap");
+}
+
+// Exclusion between threads and processes is shown by the appender test above.
+TEST(SharedFile, SharedLocksCoexistAndAMissingFolderIsAnError)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    const FileLock reader1(file, FileLock::Mode::shared);
+    const FileLock reader2(file, FileLock::Mode::shared);
+    EXPECT_TRUE(reader1.held() && reader2.held());
+    EXPECT_TRUE(fs::exists(dir / "data.lock"));
+
+    const FileLock nowhere(dir / "missing-folder" / "data");
+    EXPECT_FALSE(nowhere.held());
+    EXPECT_EQ(nowhere.error().kind, FileError::Kind::notFound);
+}
+
+} // namespace
+} // namespace tirak
