@@ -339,11 +339,12 @@ Decimal Decimal::rounded(int places, Rounding mode) const
 {
     if (!isFinite())
         return *this;
+    // Beyond these bounds every value already fits, or rounds like at the largest step; clamping keeps -places safe.
+    places = std::clamp(places, -maxExponent, -minExponent);
     const Parts p = A::decode(*this);
     if (p.coefficient == 0 || p.exponent >= -places)
         return *this;
-    // Rounding to a step beyond the largest exponent gives zero or one such step; clamp to stay encodable.
-    const int quantum = std::min(-places, maxExponent);
+    const int quantum = -places;
     _IDEC_flags flags = 0;
     return A::make(bid128_quantize(A::raw(*this), A::raw(A::encode(false, 1, quantum)), libraryMode(mode), &flags));
 }

@@ -249,6 +249,9 @@ TEST(DecimalTest, RoundsInEveryMode)
         {"1234.5678", -1, Rounding::up, "1240"},
         {"49.99", -2, Rounding::plain, "0"},
         {"1234567890123456789012345678901234", -3, Rounding::plain, "1234567890123456789012345678901000"},
+        // Absurd counts stay defined.
+        {"-1.5", std::numeric_limits<int>::min(), Rounding::plain, "0"},
+        {"1.5", std::numeric_limits<int>::max(), Rounding::plain, "1.5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(d(c.value).rounded(c.places, c.mode).toString(), c.expected)
