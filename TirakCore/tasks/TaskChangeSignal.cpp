@@ -1,0 +1,86 @@
+#include "TirakCore/tasks/TaskChangeSignal.h"
+
+#include <QAbstractListModel>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+
+#include <cstdlib>
+#include <optional>
+
+namespace tirak {
+
+namespace {
+
+// The session bus of the current DBUS_SESSION_BUS_ADDRESS. The connection is
+// named after the address so a changed address (tests start private buses)
+// gets a connection of its own; a failed one is dropped so the next call tries again.
+std::optional<QDBusConnection> sessionBus()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) return std::nullopt;
+    const QString text = QString::fromUtf8(address);
+    const QString name = QStringLiteral("tirak-tasks ") + text;
+    QDBusConnection connection = QDBusConnection::connectToBus(text, name);
+    if (!connection.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        return std::nullopt;
+    }
+    return connection;
+}
+
+} // namespace
+
+void TaskChangeSignal::post()
+{
+    auto bus = sessionBus();
+    if (!bus) return;
+    if (!bus->send(QDBusMessage::createSignal(QString::fromLatin1(path), QString::fromLatin1(interface),
+                                              QString::fromLatin1(member))))
+        return;
+    // Qt hands the signal to its connection thread; a round trip to the bus makes
+    // sure it went out before we return, even when the process ends right after.
+    bus->call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                             QStringLiteral("/org/freedesktop/DBus"),
+                                             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+              QDBus::Block, 2000);
+}
+
+// The core library is built without moc, so it cannot declare slots of its own.
+// QAbstractItemModel::revert() is a virtual public slot: the bus calls it by name
+// and the override forwards every signal, one call each.
+class TaskChangeListener::Receiver final : public QAbstractListModel {
+public:
+    explicit Receiver(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
+    int rowCount(const QModelIndex&) const override { return 0; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    void revert() override
+    {
+        if (onChange_) onChange_();
+    }
+
+private:
+    std::function<void()> onChange_;
+};
+
+TaskChangeListener::TaskChangeListener(std::function<void()> onChange)
+    : receiver_(std::make_unique<Receiver>(std::move(onChange)))
+{
+    auto bus = sessionBus();
+    if (!bus) return;
+    listening_ = bus->connect(QString(), QString::fromLatin1(TaskChangeSignal::path),
+                              QString::fromLatin1(TaskChangeSignal::interface),
+                              QString::fromLatin1(TaskChangeSignal::member), receiver_.get(), SLOT(revert()));
+}
+
+TaskChangeListener::~TaskChangeListener()
+{
+    if (!listening_) return;
+    if (auto bus = sessionBus())
+        bus->disconnect(QString(), QString::fromLatin1(TaskChangeSignal::path),
+                        QString::fromLatin1(TaskChangeSignal::interface),
+                        QString::fromLatin1(TaskChangeSignal::member), receiver_.get(), SLOT(revert()));
+}
+
+bool TaskChangeListener::isListening() const { return listening_; }
+
+} // namespace tirak

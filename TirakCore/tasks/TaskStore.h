@@ -1,0 +1,65 @@
+#pragma once
+
+// The task board of both programs: one SQLite file that either program may
+// write at any moment. Every operation opens its own connection on the
+// caller's thread and closes it before returning; every write is one
+// immediate transaction, and after each successful commit the store sends the
+// board change signal (TaskChangeSignal) so that every process reloads.
+// Every operation throws TaskStoreError.
+
+#include "TirakCore/storage/Uuid.h"
+#include "TirakCore/tasks/BoardTask.h"
+#include "TirakCore/tasks/TaskColumn.h"
+#include "TirakCore/tasks/TaskStoreError.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tirak {
+
+class TaskStore {
+public:
+    // Nothing is opened yet; the folder and file appear with the first operation.
+    explicit TaskStore(std::filesystem::path url) : url_(std::move(url)) {}
+
+    // The board over "tasks.sqlite" in the shared folder, made once per process.
+    static const TaskStore& shared();
+
+    static constexpr std::string_view changeNotification = "app.tirak.tasks.changed";
+
+    const std::filesystem::path& url() const { return url_; }
+
+    // Every task in board order: lanes todo, inProgress, done, then position, then id text.
+    std::vector<BoardTask> tasks() const;
+
+    // A new task at the end of `column`, its title trimmed of white space.
+    BoardTask add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const;
+
+    // Writes the task's trimmed title and due day; its lane and place stay.
+    void update(const BoardTask& task) const;
+
+    // Moves a task into `to`, before `before` or at the end when that is absent
+    // or not in `to`. Nothing changes when the task is gone or not in `expected`.
+    void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before = std::nullopt,
+              std::optional<TaskColumn> expected = std::nullopt) const;
+
+    // Moves a task believed to be in `from` to the end of the next lane
+    // (done goes back to todo); a stale belief changes nothing.
+    void advance(const Uuid& id, TaskColumn from) const;
+
+    // Removes a task and closes the gap in its lane ("delete").
+    void remove(const Uuid& id) const;
+
+    // Puts a removed task back at its stored place, limited to its lane.
+    void restore(const BoardTask& task) const;
+
+    // Appends the tasks of another board file once per database; later calls do nothing.
+    void importPrivateBoard(const std::filesystem::path& from) const;
+
+private:
+    std::filesystem::path url_;
+};
+
+} // namespace tirak
