@@ -78,6 +78,8 @@ std::optional<std::string_view> CryptoAsset::usdEstimateNote(bool isPersian) con
                      : std::string_view("The USD estimate assumes 1 USDT equals 1 USD.");
 }
 
+AdaptiveColor CryptoAsset::movementColor(PriceMovement movement) const { return movement.color(value_ == usdt); }
+
 std::ostream& operator<<(std::ostream& out, CryptoAsset asset) { return out << asset.rawValue(); }
 
 } // namespace tirak

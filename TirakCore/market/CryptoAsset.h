@@ -13,8 +13,6 @@
 
 namespace tirak {
 
-class AdaptiveColor;
-
 class CryptoAsset {
 public:
     enum Value : std::uint8_t {
@@ -40,7 +38,7 @@ public:
     std::optional<std::string_view> usdEstimateNote(bool isPersian) const;
 
     // Tether is the toman's mirror: its rise is bad news and drawn red.
-    const AdaptiveColor& movementColor(PriceMovement movement) const;
+    AdaptiveColor movementColor(PriceMovement movement) const;
 
 private:
     Value value_;

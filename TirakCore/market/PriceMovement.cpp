@@ -1,5 +1,7 @@
 #include "TirakCore/market/PriceMovement.h"
 
+#include "TirakCore/market/MarketInk.h"
+
 #include <array>
 #include <ostream>
 
@@ -17,6 +19,17 @@ std::optional<PriceMovement> PriceMovement::fromRawValue(std::string_view text)
 }
 
 std::string_view PriceMovement::rawValue() const { return movementNames[value_]; }
+
+AdaptiveColor PriceMovement::color(bool inverted) const
+{
+    switch (value_) {
+    case rise: return inverted ? MarketInk::red : MarketInk::green;
+    case fall: return inverted ? MarketInk::green : MarketInk::red;
+    case flat:
+    case unknown: break;
+    }
+    return MarketInk::neutral;
+}
 
 std::ostream& operator<<(std::ostream& out, PriceMovement movement) { return out << movement.rawValue(); }
 

@@ -2,6 +2,8 @@
 
 // The direction of a price change.
 
+#include "TirakCore/kit/TirakPalette.h"
+
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -9,8 +11,6 @@
 #include <string_view>
 
 namespace tirak {
-
-class AdaptiveColor;
 
 class PriceMovement {
 public:
@@ -23,7 +23,7 @@ public:
     std::string_view rawValue() const;
 
     // Rises green and falls red; `inverted` swaps the two (for tether).
-    const AdaptiveColor& color(bool inverted) const;
+    AdaptiveColor color(bool inverted) const;
 
 private:
     Value value_;

@@ -51,6 +51,8 @@ PriceMovement FiatRate::movement() const
     return PriceMovement::flat;
 }
 
+AdaptiveColor FiatRate::movementColor() const { return movement().color(false); }
+
 std::string FiatRate::asOfText(bool isPersian) const { return marketQuoteTime(asOf, hasQuoteTime, isPersian); }
 
 std::string FiatRate::tomanText(bool isPersian) const

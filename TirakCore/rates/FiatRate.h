@@ -44,7 +44,7 @@ struct FiatRate {
     bool isStale(Date at) const;
 
     PriceMovement movement() const;
-    const AdaptiveColor& movementColor() const;
+    AdaptiveColor movementColor() const;
     std::string asOfText(bool isPersian) const;
     std::string tomanText(bool isPersian) const;
     std::optional<std::string> changeText(bool isPersian) const;

@@ -1,3 +1,4 @@
+#include "TirakCore/market/MarketInk.h"
 #include "TirakCore/platform/Configuration.h"
 #include "TirakCore/rates/FiatObservation.h"
 #include "TirakCore/rates/FiatRate.h"
@@ -108,8 +109,10 @@ TEST(FiatRate, MovementAndTextsFollowTheChange)
     EXPECT_EQ(rate.movement(), PriceMovement::rise);
     EXPECT_EQ(rate.changeText(false), "↑ 0.42%");
     EXPECT_EQ(rate.changeText(true), "\u2066↑ 0.42%\u2069");
+    EXPECT_EQ(rate.movementColor(), MarketInk::green);
     rate.changePercent = *Decimal::parse("-0.46");
     EXPECT_EQ(rate.movement(), PriceMovement::fall);
+    EXPECT_EQ(rate.movementColor(), MarketInk::red);
 
     rate.toman = Decimal(1'234'567);
     EXPECT_EQ(rate.tomanText(false), "1.2M toman");
