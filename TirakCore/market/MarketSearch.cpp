@@ -54,34 +54,9 @@ std::string withoutWhitespace(const std::string& text)
     return toUTF8(result);
 }
 
-std::string searchText(const MarketInstrument& instrument)
-{
-    const std::string id = instrument.id();
-    const ListedInstrument* listed = instrument.asListed();
-    const auto alias = searchAliases().find(id);
-    const std::string joined = id + " " + (listed ? listed->symbol : std::string()) + " " + instrument.name(true)
-                               + " " + instrument.name(false) + " " + instrument.compactName(true) + " "
-                               + (alias != searchAliases().end() ? alias->second : std::string());
-    const std::string normal = MarketSearch::normalized(joined);
-    return normal + " " + withoutWhitespace(normal);
-}
-
-// Every instrument stored data may name, normalised once per process so a
-// keystroke costs one normalisation and substring tests.
-const std::unordered_map<MarketInstrument, std::string>& searchIndex()
-{
-    static const std::unordered_map<MarketInstrument, std::string> index = [] {
-        std::unordered_map<MarketInstrument, std::string> built;
-        for (const MarketInstrument& instrument : MarketInstrument::storedInstruments())
-            built.emplace(instrument, searchText(instrument));
-        return built;
-    }();
-    return index;
-}
-
-} // namespace
-
-std::string MarketSearch::normalized(std::string_view text)
+// Case, diacritic and width folding, then Persian letter forms for Arabic ones
+// and a space for each zero-width non-joiner; queries and names alike.
+std::string normalized(std::string_view text)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
@@ -114,6 +89,33 @@ std::string MarketSearch::normalized(std::string_view text)
     result.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0x200C)), icu::UnicodeString(static_cast<UChar32>(0x0020)));
     return toUTF8(result);
 }
+
+std::string searchText(const MarketInstrument& instrument)
+{
+    const std::string id = instrument.id();
+    const ListedInstrument* listed = instrument.asListed();
+    const auto alias = searchAliases().find(id);
+    const std::string joined = id + " " + (listed ? listed->symbol : std::string()) + " " + instrument.name(true)
+                               + " " + instrument.name(false) + " " + instrument.compactName(true) + " "
+                               + (alias != searchAliases().end() ? alias->second : std::string());
+    const std::string normal = normalized(joined);
+    return normal + " " + withoutWhitespace(normal);
+}
+
+// Every instrument stored data may name, normalised once per process so a
+// keystroke costs one normalisation and substring tests.
+const std::unordered_map<MarketInstrument, std::string>& searchIndex()
+{
+    static const std::unordered_map<MarketInstrument, std::string> index = [] {
+        std::unordered_map<MarketInstrument, std::string> built;
+        for (const MarketInstrument& instrument : MarketInstrument::storedInstruments())
+            built.emplace(instrument, searchText(instrument));
+        return built;
+    }();
+    return index;
+}
+
+} // namespace
 
 MarketSearch::MarketSearch(std::string_view query)
 {

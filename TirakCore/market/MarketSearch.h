@@ -35,10 +35,6 @@ public:
     // `orderedBy` gives for it; categories left empty are omitted.
     std::vector<Section> sections(const std::function<std::vector<MarketInstrument>(MarketCategory)>& orderedBy) const;
 
-    // Case, diacritic and width folding, then Persian letter forms for Arabic
-    // ones and a space for each zero-width non-joiner.
-    static std::string normalized(std::string_view text);
-
 private:
     std::vector<std::string> terms_;
 };
