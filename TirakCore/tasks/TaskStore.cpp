@@ -71,7 +71,12 @@ public:
         if (!handle) throw TaskStoreError::database(cannotOpen);
         handle_ = handle;
         sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
-        run(schemaStatement);
+        try {
+            run(schemaStatement); // "file is not a database" shows here, not at the open
+        } catch (...) {
+            sqlite3_close(handle_);
+            throw;
+        }
     }
 
     ~BoardConnection() { sqlite3_close(handle_); }

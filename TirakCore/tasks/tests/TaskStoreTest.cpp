@@ -365,6 +365,14 @@ TEST_F(TaskStoreTest, UnopenableLocationsReportTheirCause)
         EXPECT_EQ(error.kind(), TaskStoreError::Kind::database);
         EXPECT_FALSE(error.message().empty());
     }
+    testing::writeFile(dir / "garbage.sqlite", std::string(4096, 'x'));
+    try {
+        TaskStore(dir / "garbage.sqlite").tasks();
+        FAIL() << "read a board from garbage";
+    } catch (const TaskStoreError& error) {
+        EXPECT_EQ(error.kind(), TaskStoreError::Kind::database);
+        EXPECT_STREQ(error.what(), "file is not a database");
+    }
 }
 
 TEST_F(TaskStoreTest, AWriterWaitsForTheLockThenGivesUp)

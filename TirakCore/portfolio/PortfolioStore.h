@@ -1,0 +1,57 @@
+#pragma once
+
+// The application's holder of the holdings file: loads it at start, publishes
+// the holdings, and writes one instrument's quantity at a time under the
+// file's lock after re-reading it, so a copy written meanwhile by another
+// process is never lost.
+
+#include "TirakCore/platform/Clock.h"
+#include "TirakCore/portfolio/PortfolioDocument.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace tirak {
+
+class PortfolioStore {
+public:
+    using HoldingsCallback = std::function<void(const PortfolioHoldings&)>;
+    using SubscriptionToken = std::uint64_t;
+
+    // The store over the shared folder.
+    PortfolioStore();
+    // The store over "portfolio-holdings.json" in `directory`. A file that
+    // cannot be read leaves the holdings empty.
+    explicit PortfolioStore(const std::filesystem::path& directory,
+                            std::shared_ptr<Clock> clock = Clock::system());
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The positive quantities after the last successful load or save.
+    PortfolioHoldings holdings() const;
+
+    // `callback` gets the current holdings at once, then every changed value
+    // (an unchanged one is not published again). It runs on the saving thread.
+    SubscriptionToken subscribe(HoldingsCallback callback);
+    void unsubscribe(SubscriptionToken token);
+
+    // Stores the quantity of one instrument; throws PortfolioStorageError.
+    void save(const Decimal& amount, const MarketInstrument& item);
+
+private:
+    void publish(PortfolioHoldings holdings);
+
+    std::filesystem::path file_;
+    std::shared_ptr<Clock> clock_;
+
+    mutable std::mutex mutex_;
+    PortfolioHoldings holdings_;
+    std::map<SubscriptionToken, std::shared_ptr<HoldingsCallback>> subscribers_;
+    SubscriptionToken nextToken_ = 1;
+};
+
+} // namespace tirak

@@ -1,0 +1,183 @@
+#include "TirakCore/storage/SharedSpace.h"
+
+#include "TirakCore/platform/Configuration.h"
+#include "TirakCore/platform/ProcessRole.h"
+#include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/ExclusiveFile.h"
+#include "TirakCore/storage/MacStorageMigration.h"
+#include "TirakCore/storage/Uuid.h"
+#include "TirakCore/tasks/TaskStore.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tirak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* defaultGroup = "group.app.tirak.shared";
+
+// The real home from the user database, not $HOME, so that every process of
+// the user finds the same direct folder.
+std::optional<fs::path> userDatabaseHome()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+        !*found->pw_dir)
+        return std::nullopt;
+    return fs::path(found->pw_dir);
+}
+
+// $XDG_DATA_HOME when absolute, else ~/.local/share.
+fs::path dataHome()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data;
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share";
+    return userDatabaseHome().value_or("/") / ".local/share";
+}
+
+// A group id names one folder; anything that would leave the data folder is no group.
+bool namesOneFolder(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool probe(const fs::path& candidate)
+{
+    std::error_code error;
+    fs::create_directories(candidate, error);
+    if (error) return false;
+    const fs::path file = candidate / (".lomarin-access-" + Uuid::random().toString());
+    if (writeFileWithoutOverwriting(file, {})) return false;
+    return fs::remove(file, error) && !error;
+}
+
+// Copies the program's own preferences into the shared suite once: keys the
+// suite already holds keep their values.
+void copyHostPreferences(const SharedSpace::Environment& environment, Preferences& suite)
+{
+    if (environment.bundleIdentifier.empty() || !environment.isApplication || !environment.standardDefaults ||
+        !fileStamp(environment.standardDefaults->file()))
+        return;
+    const auto held = suite.allValues();
+    for (const auto& [key, value] : environment.standardDefaults->allValues()) {
+        if (held.contains(key)) continue;
+        if (suite.set(key, value)) return; // not marked done, so the next start tries again
+    }
+    suite.set(SharedSpace::migratedHostPreferencesKey, true);
+}
+
+const SharedSpace::Environment& processEnvironment()
+{
+    static const SharedSpace::Environment environment = SharedSpace::Environment::ofThisProcess();
+    return environment;
+}
+
+const MacStorage& processStorage()
+{
+    static const MacStorage storage = SharedSpace::settleStorage(processEnvironment());
+    return storage;
+}
+
+} // namespace
+
+SharedSpace::Environment SharedSpace::Environment::ofThisProcess()
+{
+    const auto& configuration = Configuration::current();
+    Environment environment;
+    environment.group = configuration.infoString("TIRAKAppGroup").value_or(defaultGroup);
+    environment.localBuild = configuration.infoBool("TIRAKLocalBuild").value_or(false);
+    environment.directDistribution = configuration.infoBool("TIRAKDirectDistribution").value_or(false);
+    if (environment.directDistribution)
+        if (const auto home = userDatabaseHome()) environment.directDirectory = *home / ".local/share/Lomarin";
+    environment.bundleIdentifier = Preferences::programName();
+    environment.supportDirectory = dataHome() / environment.bundleIdentifier;
+    if (!environment.localBuild && !environment.directDistribution && namesOneFolder(environment.group))
+        environment.groupDirectory = dataHome() / environment.group;
+    environment.isApplication = processRole() == ProcessRole::application;
+    environment.standardDefaults = Preferences::standard();
+    return environment;
+}
+
+MacStorage SharedSpace::resolveMacStorage(const std::optional<fs::path>& groupDirectory,
+                                          const fs::path& supportDirectory,
+                                          const std::optional<fs::path>& directDirectory)
+{
+    for (const auto& candidate : {directDirectory, groupDirectory})
+        if (candidate && probe(*candidate)) return {*candidate, candidate == groupDirectory};
+    MacStorage fallback{supportDirectory / "TIRAK", false};
+    std::error_code ignored;
+    fs::create_directories(fallback.directory, ignored);
+    return fallback;
+}
+
+MacStorage SharedSpace::settleStorage(const Environment& environment)
+{
+    auto storage =
+        resolveMacStorage(environment.groupDirectory, environment.supportDirectory, environment.directDirectory);
+    if (storage.directory == environment.directDirectory && environment.isApplication) {
+        try {
+            MacStorageMigration::migrate(environment.supportDirectory / "TIRAK", storage.directory);
+        } catch (...) {
+            // No marker was written, so the next start tries again.
+        }
+    }
+    return storage;
+}
+
+std::shared_ptr<Preferences> SharedSpace::chooseDefaults(const Environment& environment,
+                                                         const std::function<MacStorage()>& storage)
+{
+    if (environment.directDirectory) {
+        const auto settled = storage();
+        if (!settled.usesGroup && settled.directory == *environment.directDirectory) {
+            if (auto suite = Preferences::atPath(*environment.directDirectory / "preferences")) {
+                if (!suite->boolValue(migratedHostPreferencesKey).value_or(false))
+                    copyHostPreferences(environment, *suite);
+                return suite;
+            }
+        }
+    }
+    if (!environment.localBuild && !storage().usesGroup) return environment.standardDefaults;
+    if (auto suite = Preferences::suite(environment.group)) return suite;
+    return environment.standardDefaults;
+}
+
+const std::string& SharedSpace::group() { return processEnvironment().group; }
+
+const fs::path& SharedSpace::directory() { return processStorage().directory; }
+
+Preferences& SharedSpace::defaults()
+{
+    static const std::shared_ptr<Preferences> store =
+        chooseDefaults(processEnvironment(), [] { return processStorage(); });
+    return *store;
+}
+
+fs::path SharedSpace::fiatURL() { return directory() / "fiat-rates.json"; }
+
+fs::path SharedSpace::marketURL() { return directory() / "markets.json"; }
+
+bool SharedSpace::isPersian() { return defaults().string("language") == "fa"; }
+
+std::optional<std::set<std::string>> SharedSpace::selectedCalendarIDs()
+{
+    const auto list = defaults().stringList("selectedCalendars");
+    if (!list) return std::nullopt;
+    return std::set<std::string>(list->begin(), list->end());
+}
+
+const TaskStore& TaskStore::shared()
+{
+    static const TaskStore store(SharedSpace::directory() / "tasks.sqlite");
+    return store;
+}
+
+} // namespace tirak
