@@ -6,7 +6,6 @@
 #include "TirakCore/storage/ExclusiveFile.h"
 #include "TirakCore/storage/MacStorageMigration.h"
 #include "TirakCore/storage/Uuid.h"
-#include "TirakCore/tasks/TaskStore.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -172,12 +171,6 @@ std::optional<std::set<std::string>> SharedSpace::selectedCalendarIDs()
     const auto list = defaults().stringList("selectedCalendars");
     if (!list) return std::nullopt;
     return std::set<std::string>(list->begin(), list->end());
-}
-
-const TaskStore& TaskStore::shared()
-{
-    static const TaskStore store(SharedSpace::directory() / "tasks.sqlite");
-    return store;
 }
 
 } // namespace tirak

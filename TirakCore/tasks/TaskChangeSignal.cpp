@@ -51,6 +51,19 @@ void TaskChangeSignal::post()
 class TaskChangeListener::Receiver final : public QAbstractListModel {
 public:
     explicit Receiver(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
+    ~Receiver() override
+    {
+        if (bus_) bus_->disconnect(QString(), path(), interface(), member(), this, SLOT(revert()));
+    }
+
+    bool listen()
+    {
+        bus_ = sessionBus();
+        if (bus_ && bus_->connect(QString(), path(), interface(), member(), this, SLOT(revert()))) return true;
+        bus_.reset();
+        return false;
+    }
+
     int rowCount(const QModelIndex&) const override { return 0; }
     QVariant data(const QModelIndex&, int) const override { return {}; }
     void revert() override
@@ -59,27 +72,21 @@ public:
     }
 
 private:
+    static QString path() { return QString::fromLatin1(TaskChangeSignal::path); }
+    static QString interface() { return QString::fromLatin1(TaskChangeSignal::interface); }
+    static QString member() { return QString::fromLatin1(TaskChangeSignal::member); }
+
     std::function<void()> onChange_;
+    std::optional<QDBusConnection> bus_;
 };
 
 TaskChangeListener::TaskChangeListener(std::function<void()> onChange)
     : receiver_(std::make_unique<Receiver>(std::move(onChange)))
 {
-    auto bus = sessionBus();
-    if (!bus) return;
-    listening_ = bus->connect(QString(), QString::fromLatin1(TaskChangeSignal::path),
-                              QString::fromLatin1(TaskChangeSignal::interface),
-                              QString::fromLatin1(TaskChangeSignal::member), receiver_.get(), SLOT(revert()));
+    listening_ = receiver_->listen();
 }
 
-TaskChangeListener::~TaskChangeListener()
-{
-    if (!listening_) return;
-    if (auto bus = sessionBus())
-        bus->disconnect(QString(), QString::fromLatin1(TaskChangeSignal::path),
-                        QString::fromLatin1(TaskChangeSignal::interface),
-                        QString::fromLatin1(TaskChangeSignal::member), receiver_.get(), SLOT(revert()));
-}
+TaskChangeListener::~TaskChangeListener() = default;
 
 bool TaskChangeListener::isListening() const { return listening_; }
 

@@ -24,7 +24,8 @@ void post();
 // Calls `onChange` for every board change signal on the session bus, the
 // process's own included. Qt delivers D-Bus signals through the event loop of
 // the thread that made the listener: a QCoreApplication (or QApplication) must
-// exist and that thread must run its event loop. `onChange` runs on that thread.
+// exist and that thread must run its event loop. `onChange` runs on that thread,
+// and the listener must be destroyed there too.
 class TaskChangeListener {
 public:
     explicit TaskChangeListener(std::function<void()> onChange);

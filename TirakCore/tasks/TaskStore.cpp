@@ -1,5 +1,6 @@
 #include "TirakCore/tasks/TaskStore.h"
 
+#include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/tasks/DueDateCoding.h"
 #include "TirakCore/tasks/TaskChangeSignal.h"
 
@@ -256,6 +257,12 @@ const BoardTask* find(const std::vector<BoardTask>& tasks, const Uuid& id)
 }
 
 } // namespace
+
+const TaskStore& TaskStore::shared()
+{
+    static const TaskStore store(SharedSpace::directory() / "tasks.sqlite");
+    return store;
+}
 
 std::vector<BoardTask> TaskStore::tasks() const
 {

@@ -2,11 +2,13 @@
 #include "TirakCore/tasks/TaskStore.h"
 
 #include "BusTesting.h"
+#include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace tirak {
 namespace {
@@ -54,11 +56,28 @@ TEST_F(TaskChangeSignalTest, EveryCommitSignalsOnceAndNothingElseDoes)
     step("read", false, [&] { store.tasks(); });
 }
 
+// A process like a command-line tool: no QCoreApplication, no event loop.
+TIRAK_CHILD_ROLE("plain-thread-writer")
+{
+    if (QCoreApplication::instance()) return 2;
+    int failures = 0;
+    std::thread([&] {
+        try {
+            TaskStore(args.at(0)).add("from a plain thread", TaskColumn::todo, {});
+        } catch (const TaskStoreError&) {
+            ++failures;
+        }
+    }).join();
+    return failures;
+}
+
 TEST_F(TaskChangeSignalTest, SendingNeedsNoEventLoopOrApplication)
 {
     testing::SignalCounter counter;
-    std::thread([&] { store.add("from a plain thread", TaskColumn::todo, {}); }).join();
+    auto child = testing::ChildProcess::start("plain-thread-writer", {store.url().string()});
+    EXPECT_EQ(child.wait(), 0);
     EXPECT_TRUE(testing::processEventsUntil([&] { return counter.count() == 1; }));
+    EXPECT_EQ(store.tasks().size(), 1u);
 }
 
 TEST(TaskChangeSignalWithoutBus, TheWriteStandsAndNothingIsSent)
