@@ -1,0 +1,346 @@
+#include "TirakCore/platform/HttpTransport.h"
+
+#include "BuildInfo.h"
+#include "TirakCore/platform/HttpUrlPolicy.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <mutex>
+
+namespace tirak {
+
+namespace {
+
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Process-wide libcurl state. The DNS cache and TLS sessions are shared by all
+// calls so that the many small requests to one exchange skip lookups and full handshakes.
+class CurlGlobal {
+public:
+    static CurlGlobal& instance()
+    {
+        // Never destroyed: a request still running on another thread at exit must not find it gone.
+        static CurlGlobal* const global = new CurlGlobal;
+        return *global;
+    }
+
+    CURLSH* share() const { return share_; }
+
+private:
+    CurlGlobal()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlGlobal::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlGlobal::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<CurlGlobal*>(user)->mutexes_.at(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<CurlGlobal*>(user)->mutexes_.at(data).unlock();
+    }
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+};
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// What one hop of a request receives.
+struct Transfer {
+    std::size_t maxBodySize = 0;
+    bool tooLarge = false;
+    std::string body;
+    HttpHeaders headers;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    // Abort as soon as the cap is passed, whatever the server announced.
+    if (length > transfer.maxBodySize - transfer.body.size()) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, length);
+    return length;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    const std::string_view line(data, length);
+    // Each status line starts a new answer (an interim 1xx, then the final one); keep only the last.
+    if (line.starts_with("HTTP/")) {
+        transfer.headers.clear();
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return length;
+    transfer.headers.add(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+    return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+bool isHeaderText(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::optional<HttpError> checkHeaders(const HttpHeaders& headers)
+{
+    for (const auto& field : headers) {
+        const bool badName = field.name.empty() || field.name.find_first_of(": \t") != std::string::npos;
+        if (badName || !isHeaderText(field.name) || !isHeaderText(field.value))
+            return HttpError{HttpErrorKind::notAllowed, "malformed request header \"" + field.name + "\""};
+    }
+    return std::nullopt;
+}
+
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpError timedOut(milliseconds timeout)
+{
+    return {HttpErrorKind::timedOut, "no complete answer within " + std::to_string(timeout.count()) + " ms"};
+}
+
+HttpError cancelled()
+{
+    return {HttpErrorKind::cancelled, "request cancelled"};
+}
+
+HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, const HttpRequest& request)
+{
+    const std::string message = (detail && *detail) ? std::string(detail) : std::string(curl_easy_strerror(code));
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return {HttpErrorKind::tooLarge, "answer larger than " + std::to_string(request.maxBodySize) + " bytes"};
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return timedOut(request.timeout);
+    case CURLE_ABORTED_BY_CALLBACK: return cancelled();
+    case CURLE_URL_MALFORMAT: return {HttpErrorKind::invalidURL, message};
+    case CURLE_UNSUPPORTED_PROTOCOL: return {HttpErrorKind::notAllowed, message};
+    case CURLE_PARTIAL_FILE: return {HttpErrorKind::network, "answer cut short: " + message};
+    default: return {HttpErrorKind::network, message};
+    }
+}
+
+// Drives one transfer to its end. Waiting happens in curl_multi_poll, which a
+// cancellation interrupts at once through curl_multi_wakeup.
+CURLcode run(CURLM* multi, CURL* easy, const std::atomic<bool>& stop)
+{
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    while (!stop) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool done = false;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+} // namespace
+
+std::string HttpTransport::defaultUserAgent()
+{
+    return std::string("Tirak/") + build::version;
+}
+
+HttpTransport::HttpTransport()
+    : HttpTransport(Options{})
+{
+}
+
+HttpTransport::HttpTransport(Options options)
+    : options_(std::move(options))
+{
+    CurlGlobal::instance();
+}
+
+HttpResult HttpTransport::perform(const HttpRequest& request)
+{
+    const CurlGlobal& global = CurlGlobal::instance();
+    if (request.cancellation.stop_requested())
+        return cancelled();
+    if (auto refused = checkHttpUrl(request.url))
+        return *refused;
+    if (auto refused = checkHeaders(request.headers))
+        return *refused;
+    if (request.timeout <= milliseconds::zero())
+        return timedOut(request.timeout);
+    const auto deadline = SteadyClock::now() + request.timeout;
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi)
+        return HttpError{HttpErrorKind::network, "libcurl could not start a transfer"};
+
+    std::atomic<bool> stop{false};
+    // Declared after the multi handle so it is gone before the handle is cleaned up.
+    const std::stop_callback onStop(request.cancellation, [&] {
+        stop = true;
+        curl_multi_wakeup(multi.get());
+    });
+
+    std::string url = request.url;
+    HttpMethod method = request.method;
+    HttpHeaders headers = request.headers;
+    for (int redirects = 0;; ++redirects) {
+        const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
+        if (left <= milliseconds::zero())
+            return timedOut(request.timeout);
+
+        std::unique_ptr<curl_slist, ListDeleter> headerList;
+        auto append = [&](const std::string& line) {
+            curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+            if (grown) {
+                (void)headerList.release();
+                headerList.reset(grown);
+            }
+        };
+        for (const auto& field : headers)
+            append(field.value.empty() ? field.name + ";" : field.name + ": " + field.value);
+        // A POST must not wait for "100 Continue" from servers that never send it.
+        if (!headers.contains("Expect"))
+            append("Expect:");
+
+        Transfer transfer;
+        transfer.maxBodySize = request.maxBodySize;
+        std::array<char, CURL_ERROR_SIZE> errorText{};
+
+        CURL* handle = easy.get();
+        curl_easy_reset(handle);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_SHARE, global.share());
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed here, one checked hop at a time.
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
+        if (request.maxBodySize > 0) {
+            const auto cap = std::min<std::uintmax_t>(request.maxBodySize, std::numeric_limits<curl_off_t>::max());
+            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+        }
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+        if (!options_.userAgent.empty())
+            curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.userAgent.c_str());
+        // A proxy from the environment must not swallow requests to this machine.
+        if (isLoopbackUrl(url))
+            curl_easy_setopt(handle, CURLOPT_PROXY, "");
+        if (method == HttpMethod::post) {
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        } else {
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        }
+
+        const CURLcode code = run(multi.get(), handle, stop);
+        if (stop)
+            return cancelled();
+        if (code != CURLE_OK)
+            return failure(code, transfer, errorText.data(), request);
+
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        const char* effective = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+        const char* location = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+
+        if (isRedirect(status) && location && *location) {
+            if (redirects >= options_.maxRedirects)
+                return HttpError{HttpErrorKind::network, "too many redirects from " + request.url};
+            const std::string next(location);
+            if (auto refused = checkHttpRedirect(url, next))
+                return *refused;
+            if (!isSameHttpOrigin(url, next)) {
+                headers.remove("Authorization");
+                headers.remove("Cookie");
+            }
+            // As browsers do: 303, and 301/302 after a POST, continue as GET without the body.
+            if (status == 303 || (method == HttpMethod::post && (status == 301 || status == 302))) {
+                method = HttpMethod::get;
+                headers.remove("Content-Type");
+            }
+            url = next;
+            continue;
+        }
+        return HttpResponse{static_cast<int>(status), std::move(transfer.headers), std::move(transfer.body),
+                            effective ? std::string(effective) : url};
+    }
+}
+
+std::shared_ptr<HttpClient> HttpClient::shared()
+{
+    static const std::shared_ptr<HttpClient> client = std::make_shared<HttpTransport>();
+    return client;
+}
+
+} // namespace tirak

@@ -1,0 +1,33 @@
+#pragma once
+
+// The HTTP client over libcurl: one easy handle per call, so any number of
+// threads may call perform() at once.
+
+#include "TirakCore/platform/HttpClient.h"
+
+#include <string>
+
+namespace tirak {
+
+class HttpTransport final : public HttpClient {
+public:
+    struct Options {
+        // Sent unless the request carries its own "User-Agent".
+        std::string userAgent = defaultUserAgent();
+        int maxRedirects = 5;
+    };
+
+    HttpTransport();
+    explicit HttpTransport(Options options);
+
+    HttpResult perform(const HttpRequest& request) override;
+
+    const Options& options() const { return options_; }
+
+    static std::string defaultUserAgent();
+
+private:
+    Options options_;
+};
+
+} // namespace tirak

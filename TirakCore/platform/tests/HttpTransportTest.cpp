@@ -1,0 +1,448 @@
+#include "TirakCore/platform/HttpTransport.h"
+#include "TirakCore/platform/HttpUrlPolicy.h"
+#include "TirakCore/testing/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestHttpAnswer;
+using testing::TestHttpRequest;
+using testing::TestHttpServer;
+
+class HttpTransportTest : public ::testing::Test {
+protected:
+    HttpResult get(const std::string& path, std::chrono::milliseconds timeout = 10s)
+    {
+        HttpRequest request;
+        request.url = server.url(path);
+        request.timeout = timeout;
+        return transport.perform(request);
+    }
+
+    TestHttpServer server;
+    HttpTransport transport;
+};
+
+TEST(HttpHeadersTest, NamesMatchWithoutCaseAndEveryValueIsKept)
+{
+    HttpHeaders headers{{"Content-Type", "application/json"}, {"X-Tag", "a"}, {"x-tag", "b"}};
+    EXPECT_EQ(headers.value("content-type"), "application/json");
+    EXPECT_EQ(headers.values("X-TAG"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(headers.value("Age").has_value());
+
+    headers.set("X-Tag", "c");
+    EXPECT_EQ(headers.values("x-tag"), std::vector<std::string>{"c"});
+    headers.remove("CONTENT-TYPE");
+    EXPECT_FALSE(headers.contains("Content-Type"));
+    EXPECT_EQ(headers.size(), 1u);
+}
+
+TEST_F(HttpTransportTest, GoodAnswerCarriesStatusHeadersAndBody)
+{
+    server.on("GET", "/v1/markets",
+              TestHttpAnswer::json(R"({"success":true})")
+                  .withHeader("Date", "Tue, 14 Nov 2023 22:13:20 GMT")
+                  .withHeader("Age", "30")
+                  .withHeader("X-Tag", "one")
+                  .withHeader("X-Tag", "two"));
+
+    HttpRequest request;
+    request.url = server.url("/v1/markets?symbol=BTCUSDT");
+    request.headers.add("Accept", "application/json");
+    const HttpResult result = transport.perform(request);
+
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(result->isSuccess());
+    EXPECT_EQ(result->body, R"({"success":true})");
+    EXPECT_EQ(result->headers.value("date"), "Tue, 14 Nov 2023 22:13:20 GMT");
+    EXPECT_EQ(result->headers.value("AGE"), "30");
+    EXPECT_EQ(result->headers.values("x-tag"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(result->effectiveUrl, request.url);
+
+    const auto seen = server.requests("/v1/markets");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].queryValue("symbol"), "BTCUSDT");
+    EXPECT_EQ(seen[0].headers.value("Accept"), "application/json");
+    EXPECT_EQ(seen[0].headers.value("User-Agent"), HttpTransport::defaultUserAgent());
+}
+
+TEST_F(HttpTransportTest, CallerUserAgentReplacesTheDefault)
+{
+    server.on("GET", "/ua", TestHttpAnswer::text("ok"));
+    HttpRequest request;
+    request.url = server.url("/ua");
+    request.headers.add("User-Agent", "probe/2");
+    ASSERT_TRUE(transport.perform(request).ok());
+    EXPECT_EQ(server.requests("/ua").at(0).headers.values("user-agent"), std::vector<std::string>{"probe/2"});
+}
+
+TEST_F(HttpTransportTest, PostSendsBodyByteForByte)
+{
+    server.on("POST", "/submit", [](const TestHttpRequest& request) {
+        return TestHttpAnswer::text("got " + std::to_string(request.body.size()), 201);
+    });
+    const std::string body("{\"a\":1}\0\xff tail", 14);
+
+    HttpRequest request;
+    request.method = HttpMethod::post;
+    request.url = server.url("/submit");
+    request.headers.add("Content-Type", "application/json");
+    request.body = body;
+    const HttpResult result = transport.perform(request);
+
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->status, 201);
+    EXPECT_EQ(result->body, "got 14");
+    const auto seen = server.requests("/submit");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, body);
+    EXPECT_EQ(seen[0].headers.value("content-type"), "application/json");
+}
+
+TEST_F(HttpTransportTest, StatusOutsideSuccessIsAResponseNotAnError)
+{
+    struct Case {
+        const char* path;
+        TestHttpAnswer answer;
+    };
+    const Case cases[] = {
+        {"/missing", TestHttpAnswer::text("nope", 404)},
+        {"/busy", TestHttpAnswer::tooManyRequests("2.5")},
+        {"/broken", TestHttpAnswer::serverError(500)},
+        {"/down", TestHttpAnswer::serverError(503)},
+        {"/empty", TestHttpAnswer::text("", 204)},
+        {"/bad-json", TestHttpAnswer::malformedJson()},
+    };
+    for (const auto& c : cases)
+        server.on("GET", c.path, c.answer);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResult result = get(c.path);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->status, c.answer.status);
+        EXPECT_EQ(result->body, c.answer.status == 204 ? "" : c.answer.body);
+        EXPECT_EQ(result->headers.value("Retry-After"), c.answer.headers.value("Retry-After"));
+    }
+}
+
+TEST_F(HttpTransportTest, SlowAnswerTimesOut)
+{
+    server.on("GET", "/slow", TestHttpAnswer::json("{}").withDelay(30s));
+    const HttpResult result = get("/slow", 200ms);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::timedOut) << result.error();
+}
+
+TEST_F(HttpTransportTest, NonPositiveTimeOutSendsNothing)
+{
+    server.on("GET", "/now", TestHttpAnswer::json("{}"));
+    const HttpResult result = get("/now", 0ms);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::timedOut);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpTransportTest, CancellationAbortsARequestInFlight)
+{
+    server.on("GET", "/hang", TestHttpAnswer::json("{}").withDelay(30s));
+    std::stop_source source;
+    HttpRequest request;
+    request.url = server.url("/hang");
+    request.timeout = 60s;
+    request.cancellation = source.get_token();
+
+    std::optional<HttpResult> result;
+    std::thread caller([&] { result = transport.perform(request); });
+    ASSERT_TRUE(server.waitForRequests(1));
+    source.request_stop();
+    caller.join();
+
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().kind, HttpErrorKind::cancelled) << result->error();
+}
+
+TEST_F(HttpTransportTest, CancelledBeforeStartSendsNothing)
+{
+    server.on("GET", "/quote", TestHttpAnswer::json("{}"));
+    std::stop_source source;
+    source.request_stop();
+    HttpRequest request;
+    request.url = server.url("/quote");
+    request.cancellation = source.get_token();
+
+    const HttpResult result = transport.perform(request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpTransportTest, BodyCapHoldsWhetherAnnouncedOrStreamed)
+{
+    const std::string kilobyte(1024, 'x');
+    struct Case {
+        const char* name;
+        TestHttpAnswer answer;
+        std::size_t cap;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"exactly the cap", TestHttpAnswer::text(kilobyte), 1024, false},
+        {"announced over the cap", TestHttpAnswer::text(kilobyte + "y"), 1024, true},
+        {"streamed over the cap", TestHttpAnswer::text(kilobyte + "y").asChunked(), 1024, true},
+        // Refused on the announcement alone: the few bytes sent never reach the cap.
+        {"announcement far past the cap", TestHttpAnswer::truncated("{}", 64 * 1024 * 1024), defaultMaxBodySize, true},
+        {"default cap, streamed", TestHttpAnswer::text(std::string(defaultMaxBodySize + 1, 'z')).asChunked(),
+         defaultMaxBodySize, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on("GET", "/big", c.answer);
+        HttpRequest request;
+        request.url = server.url("/big");
+        request.maxBodySize = c.cap;
+        const HttpResult result = transport.perform(request);
+        if (c.tooLarge) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpErrorKind::tooLarge) << result.error();
+        } else {
+            ASSERT_TRUE(result.ok()) << result.error();
+            EXPECT_EQ(result->body, c.answer.body);
+        }
+    }
+}
+
+TEST_F(HttpTransportTest, TruncatedBodyIsANetworkFailure)
+{
+    server.on("GET", "/cut", TestHttpAnswer::truncated(R"({"result": [1, 2)", 400));
+    const HttpResult result = get("/cut");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::network) << result.error();
+}
+
+TEST_F(HttpTransportTest, RefusedConnectionIsANetworkFailure)
+{
+    int closedPort = 0;
+    {
+        TestHttpServer gone;
+        closedPort = gone.port();
+    }
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    const HttpResult result = transport.perform(request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::network) << result.error();
+}
+
+TEST_F(HttpTransportTest, PlainHttpOnlyToLoopbackHosts)
+{
+    server.on("GET", "/x", TestHttpAnswer::json("{}"));
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        std::string url;
+        HttpErrorKind kind;
+    };
+    const Case cases[] = {
+        // 0.0.0.0 reaches this machine's server, yet is not a loopback address: refused before connecting.
+        {"http://0.0.0.0:" + port + "/x", HttpErrorKind::notAllowed},
+        {"http://example.com/x", HttpErrorKind::notAllowed},
+        {"http://10.1.2.3/x", HttpErrorKind::notAllowed},
+        {"ftp://127.0.0.1:" + port + "/x", HttpErrorKind::notAllowed},
+        {"file:///etc/passwd", HttpErrorKind::notAllowed},
+        {"javascript:alert(1)", HttpErrorKind::notAllowed},
+        {"not a url", HttpErrorKind::invalidURL},
+        {"", HttpErrorKind::invalidURL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.url = c.url;
+        const HttpResult result = transport.perform(request);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, c.kind) << result.error();
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        HttpRequest request;
+        request.url = "http://" + host + ":" + port + "/x";
+        EXPECT_TRUE(transport.perform(request).ok()) << host;
+    }
+}
+
+TEST(HttpUrlPolicyTest, LoopbackHosts)
+{
+    struct Case {
+        const char* host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"localhost", true}, {"LocalHost", true}, {"127.0.0.1", true}, {"127.255.3.4", true}, {"[::1]", true},
+        {"0.0.0.0", false}, {"128.0.0.1", false}, {"localhost.example.com", false}, {"[::ffff:10.0.0.1]", false},
+        {"127.0.0.1.example.com", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isLoopbackHost(c.host), c.loopback) << c.host;
+}
+
+TEST(HttpUrlPolicyTest, UrlsAndRedirects)
+{
+    EXPECT_FALSE(checkHttpUrl("https://api.example.com/v1/markets"));
+    EXPECT_FALSE(checkHttpUrl("http://[::1]:8080/"));
+    EXPECT_FALSE(checkHttpUrl("http://127.0.0.2/"));
+    EXPECT_EQ(checkHttpUrl("http://api.example.com/")->kind, HttpErrorKind::notAllowed);
+
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://a.example/x", "https://b.example/y", true},
+        {"http://127.0.0.1:1/x", "http://localhost:2/y", true},
+        {"http://127.0.0.1:1/x", "https://b.example/y", true},
+        {"https://a.example/x", "http://a.example/y", false},
+        {"https://a.example/x", "http://127.0.0.1/y", false}, // never down to http, even to loopback
+        {"http://127.0.0.1:1/x", "http://b.example/y", false},
+        {"https://a.example/x", "ftp://a.example/y", false},
+    };
+    for (const auto& c : cases) {
+        const auto refused = checkHttpRedirect(c.from, c.to);
+        EXPECT_EQ(!refused, c.allowed) << c.from << " -> " << c.to;
+        if (refused) {
+            EXPECT_EQ(refused->kind, HttpErrorKind::notAllowed);
+        }
+    }
+}
+
+TEST_F(HttpTransportTest, RedirectsAreFollowedWithinTheRules)
+{
+    const std::string port = std::to_string(server.port());
+    server.on("GET", "/new", TestHttpAnswer::json(R"({"moved":true})"));
+    server.on("GET", "/old", TestHttpAnswer::redirect("/new", 301));
+    server.on("GET", "/outside", TestHttpAnswer::redirect("http://0.0.0.0:" + port + "/new"));
+    server.on("GET", "/loop", TestHttpAnswer::redirect("/loop", 302));
+
+    const HttpResult moved = get("/old");
+    ASSERT_TRUE(moved.ok()) << moved.error();
+    EXPECT_EQ(moved->status, 200);
+    EXPECT_EQ(moved->body, R"({"moved":true})");
+    EXPECT_EQ(moved->effectiveUrl, server.url("/new"));
+
+    server.clearRecords();
+    const HttpResult outside = get("/outside");
+    ASSERT_FALSE(outside.ok());
+    EXPECT_EQ(outside.error().kind, HttpErrorKind::notAllowed) << outside.error();
+    EXPECT_EQ(server.requestCount("/new"), 0u);
+
+    const HttpResult loop = get("/loop");
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error().kind, HttpErrorKind::network) << loop.error();
+    EXPECT_EQ(server.requestCount("/loop"), static_cast<std::size_t>(transport.options().maxRedirects + 1));
+}
+
+TEST_F(HttpTransportTest, RedirectedPostKeepsOrDropsItsBodyByStatus)
+{
+    server.on("GET", "/done", TestHttpAnswer::text("get"));
+    server.on("POST", "/done", TestHttpAnswer::text("post"));
+    server.on("POST", "/see-other", TestHttpAnswer::redirect("/done", 303));
+    server.on("POST", "/temporary", TestHttpAnswer::redirect("/done", 307));
+
+    for (const auto& [path, method] : {std::pair{"/see-other", "GET"}, std::pair{"/temporary", "POST"}}) {
+        SCOPED_TRACE(path);
+        server.clearRecords();
+        HttpRequest request;
+        request.method = HttpMethod::post;
+        request.url = server.url(path);
+        request.body = "payload";
+        const HttpResult result = transport.perform(request);
+        ASSERT_TRUE(result.ok()) << result.error();
+        const auto seen = server.requests("/done");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, method);
+        EXPECT_EQ(seen[0].body, std::string(method) == "POST" ? "payload" : "");
+    }
+}
+
+TEST_F(HttpTransportTest, CredentialsStayWithinTheirOrigin)
+{
+    const std::string port = std::to_string(server.port());
+    server.on("GET", "/same", TestHttpAnswer::redirect("/target"));
+    server.on("GET", "/other", TestHttpAnswer::redirect("http://localhost:" + port + "/target"));
+    server.on("GET", "/target", TestHttpAnswer::json("{}"));
+
+    for (const auto& [path, kept] : {std::pair{"/same", true}, std::pair{"/other", false}}) {
+        SCOPED_TRACE(path);
+        server.clearRecords();
+        HttpRequest request;
+        request.url = server.url(path);
+        request.headers.add("Authorization", "Bearer secret");
+        request.headers.add("Accept", "application/json");
+        ASSERT_TRUE(transport.perform(request).ok());
+        const auto seen = server.requests("/target");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].headers.contains("Authorization"), kept);
+        EXPECT_EQ(seen[0].headers.value("Accept"), "application/json");
+    }
+}
+
+TEST_F(HttpTransportTest, HeaderTextWithLineBreaksIsRefused)
+{
+    server.on("GET", "/x", TestHttpAnswer::json("{}"));
+    HttpRequest request;
+    request.url = server.url("/x");
+    request.headers.add("X-Note", "a\r\nInjected: yes");
+    const HttpResult result = transport.perform(request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::notAllowed);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpTransportTest, SixteenCallersAtOnceEachGetTheirOwnAnswer)
+{
+    constexpr int callers = 16;
+    // Each answer waits until all sixteen requests have arrived, which only
+    // happens when the calls really run side by side.
+    server.on("GET", "/parallel", [this](const TestHttpRequest& request) {
+        const bool together = server.waitForRequests(callers, 20s);
+        return TestHttpAnswer::text(request.queryValue("i").value_or("?") + (together ? " together" : " alone"));
+    });
+
+    std::vector<std::optional<HttpResult>> results(callers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < callers; ++i) {
+        threads.emplace_back([&, i] {
+            HttpRequest request;
+            request.url = server.url("/parallel?i=" + std::to_string(i));
+            request.timeout = 60s;
+            results[i] = transport.perform(request);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < callers; ++i) {
+        ASSERT_TRUE(results[i] && results[i]->ok()) << i;
+        EXPECT_EQ((*results[i])->body, std::to_string(i) + " together");
+    }
+    EXPECT_EQ(server.maxInFlight("/parallel"), callers);
+}
+
+TEST(HttpClientTest, SharedClientIsOneInstance)
+{
+    EXPECT_EQ(HttpClient::shared(), HttpClient::shared());
+    EXPECT_NE(dynamic_cast<HttpTransport*>(HttpClient::shared().get()), nullptr);
+}
+
+} // namespace
+} // namespace tirak
