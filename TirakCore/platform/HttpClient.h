@@ -84,7 +84,7 @@ public:
 
     // Only when ok().
     const HttpResponse& value() const& { return std::get<HttpResponse>(value_); }
-    HttpResponse&& value() && { return std::get<HttpResponse>(std::move(value_)); }
+    HttpResponse value() && { return std::get<HttpResponse>(std::move(value_)); }
     const HttpResponse* operator->() const { return &value(); }
     const HttpResponse& operator*() const& { return value(); }
 

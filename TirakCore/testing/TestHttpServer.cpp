@@ -470,7 +470,14 @@ void TestHttpServer::answer(int fd, const TestHttpRequest& request)
     }
     changed_.notify_all();
 
-    TestHttpAnswer reply = handler ? handler(request) : TestHttpAnswer::text("not found", 404);
+    TestHttpAnswer reply = TestHttpAnswer::text("not found", 404);
+    if (handler) {
+        try {
+            reply = handler(request);
+        } catch (const std::exception& error) {
+            reply = TestHttpAnswer::text(std::string("handler failed: ") + error.what(), 500);
+        }
+    }
     pause(latency + reply.delay);
     {
         // Counted out before the first byte goes back, so a client that bounds its

@@ -135,6 +135,32 @@ TEST_F(HttpTransportTest, StatusOutsideSuccessIsAResponseNotAnError)
     }
 }
 
+TEST_F(HttpTransportTest, ServerRecordsDecodedQueryInOrderAndAnswersUnroutedWith404)
+{
+    server.on("GET", "/r/api/v1/exchangeInfo", TestHttpAnswer::json("[]"));
+    const HttpResult routed = get("/r/api/v1/exchangeInfo?symbols=%5B%22BTCUSDT%22%2C%22USDTIRT%22%5D&a=1+2&a=3&flag");
+    ASSERT_TRUE(routed.ok()) << routed.error();
+    EXPECT_EQ(routed->status, 200);
+
+    const auto seen = server.requests("/r/api/v1/exchangeInfo");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/r/api/v1/exchangeInfo?symbols=%5B%22BTCUSDT%22%2C%22USDTIRT%22%5D&a=1+2&a=3&flag");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"symbols", R"(["BTCUSDT","USDTIRT"])"}, {"a", "1 2"}, {"a", "3"}, {"flag", ""}};
+    EXPECT_EQ(seen[0].query, expected);
+
+    // Routes are exact in method and path.
+    for (const char* path : {"/r/api/v1/exchangeInfo/", "/r/api/v1"}) {
+        const HttpResult unrouted = get(path);
+        ASSERT_TRUE(unrouted.ok());
+        EXPECT_EQ(unrouted->status, 404) << path;
+    }
+    HttpRequest post;
+    post.method = HttpMethod::post;
+    post.url = server.url("/r/api/v1/exchangeInfo");
+    EXPECT_EQ(transport.perform(post)->status, 404);
+}
+
 TEST_F(HttpTransportTest, SlowAnswerTimesOut)
 {
     server.on("GET", "/slow", TestHttpAnswer::json("{}").withDelay(30s));
