@@ -7,13 +7,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tirak {
 
