@@ -1,0 +1,487 @@
+#include "TirakCore/platform/Preferences.h"
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace tirak {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Preferences are small; anything larger is not ours and reads as empty.
+constexpr std::size_t preferencesReadCap = 8 * 1024 * 1024;
+constexpr int maxDictionaryDepth = 32;
+
+// File systems stamp times from a coarse clock (a few milliseconds). A file
+// stamped this recently may be rewritten within the same tick with the same
+// size, so its contents are compared too until it has aged.
+constexpr std::int64_t recentNanoseconds = 2'000'000'000;
+
+bool isRecent(const std::optional<FileStamp>& stamp)
+{
+    if (!stamp) return false;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return nowNanoseconds - stamp->modifiedNanoseconds < recentNanoseconds;
+}
+
+json encode(const PreferenceValue& value)
+{
+    return std::visit(
+        [](const auto& v) -> json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) return {{"bool", v}};
+            else if constexpr (std::is_same_v<T, std::int64_t>) return {{"integer", v}};
+            else if constexpr (std::is_same_v<T, double>) {
+                // JSON has no infinities or NaN.
+                if (std::isnan(v)) return {{"double", "nan"}};
+                if (std::isinf(v)) return {{"double", v > 0 ? "inf" : "-inf"}};
+                return {{"double", v}};
+            } else if constexpr (std::is_same_v<T, std::string>) return {{"string", v}};
+            else if constexpr (std::is_same_v<T, PreferenceValue::StringList>) return {{"strings", v}};
+            else if constexpr (std::is_same_v<T, PreferenceValue::Bytes>) {
+                const QByteArray raw(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+                return {{"bytes", raw.toBase64().toStdString()}};
+            } else {
+                json members = json::object();
+                for (const auto& [key, member] : v) members[key] = encode(member);
+                return {{"dictionary", std::move(members)}};
+            }
+        },
+        value.data);
+}
+
+std::optional<PreferenceValue> decode(const json& entry, int depth)
+{
+    if (!entry.is_object() || entry.size() != 1) return std::nullopt;
+    const auto member = entry.begin();
+    const std::string& tag = member.key();
+    const json& payload = member.value();
+    if (tag == "bool" && payload.is_boolean()) return PreferenceValue(payload.get<bool>());
+    if (tag == "integer" && payload.is_number_integer()) {
+        if (payload.is_number_unsigned()
+            && payload.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return PreferenceValue(payload.get<std::int64_t>());
+    }
+    if (tag == "double") {
+        if (payload.is_number()) return PreferenceValue(payload.get<double>());
+        if (payload == "nan") return PreferenceValue(std::numeric_limits<double>::quiet_NaN());
+        if (payload == "inf") return PreferenceValue(std::numeric_limits<double>::infinity());
+        if (payload == "-inf") return PreferenceValue(-std::numeric_limits<double>::infinity());
+        return std::nullopt;
+    }
+    if (tag == "string" && payload.is_string()) return PreferenceValue(payload.get<std::string>());
+    if (tag == "strings" && payload.is_array()) {
+        PreferenceValue::StringList list;
+        for (const auto& item : payload) {
+            if (!item.is_string()) return std::nullopt;
+            list.push_back(item.get<std::string>());
+        }
+        return PreferenceValue(std::move(list));
+    }
+    if (tag == "bytes" && payload.is_string()) {
+        const auto text = payload.get<std::string>();
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return std::nullopt;
+        return PreferenceValue(PreferenceValue::Bytes(decoded.decoded.begin(), decoded.decoded.end()));
+    }
+    if (tag == "dictionary" && payload.is_object() && depth < maxDictionaryDepth) {
+        PreferenceValue::Dictionary members;
+        for (const auto& [key, member] : payload.items()) {
+            auto value = decode(member, depth + 1);
+            if (!value) return std::nullopt;
+            members.emplace(key, std::move(*value));
+        }
+        return PreferenceValue(std::move(members));
+    }
+    return std::nullopt;
+}
+
+// The JSON object of a file, or an empty one when the bytes are not one.
+json parseDocument(const std::optional<std::string>& raw)
+{
+    if (!raw) return json::object();
+    json document = json::parse(*raw, nullptr, false);
+    return document.is_object() ? document : json::object();
+}
+
+PreferenceValue::Dictionary decodeDocument(const json& document)
+{
+    PreferenceValue::Dictionary values;
+    for (const auto& [key, entry] : document.items())
+        if (auto value = decode(entry, 0)) values.emplace(key, std::move(*value));
+    return values;
+}
+
+std::vector<std::string> changedKeys(const PreferenceValue::Dictionary& before, const PreferenceValue::Dictionary& after)
+{
+    std::vector<std::string> keys;
+    auto b = before.begin();
+    auto a = after.begin();
+    while (b != before.end() || a != after.end()) {
+        if (a == after.end() || (b != before.end() && b->first < a->first)) {
+            keys.push_back((b++)->first);
+        } else if (b == before.end() || a->first < b->first) {
+            keys.push_back((a++)->first);
+        } else {
+            if (!(b->second == a->second)) keys.push_back(a->first);
+            ++a;
+            ++b;
+        }
+    }
+    return keys;
+}
+
+bool isFolderName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::string programName = "lomarin";
+    std::map<fs::path, std::shared_ptr<Preferences>> suites;
+};
+
+// Never destroyed: suites and their watch threads live until the process ends.
+Registry& registry()
+{
+    static auto* instance = new Registry;
+    return *instance;
+}
+
+std::shared_ptr<Preferences> sharedSuite(const fs::path& file)
+{
+    const fs::path key = file.lexically_normal();
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto& slot = r.suites[key];
+    if (!slot) slot = std::make_shared<Preferences>(key);
+    return slot;
+}
+
+} // namespace
+
+struct Preferences::Subscription {
+    ChangeCallback callback;
+    // Held while the callback runs; recursive so that a callback may unsubscribe itself.
+    std::recursive_mutex calling;
+    bool active = true;
+};
+
+void Preferences::setProgramName(std::string name)
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.programName = std::move(name);
+}
+
+std::string Preferences::programName()
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.programName;
+}
+
+fs::path Preferences::configHome()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
+        return config;
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config";
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return fs::path(entry->pw_dir) / ".config";
+    return "/tmp";
+}
+
+std::shared_ptr<Preferences> Preferences::standard()
+{
+    return sharedSuite(configHome() / programName() / "preferences.json");
+}
+
+std::shared_ptr<Preferences> Preferences::suite(std::string_view name)
+{
+    if (!isFolderName(name)) return nullptr;
+    return sharedSuite(configHome() / std::string(name) / "preferences.json");
+}
+
+std::shared_ptr<Preferences> Preferences::atPath(const fs::path& path)
+{
+    if (!path.is_absolute() || !path.has_filename()) return nullptr;
+    fs::path file = path;
+    file += ".json";
+    return sharedSuite(file);
+}
+
+Preferences::Preferences(fs::path file) : file_(std::move(file)) {}
+
+Preferences::~Preferences()
+{
+    if (watcher_.joinable()) {
+        stopping_ = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+        watcher_.join();
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+std::vector<std::string> Preferences::refresh() const
+{
+    const auto current = fileStamp(file_);
+    {
+        std::lock_guard lock(mutex_);
+        if (loaded_ && current == stamp_ && !recheck_) return {};
+    }
+    // Writers hold the exclusive lock from their write to their install, so
+    // under the shared lock no older version can be installed over a newer one.
+    // Without a folder there is no lock to take, and no file either.
+    const FileLock lock(file_, FileLock::Mode::shared);
+    FileContents contents = readFileContents(file_, preferencesReadCap);
+    return install(contents.bytes.value_or(std::string()), contents.stamp);
+}
+
+std::vector<std::string> Preferences::install(std::string raw, std::optional<FileStamp> stamp) const
+{
+    std::lock_guard lock(mutex_);
+    const bool firstLoad = !loaded_;
+    loaded_ = true;
+    stamp_ = stamp;
+    recheck_ = isRecent(stamp);
+    if (!firstLoad && raw == raw_) return {};
+    auto fresh = decodeDocument(parseDocument(raw));
+    // The first load sets the baseline; nobody has seen anything to change from.
+    auto keys = firstLoad ? std::vector<std::string>() : changedKeys(values_, fresh);
+    values_ = std::move(fresh);
+    raw_ = std::move(raw);
+    return keys;
+}
+
+void Preferences::notify(const std::vector<std::string>& keys) const
+{
+    if (keys.empty()) return;
+    std::vector<std::shared_ptr<Subscription>> subscriptions;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [token, subscription] : subscriptions_) subscriptions.push_back(subscription);
+    }
+    for (const auto& subscription : subscriptions) {
+        std::lock_guard calling(subscription->calling);
+        if (subscription->active) subscription->callback(keys);
+    }
+}
+
+std::optional<PreferenceValue> Preferences::value(const std::string& key) const
+{
+    notify(refresh());
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+template <class T>
+std::optional<T> typed(const std::optional<PreferenceValue>& value)
+{
+    if (!value) return std::nullopt;
+    if (const T* held = std::get_if<T>(&value->data)) return *held;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<bool> Preferences::boolValue(const std::string& key) const { return typed<bool>(value(key)); }
+
+std::optional<std::int64_t> Preferences::integer(const std::string& key) const
+{
+    return typed<std::int64_t>(value(key));
+}
+
+std::optional<double> Preferences::doubleValue(const std::string& key) const
+{
+    const auto stored = value(key);
+    if (const auto whole = typed<std::int64_t>(stored)) return static_cast<double>(*whole);
+    return typed<double>(stored);
+}
+
+std::optional<std::string> Preferences::string(const std::string& key) const
+{
+    return typed<std::string>(value(key));
+}
+
+std::optional<PreferenceValue::StringList> Preferences::stringList(const std::string& key) const
+{
+    return typed<PreferenceValue::StringList>(value(key));
+}
+
+std::optional<PreferenceValue::Bytes> Preferences::bytes(const std::string& key) const
+{
+    return typed<PreferenceValue::Bytes>(value(key));
+}
+
+std::optional<Preferences::Dictionary> Preferences::dictionary(const std::string& key) const
+{
+    return typed<Dictionary>(value(key));
+}
+
+std::vector<std::string> Preferences::keys() const
+{
+    notify(refresh());
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_) keys.push_back(key);
+    return keys;
+}
+
+Preferences::Dictionary Preferences::allValues() const
+{
+    notify(refresh());
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+std::optional<FileError> Preferences::set(const std::string& key, const PreferenceValue& value)
+{
+    return update(key, value);
+}
+
+std::optional<FileError> Preferences::remove(const std::string& key) { return update(key, std::nullopt); }
+
+std::optional<FileError> Preferences::update(const std::string& key, const std::optional<PreferenceValue>& value)
+{
+    std::error_code failure;
+    fs::create_directories(file_.parent_path(), failure);
+    if (failure)
+        return FileError{FileError::Kind::io,
+                         "cannot create " + file_.parent_path().string() + ": " + failure.message()};
+
+    std::vector<std::string> changed;
+    {
+        const FileLock lock(file_, FileLock::Mode::exclusive);
+        if (!lock) return lock.error();
+        FileContents current = readFileContents(file_, preferencesReadCap);
+        // A file we cannot read may still hold good values: leave it. One that
+        // is merely too large is not ours and is replaced like a corrupt one.
+        if (current.error && current.error->kind != FileError::Kind::tooLarge) return current.error;
+
+        json document = parseDocument(current.bytes);
+        const bool unchanged = value ? document.contains(key) && document[key] == encode(*value)
+                                     : !document.contains(key);
+        std::string raw;
+        std::optional<FileStamp> stamp;
+        if (unchanged) {
+            raw = current.bytes.value_or(std::string());
+            stamp = current.stamp;
+        } else {
+            if (value) document[key] = encode(*value);
+            else document.erase(key);
+            raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+            if (auto error = atomicWrite(file_, raw)) return error;
+            stamp = fileStamp(file_);
+        }
+        // Installed while the lock is held so no reader can install an older version after it.
+        changed = install(std::move(raw), stamp);
+    }
+    notify(changed);
+    return std::nullopt;
+}
+
+Preferences::SubscriptionToken Preferences::subscribe(ChangeCallback callback)
+{
+    // Load the baseline first, so the first change seen is a change from it.
+    notify(refresh());
+    std::lock_guard lock(mutex_);
+    const SubscriptionToken token = nextToken_++;
+    auto subscription = std::make_shared<Subscription>();
+    subscription->callback = std::move(callback);
+    subscriptions_.emplace(token, std::move(subscription));
+    if (!watcher_.joinable()) {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    return token;
+}
+
+void Preferences::unsubscribe(SubscriptionToken token)
+{
+    std::shared_ptr<Subscription> subscription;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = subscriptions_.find(token);
+        if (it == subscriptions_.end()) return;
+        subscription = std::move(it->second);
+        subscriptions_.erase(it);
+    }
+    // Waits for a call in progress on another thread.
+    std::lock_guard calling(subscription->calling);
+    subscription->active = false;
+}
+
+void Preferences::checkForExternalChanges() { notify(refresh()); }
+
+void Preferences::watch()
+{
+    // The file is replaced by rename, so the folder is watched, not the file.
+    // When the folder is missing, or inotify is unavailable, the file is
+    // checked every second instead.
+    const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const std::string folder = file_.parent_path().string();
+    const std::string name = file_.filename().string();
+    constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF
+        | IN_MOVE_SELF | IN_ONLYDIR;
+    int watch = -1;
+    alignas(inotify_event) char buffer[16 * 1024];
+
+    while (!stopping_) {
+        bool check = false;
+        if (inotify >= 0 && watch < 0) {
+            watch = ::inotify_add_watch(inotify, folder.c_str(), events);
+            // Whatever happened while nothing watched.
+            if (watch >= 0) check = true;
+        }
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotify, POLLIN, 0}};
+        const int ready = ::poll(fds, inotify >= 0 ? 2 : 1, watch >= 0 ? -1 : 1000);
+        if (stopping_) break;
+        if (ready == 0) check = true;
+        if (inotify >= 0 && (fds[1].revents & POLLIN)) {
+            ssize_t length;
+            while ((length = ::read(inotify, buffer, sizeof buffer)) > 0) {
+                for (char* at = buffer; at < buffer + length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    at += sizeof(inotify_event) + event->len;
+                    if (event->wd != watch) continue;
+                    if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                        // The folder went away or moved: watch its path again once it exists.
+                        ::inotify_rm_watch(inotify, watch);
+                        watch = -1;
+                        check = true;
+                    } else if (event->len > 0 && name == event->name) {
+                        check = true;
+                    }
+                }
+            }
+        }
+        if (check) checkForExternalChanges();
+    }
+    if (inotify >= 0) ::close(inotify);
+}
+
+} // namespace tirak
