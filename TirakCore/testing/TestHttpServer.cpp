@@ -1,85 +1,14 @@
 #include "TirakCore/testing/TestHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <httplib.h>
 
-#include <charconv>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace tirak::testing {
 
 namespace {
 
-constexpr std::size_t maxHeaderBytes = 64 * 1024;
 constexpr std::size_t chunkSize = 16 * 1024;
-
-std::string_view reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-    }
-}
-
-bool sendAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
-
-// Appends what the socket has to `buffer`; false at the end of the stream or on error.
-bool receiveMore(int fd, std::string& buffer)
-{
-    char chunk[16 * 1024];
-    for (;;) {
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 int hexValue(char c)
 {
@@ -129,61 +58,6 @@ std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view que
         query.remove_prefix(end + 1);
     }
     return items;
-}
-
-// Reads one request; nothing when the client closed or sent something unreadable.
-std::optional<TestHttpRequest> readRequest(int fd)
-{
-    std::string buffer;
-    std::size_t headerEnd = std::string::npos;
-    while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (buffer.size() > maxHeaderBytes || !receiveMore(fd, buffer))
-            return std::nullopt;
-    }
-    TestHttpRequest request;
-    request.received = std::chrono::steady_clock::now();
-
-    const std::string_view head(buffer.data(), headerEnd);
-    const auto lineEnd = head.find("\r\n");
-    const std::string_view requestLine = head.substr(0, lineEnd);
-    const auto firstSpace = requestLine.find(' ');
-    const auto secondSpace = requestLine.find(' ', firstSpace + 1);
-    if (firstSpace == std::string_view::npos || secondSpace == std::string_view::npos)
-        return std::nullopt;
-    request.method = std::string(requestLine.substr(0, firstSpace));
-    request.target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
-    const auto question = request.target.find('?');
-    request.path = request.target.substr(0, question);
-    if (question != std::string::npos)
-        request.query = parseQuery(std::string_view(request.target).substr(question + 1));
-
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
-    while (!rest.empty()) {
-        const auto end = rest.find("\r\n");
-        const std::string_view line = rest.substr(0, end);
-        const auto colon = line.find(':');
-        if (colon != std::string_view::npos)
-            request.headers.add(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 2);
-    }
-
-    std::size_t length = 0;
-    if (const auto announced = request.headers.value("Content-Length")) {
-        const auto [end, error] = std::from_chars(announced->data(), announced->data() + announced->size(), length);
-        if (error != std::errc() || end != announced->data() + announced->size())
-            return std::nullopt;
-    }
-    if (length > 0 && HttpHeaders::sameName(request.headers.value("Expect").value_or(""), "100-continue"))
-        sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
-    request.body = buffer.substr(headerEnd + 4);
-    while (request.body.size() < length) {
-        if (!receiveMore(fd, request.body))
-            return std::nullopt;
-    }
-    request.body.resize(length);
-    return request;
 }
 
 bool hasNoBody(int status)
@@ -274,26 +148,27 @@ TestHttpAnswer TestHttpAnswer::asChunked() const
     return answer;
 }
 
-TestHttpServer::TestHttpServer()
+TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (listenFd_ < 0 || wakeFd_ < 0)
-        throw std::runtime_error("test server: no socket");
-    const int yes = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listenFd_, 256) != 0)
-        throw std::runtime_error(std::string("test server: cannot listen: ") + std::strerror(errno));
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    // Enough workers that a client's own bound on parallel requests is what the tests see.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_->set_keep_alive_max_count(1);
+    server_->set_tcp_nodelay(true);
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Delete(".*", handler);
+    server_->Patch(".*", handler);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     // Listening already: connections made before the thread runs wait in the backlog.
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the loop runs, so the destructor must not come before it.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestHttpServer::~TestHttpServer()
@@ -303,19 +178,8 @@ TestHttpServer::~TestHttpServer()
         stopping_ = true;
     }
     changed_.notify_all();
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
-    acceptThread_.join();
-    {
-        // Unblocks workers still reading a request or sending a long body.
-        std::lock_guard lock(mutex_);
-        for (const int fd : openConnections_)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    for (auto& worker : workers_)
-        worker.thread.join();
-    ::close(listenFd_);
-    ::close(wakeFd_);
+    server_->stop();
+    thread_.join();
 }
 
 std::string TestHttpServer::baseUrl() const
@@ -401,61 +265,20 @@ bool TestHttpServer::waitForRequests(std::size_t count, std::chrono::millisecond
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
-void TestHttpServer::acceptLoop()
+void TestHttpServer::answer(const httplib::Request& raw, httplib::Response& response)
 {
-    for (;;) {
-        pollfd watched[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (watched[1].revents != 0)
-            return;
-        if ((watched[0].revents & POLLIN) == 0)
-            continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Head and body go out in separate writes; Nagle would hold the body back.
-        const int noDelay = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) {
-                ::close(fd);
-                return;
-            }
-            openConnections_.insert(fd);
-        }
-        // Finished workers are joined here so a long benchmark does not pile up threads.
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if (it->done->load()) {
-                it->thread.join();
-                it = workers_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        workers_.push_back({std::thread([this, fd, done] {
-                                serve(fd);
-                                done->store(true);
-                            }),
-                            done});
-    }
-}
+    TestHttpRequest request;
+    request.received = std::chrono::steady_clock::now();
+    request.method = raw.method;
+    request.target = raw.target;
+    const auto question = request.target.find('?');
+    request.path = request.target.substr(0, question);
+    if (question != std::string::npos)
+        request.query = parseQuery(std::string_view(request.target).substr(question + 1));
+    for (const auto& [name, value] : raw.headers)
+        request.headers.add(name, value);
+    request.body = raw.body;
 
-void TestHttpServer::serve(int fd)
-{
-    // One request per connection, answered with "Connection: close".
-    if (const auto request = readRequest(fd))
-        answer(fd, *request);
-    closeConnection(fd);
-}
-
-void TestHttpServer::answer(int fd, const TestHttpRequest& request)
-{
     Handler handler;
     std::chrono::milliseconds latency{0};
     {
@@ -469,7 +292,6 @@ void TestHttpServer::answer(int fd, const TestHttpRequest& request)
         latency = latency_;
     }
     changed_.notify_all();
-
     TestHttpAnswer reply = TestHttpAnswer::text("not found", 404);
     if (handler) {
         try {
@@ -487,32 +309,37 @@ void TestHttpServer::answer(int fd, const TestHttpRequest& request)
     }
     changed_.notify_all();
 
-    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(reasonPhrase(reply.status)) + "\r\n";
-    for (const auto& field : reply.headers)
-        head += field.name + ": " + field.value + "\r\n";
-    const bool bodyless = hasNoBody(reply.status);
-    if (reply.chunked && !bodyless)
-        head += "Transfer-Encoding: chunked\r\n";
-    else if (!bodyless && !reply.headers.contains("Content-Length"))
-        head += "Content-Length: " + std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-
-    bool sent = sendAll(fd, head);
-    if (sent && !bodyless && request.method != "HEAD") {
-        if (reply.chunked) {
-            std::string_view rest = reply.body;
-            while (sent && !rest.empty()) {
-                const std::string_view piece = rest.substr(0, chunkSize);
-                char size[32];
-                std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-                sent = sendAll(fd, size) && sendAll(fd, piece) && sendAll(fd, "\r\n");
-                rest.remove_prefix(piece.size());
-            }
-            if (sent)
-                sendAll(fd, "0\r\n\r\n");
-        } else {
-            sendAll(fd, reply.body);
-        }
+    response.status = reply.status;
+    std::string contentType = "application/octet-stream";
+    for (const auto& field : reply.headers) {
+        if (HttpHeaders::sameName(field.name, "Content-Type"))
+            contentType = field.value;
+        else if (!HttpHeaders::sameName(field.name, "Content-Length"))
+            response.headers.emplace(field.name, field.value);
+    }
+    if (hasNoBody(reply.status))
+        return;
+    if (reply.chunked) {
+        auto body = std::make_shared<std::string>(reply.body);
+        response.set_chunked_content_provider(contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size())
+                sink.write(body->data() + offset, std::min(chunkSize, body->size() - offset));
+            else
+                sink.done();
+            return true;
+        });
+    } else if (reply.announcedLength && *reply.announcedLength > reply.body.size()) {
+        // Promises more than it sends; refusing the rest makes the server drop the connection.
+        auto body = std::make_shared<std::string>(reply.body);
+        response.set_content_provider(*reply.announcedLength, contentType,
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset >= body->size())
+                                              return false;
+                                          sink.write(body->data() + offset, body->size() - offset);
+                                          return true;
+                                      });
+    } else {
+        response.set_content(reply.body, contentType);
     }
 }
 
@@ -522,14 +349,6 @@ void TestHttpServer::pause(std::chrono::milliseconds duration)
         return;
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, duration, [this] { return stopping_; });
-}
-
-void TestHttpServer::closeConnection(int fd)
-{
-    std::lock_guard lock(mutex_);
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
-    openConnections_.erase(fd);
 }
 
 } // namespace tirak::testing

@@ -1,6 +1,6 @@
 #pragma once
 
-// A loopback HTTP/1.1 server for tests and benchmarks: fixture answers by
+// A loopback HTTP server (cpp-httplib) for tests and benchmarks: fixture answers by
 // method and path, per-route delays, truncated and chunked bodies, and a
 // record of every request with the number in flight per path.
 
@@ -12,17 +12,21 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace tirak::testing {
 
@@ -98,27 +102,18 @@ public:
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
     struct Load {
         int current = 0;
         int maximum = 0;
     };
 
-    void acceptLoop();
-    void serve(int fd);
-    void answer(int fd, const TestHttpRequest& request);
+    void answer(const httplib::Request& request, httplib::Response& response);
     // Sleeps, but wakes when the server stops so that its destructor never waits for a delay.
     void pause(std::chrono::milliseconds duration);
-    void closeConnection(int fd);
 
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
     int port_ = 0;
-    std::thread acceptThread_;
-    std::list<Worker> workers_; // touched by the accept thread only, then by the destructor
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -127,7 +122,6 @@ private:
     std::chrono::milliseconds latency_{0};
     std::vector<TestHttpRequest> requests_;
     std::map<std::string, Load, std::less<>> load_;
-    std::set<int> openConnections_;
 };
 
 } // namespace tirak::testing
