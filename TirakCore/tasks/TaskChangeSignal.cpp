@@ -1,6 +1,6 @@
 #include "TirakCore/tasks/TaskChangeSignal.h"
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
@@ -45,28 +45,27 @@ void TaskChangeSignal::post()
               QDBus::Block, 2000);
 }
 
-// The core library is built without moc, so it cannot declare slots of its own.
-// QAbstractItemModel::revert() is a virtual public slot: the bus calls it by name
-// and the override forwards every signal, one call each.
-class TaskChangeListener::Receiver final : public QAbstractListModel {
+// Forwards every board change signal to the listener's callback, one call each.
+class TaskChangeListener::Receiver final : public QObject {
+    Q_OBJECT
+
 public:
     explicit Receiver(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
     ~Receiver() override
     {
-        if (bus_) bus_->disconnect(QString(), path(), interface(), member(), this, SLOT(revert()));
+        if (bus_) bus_->disconnect(QString(), path(), interface(), member(), this, SLOT(onChanged()));
     }
 
     bool listen()
     {
         bus_ = sessionBus();
-        if (bus_ && bus_->connect(QString(), path(), interface(), member(), this, SLOT(revert()))) return true;
+        if (bus_ && bus_->connect(QString(), path(), interface(), member(), this, SLOT(onChanged()))) return true;
         bus_.reset();
         return false;
     }
 
-    int rowCount(const QModelIndex&) const override { return 0; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-    void revert() override
+public Q_SLOTS:
+    void onChanged()
     {
         if (onChange_) onChange_();
     }
@@ -91,3 +90,5 @@ TaskChangeListener::~TaskChangeListener() = default;
 bool TaskChangeListener::isListening() const { return listening_; }
 
 } // namespace tirak
+
+#include "TaskChangeSignal.moc"

@@ -1,6 +1,7 @@
 // The widget host: loads the widget plug-in and shows or renders its widgets.
 
 #include "BuildInfo.h"
+#include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
@@ -26,6 +27,7 @@ QString pluginPath()
 int main(int argc, char** argv)
 {
     tirak::setProcessRole(tirak::ProcessRole::widgetHost);
+    tirak::Preferences::setProgramName("tirak-widget-host");
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
