@@ -1,0 +1,276 @@
+#include "TirakCore/listed/WorldQuoteSources.h"
+
+#include "TirakCore/listed/StrictJsonFields.h"
+#include "TirakCore/listed/WorldListedFeed.h"
+#include "TirakCore/listed/WorldListedMarkets.h"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+
+namespace tirak::WorldListedMarkets {
+
+namespace {
+
+// World quotes dated further ahead than this are refused.
+constexpr auto futureTolerance = std::chrono::seconds(30);
+
+bool acceptable(const std::optional<Decimal>& value, const std::optional<Date>& asOf, Date now)
+{
+    return value && *value > Decimal(0) && asOf && *asOf <= now + futureTolerance;
+}
+
+std::optional<std::string> text(const Json& object, std::string_view key)
+{
+    return stringValue(member(object, key));
+}
+
+const Json* childObject(const Json& object, std::string_view key)
+{
+    const Json* child = member(object, key);
+    return child && child->is_object() ? child : nullptr;
+}
+
+const icu::TimeZone& newYork()
+{
+    static const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
+    return *zone;
+}
+
+// Nasdaq's "Jun 5, 2025 4:00 PM" (New York time) or "Jun 5, 2025" (a UTC day).
+std::optional<Date> nasdaqDate(std::string_view value, bool withTime)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString(withTime ? "MMM d, yyyy h:mm a" : "MMM d, yyyy"),
+                                 icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    format.setTimeZone(withTime ? newYork() : *icu::TimeZone::getGMT());
+    format.setLenient(false);
+    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
+    icu::ParsePosition position(0);
+    const UDate parsed = format.parse(unicode, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) return std::nullopt;
+    return Date(std::chrono::microseconds(static_cast<std::int64_t>(parsed) * 1000));
+}
+
+std::string_view trimmedDollars(std::string_view value)
+{
+    while (value.starts_with('$')) value.remove_prefix(1);
+    while (value.ends_with('$')) value.remove_suffix(1);
+    return value;
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string, std::string>>& indexFeeds()
+{
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {".SPX", "SPX"}, {".DJI", "DJI"},     {".IXIC", "IXIC"}, {".NDX", "NDX"},
+        {".FTSE", "FTSE"}, {".GDAXI", "DAX"}, {".N225", "N225"}, {".HSI", "HSI"},
+    };
+    return table;
+}
+
+const std::set<std::string, std::less<>>& stockIDs()
+{
+    static const std::set<std::string, std::less<>> ids = [] {
+        std::set<std::string, std::less<>> result;
+        for (const ListedInstrument& item : instruments()) {
+            const bool isIndex = std::any_of(indexFeeds().begin(), indexFeeds().end(),
+                                             [&](const auto& feed) { return feed.second == item.id; });
+            if (!isIndex) result.insert(item.id);
+        }
+        return result;
+    }();
+    return ids;
+}
+
+const std::vector<std::pair<std::string, std::string>>& nasdaqSymbols()
+{
+    static const std::vector<std::pair<std::string, std::string>> table = {{"SPCX", "stocks"}, {"NDX", "index"}};
+    return table;
+}
+
+std::optional<std::string> cnbcURL(const Configuration& configuration)
+{
+    const auto base = configuration.service("cnbc");
+    if (!base) return std::nullopt;
+    std::vector<std::string> symbols;
+    for (const auto& [symbol, id] : indexFeeds()) symbols.push_back(symbol);
+    symbols.insert(symbols.end(), stockIDs().begin(), stockIDs().end());
+    std::sort(symbols.begin(), symbols.end());
+    std::string joined;
+    for (const std::string& symbol : symbols) joined += (joined.empty() ? "" : "%7C") + symbol;
+    return joinURL(*base, "quote-html-webservice/restQuote/symbolType/symbol") + "?symbols=" + joined
+           + "&requestMethod=quick&noform=1&partnerId=2&fund=1&output=json";
+}
+
+std::optional<std::string> runamaURL(const Configuration& configuration)
+{
+    const auto base = configuration.service("runama");
+    if (!base) return std::nullopt;
+    return joinURL(*base, "wp-json/runama-bazar-ui/v1/global-feed");
+}
+
+std::optional<std::string> nasdaqURL(const Configuration& configuration, std::string_view symbol,
+                                     std::string_view assetClass)
+{
+    const auto base = configuration.service("nasdaq");
+    if (!base) return std::nullopt;
+    return joinURL(*base, "api/quote/" + std::string(symbol) + "/info") + "?assetclass=" + std::string(assetClass);
+}
+
+std::optional<std::string> silverSpotURL(const Configuration& configuration)
+{
+    const auto base = configuration.service("goldSpot");
+    if (!base) return std::nullopt;
+    return joinURL(*base, "price/XAG");
+}
+
+ListedQuotes parseBoard(std::string_view bytes, Date now)
+{
+    const auto root = parseJson(bytes);
+    if (!root) return {};
+    const Json* result = childObject(*root, "FormattedQuoteResult");
+    const Json* list = result ? member(*result, "FormattedQuote") : nullptr;
+    if (!list || !list->is_array()) return {};
+
+    ListedQuotes quotes;
+    for (const Json& quote : *list) {
+        if (!quote.is_object()) continue;
+        const auto symbol = text(quote, "symbol");
+        const auto code = int64Value(member(quote, "code"));
+        const auto last = decimal(member(quote, "last"));
+        const auto lastTime = text(quote, "last_time");
+        const auto asOf = lastTime ? timestamp(*lastTime) : std::nullopt;
+        if (!symbol || code != 0 || !acceptable(last, asOf, now)) continue;
+
+        const auto type = text(quote, "type");
+        std::string id;
+        const auto feed = std::find_if(indexFeeds().begin(), indexFeeds().end(),
+                                       [&](const auto& entry) { return entry.first == *symbol; });
+        if (feed != indexFeeds().end() && type == "INDEX") id = feed->second;
+        else if (stockIDs().contains(*symbol) && type == "STOCK" && text(quote, "currencyCode") == "USD") id = *symbol;
+        else continue;
+
+        // Only the text "false" marks a delayed quote; the board's Boolean false does not.
+        const bool delayed = text(quote, "realTime") == "false";
+        quotes.insert_or_assign(id, ListedQuote{*last, *asOf, decimal(member(quote, "change_pct")), false, delayed,
+                                                lastTime->size() == 10});
+    }
+    return quotes;
+}
+
+ListedQuotes parseSecondaryBoard(std::string_view bytes, Date now)
+{
+    static const std::map<std::string, std::string, std::less<>> indexNames = {
+        {"GSPC", "SPX"}, {"DJI", "DJI"},   {"IXIC", "IXIC"}, {"NDX", "NDX"},
+        {"GDAXI", "DAX"}, {"FTSE", "FTSE"}, {"N225", "N225"}, {"HSI", "HSI"},
+    };
+    const auto root = parseJson(bytes);
+    if (!root || !root->is_object() || text(*root, "status") != "ok") return {};
+
+    ListedQuotes quotes;
+    for (const auto& [sectionName, group] : {std::pair{"indices", "gindex"}, std::pair{"stocks", "global"}}) {
+        const Json* section = childObject(*root, sectionName);
+        const Json* rows = section ? member(*section, "rows") : nullptr;
+        if (!rows || !rows->is_array()) continue;
+        const bool isIndices = std::string_view(sectionName) == "indices";
+        for (const Json& row : *rows) {
+            if (!row.is_object() || text(row, "group") != group) continue;
+            const auto symbol = text(row, "symbol");
+            const auto price = decimal(member(row, "price"));
+            const auto updated = text(row, "updated_at");
+            const auto asOf = updated ? timestamp(*updated) : std::nullopt;
+            if (!symbol || !acceptable(price, asOf, now)) continue;
+
+            std::string id;
+            if (isIndices) {
+                const auto name = indexNames.find(*symbol);
+                if (name == indexNames.end()) continue;
+                id = name->second;
+            } else {
+                id = *symbol == "BRK-B" ? "BRK.B" : *symbol;
+                if (text(row, "currency") != "USD" || !stockIDs().contains(id)) continue;
+            }
+            // The feed republishes quotes late: never a live price.
+            quotes.insert_or_assign(id, ListedQuote{*price, *asOf, decimal(member(row, "change")), false, true, false});
+        }
+    }
+    return quotes;
+}
+
+std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view expected, Date now)
+{
+    const auto root = parseJson(bytes);
+    if (!root) return std::nullopt;
+    const Json* data = childObject(*root, "data");
+    if (!data || text(*data, "symbol") != expected) return std::nullopt;
+    const Json* primary = childObject(*data, "primaryData");
+    const auto status = text(*data, "marketStatus");
+    if (!primary || !status) return std::nullopt;
+    const auto assetClass = text(*data, "assetClass");
+
+    const auto closedAt = [](const Json* block) {
+        const auto stamp = block ? text(*block, "lastTradeTimestamp") : std::nullopt;
+        return stamp && stamp->starts_with("Closed at ");
+    };
+    const Json* block = nullptr;
+    const bool isShare = expected == "SPCX";
+    if (expected == "NDX") {
+        if (assetClass != "INDEX") return std::nullopt;
+        block = primary;
+    } else if (isShare) {
+        if (assetClass != "STOCKS") return std::nullopt;
+        std::string lower = *status;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const Json* secondary = childObject(*data, "secondaryData");
+        // Out of hours the closing price stands in the secondary block, or in the primary once fully closed.
+        if (lower.find("open") != std::string::npos) block = primary;
+        else if (closedAt(secondary)) block = secondary;
+        else if (*status == "Closed" && closedAt(primary)) block = primary;
+        else return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+
+    const auto salePrice = text(*block, "lastSalePrice");
+    if (!salePrice || (isShare && !salePrice->starts_with('$'))) return std::nullopt;
+    const Json priceText = std::string(trimmedDollars(*salePrice));
+    const auto price = decimal(&priceText);
+    if (!price || *price <= Decimal(0)) return std::nullopt;
+
+    auto stamp = text(*block, "lastTradeTimestamp");
+    if (!stamp) return std::nullopt;
+    std::string_view when = *stamp;
+    if (when.starts_with("Closed at ")) when.remove_prefix(10);
+    const bool hasTime = when.find(':') != std::string_view::npos;
+    if (hasTime && when.ends_with(" ET")) when.remove_suffix(3);
+    const auto asOf = nasdaqDate(when, hasTime);
+    if (!asOf || *asOf > now + futureTolerance) return std::nullopt;
+
+    const bool realTime = boolValue(member(*data, "isRealTime")) == true;
+    return ListedQuote{*price, *asOf, decimal(member(*block, "percentageChange")), false, !realTime, !hasTime};
+}
+
+std::optional<ListedQuote> parseSilverSpot(std::string_view bytes, Date now)
+{
+    const auto root = parseJson(bytes);
+    if (!root) return std::nullopt;
+    StrictJsonFields spot(&*root);
+    const auto symbol = spot.string("symbol");
+    const auto currency = spot.string("currency");
+    const auto price = spot.number("price");
+    const auto updatedAt = spot.string("updatedAt");
+    if (!spot.ok() || symbol != "XAG" || currency != "USD") return std::nullopt;
+    const auto asOf = timestamp(*updatedAt);
+    if (!acceptable(price, asOf, now)) return std::nullopt;
+    return ListedQuote{*price, *asOf, std::nullopt, false, false, false};
+}
+
+} // namespace tirak::WorldListedMarkets
