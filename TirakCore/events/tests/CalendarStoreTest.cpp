@@ -1,0 +1,375 @@
+#include "TirakCore/events/tests/EventTestSupport.h"
+#include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+
+namespace tirak {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CalendarHome;
+using testing::tehran;
+using testing::tehranAt;
+using testing::utcAt;
+using testing::wallAt;
+
+CalendarColor rgb(std::uint32_t value)
+{
+    return {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
+}
+
+void writeCalendar(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    testing::writeFile(file, text);
+}
+
+std::vector<std::string> titles(const std::vector<PersonalCalendar>& calendars)
+{
+    std::vector<std::string> found;
+    for (const auto& calendar : calendars) found.push_back(calendar.title);
+    return found;
+}
+
+PersonalCalendar calendarTitled(const std::vector<PersonalCalendar>& calendars, const std::string& title)
+{
+    const auto found = std::find_if(calendars.begin(), calendars.end(), [&](auto& c) { return c.title == title; });
+    if (found == calendars.end()) throw std::runtime_error("no calendar " + title);
+    return *found;
+}
+
+// What one occurrence looks like in an expectation.
+struct Seen {
+    std::string title;
+    Date start;
+    Date end;
+    Date occurrence;
+
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen)
+{
+    return out << '{' << seen.title << ' ' << secondsSince1970(seen.start) << ".." << secondsSince1970(seen.end)
+               << " @" << secondsSince1970(seen.occurrence) << '}';
+}
+
+std::vector<Seen> seen(std::vector<CalendarEvent> events)
+{
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    std::vector<Seen> result;
+    for (const auto& event : events) result.push_back({event.title.value_or("-"), event.start, event.end, event.occurrenceDate});
+    return result;
+}
+
+class CalendarStoreTest : public ::testing::Test {
+protected:
+    CalendarHome home;
+    testing::TempDir settings;
+    Preferences preferences{settings / "preferences.json"};
+    CalendarStore store{home.folders(), preferences};
+};
+
+TEST_F(CalendarStoreTest, ListsEveryParsableFileInAFixedOrder)
+{
+    const auto calendars = store.calendars();
+    // The broken file in the added folder is no calendar; the rest come
+    // evolution first, then korganizer, then the added folders.
+    EXPECT_EQ(titles(calendars), (std::vector<std::string>{"Work", "personal", "Family"}));
+    EXPECT_EQ(calendars[0].file, home.data() / "evolution/calendar/work/calendar.ics");
+    EXPECT_EQ(calendars[0].color, rgb(0xFF2968));  // X-APPLE-CALENDAR-COLOR
+    EXPECT_EQ(calendars[2].color, rgb(0x40E0D0));  // COLOR:turquoise
+
+    const std::regex uuidShape("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    for (const auto& calendar : calendars) EXPECT_TRUE(std::regex_match(calendar.identifier, uuidShape)) << calendar.identifier;
+    EXPECT_NE(calendars[0].identifier, calendars[1].identifier);
+
+    // Another store over the same files, as in the other program, agrees on identities and colours.
+    Preferences otherPreferences(settings / "other.json");
+    EXPECT_EQ(CalendarStore(home.folders(), otherPreferences).calendars(), calendars);
+}
+
+TEST_F(CalendarStoreTest, TitlesFallBackToTheFolderOrFileName)
+{
+    const std::string bare = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+    writeCalendar(home.data() / "evolution/calendar/1718.42@host/calendar.ics", bare);
+    writeCalendar(home.data() / "korganizer/Birthdays.ICS", bare);
+    const auto found = titles(store.calendars());
+    EXPECT_NE(std::find(found.begin(), found.end(), "1718.42@host"), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), "Birthdays"), found.end());
+}
+
+TEST_F(CalendarStoreTest, ColoursComeFromTheFileOrFromThePalette)
+{
+    const struct {
+        const char* property;
+        std::optional<std::uint32_t> rgb;
+    } cases[] = {
+        {"COLOR:#1A2B3C", 0x1A2B3C},
+        {"COLOR:#abc", 0xAABBCC},
+        {"COLOR:DarkOliveGreen", 0x556B2F},
+        {"X-APPLE-CALENDAR-COLOR:#1A2B3CFF", 0x1A2B3C},
+        {"COLOR:no-such-colour", std::nullopt},
+        {"X-APPLE-CALENDAR-COLOR:#12", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        testing::TempDir folder;
+        writeCalendar(folder / "c.ics", std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + c.property +
+                                                 "\r\nEND:VCALENDAR\r\n");
+        const auto calendars = CalendarStore({folder / "none", {folder.path()}}, preferences).calendars();
+        ASSERT_EQ(calendars.size(), 1u);
+        if (c.rgb) {
+            EXPECT_EQ(calendars[0].color, rgb(*c.rgb));
+        } else {
+            // A palette colour, the same for the same file every time.
+            const auto again = CalendarStore({folder / "none", {folder.path()}}, preferences).calendars();
+            EXPECT_EQ(calendars[0].color, again[0].color);
+            EXPECT_NE(calendars[0].color, CalendarColor{});
+        }
+    }
+}
+
+TEST_F(CalendarStoreTest, WeeklySeriesWithAnExceptionAMovedOccurrenceAndACancelledEvent)
+{
+    const auto work = calendarTitled(store.calendars(), "Work");
+    const auto events = store.events(utcAt(2026, 3, 1), utcAt(2026, 4, 30), {work}, tehran);
+    const auto standup = [](int month, int day) {
+        return Seen{"Standup", tehranAt(2026, month, day, 9), tehranAt(2026, month, day, 9, 30), tehranAt(2026, month, day, 9)};
+    };
+    // Six Mondays from 2 March; 16 March is excluded, 23 March moved to the 24th
+    // at 14:00; the cancelled lunch on 10 March is not there.
+    EXPECT_EQ(seen(events), (std::vector<Seen>{
+                                standup(3, 2),
+                                standup(3, 9),
+                                {"Standup (moved)", tehranAt(2026, 3, 24, 14), tehranAt(2026, 3, 24, 14, 30),
+                                 tehranAt(2026, 3, 23, 9)},
+                                standup(3, 30),
+                                standup(4, 6),
+                            }));
+    for (const auto& event : events) {
+        EXPECT_EQ(event.calendarIdentifier, work.identifier);
+        EXPECT_EQ(event.eventIdentifier, "standup@tirak.test");
+        EXPECT_EQ(event.timeZone, tehran);
+        EXPECT_FALSE(event.allDay);
+    }
+
+    // A window around the moved occurrence holds it but not the original slot.
+    EXPECT_EQ(seen(store.events(tehranAt(2026, 3, 23), tehranAt(2026, 3, 25), {work}, tehran)).size(), 1u);
+    EXPECT_TRUE(store.events(tehranAt(2026, 3, 23), tehranAt(2026, 3, 23, 12), {work}, tehran).empty());
+}
+
+TEST_F(CalendarStoreTest, AllDayEventsArePlacedInTheReadingZone)
+{
+    const auto family = calendarTitled(store.calendars(), "Family");
+    const auto events = store.events(utcAt(2026, 4, 1), utcAt(2026, 4, 30), {family}, tehran);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, "Trip");
+    EXPECT_TRUE(events[0].allDay);
+    EXPECT_EQ(events[0].start, tehranAt(2026, 4, 19));
+    EXPECT_EQ(events[0].end, tehranAt(2026, 4, 22));
+    EXPECT_EQ(events[0].timeZone, tehran);
+
+    const auto inUTC = store.events(utcAt(2026, 4, 1), utcAt(2026, 4, 30), {family}, TimeZoneID::utc());
+    ASSERT_EQ(inUTC.size(), 1u);
+    EXPECT_EQ(inUTC[0].start, utcAt(2026, 4, 19));
+    EXPECT_EQ(inUTC[0].end, utcAt(2026, 4, 22));
+}
+
+TEST_F(CalendarStoreTest, AFileThatBreaksOrDisappearsIsSkipped)
+{
+    const auto calendars = store.calendars();
+    ASSERT_EQ(calendars.size(), 3u);
+    // The broken file is asked for as if it were a calendar, and one file goes away.
+    auto asked = calendars;
+    asked.push_back({"broken", "broken", {}, home.added() / "broken.ics"});
+    fs::remove(calendars[1].file);
+    const auto events = store.events(utcAt(2026, 3, 1), utcAt(2026, 4, 30), asked, tehran);
+    std::set<std::string> from;
+    for (const auto& event : events) from.insert(event.calendarIdentifier);
+    EXPECT_EQ(from, (std::set<std::string>{calendars[0].identifier, calendars[2].identifier}));
+    EXPECT_EQ(titles(store.calendars()), (std::vector<std::string>{"Work", "Family"}));
+}
+
+// One VEVENT body per case, read in "Asia/Tokyo" (+09:00) so floating times show.
+struct ExpansionCase {
+    const char* name;
+    std::string body;
+    Date from;
+    Date through;
+    std::vector<std::pair<Date, Date>> occurrences;
+    std::string extra = {}; // more VCALENDAR content, such as a VTIMEZONE
+};
+
+Date newYorkAt(int year, unsigned month, unsigned day, int hour, int minute, bool daylight)
+{
+    return wallAt(year, month, day, hour, minute, 0, std::chrono::minutes(daylight ? -240 : -300));
+}
+
+std::vector<ExpansionCase> expansionCases()
+{
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    const auto tokyo = [](int y, unsigned m, unsigned d, int h) { return wallAt(y, m, d, h, 0, 0, minutes(540)); };
+    const std::string vtimezone = "BEGIN:VTIMEZONE\r\nTZID:My Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                                  "TZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    // A block that claims the wrong offset for a zone ICU knows by its location.
+    const std::string misleading = "BEGIN:VTIMEZONE\r\nTZID:Tehran custom\r\nX-LIC-LOCATION:Asia/Tehran\r\n"
+                                   "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                                   "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const auto noon = [&](const std::string& start) {
+        return "DTSTART" + start + "\r\nDURATION:PT1H\r\n";
+    };
+    const auto hourFrom = [](Date start) { return std::pair{start, start + hours(1)}; };
+    return {
+        {"TZID known to ICU", noon(";TZID=Asia/Tehran:20260115T120000"), utcAt(2026, 1, 1), utcAt(2026, 2, 1),
+         {hourFrom(tehranAt(2026, 1, 15, 12))}},
+        {"prefixed TZID", noon(";TZID=/freeassociation.sourceforge.net/Tzfile/Asia/Tehran:20260115T120000"),
+         utcAt(2026, 1, 1), utcAt(2026, 2, 1), {hourFrom(tehranAt(2026, 1, 15, 12))}},
+        {"Windows zone name", noon(";TZID=Iran Standard Time:20260115T120000"), utcAt(2026, 1, 1), utcAt(2026, 2, 1),
+         {hourFrom(tehranAt(2026, 1, 15, 12))}},
+        {"zone database before a misleading VTIMEZONE", noon(";TZID=Tehran custom:20260115T120000"), utcAt(2026, 1, 1),
+         utcAt(2026, 2, 1), {hourFrom(tehranAt(2026, 1, 15, 12))}, misleading},
+        {"unknown name with its own VTIMEZONE", noon(";TZID=My Zone:20260115T120000"), utcAt(2026, 1, 1),
+         utcAt(2026, 2, 1), {hourFrom(wallAt(2026, 1, 15, 12, 0, 0, minutes(300)))}, vtimezone},
+        {"unknown name without VTIMEZONE is floating", noon(";TZID=Nowhere/Unknown:20260115T120000"),
+         utcAt(2026, 1, 1), utcAt(2026, 2, 1), {hourFrom(tokyo(2026, 1, 15, 12))}},
+        {"floating time", noon(":20260115T120000"), utcAt(2026, 1, 1), utcAt(2026, 2, 1),
+         {hourFrom(tokyo(2026, 1, 15, 12))}},
+        {"UTC time", noon(":20260115T120000Z"), utcAt(2026, 1, 1), utcAt(2026, 2, 1),
+         {hourFrom(utcAt(2026, 1, 15, 12))}},
+        // Weekly on Tuesdays since 2019: 09:00 stays 09:00 across the change to daylight time on 8 March.
+        {"weekly series years old keeps its wall time across daylight saving",
+         "DTSTART;TZID=America/New_York:20190101T090000\r\nDTEND;TZID=America/New_York:20190101T100000\r\n"
+         "RRULE:FREQ=WEEKLY\r\n",
+         utcAt(2026, 3, 1), utcAt(2026, 3, 18),
+         {{newYorkAt(2026, 3, 3, 9, 0, false), newYorkAt(2026, 3, 3, 10, 0, false)},
+          {newYorkAt(2026, 3, 10, 9, 0, true), newYorkAt(2026, 3, 10, 10, 0, true)},
+          {newYorkAt(2026, 3, 17, 9, 0, true), newYorkAt(2026, 3, 17, 10, 0, true)}}},
+        {"an UNTIL in UTC is the last occurrence's instant",
+         "DTSTART;TZID=Asia/Tehran:20260301T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;UNTIL=20260303T053000Z\r\n",
+         utcAt(2026, 2, 1), utcAt(2026, 4, 1),
+         {hourFrom(tehranAt(2026, 3, 1, 9)), hourFrom(tehranAt(2026, 3, 2, 9)), hourFrom(tehranAt(2026, 3, 3, 9))}},
+        {"RDATE adds and EXDATE by date removes",
+         "DTSTART;TZID=Asia/Tehran:20260301T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+         "RDATE;TZID=Asia/Tehran:20260310T180000\r\nEXDATE;VALUE=DATE:20260302\r\n",
+         utcAt(2026, 2, 1), utcAt(2026, 4, 1),
+         {hourFrom(tehranAt(2026, 3, 1, 9)), hourFrom(tehranAt(2026, 3, 3, 9)), hourFrom(tehranAt(2026, 3, 10, 18))}},
+        {"a day of DURATION is a wall-clock day",
+         "DTSTART;TZID=America/New_York:20260307T120000\r\nDURATION:P1D\r\n", utcAt(2026, 3, 1), utcAt(2026, 3, 31),
+         {{newYorkAt(2026, 3, 7, 12, 0, false), newYorkAt(2026, 3, 8, 12, 0, true)}}},
+        {"all-day series with an excluded date",
+         "DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\nEXDATE;VALUE=DATE:20260201\r\n",
+         utcAt(2026, 1, 15), utcAt(2026, 4, 15),
+         {{tokyo(2026, 3, 1, 0), tokyo(2026, 3, 2, 0)}, {tokyo(2026, 4, 1, 0), tokyo(2026, 4, 2, 0)}}},
+        // Every fifth hour since 1 January: 1,440 hours before 2 March, a multiple of five.
+        {"sub-daily series keeps its phase", "DTSTART:20260101T000000Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n",
+         utcAt(2026, 3, 2), utcAt(2026, 3, 2, 12),
+         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0)},
+          {utcAt(2026, 3, 2, 5), utcAt(2026, 3, 2, 5)},
+          {utcAt(2026, 3, 2, 10), utcAt(2026, 3, 2, 10)}}},
+    };
+}
+
+TEST_F(CalendarStoreTest, ExpandsRecurrencesAndResolvesZones)
+{
+    const TimeZoneID tokyo{"Asia/Tokyo"};
+    for (const auto& c : expansionCases()) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        writeCalendar(folder / "c.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + c.extra +
+                                                 "BEGIN:VEVENT\r\nUID:case\r\nSUMMARY:Case\r\n" + c.body +
+                                                 "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+        const auto events = caseStore.events(c.from, c.through, caseStore.calendars(), tokyo);
+        std::vector<std::pair<Date, Date>> found;
+        for (const auto& event : events) found.emplace_back(event.start, event.end);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.occurrences);
+    }
+}
+
+TEST_F(CalendarStoreTest, ReportsTheEventZoneOnlyForZonesItKnows)
+{
+    testing::TempDir folder;
+    writeCalendar(folder / "c.ics",
+                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                       "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Iran Standard Time:20260115T120000\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20260115T120000Z\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20260115T120000\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nDTSTART:20260115T130000\r\nSUMMARY:\r\nEND:VEVENT\r\n"
+                       "END:VCALENDAR\r\n");
+    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+    const auto events = caseStore.events(utcAt(2026, 1, 1), utcAt(2026, 2, 1), caseStore.calendars(), tehran);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].timeZone, tehran);
+    EXPECT_EQ(events[1].timeZone, TimeZoneID::utc());
+    EXPECT_EQ(events[2].timeZone, std::nullopt);
+    // Without UID the event is known by its place in the file; an empty SUMMARY is no title.
+    EXPECT_EQ(events[3].eventIdentifier, "#3");
+    EXPECT_EQ(events[3].title, std::nullopt);
+}
+
+TEST_F(CalendarStoreTest, AccessIsRecordedByTheConnectStepForEveryProcess)
+{
+    EXPECT_FALSE(store.hasReadAccess());
+    EXPECT_TRUE(store.connect());
+    EXPECT_TRUE(store.hasReadAccess());
+    // The other program reads the same preferences file.
+    Preferences other(settings / "preferences.json");
+    EXPECT_TRUE(CalendarStore(home.folders(), other).hasReadAccess());
+}
+
+// Waits for the store's change callbacks; the bound only keeps a broken watch from hanging the run.
+class ChangeCounter {
+public:
+    void changed()
+    {
+        std::lock_guard lock(mutex_);
+        ++count_;
+        wake_.notify_all();
+    }
+    bool waitFor(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int count_ = 0;
+};
+
+TEST_F(CalendarStoreTest, SignalsWhenACalendarFileOrFolderChanges)
+{
+    testing::TempDir empty;
+    const CalendarStore::Folders folders{empty / "data", {empty / "added"}};
+    CalendarStore watched(folders, preferences);
+    ChangeCounter counter;
+    const auto token = watched.subscribe([&] { counter.changed(); });
+
+    // Neither folder exists yet: creating the evolution tree with a calendar is seen.
+    CalendarHome::install("work.ics", folders.dataHome / "evolution/calendar/work/calendar.ics");
+    ASSERT_TRUE(counter.waitFor(1));
+    // A file in a folder that was created after the watch began.
+    CalendarHome::install("family.ics", folders.added[0] / "deep/family.ics");
+    ASSERT_TRUE(counter.waitFor(2));
+    // A calendar replaced by rename, as editors save.
+    writeCalendar(folders.dataHome / "evolution/calendar/work/.calendar.ics.tmp", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    fs::rename(folders.dataHome / "evolution/calendar/work/.calendar.ics.tmp",
+               folders.dataHome / "evolution/calendar/work/calendar.ics");
+    ASSERT_TRUE(counter.waitFor(3));
+    fs::remove(folders.added[0] / "deep/family.ics");
+    ASSERT_TRUE(counter.waitFor(4));
+    watched.unsubscribe(token);
+}
+
+} // namespace
+} // namespace tirak

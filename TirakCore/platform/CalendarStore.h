@@ -1,0 +1,150 @@
+#pragma once
+
+// The user's personal calendars, read from the iCalendar files that desktop
+// calendar programs keep. One file is one calendar:
+// - $XDG_DATA_HOME/evolution/calendar/*/calendar.ics,
+// - $XDG_DATA_HOME/korganizer/*.ics,
+// - every ".ics" file at any depth under the folders that the configuration
+//   names in "calendarFolders" (absolute paths joined by ':').
+// A file that cannot be parsed is no calendar; a file that disappears between
+// two reads is simply absent.
+//
+// Recurring events are expanded with libical's recurrence iterator (RRULE,
+// RDATE, EXDATE, and RECURRENCE-ID overrides); cancelled events and
+// occurrences are left out. A TZID is looked up in ICU's zone database (also
+// through Windows names, prefixed names and X-LIC-LOCATION); only an unknown
+// name falls back to the file's own VTIMEZONE, and one without it is floating.
+// Floating times and all-day dates are placed in the zone the caller reads in.
+
+#include "TirakCore/calendar/TimeZoneID.h"
+#include "TirakCore/platform/Clock.h"
+#include "TirakCore/platform/Preferences.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tirak {
+
+// An sRGB colour; the components are nominally 0 ... 1.
+struct CalendarColor {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+
+    bool operator==(const CalendarColor&) const = default;
+};
+
+struct PersonalCalendar {
+    std::string identifier; // derived from the file's path
+    std::string title;      // X-WR-CALNAME, else the folder ("calendar.ics") or file name
+    CalendarColor color;    // COLOR, X-APPLE-CALENDAR-COLOR, else a palette colour by identifier
+    std::filesystem::path file;
+
+    bool operator==(const PersonalCalendar&) const = default;
+};
+
+// One occurrence of an event.
+struct CalendarEvent {
+    std::string calendarIdentifier;
+    std::string eventIdentifier;      // the UID, or "#" and the event's place in its file when it has none
+    std::optional<std::string> title; // absent when the event has no or an empty SUMMARY
+    Date start;
+    Date end;
+    bool allDay = false;
+    // The zone of a timed event's TZID (or UTC); for all-day events the zone
+    // their dates were placed in; absent for floating and VTIMEZONE-only times.
+    std::optional<TimeZoneID> timeZone;
+    // The start the occurrence has by its rule; a moved occurrence keeps it.
+    Date occurrenceDate;
+
+    bool operator==(const CalendarEvent&) const = default;
+};
+
+// Thread-safe. Reads take no lock; the state behind the mutex is the
+// subscribers and the folder watch.
+class CalendarStore {
+public:
+    struct Folders {
+        std::filesystem::path dataHome;           // the evolution and korganizer folders lie under it
+        std::vector<std::filesystem::path> added; // every .ics file under these
+
+        // $XDG_DATA_HOME (else ~/.local/share) and the configuration's "calendarFolders".
+        static Folders ofThisProcess();
+
+        bool operator==(const Folders&) const = default;
+    };
+
+    // The configuration entry that adds calendar folders.
+    static constexpr const char* foldersConfigurationKey = "calendarFolders";
+    // The preference the connect step sets.
+    static constexpr const char* readAccessKey = "personalCalendars.readAccess";
+
+    // `preferences` holds the access flag and must outlive the store.
+    CalendarStore(Folders folders, Preferences& preferences);
+    // Must not run inside one of the store's own change callbacks.
+    ~CalendarStore();
+    CalendarStore(const CalendarStore&) = delete;
+    CalendarStore& operator=(const CalendarStore&) = delete;
+
+    // True once connect() has recorded the user's consent, in any process.
+    bool hasReadAccess() const;
+    // Records that the user turned personal calendars on; false when the flag could not be written.
+    bool connect();
+
+    // The calendar files that parse, in a fixed order: evolution, korganizer,
+    // then the added folders in their order, each sorted by path.
+    std::vector<PersonalCalendar> calendars() const;
+
+    // The occurrences of the calendars' events that overlap start ... end
+    // (both included), calendar by calendar in the given order, each in its
+    // file's order and then by time. Floating times and all-day dates are
+    // placed in `floatingZone`.
+    std::vector<CalendarEvent> events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
+                                      const TimeZoneID& floatingZone) const;
+
+    // Called on the store's watch thread (no Qt event loop needed), with no
+    // lock held, after a calendar file appeared, changed or went away. The
+    // first subscription starts the watch (inotify on the calendar folders).
+    using ChangeCallback = std::function<void()>;
+    using SubscriptionToken = std::uint64_t;
+    SubscriptionToken subscribe(ChangeCallback callback);
+    // After it returns the callback is not called again and no call is in
+    // progress on another thread; a callback may unsubscribe itself.
+    void unsubscribe(SubscriptionToken token);
+
+private:
+    struct WatchState;
+
+    // The calendar files in the order of calendars(), parsed or not.
+    std::vector<std::filesystem::path> calendarFiles() const;
+    // Every folder whose change can change the calendars; missing ones through their nearest ancestor.
+    std::vector<std::filesystem::path> watchedFolders() const;
+    void startWatching();
+    void watch(WatchState state);
+    void notifySubscribers();
+
+    const Folders folders_;
+    Preferences& preferences_;
+
+    std::mutex mutex_;
+    std::map<SubscriptionToken, ChangeCallback> subscribers_;
+    SubscriptionToken nextToken_ = 1;
+    // The watch is set up on the first subscriber's thread, so no change after subscribe() is missed.
+    std::once_flag watchStarted_;
+    std::thread watcher_;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    // Held while callbacks run, so that unsubscribe can wait for a call in progress.
+    std::recursive_mutex dispatchMutex_;
+};
+
+} // namespace tirak
