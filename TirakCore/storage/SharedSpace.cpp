@@ -1,5 +1,6 @@
 #include "TirakCore/storage/SharedSpace.h"
 
+#include "TirakCore/events/PersonalAgenda.h"
 #include "TirakCore/platform/Configuration.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakCore/platform/SharedFile.h"
@@ -171,6 +172,32 @@ std::optional<std::set<std::string>> SharedSpace::selectedCalendarIDs()
     const auto list = defaults().stringList("selectedCalendars");
     if (!list) return std::nullopt;
     return std::set<std::string>(list->begin(), list->end());
+}
+
+std::vector<SharedEvent> SharedSpace::events(const CivilDay& day)
+{
+    const TimeZoneID zone = TimeZoneID::current();
+    return widgetEvents([] { return PersonalAgenda::hasReadAccess(); }, [] { return selectedCalendarIDs(); },
+                        [&](const CalendarSelection& selection) {
+                            return PersonalAgenda::read(day, day, selection, zone);
+                        });
+}
+
+std::vector<SharedEvent> SharedSpace::widgetEvents(
+    const std::function<bool()>& authorized, const std::function<CalendarSelection()>& selection,
+    const std::function<std::vector<SharedEvent>(const CalendarSelection&)>& read)
+{
+    if (!authorized()) return {};
+    const auto chosen = selection();
+    if (chosen && chosen->empty()) return {};
+    auto events = read(chosen);
+    if (!authorized()) return {};
+    const auto current = selection();
+    if (!current) return events;
+    std::erase_if(events, [&](const SharedEvent& event) {
+        return !event.calendarID || !current->contains(*event.calendarID);
+    });
+    return events;
 }
 
 } // namespace tirak

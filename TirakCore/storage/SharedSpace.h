@@ -11,6 +11,8 @@
 // A folder that cannot be written falls back to "TIRAK" in the private folder
 // $XDG_DATA_HOME/<program>.
 
+#include "TirakCore/calendar/CivilDay.h"
+#include "TirakCore/events/SharedEvent.h"
 #include "TirakCore/platform/Preferences.h"
 
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tirak {
 
@@ -49,6 +52,19 @@ public:
     static bool isPersian();
     // "selectedCalendars" as a set; none (all calendars) when missing or not a string list.
     static std::optional<std::set<std::string>> selectedCalendarIDs();
+
+    // The widgets' personal events of a day in the current zone, sorted; empty
+    // without read access or with an empty selection.
+    static std::vector<SharedEvent> events(const CivilDay& day);
+
+    // The rule behind events(), over its three steps: the access test, the
+    // selection (none: all calendars), and the read of a selection. The
+    // selection is read again after the read, so a change made meanwhile by
+    // the application is honoured.
+    using CalendarSelection = std::optional<std::set<std::string>>;
+    static std::vector<SharedEvent> widgetEvents(
+        const std::function<bool()>& authorized, const std::function<CalendarSelection()>& selection,
+        const std::function<std::vector<SharedEvent>(const CalendarSelection&)>& read);
 
     // The first of the direct and the group folder that can be created and
     // written (a probe file is written without overwriting and removed), else
