@@ -223,9 +223,11 @@ TEST_F(TehranExchangeFeedTest, LiveRequestsGetOnlyWhatIsLeft)
     // The held answers come only after the feed has returned: each request
     // gave up within the second that was left.
     const ListedQuotes quotes = fetchNow();
+    EXPECT_EQ(quotes, archived(board, indices));
+    // A request the busy server had not read yet when its sender gave up is read later.
+    for (int i = 0; i < 500 && liveRequests("ClosingPrice") < 17; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(liveRequests("ClosingPrice"), 17u);
     EXPECT_EQ(liveRequests("Index/GetIndexB1LastAll"), 2u);
-    EXPECT_EQ(quotes, archived(board, indices));
 }
 
 TEST_F(TehranExchangeFeedTest, NeverWaitsPastTheBudgetOrAStop)
