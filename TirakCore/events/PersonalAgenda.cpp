@@ -35,7 +35,8 @@ std::vector<SharedEvent> PersonalAgenda::read(const CalendarStore& store, const 
 
     auto calendars = store.calendars();
     if (calendarIDs)
-        std::erase_if(calendars, [&](const PersonalCalendar& calendar) { return !calendarIDs->contains(calendar.identifier); });
+        std::erase_if(calendars,
+                      [&](const PersonalCalendar& calendar) { return !calendarIDs->contains(calendar.identifier); });
     if (calendars.empty()) return {};
 
     // One civil day wider on each side: the store's window is in instants,

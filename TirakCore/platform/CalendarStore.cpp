@@ -142,11 +142,8 @@ CalendarColor paletteColor(std::string_view identifier)
 std::string identifierFor(const fs::path& file)
 {
     const std::string path = file.lexically_normal().string();
-    const QByteArray hex =
-        QCryptographicHash::hash(QByteArray(path.data(), static_cast<qsizetype>(path.size())), QCryptographicHash::Sha256)
-            .left(16)
-            .toHex()
-            .toUpper();
+    const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+    const QByteArray hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(16).toHex().toUpper();
     const std::string digits(hex.constData(), static_cast<size_t>(hex.size()));
     return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' + digits.substr(16, 4) +
            '-' + digits.substr(20, 12);
@@ -255,7 +252,8 @@ PersonalCalendar describe(const fs::path& file, icalcomponent* calendar)
 std::int64_t secondsAsUTC(const icaltimetype& wall)
 {
     using namespace std::chrono;
-    const sys_days date = year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
+    const sys_days date =
+        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
     const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
     return date.time_since_epoch().count() * std::int64_t{86400} + clock;
 }
@@ -346,8 +344,10 @@ public:
         }
         UErrorCode status = U_ZERO_ERROR;
         calendar_->clear();
-        calendar_->set(wall.year, wall.month - 1, wall.day, wall.is_date ? 0 : wall.hour, wall.is_date ? 0 : wall.minute,
-                       wall.is_date ? 0 : wall.second);
+        if (wall.is_date)
+            calendar_->set(wall.year, wall.month - 1, wall.day, 0, 0, 0);
+        else
+            calendar_->set(wall.year, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second);
         const UDate milliseconds = calendar_->getTime(status);
         return Date(microseconds(static_cast<std::int64_t>(milliseconds) * 1000));
     }
@@ -520,8 +520,8 @@ std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBoo
         } else if (record.allDay) {
             record.lengthDays = static_cast<int>((secondsAsUTC(asDate(end)) - secondsAsUTC(record.startWall)) / 86400);
         } else {
-            const Date endInstant =
-                end.is_date ? record.clock.toInstant(end) : zones.clockFor(endProperty, end).toInstant(withoutZone(end));
+            const Date endInstant = end.is_date ? record.clock.toInstant(end)
+                                                : zones.clockFor(endProperty, end).toInstant(withoutZone(end));
             record.extra = endInstant - record.clock.toInstant(record.startWall);
         }
     } else if (icalproperty* durationProperty = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
@@ -543,9 +543,10 @@ std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBoo
 
     if (icalproperty* idProperty = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
         const icaltimetype original = icalproperty_get_recurrenceid(idProperty);
-        if (isUsable(original))
-            record.recurrenceID = original.is_date ? zones.floating().toInstant(asDate(original))
-                                                   : zones.clockFor(idProperty, original).toInstant(withoutZone(original));
+        if (isUsable(original) && original.is_date)
+            record.recurrenceID = zones.floating().toInstant(asDate(original));
+        else if (isUsable(original))
+            record.recurrenceID = zones.clockFor(idProperty, original).toInstant(withoutZone(original));
     }
     return record;
 }
@@ -616,9 +617,9 @@ private:
         if (!iterator) return;
         // Jumping ahead is reliable for daily and longer rules without COUNT;
         // others are walked from their start.
-        const bool canJump = rule.count == 0 && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
-                                                 rule.freq == ICAL_MONTHLY_RECURRENCE ||
-                                                 rule.freq == ICAL_YEARLY_RECURRENCE);
+        const bool canJump =
+            rule.count == 0 && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
+                                rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
         if (canJump) {
             icaltimetype from = record_.clock.toWall(windowStart_ - record_.span());
             if (record_.allDay) from = asDate(from);

@@ -64,7 +64,8 @@ std::vector<Seen> seen(std::vector<CalendarEvent> events)
 {
     std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; });
     std::vector<Seen> result;
-    for (const auto& event : events) result.push_back({event.title.value_or("-"), event.start, event.end, event.occurrenceDate});
+    for (const auto& event : events)
+        result.push_back({event.title.value_or("-"), event.start, event.end, event.occurrenceDate});
     return result;
 }
 
@@ -87,7 +88,8 @@ TEST_F(CalendarStoreTest, ListsEveryParsableFileInAFixedOrder)
     EXPECT_EQ(calendars[2].color, rgb(0x40E0D0));  // COLOR:turquoise
 
     const std::regex uuidShape("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    for (const auto& calendar : calendars) EXPECT_TRUE(std::regex_match(calendar.identifier, uuidShape)) << calendar.identifier;
+    for (const auto& calendar : calendars)
+        EXPECT_TRUE(std::regex_match(calendar.identifier, uuidShape)) << calendar.identifier;
     EXPECT_NE(calendars[0].identifier, calendars[1].identifier);
 
     // Another store over the same files, as in the other program, agrees on identities and colours.
@@ -141,7 +143,8 @@ TEST_F(CalendarStoreTest, WeeklySeriesWithAnExceptionAMovedOccurrenceAndACancell
     const auto work = calendarTitled(store.calendars(), "Work");
     const auto events = store.events(utcAt(2026, 3, 1), utcAt(2026, 4, 30), {work}, tehran);
     const auto standup = [](int month, int day) {
-        return Seen{"Standup", tehranAt(2026, month, day, 9), tehranAt(2026, month, day, 9, 30), tehranAt(2026, month, day, 9)};
+        const Date start = tehranAt(2026, month, day, 9);
+        return Seen{"Standup", start, tehranAt(2026, month, day, 9, 30), start};
     };
     // Six Mondays from 2 March; 16 March is excluded, 23 March moved to the 24th
     // at 14:00; the cancelled lunch on 10 March is not there.
@@ -362,9 +365,9 @@ TEST_F(CalendarStoreTest, SignalsWhenACalendarFileOrFolderChanges)
     CalendarHome::install("family.ics", folders.added[0] / "deep/family.ics");
     ASSERT_TRUE(counter.waitFor(2));
     // A calendar replaced by rename, as editors save.
-    writeCalendar(folders.dataHome / "evolution/calendar/work/.calendar.ics.tmp", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
-    fs::rename(folders.dataHome / "evolution/calendar/work/.calendar.ics.tmp",
-               folders.dataHome / "evolution/calendar/work/calendar.ics");
+    const fs::path saved = folders.dataHome / "evolution/calendar/work/calendar.ics";
+    writeCalendar(saved.parent_path() / ".calendar.ics.tmp", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    fs::rename(saved.parent_path() / ".calendar.ics.tmp", saved);
     ASSERT_TRUE(counter.waitFor(3));
     fs::remove(folders.added[0] / "deep/family.ics");
     ASSERT_TRUE(counter.waitFor(4));

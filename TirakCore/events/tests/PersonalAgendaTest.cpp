@@ -42,6 +42,12 @@ std::vector<Listed> listed(const std::vector<SharedEvent>& events)
     return result;
 }
 
+// 1 Farvardin 1405 is 21 March 2026, 31 Farvardin 20 April, 1 Ordibehesht 21 April.
+std::vector<SharedEvent> readFarvardin(const CalendarStore& store)
+{
+    return PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 31), std::nullopt, tehran);
+}
+
 class PersonalAgendaTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(store.connect()); }
@@ -59,10 +65,9 @@ protected:
     CalendarStore store{home.folders(), preferences};
 };
 
-// 1 Farvardin 1405 is 21 March 2026, 31 Farvardin 20 April, 1 Ordibehesht 21 April.
 TEST_F(PersonalAgendaTest, ReadsARangeSortedAllDayFirstThenByStart)
 {
-    const auto events = PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 31), std::nullopt, tehran);
+    const auto events = readFarvardin(store);
     EXPECT_EQ(listed(events), (std::vector<Listed>{
                                   {"Nowruz", true, tehranAt(2026, 3, 21)},
                                   {"Trip", true, tehranAt(2026, 4, 19)},
@@ -102,7 +107,8 @@ TEST_F(PersonalAgendaTest, AllDayEventOverAMonthBoundaryIsFiledOnEachOfItsDays)
 TEST_F(PersonalAgendaTest, ADayHoldsOnlyItsOwnEventsThoughTheWindowIsWider)
 {
     // 4 Farvardin is 24 March; the floating dinner of the 25th came in with the widened window.
-    const auto events = PersonalAgenda::read(store, persianDay(1405, 1, 4), persianDay(1405, 1, 4), std::nullopt, tehran);
+    const CivilDay day = persianDay(1405, 1, 4);
+    const auto events = PersonalAgenda::read(store, day, day, std::nullopt, tehran);
     EXPECT_EQ(listed(events), (std::vector<Listed>{{"\u2014", false, utcAt(2026, 3, 24, 10)},
                                                    {"Standup (moved)", false, tehranAt(2026, 3, 24, 14)}}));
 }
@@ -143,9 +149,9 @@ TEST(PersonalAgenda, NothingWithoutReadAccess)
     testing::TempDir settings;
     Preferences preferences(settings / "preferences.json");
     CalendarStore store(home.folders(), preferences);
-    EXPECT_TRUE(PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 31), std::nullopt, tehran).empty());
+    EXPECT_TRUE(readFarvardin(store).empty());
     ASSERT_TRUE(store.connect());
-    EXPECT_FALSE(PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 31), std::nullopt, tehran).empty());
+    EXPECT_FALSE(readFarvardin(store).empty());
 }
 
 TEST(PersonalAgenda, EqualStartsAreOrderedByIdAndEndsBeforeStartsDropped)
@@ -162,7 +168,8 @@ TEST(PersonalAgenda, EqualStartsAreOrderedByIdAndEndsBeforeStartsDropped)
     Preferences preferences(folder / "preferences.json");
     CalendarStore store({folder / "none", {folder.path()}}, preferences);
     ASSERT_TRUE(store.connect());
-    const auto events = PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 10), std::nullopt, tehran);
+    const auto events =
+        PersonalAgenda::read(store, persianDay(1405, 1, 1), persianDay(1405, 1, 10), std::nullopt, tehran);
     std::vector<std::string> titles;
     for (const auto& event : events) titles.push_back(event.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Late all-day", "A", "B"}));
@@ -202,7 +209,8 @@ SharedEvent widgetEvent(const std::string& id, std::optional<std::string> calend
 TEST(SharedSpaceWidgetEvents, FollowsAccessAndTheSelectionBeforeAndAfterTheRead)
 {
     using Selection = SharedSpace::CalendarSelection;
-    const std::vector<SharedEvent> read = {widgetEvent("a1", "a"), widgetEvent("b1", "b"), widgetEvent("none", std::nullopt)};
+    const std::vector<SharedEvent> read = {widgetEvent("a1", "a"), widgetEvent("b1", "b"),
+                                           widgetEvent("none", std::nullopt)};
     const struct {
         const char* name;
         std::vector<bool> access; // before and after the read
