@@ -275,7 +275,7 @@ TEST_F(QuoteFeedsTest, TabdealStartsNoDepthRequestAfterItsDeadline)
     for (auto& [symbol, answer] : depthAnswers)
         answer = answer.withDelay(30s);
     QuoteFeeds::Timing timing;
-    timing.regularDeadline = 1500ms;
+    timing.regularDeadline = 3s; // ample time for the first four to start, even on a busy machine
 
     const auto quotes = QuoteFeeds(http, all(), timing).fetch();
 

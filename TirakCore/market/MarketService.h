@@ -1,0 +1,81 @@
+#pragma once
+
+// The owner of the crypto snapshot in one process. It adopts a newer snapshot
+// that another process wrote to "markets.json", refreshes from the three
+// exchanges on demand (one refresh at a time; later callers join it), and
+// writes the result back with the coordinated atomic write, keeping a
+// snapshot that another process wrote after this refresh began.
+
+#include "TirakCore/market/MarketHTTP.h"
+#include "TirakCore/market/MarketQuote.h"
+#include "TirakCore/market/MarketSnapshot.h"
+#include "TirakCore/platform/Clock.h"
+#include "TirakCore/platform/HttpClient.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace tirak {
+
+class MarketService {
+public:
+    // A snapshot younger than this is returned by a refresh that is not forced.
+    static constexpr std::chrono::seconds reuseAge{25};
+
+    // Reads the quotes of one pass; it must never throw and should stop early when asked.
+    using QuoteSource = std::function<std::vector<MarketQuote>(MarketHTTP& http, std::stop_token stop)>;
+
+    struct Options {
+        std::shared_ptr<Clock> clock = Clock::system();
+        // Empty: the three exchanges at the configured addresses.
+        QuoteSource quotes;
+        MarketHTTP::Options http{};
+    };
+
+    // Without a cache file the snapshot lives in memory only.
+    explicit MarketService(std::optional<std::filesystem::path> cacheFile,
+                           std::shared_ptr<HttpClient> client = HttpClient::shared());
+    MarketService(std::optional<std::filesystem::path> cacheFile, std::shared_ptr<HttpClient> client, Options options);
+    MarketService(const MarketService&) = delete;
+    MarketService& operator=(const MarketService&) = delete;
+
+    // The snapshot in memory, after adopting the file's when that one is later.
+    MarketSnapshot cached();
+
+    // A snapshot at most 25 s old unless forced, the result of a new refresh,
+    // or that of the refresh already running. Blocks until it is known; never
+    // fails. A caller already stopped gets cached() without a request.
+    MarketSnapshot refresh(bool force, std::stop_token caller = {});
+
+    // Stops the running refresh, if any: its quotes are dropped and it ends with cached().
+    void cancelRefresh();
+
+private:
+    struct InFlight {
+        std::shared_future<MarketSnapshot> result;
+        std::stop_source stop;
+    };
+
+    std::optional<MarketSnapshot> readFile() const;
+    MarketSnapshot run(const MarketSnapshot& current, Date startedAt, std::stop_token stop);
+    MarketSnapshot publish(const MarketSnapshot& snapshot, Date startedAt);
+
+    const std::optional<std::filesystem::path> cacheFile_;
+    const std::shared_ptr<Clock> clock_;
+    const QuoteSource quotes_;
+    // Made once, so cooldowns after a 429 carry over between refreshes.
+    const std::unique_ptr<MarketHTTP> http_;
+
+    std::mutex mutex_;
+    MarketSnapshot memory_;
+    std::optional<InFlight> inFlight_;
+};
+
+} // namespace tirak
