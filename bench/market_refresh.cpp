@@ -1,0 +1,99 @@
+// A full crypto refresh pass against loopback exchanges whose every answer
+// takes a fixed latency L. The pass sends twelve requests, but the longest
+// chain of dependent ones is three (Tabdeal's exchange information, then two
+// rounds of four depth requests), so a pass should take about 3 L, not 12 L.
+// The counter "L" reports the pass time in units of L.
+
+#include "TirakCore/market/MarketService.h"
+#include "TirakCore/market/QuoteFeeds.h"
+#include "TirakCore/platform/HttpTransport.h"
+#include "TirakCore/platform/Json.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/TestHttpServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <chrono>
+
+namespace {
+
+using namespace tirak;
+using testing::TestHttpAnswer;
+using testing::TestHttpRequest;
+using testing::TestHttpServer;
+
+std::string booksAndStatus(bool status)
+{
+    Json document = Json::object();
+    Json stats = Json::object();
+    for (const CryptoAsset asset : CryptoAsset::catalog()) {
+        const std::string ticker(asset.rawValue());
+        const bool tether = asset == CryptoAsset::usdt;
+        document[ticker + (tether ? "IRT" : "USDT")] = {{"asks", {{tether ? "600000" : "10.5", "1"}}}};
+        std::string lower = ticker;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        stats[lower + (tether ? "-rls" : "-usdt")] = {{"isClosed", false}};
+    }
+    return dumpJson(status ? Json{{"stats", stats}} : document);
+}
+
+std::string wallexMarkets()
+{
+    Json symbols = Json::object();
+    for (const CryptoAsset asset : CryptoAsset::catalog()) {
+        const bool tether = asset == CryptoAsset::usdt;
+        symbols[std::string(asset.rawValue()) + (tether ? "TMN" : "USDT")] = {
+            {"quoteAsset", tether ? "TMN" : "USDT"}, {"stats", {{"askPrice", tether ? "60100" : "10.6"}}}};
+    }
+    return dumpJson(Json{{"success", true}, {"result", {{"symbols", symbols}}}});
+}
+
+std::string tabdealMarkets()
+{
+    Json markets = Json::array();
+    for (const CryptoAsset asset : CryptoAsset::catalog())
+        markets.push_back({{"symbol", std::string(asset.rawValue()) + (asset == CryptoAsset::usdt ? "IRT" : "USDT")},
+                           {"status", "TRADING"},
+                           {"isSpotTradingAllowed", true}});
+    return dumpJson(markets);
+}
+
+void BM_FullRefreshPass(benchmark::State& state)
+{
+    const std::chrono::milliseconds latency(state.range(0));
+    TestHttpServer server;
+    server.on("GET", "/market/stats", TestHttpAnswer::json(booksAndStatus(true)));
+    server.on("GET", "/v3/orderbook/all", TestHttpAnswer::json(booksAndStatus(false)));
+    server.on("GET", "/v1/markets", TestHttpAnswer::json(wallexMarkets()));
+    server.on("GET", "/r/api/v1/exchangeInfo", TestHttpAnswer::json(tabdealMarkets()));
+    server.on("GET", "/r/api/v1/depth", [](const TestHttpRequest& request) {
+        return TestHttpAnswer::json(request.queryValue("symbol") == "USDTIRT" ? R"({"asks":[["60200","1"]]})"
+                                                                              : R"({"asks":[["10.7","1"]]})");
+    });
+    server.setLatency(latency);
+
+    testing::TempDir folder;
+    MarketService::Options options;
+    const QuoteFeeds::Hosts hosts{server.baseUrl(), server.baseUrl(), server.baseUrl()};
+    options.quotes = [hosts](MarketHTTP& http, std::stop_token stop) { return QuoteFeeds(http, hosts).fetch(stop); };
+    MarketService service(folder / "markets.json", std::make_shared<HttpTransport>(), options);
+
+    double seconds = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto snapshot = service.refresh(true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        rows = snapshot.rows.size();
+    }
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["L"] = seconds / passes / std::chrono::duration<double>(latency).count();
+    state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FullRefreshPass)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();
