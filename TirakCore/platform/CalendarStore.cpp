@@ -810,14 +810,9 @@ CalendarStore::Folders CalendarStore::Folders::ofThisProcess()
 {
     Folders folders;
     folders.dataHome = dataHomeOfThisProcess();
-    if (const auto configured = Configuration::current().infoString(foldersConfigurationKey)) {
-        std::string_view rest = *configured;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const fs::path folder(std::string(trimmed(rest.substr(0, colon))));
-            if (folder.is_absolute()) folders.added.push_back(folder.lexically_normal());
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
+    for (const auto& configured : Configuration::current().infoStringList(foldersConfigurationKey)) {
+        const fs::path folder(configured);
+        if (folder.is_absolute()) folders.added.push_back(folder.lexically_normal());
     }
     return folders;
 }

@@ -5,7 +5,7 @@
 // - $XDG_DATA_HOME/evolution/calendar/*/calendar.ics,
 // - $XDG_DATA_HOME/korganizer/*.ics,
 // - every ".ics" file at any depth under the folders that the configuration
-//   names in "calendarFolders" (absolute paths joined by ':').
+//   names in "calendarFolders" (an array of absolute paths).
 // A file that cannot be parsed is no calendar; a file that disappears between
 // two reads is simply absent.
 //

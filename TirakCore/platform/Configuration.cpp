@@ -110,6 +110,16 @@ std::optional<bool> Configuration::infoBool(std::string_view key) const
     return it->get<bool>();
 }
 
+std::vector<std::string> Configuration::infoStringList(std::string_view key) const
+{
+    std::vector<std::string> strings;
+    const auto it = root_.find(key);
+    if (it == root_.end() || !it->is_array()) return strings;
+    for (const auto& element : *it)
+        if (element.is_string()) strings.push_back(element.get<std::string>());
+    return strings;
+}
+
 std::optional<std::string> Configuration::service(std::string_view name) const
 {
     const auto services = root_.find("services");

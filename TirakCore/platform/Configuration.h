@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tirak {
 
@@ -29,6 +30,8 @@ public:
     // An information-list value, only when present with that type.
     std::optional<std::string> infoString(std::string_view key) const;
     std::optional<bool> infoBool(std::string_view key) const;
+    // The strings of an array value; other elements are skipped, a missing or mistyped key gives none.
+    std::vector<std::string> infoStringList(std::string_view key) const;
 
     // Base address of a named service ("nobitex", "nerkhAra" …) without a trailing
     // slash; none when the configuration leaves it empty or lacks it, which callers

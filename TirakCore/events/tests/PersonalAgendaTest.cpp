@@ -268,7 +268,7 @@ TEST(SharedSpaceEvents, WidgetsReadTheSelectedCalendarsOfADayInTheirOwnProcess)
     testing::TempDir root;
     const std::string group = "group.test.events";
     const fs::path config = root / "tirak.conf";
-    testing::writeFile(config, R"({"calendarFolders": ")" + home.added().string() + R"("})");
+    testing::writeFile(config, R"({"calendarFolders": [")" + home.added().string() + R"("]})");
     Preferences shared(root / "config" / group / "preferences.json");
     Preferences probe(root / "probe.json");
     const auto calendars = CalendarStore(home.folders(), probe).calendars();
