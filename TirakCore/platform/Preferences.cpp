@@ -458,7 +458,9 @@ void Preferences::watch()
             if (watch >= 0) check = true;
         }
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotify, POLLIN, 0}};
-        const int ready = ::poll(fds, inotify >= 0 ? 2 : 1, watch >= 0 ? -1 : 1000);
+        // A check already due must not wait for the next event.
+        const int timeout = check ? 0 : (watch >= 0 ? -1 : 1000);
+        const int ready = ::poll(fds, inotify >= 0 ? 2 : 1, timeout);
         if (stopping_) break;
         if (ready == 0) check = true;
         if (inotify >= 0 && (fds[1].revents & POLLIN)) {
