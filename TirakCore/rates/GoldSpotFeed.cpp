@@ -1,0 +1,33 @@
+#include "TirakCore/rates/GoldSpotFeed.h"
+
+#include "TirakCore/rates/MarketTime.h"
+
+namespace tirak {
+
+std::optional<GoldSpotFeed> GoldSpotFeed::fromJson(const Json& object)
+{
+    auto symbol = stringValue(member(object, "symbol"));
+    const auto price = decimalValue(member(object, "price"));
+    auto currency = stringValue(member(object, "currency"));
+    auto updatedAt = stringValue(member(object, "updatedAt"));
+    if (!symbol || !price || !currency || !updatedAt) return std::nullopt;
+    return GoldSpotFeed{std::move(*symbol), *price, std::move(*currency), std::move(*updatedAt)};
+}
+
+std::optional<GoldSpotFeed> GoldSpotFeed::decode(std::string_view bytes)
+{
+    const auto json = parseJson(bytes);
+    return json ? fromJson(*json) : std::nullopt;
+}
+
+std::optional<MetalRate> GoldSpotFeed::quote() const
+{
+    if (symbol != "XAU" || currency != "USD" || price <= Decimal(0)) return std::nullopt;
+    const auto time = marketISO8601Date(updatedAt);
+    if (!time) return std::nullopt;
+    MetalRate rate{MetalAsset::worldOunce, price, *time, true};
+    rate.spotFeed = true;
+    return rate;
+}
+
+} // namespace tirak
