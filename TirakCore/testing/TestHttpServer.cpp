@@ -1,6 +1,7 @@
 #include "TirakCore/testing/TestHttpServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 
@@ -162,8 +163,17 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
     server_->Patch(".*", handler);
+    socket_t listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
+    server_->set_socket_options(httplib::default_socket_options);
     if (port_ <= 0) throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    // httplib listens with a backlog of 5: a burst of parallel requests would
+    // lose connections and wait for the client's SYN retry a second later.
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     // Listening already: connections made before the thread runs wait in the backlog.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() is ignored until the loop runs, so the destructor must not come before it.
