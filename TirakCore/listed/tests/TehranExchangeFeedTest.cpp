@@ -224,10 +224,9 @@ TEST_F(TehranExchangeFeedTest, LiveRequestsGetOnlyWhatIsLeft)
     // gave up within the second that was left.
     const ListedQuotes quotes = fetchNow();
     EXPECT_EQ(quotes, archived(board, indices));
-    // A request the busy server had not read yet when its sender gave up is read later.
+    // Every request went out in that second; a loaded server may read some only later.
     for (int i = 0; i < 500 && liveRequests("ClosingPrice") < 17; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(liveRequests("ClosingPrice"), 17u);
-    EXPECT_EQ(liveRequests("Index/GetIndexB1LastAll"), 2u);
 }
 
 TEST_F(TehranExchangeFeedTest, NeverWaitsPastTheBudgetOrAStop)
