@@ -35,7 +35,8 @@ std::string codeOf(std::string_view id)
 void serveOldArchive(TestHttpServer& server)
 {
     std::string board = "insCode,آخرین معامله,زمان آخرین معامله,درصد تغییر آخرین\n";
-    std::string indices = R"({"بازارها": [{"بازار": "بورس", "زمان": "2025-06-04T12:30:00+03:30"}], "شاخص‌ها": [)";
+    std::string indices =
+        R"({"بازارها": [{"بازار": "بورس", "زمان": "2025-06-04T12:30:00+03:30"}], "شاخص‌ها": [)";
     bool first = true;
     for (const Iran::Listing& listing : Iran::listings()) {
         if (listing.item.group == tirak::ListedGroup::iranIndex) {
@@ -56,16 +57,21 @@ void serveLive(TestHttpServer& server)
     const auto reading = [](std::string_view id) {
         return R"({"insCode": ")" + codeOf(id) + R"(", "dEven": 20250605, "hEven": 122950, "xDrNivJIdx004": 1000.5})";
     };
-    server.on("GET", api + "Index/GetIndexB1LastAll/All/1", TestHttpAnswer::json(R"({"indexB1": [)" + reading("IR-EQUAL") + "]}"));
-    server.on("GET", api + "Index/GetIndexB1LastAll/All/2", TestHttpAnswer::json(R"({"indexB1": [)" + reading("IR-IFX") + "]}"));
+    // Board 1 lacks its all-share index, which is then read from its history.
+    server.on("GET", api + "Index/GetIndexB1LastAll/All/1",
+              TestHttpAnswer::json(R"({"indexB1": [)" + reading("IR-EQUAL") + "]}"));
+    server.on("GET", api + "Index/GetIndexB1LastAll/All/2",
+              TestHttpAnswer::json(R"({"indexB1": [)" + reading("IR-IFX") + "]}"));
     for (const char* board : {"1", "2"})
         server.on("GET", api + "MarketData/GetMarketOverview/" + board,
                   TestHttpAnswer::json(R"({"marketOverview": {"marketActivityDEven": 20250605}})"));
     server.on("GET", api + "Index/GetIndexB2History/" + codeOf("IR-TEDPIX"),
-              TestHttpAnswer::json(R"({"indexB2": [{"dEven": 20250605, "xNivInuClMresIbs": 1001}, {"dEven": 20250604, "xNivInuClMresIbs": 1000}]})"));
+              TestHttpAnswer::json(R"({"indexB2": [{"dEven": 20250605, "xNivInuClMresIbs": 1001},
+                                                   {"dEven": 20250604, "xNivInuClMresIbs": 1000}]})"));
+    const std::string trade = R"({"closingPriceInfo": {"pDrCotVal": 54320, "priceYesterday": 53650,
+        "zTotTran": 12, "dEven": 20250605, "finalLastDate": 20250605, "hEven": 123010, "lastHEven": 122950}})";
     for (const Iran::Listing& listing : Iran::listings())
-        server.on("GET", api + "ClosingPrice/GetClosingPriceInfo/" + listing.code,
-                  TestHttpAnswer::json(R"({"closingPriceInfo": {"pDrCotVal": 54320, "priceYesterday": 53650, "zTotTran": 12, "dEven": 20250605, "finalLastDate": 20250605, "hEven": 123010, "lastHEven": 122950}})"));
+        server.on("GET", api + "ClosingPrice/GetClosingPriceInfo/" + listing.code, TestHttpAnswer::json(trade));
 }
 
 void BM_TehranFeedAgainstLatency(benchmark::State& state)

@@ -6,6 +6,7 @@
 
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/Configuration.h"
+#include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/rates/MarketTime.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,12 @@ private:
         bool open = false;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A transport that breaks its promise never to throw.
+class ThrowingHttpClient final : public HttpClient {
+public:
+    HttpResult perform(const HttpRequest&) override { throw std::runtime_error("transport fault"); }
 };
 
 } // namespace tirak::testing

@@ -245,6 +245,12 @@ TEST_F(TehranExchangeFeedTest, NeverWaitsPastTheBudgetOrAStop)
     EXPECT_TRUE(fetch(transport, {.clock = Clock::system()}, caller.get_token()).empty());
 }
 
+TEST_F(TehranExchangeFeedTest, TransportFaultGivesNothingAndNeverEscapes)
+{
+    testing::ThrowingHttpClient broken;
+    EXPECT_TRUE(fetch(broken, {.clock = clock}).empty());
+}
+
 TEST(TehranFeedDecision, NeededListings)
 {
     const Date now = receipt;

@@ -227,5 +227,11 @@ TEST_F(WorldListedFeedTest, NeverWaitsPastItsTimeOutOrAStop)
     EXPECT_TRUE(fetchNow(caller.get_token()).empty());
 }
 
+TEST_F(WorldListedFeedTest, TransportFaultGivesNothingAndNeverEscapes)
+{
+    testing::ThrowingHttpClient broken;
+    EXPECT_TRUE(fetch(broken, {.clock = clock}).empty());
+}
+
 } // namespace
 } // namespace tirak::WorldListedMarkets
