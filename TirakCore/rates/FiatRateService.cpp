@@ -227,8 +227,16 @@ void FiatRateService::waitForHolder(Part part, Date since, std::stop_token stop)
     std::mutex pauseMutex;
     std::condition_variable_any pause;
     for (int pauses = 0;;) {
-        const FiatSnapshot current = cached();
-        const auto checked = checkTime(current, part);
+        // An equal revision is adopted here: when this process published the
+        // other part after the holder began, the holder's file carries that
+        // same revision and differs only by the awaited part.
+        auto onFile = readFile();
+        std::optional<Date> checked;
+        {
+            std::lock_guard lock(mutex_);
+            adoptLocked(std::move(onFile), true);
+            checked = checkTime(memory_, part);
+        }
         if ((checked && *checked >= since) || stop.stop_requested()) return;
 
         std::unique_lock lock(pauseMutex);
