@@ -157,6 +157,8 @@ void FiatRateService::refreshPart(Part part, bool force, std::stop_token caller)
         std::unique_lock lock(mutex_);
         // Another caller may have started the part while the file was read.
         if (joinRunning(lock)) return;
+        // A caller stopped by now stops the part before its task exists; later only cancelRefresh() does.
+        if (caller.stop_requested()) return;
         if (const auto local = localRequests_.find(part); local != localRequests_.end()) {
             const auto age = start - local->second;
             if (age >= -futureTolerance && age < reservationWindow) return;
