@@ -51,7 +51,8 @@ LiveTickerFeed::LiveTickerFeed(std::shared_ptr<HttpClient> session, std::optiona
     : clock_(options.clock ? options.clock : Clock::system())
     , quotes_(options.quotes ? std::move(options.quotes)
                              : TrackingSource([](MarketHTTP& http, CryptoAsset coin, std::stop_token stop) {
-                                   return QuoteFeeds(http, QuoteFeeds::Hosts::fromConfiguration()).fetch(coin, std::move(stop));
+                                   const QuoteFeeds feeds(http, QuoteFeeds::Hosts::fromConfiguration());
+                                   return feeds.fetch(coin, std::move(stop));
                                }))
     , goldSpot_(goldSpotHost(options.rates))
     , spotTimeout_(options.spotTimeout)
@@ -80,8 +81,8 @@ LiveTickerFeed::Snapshots LiveTickerFeed::refreshCoin(CryptoAsset coin, const Ma
     {
         std::lock_guard lock(mutex_);
         // Watching a coin again starts from the feed's own snapshot when that one is newer.
-        if (const auto last = lastCrypto_.find(coin); last != lastCrypto_.end() && isLater(last->second.updatedAt, crypto.updatedAt))
-            base = last->second;
+        const auto last = lastCrypto_.find(coin);
+        if (last != lastCrypto_.end() && isLater(last->second.updatedAt, crypto.updatedAt)) base = last->second;
     }
     const std::vector<MarketQuote> fetched = quotes_(http_, coin, stop);
     if (stop.stop_requested()) return {base, fiat};

@@ -32,7 +32,8 @@ namespace tirak {
 class LiveTickerFeed {
 public:
     // The quotes of one coin and of tether; never throws.
-    using TrackingSource = std::function<std::vector<MarketQuote>(MarketHTTP& http, CryptoAsset coin, std::stop_token stop)>;
+    using TrackingSource =
+        std::function<std::vector<MarketQuote>(MarketHTTP& http, CryptoAsset coin, std::stop_token stop)>;
 
     struct Options {
         std::shared_ptr<Clock> clock = Clock::system();

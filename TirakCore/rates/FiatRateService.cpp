@@ -267,9 +267,10 @@ std::optional<FiatRateService::Update> FiatRateService::fetchBoard(std::stop_tok
     std::optional<std::string> boardBytes;
     std::optional<std::string> spotBytes;
     {
-        std::jthread nerkhAra([&] { nerkhAraBytes = fetchData(hosts_.nerkhAra, NerkhAraFeed::path, timing_.sourceTimeout, stop); });
-        std::jthread tehran([&] { boardBytes = fetchData(hosts_.nerkhsanj, TehranMarketFeed::path, timing_.sourceTimeout, stop); });
-        spotBytes = fetchData(hosts_.goldSpot, GoldSpotFeed::path, timing_.sourceTimeout, stop);
+        const auto timeout = timing_.sourceTimeout;
+        std::jthread nerkhAra([&] { nerkhAraBytes = fetchData(hosts_.nerkhAra, NerkhAraFeed::path, timeout, stop); });
+        std::jthread tehran([&] { boardBytes = fetchData(hosts_.nerkhsanj, TehranMarketFeed::path, timeout, stop); });
+        spotBytes = fetchData(hosts_.goldSpot, GoldSpotFeed::path, timeout, stop);
     }
     if (stop.stop_requested()) return std::nullopt;
 

@@ -33,7 +33,8 @@ std::optional<TehranMarketFeed::Numbers> numbersFromJson(const Json& value)
 {
     if (!value.is_object()) return std::nullopt;
     TehranMarketFeed::Numbers numbers;
-    for (const auto& [key, element] : value.items()) numbers.insert_or_assign(key, TehranMarketFeed::Number{decimalValue(element)});
+    for (const auto& [key, element] : value.items())
+        numbers.insert_or_assign(key, TehranMarketFeed::Number{decimalValue(element)});
     return numbers;
 }
 
