@@ -206,6 +206,29 @@ TEST_F(FiatRateServiceTest, AFailedSourceCountsAsAbsent)
     }
 }
 
+TEST_F(FiatRateServiceTest, StaleAnswersAreShownMarkedStale)
+{
+    // The site marks its whole document delayed; the spot answer is 400 s old.
+    std::string delayed = fixture("nerkhara-rates.json");
+    delayed.replace(delayed.find(R"("stale": false)"), 14, R"("stale": true)");
+    server.on("GET", nerkhAraPath, TestHttpAnswer::json(delayed));
+    server.on("GET", spotPath, TestHttpAnswer::json(spotDocument(noon - 400s)));
+    const FiatSnapshot snapshot = service()->refreshBoard(false);
+
+    // Without the site's dollar its pound cannot be rescaled: shown as given, delayed.
+    const auto pound = snapshot.row(FiatCurrency::gbp);
+    ASSERT_TRUE(pound);
+    EXPECT_EQ(pound->toman, dec("140000"));
+    EXPECT_TRUE(pound->isStale(noon));
+    // The board's fresh dollar is the dollar now.
+    EXPECT_EQ(snapshot.row(FiatCurrency::usd)->toman, dec("104800"));
+    EXPECT_FALSE(snapshot.row(FiatCurrency::usd)->isStale(noon));
+    // An aged spot price is no longer live: the later board ounce is shown, stale as board ounces are.
+    const auto ounce = snapshot.metals().row(MetalAsset::worldOunce);
+    EXPECT_EQ(ounce->amount, dec("4100"));
+    EXPECT_TRUE(ounce->isStale(noon));
+}
+
 TEST_F(FiatRateServiceTest, WhenEverySourceFailsTheCachedPricesStayMarkedStale)
 {
     auto rates = service();
