@@ -37,6 +37,14 @@ TEST(BackgroundPriceRefresh, NextRequest)
     for (const Case& c : cases) EXPECT_EQ(Background::nextRequest(c.crypto, c.fiat, now), c.expected) << c.name;
 }
 
+HttpResponse answer(int status, std::string body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
 // A transport that answers the rate sources from memory, or holds a request until it is cancelled.
 class FakeTransport final : public HttpClient {
 public:
@@ -56,10 +64,10 @@ public:
             sawCancellation = request.cancellation.stop_requested();
             return HttpError{HttpErrorKind::cancelled, "cancelled"};
         }
-        if (request.url.ends_with("/rates.json")) return HttpResponse{200, {}, nerkhAraDocument(noon, "105000", {{"EUR", "123000"}})};
-        if (request.url.ends_with("/data/live.json")) return HttpResponse{200, {}, boardDocument(noon, "104800")};
-        if (request.url.ends_with("/price/XAU")) return HttpResponse{200, {}, spotDocument(noon)};
-        return HttpResponse{404, {}, ""};
+        if (request.url.ends_with("/rates.json")) return answer(200, nerkhAraDocument(noon, "105000", {{"EUR", "123000"}}));
+        if (request.url.ends_with("/data/live.json")) return answer(200, boardDocument(noon, "104800"));
+        if (request.url.ends_with("/price/XAU")) return answer(200, spotDocument(noon));
+        return answer(404, "");
     }
 
     void waitUntilHeld()

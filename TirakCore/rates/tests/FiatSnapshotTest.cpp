@@ -129,7 +129,9 @@ TEST(FiatSnapshot, StoredListedQuoteAgainstTheBulletin)
             << c.name;
         const ListedQuotes all = snapshot.listed();
         EXPECT_EQ(all.contains("XAG"), c.expected.has_value()) << c.name;
-        if (chosen) EXPECT_EQ(all.at("XAG"), *chosen) << c.name;
+        if (chosen) {
+            EXPECT_EQ(all.at("XAG"), *chosen) << c.name;
+        }
     }
 }
 

@@ -341,7 +341,9 @@ TEST(FiatSnapshotHourly, MovesAgainstAnHourBefore)
         snapshot.history = {FiatObservation{FiatCurrency::eur, noon - c.observedBefore, dec("100000")}};
         const auto moves = snapshot.hourlyAlerts(noon);
         ASSERT_EQ(moves.size(), c.percent ? 1u : 0u) << c.name;
-        if (c.percent) EXPECT_EQ(moves[0].percent, dec(*c.percent)) << c.name;
+        if (c.percent) {
+            EXPECT_EQ(moves[0].percent, dec(*c.percent)) << c.name;
+        }
     }
 }
 

@@ -97,7 +97,9 @@ TEST(NerkhAraFeed, DollarRules)
             EXPECT_EQ(rows[0].venue, c.venue ? std::optional<std::string>(*c.venue) : std::nullopt) << c.name;
             EXPECT_EQ(rows[0].publicationTime, std::nullopt) << c.name;
             EXPECT_EQ(rows[0].asOf, at2001(789739050)) << c.name;
-            if (c.venue) EXPECT_EQ(rows[0].changePercent, std::nullopt) << c.name;
+            if (c.venue) {
+                EXPECT_EQ(rows[0].changePercent, std::nullopt) << c.name;
+            }
         }
         EXPECT_EQ(feed->dollarReference(), c.reference ? std::optional<Decimal>(dec(*c.reference)) : std::nullopt)
             << c.name;
