@@ -10,6 +10,7 @@
 #include "TirakCore/rates/MarketTime.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@
 
 namespace tirak::testing {
 
-inline std::string fixture(const std::string& name)
-{
-    return readFile(std::string(TIRAK_TEST_FIXTURES) + "/" + name);
-}
 
 // An instant from an internet date-time; fails the test on a typo.
 inline Date at(std::string_view iso)

@@ -6,6 +6,7 @@
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/Decimal.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,10 @@
 
 namespace tirak::markettest {
 
-inline Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    EXPECT_TRUE(value) << text;
-    return value.value_or(Decimal());
-}
+using testing::dec;
+using testing::fixture;
 
-inline std::string fixture(const std::string& name)
-{
-    return testing::readFile(std::string(TIRAK_TEST_FIXTURES) + "/" + name);
-}
+
 
 inline Date at1970(double seconds)
 {

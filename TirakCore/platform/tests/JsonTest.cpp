@@ -1,5 +1,7 @@
 #include "TirakCore/platform/Json.h"
 
+#include "TirakCore/testing/TestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,6 +10,8 @@ using namespace tirak;
 
 namespace {
 
+using tirak::testing::dec;
+
 Json parsed(std::string_view text)
 {
     auto json = parseJson(text);
@@ -15,7 +19,6 @@ Json parsed(std::string_view text)
     return json.value_or(Json());
 }
 
-Decimal dec(std::string_view text) { return Decimal::parse(text).value(); }
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

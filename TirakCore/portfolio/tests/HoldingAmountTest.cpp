@@ -1,11 +1,15 @@
 #include "TirakCore/portfolio/HoldingAmount.h"
 
+#include "TirakCore/testing/TestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace tirak {
 namespace {
+
+using testing::dec;
 
 MarketInstrument instrument(const char* id)
 {
@@ -14,7 +18,6 @@ MarketInstrument instrument(const char* id)
     return item.value_or(MarketInstrument::fiat(FiatCurrency::usd));
 }
 
-Decimal dec(const char* text) { return *Decimal::parse(text); }
 
 TEST(HoldingAmount, ReadsTypedQuantities)
 {

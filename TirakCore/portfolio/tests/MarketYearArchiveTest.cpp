@@ -3,6 +3,8 @@
 #include "TirakCore/platform/Configuration.h"
 #include "TirakCore/testing/TempDir.h"
 
+#include "TirakCore/testing/TestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,12 +13,10 @@
 namespace tirak {
 namespace {
 
+using testing::fixture;
+
 using Archive = MarketYearArchive;
 
-std::string fixture(const std::string& name)
-{
-    return testing::readFile(std::string(TIRAK_TEST_FIXTURES) + "/" + name);
-}
 
 std::optional<Decimal> number(std::string_view text)
 {

@@ -1,5 +1,7 @@
 #include "TirakCore/portfolio/PortfolioRates.h"
 
+#include "TirakCore/testing/TestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,14 +9,10 @@
 namespace tirak {
 namespace {
 
+using testing::dec;
+
 using std::chrono::microseconds;
 
-Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    EXPECT_TRUE(value) << text;
-    return value.value_or(Decimal());
-}
 
 // 2026-01-10 12:00:00 UTC.
 const Date now = dateFromSecondsSinceReferenceDate(789739200);

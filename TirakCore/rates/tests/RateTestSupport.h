@@ -8,6 +8,7 @@
 #include "TirakCore/rates/FiatRate.h"
 #include "TirakCore/rates/MetalRate.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,10 @@
 
 namespace tirak::ratetest {
 
-inline Decimal dec(const char* text)
-{
-    const auto value = Decimal::parse(text);
-    EXPECT_TRUE(value) << text;
-    return value.value_or(Decimal());
-}
+using testing::dec;
+using testing::fixture;
 
-inline std::string fixture(const std::string& name)
-{
-    return testing::readFile(std::string(TIRAK_TEST_FIXTURES) + "/" + name);
-}
+
 
 // 2026-01-10 12:00:00 UTC (15:30 on 20 Dey 1404 in Tehran).
 inline const Date noon = dateFromSecondsSinceReferenceDate(789739200);
