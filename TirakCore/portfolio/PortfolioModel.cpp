@@ -1,0 +1,319 @@
+#include "TirakCore/portfolio/PortfolioModel.h"
+
+#include "TirakCore/portfolio/PortfolioHistoryService.h"
+#include "TirakCore/storage/SharedSpace.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace tirak {
+
+namespace {
+
+bool sameInstruments(const PortfolioHoldings& a, const PortfolioHoldings& b)
+{
+    if (a.size() != b.size()) return false;
+    for (const auto& [item, amount] : a)
+        if (!b.contains(item)) return false;
+    return true;
+}
+
+InstrumentSet instrumentsOf(const PortfolioHoldings& holdings)
+{
+    InstrumentSet items;
+    for (const auto& [item, amount] : holdings) items.insert(item);
+    return items;
+}
+
+void runDetached(PortfolioModel::Task task) { std::thread(std::move(task)).detach(); }
+
+} // namespace
+
+struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
+    struct Request {
+        std::uint64_t id = 0;
+        std::stop_source stop;
+    };
+
+    // What a change leaves to do once the lock is released.
+    struct Effects {
+        std::optional<State> changed;
+        std::vector<Task> tasks;
+    };
+
+    Core(std::shared_ptr<PortfolioStore> store, std::shared_ptr<PortfolioHistoryProvider> service, Options options)
+        : store(std::move(store))
+        , service(std::move(service))
+        , clock(options.clock ? std::move(options.clock) : Clock::system())
+        , runner(options.runner ? std::move(options.runner) : TaskRunner(runDetached))
+    {
+    }
+
+    const std::shared_ptr<PortfolioStore> store;
+    const std::shared_ptr<PortfolioHistoryProvider> service;
+    const std::shared_ptr<Clock> clock;
+    const TaskRunner runner;
+    PortfolioStore::SubscriptionToken storeToken = 0;
+
+    mutable std::mutex mutex;
+    State state;
+    std::optional<PortfolioHoldings> received; // the store's last value, to drop repeats
+    MarketSnapshot crypto = MarketSnapshot::empty();
+    FiatSnapshot fiat = FiatSnapshot::empty();
+    PortfolioHistory history = PortfolioHistory::empty();
+    std::uint64_t historyRevision = 0;
+    std::optional<Request> request;
+    std::uint64_t nextRequestID = 1;
+    std::optional<Date> lastAttempt;
+
+    // Held while delivering, so subscribers see states one at a time and in order;
+    // recursive because a subscriber may change the model from its callback.
+    std::recursive_mutex deliveryMutex;
+    std::uint64_t deliveredVersion = 0;
+    std::map<SubscriptionToken, std::shared_ptr<ChangeCallback>> subscribers;
+    SubscriptionToken nextToken = 1;
+
+    State changedLocked()
+    {
+        ++state.version;
+        return state;
+    }
+
+    void finish(Effects effects)
+    {
+        if (effects.changed) deliver(*effects.changed);
+        for (Task& task : effects.tasks) runner(std::move(task));
+    }
+
+    void deliver(const State& changed)
+    {
+        std::lock_guard lock(deliveryMutex);
+        if (changed.version <= deliveredVersion) return;
+        deliveredVersion = changed.version;
+        std::vector<std::shared_ptr<ChangeCallback>> callbacks;
+        for (const auto& [token, callback] : subscribers) callbacks.push_back(callback);
+        for (const auto& callback : callbacks) (*callback)(changed);
+    }
+
+    void revalueLocked(Date at)
+    {
+        state.summary = PortfolioSummary::calculate(state.holdings, crypto, fiat, history, at);
+    }
+
+    // Answers can finish out of order; only one at least as new as the last is taken.
+    bool adoptLocked(const VersionedHistory& result)
+    {
+        if (result.revision < historyRevision) return false;
+        history = result.history;
+        historyRevision = result.revision;
+        return true;
+    }
+
+    void holdingsChanged(const PortfolioHoldings& holdings)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (received == holdings) return;
+            received = holdings;
+            const bool same = sameInstruments(state.holdings, holdings);
+            state.holdings = holdings;
+            if (!same) {
+                // The running request is for the old set: drop it and ask again at once.
+                if (request) request->stop.request_stop();
+                request.reset();
+                lastAttempt.reset();
+                state.isLoadingHistory = false;
+            }
+            const Date now = clock->now();
+            if (!holdings.empty()) {
+                revalueLocked(now);
+                requestHistoryLocked(now, effects);
+            } else {
+                state.summary = PortfolioSummary::empty();
+            }
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+    }
+
+    void updateQuotes(const MarketSnapshot& newCrypto, const FiatSnapshot& newFiat, Date at)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            crypto = newCrypto;
+            fiat = newFiat;
+            if (!newFiat.listed().empty() || newFiat.row(FiatCurrency::usd)) effects.tasks.push_back(recordTask(newFiat, at));
+            if (!state.holdings.empty()) {
+                revalueLocked(at);
+                requestHistoryLocked(at, effects);
+            }
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+    }
+
+    void requestHistoryLocked(Date at, Effects& effects)
+    {
+        if (request) return;
+        // A last attempt ahead of `at` (the clock was set back) holds nothing back.
+        if (lastAttempt) {
+            const auto since = at - *lastAttempt;
+            if (since >= std::chrono::microseconds::zero() && since < historySpacing) return;
+        }
+        lastAttempt = at;
+        state.isLoadingHistory = true;
+        request = Request{nextRequestID++, {}};
+        effects.tasks.push_back(historyTask(request->id, request->stop.get_token(), instrumentsOf(state.holdings), at));
+    }
+
+    Task recordTask(FiatSnapshot snapshot, Date at)
+    {
+        return [weak = weak_from_this(), service = service, snapshot = std::move(snapshot), at] {
+            std::optional<VersionedHistory> result;
+            try {
+                result = service->record(snapshot, at);
+            } catch (...) {
+                return; // the service promises not to fail; if it does, nothing was recorded
+            }
+            if (const auto core = weak.lock()) core->recorded(*result, at);
+        };
+    }
+
+    void recorded(const VersionedHistory& result, Date at)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (!adoptLocked(result)) return;
+            if (!state.holdings.empty()) revalueLocked(at);
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+    }
+
+    Task historyTask(std::uint64_t id, std::stop_token stop, InstrumentSet held, Date at)
+    {
+        return [weak = weak_from_this(), service = service, clock = clock, id, stop, held = std::move(held), at] {
+            // However the task ends, the model stops showing it as loading, so it
+            // never blocks the next request.
+            struct Ended {
+                std::weak_ptr<Core> weak;
+                std::uint64_t id;
+                ~Ended()
+                {
+                    if (const auto core = weak.lock()) core->endRequest(id);
+                }
+            } ended{weak, id};
+            try {
+                const VersionedHistory cached = service->cached();
+                if (const auto core = weak.lock(); !core || !core->historyArrived(id, stop, cached, at, false)) return;
+                const VersionedHistory refreshed = service->refresh(held, at, stop);
+                if (const auto core = weak.lock()) core->historyArrived(id, stop, refreshed, clock->now(), true);
+            } catch (...) {
+                // The service promises not to fail; if it does, the request simply ends.
+            }
+        };
+    }
+
+    // False when the request was cancelled or replaced meanwhile; it then leaves the model alone.
+    bool historyArrived(std::uint64_t id, const std::stop_token& stop, const VersionedHistory& result, Date at,
+                        bool last)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (stop.stop_requested() || !request || request->id != id) return false;
+            adoptLocked(result);
+            revalueLocked(at);
+            if (last) {
+                request.reset();
+                state.isLoadingHistory = false;
+            }
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+        return true;
+    }
+
+    void endRequest(std::uint64_t id)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (!request || request->id != id) return;
+            request.reset();
+            state.isLoadingHistory = false;
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+    }
+};
+
+PortfolioModel::PortfolioModel(std::shared_ptr<PortfolioStore> store,
+                               std::shared_ptr<PortfolioHistoryProvider> historyService)
+    : PortfolioModel(std::move(store), std::move(historyService), Options{})
+{
+}
+
+PortfolioModel::PortfolioModel(std::shared_ptr<PortfolioStore> store,
+                               std::shared_ptr<PortfolioHistoryProvider> historyService, Options options)
+{
+    if (!store) store = std::make_shared<PortfolioStore>(SharedSpace::directory());
+    if (!historyService)
+        historyService = std::make_shared<PortfolioHistoryService>(SharedSpace::directory()
+                                                                   / "portfolio-market-history.json");
+    core_ = std::make_shared<Core>(std::move(store), std::move(historyService), std::move(options));
+    // The store hands over its current holdings at once, so a stored
+    // portfolio is valued and its history asked for during creation.
+    core_->storeToken = core_->store->subscribe([weak = std::weak_ptr<Core>(core_)](const PortfolioHoldings& holdings) {
+        if (const auto core = weak.lock()) core->holdingsChanged(holdings);
+    });
+}
+
+PortfolioModel::~PortfolioModel()
+{
+    core_->store->unsubscribe(core_->storeToken);
+    std::lock_guard lock(core_->mutex);
+    if (core_->request) core_->request->stop.request_stop();
+}
+
+PortfolioStore& PortfolioModel::store() const { return *core_->store; }
+
+PortfolioModel::State PortfolioModel::state() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->state;
+}
+
+PortfolioHoldings PortfolioModel::holdings() const { return state().holdings; }
+PortfolioSummary PortfolioModel::summary() const { return state().summary; }
+bool PortfolioModel::isLoadingHistory() const { return state().isLoadingHistory; }
+
+PortfolioModel::SubscriptionToken PortfolioModel::subscribe(ChangeCallback callback)
+{
+    std::lock_guard lock(core_->deliveryMutex);
+    const SubscriptionToken token = core_->nextToken++;
+    core_->subscribers.emplace(token, std::make_shared<ChangeCallback>(std::move(callback)));
+    return token;
+}
+
+void PortfolioModel::unsubscribe(SubscriptionToken token)
+{
+    std::lock_guard lock(core_->deliveryMutex);
+    core_->subscribers.erase(token);
+}
+
+void PortfolioModel::save(const Decimal& amount, const MarketInstrument& item) { core_->store->save(amount, item); }
+
+void PortfolioModel::updateQuotes(const MarketSnapshot& crypto, const FiatSnapshot& fiat, Date at)
+{
+    core_->updateQuotes(crypto, fiat, at);
+}
+
+} // namespace tirak
