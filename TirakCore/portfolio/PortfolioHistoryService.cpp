@@ -3,6 +3,7 @@
 #include "TirakCore/platform/Concurrency.h"
 #include "TirakCore/platform/SharedFile.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <system_error>
@@ -167,13 +168,24 @@ void PortfolioHistoryService::update(const PortfolioHistorySource& source, std::
 }
 
 PortfolioHistorySource::Series PortfolioHistoryService::download(const PortfolioHistorySource& source,
-                                                                 std::int64_t earliest, std::int64_t today) const
+                                                                 std::int64_t earliest, std::int64_t today)
 {
     auto request = source.request(earliest, today, hosts_);
     if (!request) return {};
     request->timeout = options_.timeout;
     request->maxBodySize = options_.maxBodySize;
+    // Overlapping refreshes share the limit too.
+    {
+        std::unique_lock lock(mutex_);
+        slotFreed_.wait(lock, [&] { return downloading_ < std::max<std::size_t>(options_.concurrency, 1); });
+        ++downloading_;
+    }
     const HttpResult result = session_->perform(*request);
+    {
+        std::lock_guard lock(mutex_);
+        --downloading_;
+    }
+    slotFreed_.notify_one();
     if (!result || result->status != 200) return {};
     return source.decode(result->body, earliest, today);
 }

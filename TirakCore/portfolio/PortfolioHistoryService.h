@@ -10,13 +10,15 @@
 // state and is never held across a download or a file access. Concurrent
 // refreshes that need the same source share its one download; a source is
 // downloaded at most once per 300 s, never within 6 hours of its last merge
-// on the same UTC day, and at most four downloads run per refresh.
+// on the same UTC day, and at most four downloads run at once, whatever
+// the number of refreshes.
 
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/portfolio/PortfolioHistoryProvider.h"
 #include "TirakCore/portfolio/PortfolioHistorySource.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +39,7 @@ public:
         std::chrono::milliseconds timeout = PortfolioHistorySource::timeout;
         // A yearly archive is a few hundred KiB; anything far larger is refused unread.
         std::size_t maxBodySize = 4 * 1024 * 1024;
-        std::size_t concurrency = 4;
+        std::size_t concurrency = 4; // downloads at once
     };
 
     static constexpr std::chrono::seconds retrySpacing{300};
@@ -71,7 +73,7 @@ private:
     void load();
     void update(const PortfolioHistorySource& source, std::int64_t earliest, std::int64_t today, Date now);
     PortfolioHistorySource::Series download(const PortfolioHistorySource& source, std::int64_t earliest,
-                                            std::int64_t today) const;
+                                            std::int64_t today);
     // Merges a download into memory; true when the history changed. Call with `mutex_` held.
     bool mergeLocked(const PortfolioHistorySource::Series& series, const PortfolioHistorySource& source, Date now);
     // Writes memory's history unless a newer or equal revision is already on file.
@@ -89,6 +91,8 @@ private:
     std::uint64_t writtenRevision_ = 0;
     std::map<PortfolioHistorySource, std::shared_future<void>> pending_;
     std::map<PortfolioHistorySource, Date> attempted_;
+    std::size_t downloading_ = 0;
+    std::condition_variable slotFreed_;
 };
 
 } // namespace tirak

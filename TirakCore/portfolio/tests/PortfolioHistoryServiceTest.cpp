@@ -343,6 +343,34 @@ TEST_F(PortfolioHistoryServiceTest, AtMostFourDownloadsAtOnce)
     EXPECT_EQ(most, 4);
 }
 
+TEST_F(PortfolioHistoryServiceTest, OverlappingRefreshesShareTheLimit)
+{
+    Gate gate;
+    const auto held = [&](std::string body) {
+        return [&, body](const TestHttpRequest&) {
+            gate.wait();
+            return TestHttpAnswer::json(body);
+        };
+    };
+    server.on("GET", archivePath, held(archiveBody));
+    server.on("GET", wallexPath, held(solBody));
+    const auto coin = [](CryptoAsset asset) { return MarketInstrument::crypto(asset); };
+    const auto keeper = service();
+    auto first = std::async(std::launch::async, [&] {
+        return keeper->refresh({usd, coin(CryptoAsset::sol), coin(CryptoAsset::xrp), coin(CryptoAsset::trx)}, noon);
+    });
+    auto second = std::async(std::launch::async, [&] {
+        return keeper->refresh({usd, coin(CryptoAsset::bnb), coin(CryptoAsset::doge), coin(CryptoAsset::link)}, noon);
+    });
+    ASSERT_TRUE(server.waitForRequests(4));
+    // Three more sources wait for a free slot rather than go out now.
+    EXPECT_FALSE(server.waitForRequests(5, 200ms));
+    gate.open();
+    first.get();
+    second.get();
+    EXPECT_EQ(server.requestCount(), 7u);
+}
+
 TEST_F(PortfolioHistoryServiceTest, StoppedRefreshStartsNothing)
 {
     std::stop_source stop;
