@@ -279,8 +279,13 @@ PortfolioModel::PortfolioModel(std::shared_ptr<PortfolioStore> store,
 PortfolioModel::~PortfolioModel()
 {
     core_->store->unsubscribe(core_->storeToken);
-    std::lock_guard lock(core_->mutex);
-    if (core_->request) core_->request->stop.request_stop();
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->request) core_->request->stop.request_stop();
+    }
+    // A task still finishing must not call anyone once the model is gone.
+    std::lock_guard lock(core_->deliveryMutex);
+    core_->subscribers.clear();
 }
 
 PortfolioStore& PortfolioModel::store() const { return *core_->store; }

@@ -68,7 +68,9 @@ public:
     PortfolioSummary summary() const;
     bool isLoadingHistory() const;
 
-    // `callback` runs after every change, on the thread that made it.
+    // `callback` runs after every change, on the thread that made it, one
+    // delivery at a time. unsubscribe() and the destructor wait for a delivery
+    // in progress, after which the callback is never called again.
     SubscriptionToken subscribe(ChangeCallback callback);
     void unsubscribe(SubscriptionToken token);
 
