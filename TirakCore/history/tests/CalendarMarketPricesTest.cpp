@@ -5,6 +5,7 @@
 #include "TirakCore/rates/FiatSnapshot.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,10 @@ using namespace std::chrono_literals;
 using testing::TestHttpAnswer;
 using testing::TestHttpRequest;
 using testing::TestHttpServer;
+using testing::dec;
 using Value = CalendarMarketPrices::Value;
 using Method = Value::Method;
 using Prices = CalendarMarketPrices::Prices;
-
-Decimal dec(std::string_view text)
-{
-    const auto value = Decimal::parse(text);
-    EXPECT_TRUE(value) << text;
-    return value.value_or(Decimal());
-}
 
 MarketInstrument item(std::string_view id) { return *MarketInstrument::fromID(id); }
 const MarketInstrument xau = MarketInstrument::metal(MetalAsset::worldOunce);

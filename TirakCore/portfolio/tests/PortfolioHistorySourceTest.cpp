@@ -1,7 +1,7 @@
 #include "TirakCore/calendar/CivilDay.h"
 #include "TirakCore/portfolio/PortfolioHistoryService.h"
 #include "TirakCore/portfolio/PortfolioHistorySource.h"
-#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include "PortfolioTestSupport.h"
 
@@ -97,7 +97,7 @@ TEST(PortfolioHistorySources, Requests)
 
 TEST(PortfolioHistorySources, ArchiveTakesExactUnitsOfItsYearInRange)
 {
-    const std::string body = testing::readFile(std::string(TIRAK_TEST_FIXTURES) + "/days-1404.json");
+    const std::string body = testing::fixture("days-1404.json");
     // 2025-06-03 up to, not including, 2025-06-06. Of the two rows of 06-05 the
     // first in the file counts; "toman" is not "IRT" here; 06-03 lacks cells.
     EXPECT_EQ(Source::archive(1404).decode(body, 20242, 20245),

@@ -7,6 +7,7 @@
 #include "TirakCore/platform/Decimal.h"
 #include "TirakCore/rates/FiatSnapshot.h"
 #include "TirakCore/rates/MarketTime.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@
 
 namespace tirak::portfoliotest {
 
-inline Decimal dec(std::string_view text)
-{
-    const auto value = Decimal::parse(text);
-    EXPECT_TRUE(value) << text;
-    return value.value_or(Decimal());
-}
+using testing::dec;
 
 inline Date at(std::string_view iso)
 {
