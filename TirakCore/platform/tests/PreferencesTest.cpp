@@ -252,11 +252,13 @@ TEST(Preferences, SubscribersHearChangesMadeElsewhere)
     ChangeLog log;
     prefs.subscribe(log.callback());
 
-    // Another instance: the next explicit check reports exactly what changed.
+    // Another instance: the explicit check (or the watch thread, whichever
+    // comes first) reports exactly what changed.
     ASSERT_FALSE(elsewhere.set("x", 1));
     ASSERT_FALSE(elsewhere.set("y", 2));
     ASSERT_FALSE(elsewhere.remove("before"));
     prefs.checkForExternalChanges();
+    for (const char* key : {"before", "x", "y"}) EXPECT_TRUE(log.waitFor(key)) << key;
     std::set<std::string> reported;
     for (const auto& call : log.take()) reported.insert(call.begin(), call.end());
     EXPECT_EQ(reported, (std::set<std::string>{"before", "x", "y"}));
