@@ -1,6 +1,6 @@
 #include "TirakCore/market/MarketHTTP.h"
 
-#include "TirakCore/platform/Decimal.h"
+#include "TirakCore/market/OrderBook.h"
 
 #include <unicode/locid.h>
 #include <unicode/parsepos.h>
@@ -24,9 +24,7 @@ constexpr double longestAge = 1e9;
 // A header value read as a number of seconds: plain decimal text, or a number with an exponent.
 std::optional<double> secondsValue(std::string_view text)
 {
-    auto value = Decimal::parse(text);
-    if (!value)
-        value = Decimal::fromJsonNumberText(text);
+    const auto value = detail::decimalText(text);
     if (!value)
         return std::nullopt;
     const double seconds = value->toDouble();
