@@ -79,7 +79,9 @@ std::optional<FileStamp> fileStamp(const fs::path& path)
 FileContents readFileContents(const fs::path& path, std::size_t maxBytes)
 {
     FileContents result;
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking so that a FIFO in the file's place cannot stall the open; a
+    // regular file reads the same either way.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno != ENOENT) result.error = errorFromErrno(errno, "cannot open", path);
         return result;

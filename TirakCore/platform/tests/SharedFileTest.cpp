@@ -200,6 +200,12 @@ TEST(SharedFile, ReadDistinguishesMissingTooLargeAndNotAFile)
     const auto folder = readFileContents(dir / "folder");
     EXPECT_FALSE(folder.bytes);
     EXPECT_TRUE(folder.error);
+
+    // A FIFO with no writer would block a plain open forever.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const auto fifo = readFileContents(dir / "fifo");
+    EXPECT_FALSE(fifo.bytes);
+    EXPECT_TRUE(fifo.error);
 }
 
 TEST(SharedFile, StampChangesWithEveryReplacement)
