@@ -469,6 +469,8 @@ void Preferences::watch()
                 for (char* at = buffer; at < buffer + length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(at);
                     at += sizeof(inotify_event) + event->len;
+                    // Events were dropped: any of them may have been ours.
+                    if (event->mask & IN_Q_OVERFLOW) check = true;
                     if (event->wd != watch) continue;
                     if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
                         // The folder went away or moved: watch its path again once it exists.
