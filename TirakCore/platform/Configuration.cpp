@@ -1,13 +1,12 @@
 #include "TirakCore/platform/Configuration.h"
 
 #include "BuildInfo.h"
+#include "TirakCore/platform/SharedFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <unistd.h>
 #include <climits>
 
@@ -16,15 +15,6 @@ extern char** environ;
 namespace tirak {
 
 namespace {
-
-std::optional<std::string> readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string executableFolder()
 {
@@ -39,11 +29,11 @@ std::string executableFolder()
 Configuration load()
 {
     std::optional<std::string> text;
-    if (const char* path = std::getenv("TIRAK_CONFIG"); path && *path) text = readText(path);
+    if (const char* path = std::getenv("TIRAK_CONFIG"); path && *path) text = readFile(path);
     if (!text) {
         const auto folder = executableFolder();
-        if (!folder.empty()) text = readText(folder + "/tirak.conf");
-        if (!text && !folder.empty()) text = readText(folder + "/../share/tirak/tirak.conf");
+        if (!folder.empty()) text = readFile(folder + "/tirak.conf");
+        if (!text && !folder.empty()) text = readFile(folder + "/../share/tirak/tirak.conf");
     }
     auto configuration = Configuration::fromText(text ? *text : std::string(build::defaultConfiguration));
     configuration.applyEnvironment();
