@@ -36,15 +36,18 @@ ChildProcess ChildProcess::start(const std::string& role, const std::vector<std:
     std::vector<std::string> argv{self};
     argv.insert(argv.end(), args.begin(), args.end());
 
+    // Built before the fork: the parent has other threads, so the child may
+    // only make async-signal-safe calls (a malloc could find its lock held).
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        std::vector<char*> cenv;
-        for (auto& e : env) cenv.push_back(e.data());
-        cenv.push_back(nullptr);
         ::execve(self, cargv.data(), cenv.data());
         ::_exit(127);
     }
