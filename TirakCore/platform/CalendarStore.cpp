@@ -1,5 +1,7 @@
 #include "TirakCore/platform/CalendarStore.h"
 
+#include "TirakCore/platform/UserFolders.h"
+
 #include "TirakCore/platform/Configuration.h"
 
 #include <QByteArray>
@@ -172,13 +174,6 @@ std::vector<fs::path> sortedEntries(const fs::path& folder, bool recursive)
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-}
-
-fs::path dataHomeOfThisProcess()
-{
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data;
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share";
-    return fs::path("/") / ".local/share";
 }
 
 struct IcalDeleter {
@@ -809,7 +804,7 @@ bool drain(int inotify)
 CalendarStore::Folders CalendarStore::Folders::ofThisProcess()
 {
     Folders folders;
-    folders.dataHome = dataHomeOfThisProcess();
+    folders.dataHome = tirak::dataHome();
     for (const auto& configured : Configuration::current().infoStringList(foldersConfigurationKey)) {
         const fs::path folder(configured);
         if (folder.is_absolute()) folders.added.push_back(folder.lexically_normal());

@@ -1,5 +1,7 @@
 #include "TirakCore/platform/Preferences.h"
 
+#include "TirakCore/platform/UserFolders.h"
+
 #include <QByteArray>
 
 #include <nlohmann/json.hpp>
@@ -201,14 +203,7 @@ std::string Preferences::programName()
     return r.programName;
 }
 
-fs::path Preferences::configHome()
-{
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
-        return config;
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config";
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return fs::path(entry->pw_dir) / ".config";
-    return "/tmp";
-}
+fs::path Preferences::configHome() { return tirak::configHome(); }
 
 std::shared_ptr<Preferences> Preferences::standard()
 {

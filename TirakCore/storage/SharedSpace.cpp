@@ -1,5 +1,7 @@
 #include "TirakCore/storage/SharedSpace.h"
 
+#include "TirakCore/platform/UserFolders.h"
+
 #include "TirakCore/events/PersonalAgenda.h"
 #include "TirakCore/platform/Configuration.h"
 #include "TirakCore/platform/ProcessRole.h"
@@ -20,28 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* defaultGroup = "group.app.tirak.shared";
-
-// The real home from the user database, not $HOME, so that every process of
-// the user finds the same direct folder.
-std::optional<fs::path> userDatabaseHome()
-{
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
-        !*found->pw_dir)
-        return std::nullopt;
-    return fs::path(found->pw_dir);
-}
-
-// $XDG_DATA_HOME when absolute, else ~/.local/share.
-fs::path dataHome()
-{
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data;
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share";
-    return userDatabaseHome().value_or("/") / ".local/share";
-}
 
 // A group id names one folder; anything that would leave the data folder is no group.
 bool namesOneFolder(const std::string& name)
