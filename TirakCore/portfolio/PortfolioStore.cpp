@@ -54,8 +54,14 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     if (folderError) throw PortfolioStorageError(PortfolioStorageError::Kind::file, folderError.message());
 
     PortfolioDocument document;
+    std::uint64_t sequence = 0;
     std::exception_ptr failure;
     const auto error = coordinatedUpdate(file_, [&](const std::optional<std::string>& current) -> std::optional<std::string> {
+        {
+            // Under the file's lock, so sequences follow the order of the file's versions.
+            std::lock_guard lock(mutex_);
+            sequence = ++writtenSequence_;
+        }
         try {
             document = PortfolioDocument::decode(current);
             if (!document.set(amount, item, clock_->now())) return std::nullopt;
@@ -67,19 +73,38 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     });
     if (failure) std::rethrow_exception(failure);
     if (error) throw PortfolioStorageError(PortfolioStorageError::Kind::file, error->message);
-    publish(document.holdings());
+    publish(document.holdings(), sequence);
 }
 
-void PortfolioStore::publish(PortfolioHoldings holdings)
+void PortfolioStore::publish(PortfolioHoldings holdings, std::uint64_t sequence)
 {
-    std::vector<std::shared_ptr<HoldingsCallback>> callbacks;
-    {
-        std::lock_guard lock(mutex_);
-        if (holdings == holdings_) return;
-        holdings_ = holdings;
+    std::unique_lock lock(mutex_);
+    // Saves on two threads can reach here in either order; the older file must not win.
+    if (sequence < appliedSequence_) return;
+    appliedSequence_ = sequence;
+    if (holdings == holdings_) return;
+    holdings_ = std::move(holdings);
+    ++changes_;
+    // The thread already delivering sends this value too, so subscribers never
+    // end on an older one. No lock is held while they run.
+    if (delivering_) return;
+    delivering_ = true;
+    struct Done {
+        PortfolioStore& store;
+        ~Done() { store.delivering_ = false; } // runs with `mutex_` held again
+    } done{*this};
+    for (std::uint64_t delivered = 0; delivered != changes_;) {
+        delivered = changes_;
+        const PortfolioHoldings current = holdings_;
+        std::vector<std::shared_ptr<HoldingsCallback>> callbacks;
         for (const auto& [token, callback] : subscribers_) callbacks.push_back(callback);
+        lock.unlock();
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock{lock};
+        for (const auto& callback : callbacks) (*callback)(current);
     }
-    for (const auto& callback : callbacks) (*callback)(holdings);
 }
 
 } // namespace tirak

@@ -35,7 +35,8 @@ public:
     PortfolioHoldings holdings() const;
 
     // `callback` gets the current holdings at once, then every changed value
-    // (an unchanged one is not published again). It runs on the saving thread.
+    // (an unchanged one is not published again). It runs on a saving thread,
+    // one delivery at a time, and the last delivery is always the newest value.
     SubscriptionToken subscribe(HoldingsCallback callback);
     void unsubscribe(SubscriptionToken token);
 
@@ -43,13 +44,18 @@ public:
     void save(const Decimal& amount, const MarketInstrument& item);
 
 private:
-    void publish(PortfolioHoldings holdings);
+    // `sequence` orders saves as they were written; an older one than memory's is dropped.
+    void publish(PortfolioHoldings holdings, std::uint64_t sequence);
 
     std::filesystem::path file_;
     std::shared_ptr<Clock> clock_;
 
     mutable std::mutex mutex_;
     PortfolioHoldings holdings_;
+    std::uint64_t writtenSequence_ = 0; // of the last save taken from the file
+    std::uint64_t appliedSequence_ = 0; // of the save `holdings_` came from
+    std::uint64_t changes_ = 0;         // grows with every new `holdings_`
+    bool delivering_ = false;           // a thread is calling the subscribers
     std::map<SubscriptionToken, std::shared_ptr<HoldingsCallback>> subscribers_;
     SubscriptionToken nextToken_ = 1;
 };

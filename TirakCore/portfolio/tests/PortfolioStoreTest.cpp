@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace tirak {
 namespace {
 
@@ -80,6 +84,33 @@ TEST(PortfolioStore, ASaveStartsFromTheFileNotFromMemory)
     theirs.save(decimal("2"), btc());
     mine.save(decimal("3"), MarketInstrument::fiat(FiatCurrency::eur));
     EXPECT_EQ(mine.holdings().size(), 3u);
+}
+
+TEST(PortfolioStore, SubscribersEndOnTheNewestHoldingsWhenSavesOverlap)
+{
+    testing::TempDir dir;
+    PortfolioStore store(dir.path());
+    std::promise<void> secondSaved;
+    const auto secondDone = secondSaved.get_future().share();
+    std::mutex mutex;
+    std::vector<PortfolioHoldings> seen;
+    store.subscribe([&](const PortfolioHoldings& holdings) {
+        // The first save's delivery is slow: the second save finishes meanwhile.
+        if (holdings == PortfolioHoldings{{usd(), decimal("1")}}) secondDone.wait();
+        std::lock_guard lock(mutex);
+        seen.push_back(holdings);
+    });
+    std::thread first([&] { store.save(decimal("1"), usd()); });
+    while (store.holdings().empty()) std::this_thread::yield();
+    store.save(decimal("2"), btc());
+    secondSaved.set_value();
+    first.join();
+
+    const PortfolioHoldings both{{usd(), decimal("1")}, {btc(), decimal("2")}};
+    EXPECT_EQ(store.holdings(), both);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), both);
 }
 
 // args: shared folder, private folder, prefix of the keys it imports, "fiat" or "crypto".
