@@ -15,6 +15,13 @@ bool isLater(const std::optional<Date>& candidate, const std::optional<Date>& th
     return candidate && (!than || *candidate > *than);
 }
 
+// A file dated further ahead than clocks plausibly disagree was written under a
+// wrong clock; adopting it would freeze the prices until real time caught up.
+bool isFromTheFuture(const MarketSnapshot& snapshot, Date now)
+{
+    return snapshot.updatedAt && *snapshot.updatedAt > now + std::chrono::seconds(30);
+}
+
 MarketService::QuoteSource exchangesFromConfiguration()
 {
     return [](MarketHTTP& http, std::stop_token stop) {
@@ -50,8 +57,9 @@ std::optional<MarketSnapshot> MarketService::readFile() const
 MarketSnapshot MarketService::cached()
 {
     auto onFile = readFile();
+    const Date now = clock_->now();
     std::lock_guard lock(mutex_);
-    if (onFile && isLater(onFile->updatedAt, memory_.updatedAt))
+    if (onFile && isLater(onFile->updatedAt, memory_.updatedAt) && !isFromTheFuture(*onFile, now))
         memory_ = std::move(*onFile);
     return memory_;
 }
@@ -134,12 +142,13 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
     std::error_code ignored;
     std::filesystem::create_directories(cacheFile_->parent_path(), ignored);
     std::optional<MarketSnapshot> adopted;
+    const Date now = clock_->now();
     // Failures are ignored: memory holds the snapshot and the next publish writes the file.
     (void)coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         if (bytes) {
             // A snapshot the other program wrote after this refresh began wins.
             auto onFile = MarketSnapshot::decode(*bytes);
-            if (onFile && onFile->updatedAt && *onFile->updatedAt > startedAt) {
+            if (onFile && onFile->updatedAt && *onFile->updatedAt > startedAt && !isFromTheFuture(*onFile, now)) {
                 adopted = std::move(onFile);
                 return std::nullopt;
             }

@@ -219,6 +219,22 @@ TEST_F(MarketServiceTest, FileOlderThanTheRefreshStartIsOverwrittenEvenWhenNewer
     EXPECT_EQ(readCache(), result);
 }
 
+TEST_F(MarketServiceTest, FileDatedFarAheadIsNeitherAdoptedNorKeptOverNewPrices)
+{
+    auto service = makeService(cache);
+    const auto mine = service->refresh(true);
+    writeCache(snapshotAt(start + 1h, "1")); // a clock set forward elsewhere
+    EXPECT_EQ(service->cached(), mine);
+
+    clock->advance(30s);
+    const auto result = service->refresh(true);
+    EXPECT_EQ(result.updatedAt, start + 30s);
+    EXPECT_EQ(readCache(), result) << "the far-ahead file is replaced";
+
+    writeCache(snapshotAt(start + 60s, "2")); // within the 30 s allowance
+    EXPECT_EQ(service->cached().updatedAt, start + 60s);
+}
+
 TEST_F(MarketServiceTest, ServiceWithoutACacheFileKeepsItsSnapshotInMemory)
 {
     auto service = makeService(std::nullopt);
