@@ -58,11 +58,6 @@ std::string lowerCased(std::string_view text)
     return result;
 }
 
-std::int64_t dayNumberOf(const CivilDay& day)
-{
-    return std::chrono::floor<std::chrono::days>(day.interval(PortfolioDay::utc()).start.time_since_epoch()).count();
-}
-
 // The site's history file of one instrument: {"id", "unit", "points": [[date, value], …]}.
 struct HistoryFile {
     std::string id;
@@ -215,7 +210,7 @@ CalendarMarketPrices::Prices CalendarMarketPrices::archive(const MarketYearArchi
     Prices result;
     if (archive.year != day.year()) return result;
     const auto rows = archive.rowsByDay();
-    const auto row = rows.find(PortfolioDay{dayNumberOf(day)});
+    const auto row = rows.find(PortfolioDay::of(day));
     if (row == rows.end()) return result;
     for (const auto& price : archive.prices(*row->second, matchesUnit)) {
         const auto item = MarketInstrument::fromID(price.symbol->item);
@@ -261,7 +256,7 @@ CalendarMarketPrices::Prices CalendarMarketPrices::fetch(const CivilDay& day, co
     Prices result;
     if (const auto yearly = lookup.archive(day.year())) result = archive(*yearly, day, requested);
 
-    const std::int64_t dayNumber = dayNumberOf(day);
+    const std::int64_t dayNumber = PortfolioDay::of(day).number;
     std::vector<MarketInstrument> missing;
     std::vector<std::function<std::optional<Value>(std::stop_token)>> jobs;
     for (const auto& [item, id] : supported) {

@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
 
-std::int64_t dayNumberOfStart(const CivilDay& day)
-{
-    const auto start = day.interval(PortfolioDay::utc()).start;
-    return std::chrono::floor<std::chrono::days>(start.time_since_epoch()).count();
-}
-
 std::optional<std::int64_t> digits(std::string_view piece)
 {
     std::int64_t value = 0;
@@ -35,6 +29,13 @@ const TimeZoneID& PortfolioDay::utc()
     return zone;
 }
 
+PortfolioDay PortfolioDay::containing(Date instant)
+{
+    return PortfolioDay{std::chrono::floor<std::chrono::days>(instant.time_since_epoch()).count()};
+}
+
+PortfolioDay PortfolioDay::of(const CivilDay& day) { return containing(day.referenceNoon()); }
+
 std::optional<PortfolioDay> PortfolioDay::fromISO(std::string_view text)
 {
     std::vector<std::string_view> pieces;
@@ -52,13 +53,13 @@ std::optional<PortfolioDay> PortfolioDay::fromISO(std::string_view text)
     if (!year || !month || !day) return std::nullopt;
     const auto civil = CivilDay::fromGregorian(*year, *month, *day);
     if (!civil) return std::nullopt;
-    return PortfolioDay{dayNumberOfStart(*civil)};
+    return of(*civil);
 }
 
 PortfolioDay PortfolioDay::monthAgo() const
 {
     const Date noon = Date(std::chrono::seconds(number * secondsPerDay + secondsPerDay / 2));
-    return PortfolioDay{dayNumberOfStart(CivilDay::from(noon, utc()).addingMonths(-1))};
+    return of(CivilDay::from(noon, utc()).addingMonths(-1));
 }
 
 } // namespace tirak

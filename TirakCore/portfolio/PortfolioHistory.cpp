@@ -11,11 +11,6 @@ namespace {
 
 using Observations = std::map<std::string, PortfolioHistory::DailyObservations>;
 
-std::int64_t utcDayNumber(Date instant)
-{
-    return std::chrono::floor<std::chrono::days>(instant.time_since_epoch()).count();
-}
-
 std::optional<std::int64_t> dayKey(std::string_view text)
 {
     std::int64_t value = 0;
@@ -113,7 +108,7 @@ const PortfolioHistory& PortfolioHistory::empty()
 
 bool PortfolioHistory::record(const FiatSnapshot& fiat, Date at)
 {
-    const std::int64_t cutoff = utcDayNumber(at) - keptDays;
+    const std::int64_t cutoff = PortfolioDay::containing(at).number - keptDays;
     Observations pruned = observations.value_or(Observations{});
     for (auto& [key, days] : pruned) std::erase_if(days, [&](const auto& entry) { return entry.first < cutoff; });
     Recorder recorder(std::move(pruned), cutoff);

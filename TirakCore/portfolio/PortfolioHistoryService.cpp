@@ -12,11 +12,6 @@ namespace tirak {
 
 namespace {
 
-std::int64_t utcDayNumber(Date instant)
-{
-    return std::chrono::floor<std::chrono::days>(instant.time_since_epoch()).count();
-}
-
 // Within [0, span) after `since`; a time ahead of `now` (the clock was set back) is not recent.
 bool isRecent(Date since, Date now, std::chrono::seconds span)
 {
@@ -49,7 +44,7 @@ std::int64_t PortfolioHistoryService::earliestDay(std::int64_t today)
 std::vector<PortfolioHistorySource> PortfolioHistoryService::sources(const InstrumentSet& held, Date at)
 {
     std::set<PortfolioHistorySource> result;
-    const std::int64_t today = utcDayNumber(at);
+    const std::int64_t today = PortfolioDay::containing(at).number;
     result.insert(PortfolioHistorySource::archive(PortfolioHistorySource::solarYear(today)));
     result.insert(PortfolioHistorySource::archive(PortfolioHistorySource::solarYear(earliestDay(today))));
     for (const MarketInstrument& item : held) {
@@ -107,7 +102,7 @@ VersionedHistory PortfolioHistoryService::refresh(const InstrumentSet& held, Dat
 {
     if (held.empty()) return cached();
     load();
-    const std::int64_t today = utcDayNumber(at);
+    const std::int64_t today = PortfolioDay::containing(at).number;
     const std::int64_t earliest = earliestDay(today);
     std::vector<std::function<bool(std::stop_token)>> jobs;
     for (const PortfolioHistorySource& source : sources(held, at))
@@ -133,7 +128,7 @@ void PortfolioHistoryService::update(const PortfolioHistorySource& source, std::
             lock.lock();
         }
         if (const auto merged = history_->checked.find(source.key());
-            merged != history_->checked.end() && utcDayNumber(merged->second) == today
+            merged != history_->checked.end() && PortfolioDay::containing(merged->second).number == today
             && isRecent(merged->second, now, mergeSpacing))
             return;
         if (const auto tried = attempted_.find(source);
@@ -207,7 +202,7 @@ bool PortfolioHistoryService::mergeLocked(const PortfolioHistorySource::Series& 
         auto& stored = history.series[seriesKey];
         for (const auto& [day, value] : days) stored.insert_or_assign(day, value);
     }
-    const std::int64_t cutoff = utcDayNumber(now) - PortfolioHistory::keptDays;
+    const std::int64_t cutoff = PortfolioDay::containing(now).number - PortfolioHistory::keptDays;
     for (auto& [seriesKey, days] : history.series)
         std::erase_if(days, [&](const auto& entry) { return entry.first < cutoff; });
     history.checked.insert_or_assign(key, now);

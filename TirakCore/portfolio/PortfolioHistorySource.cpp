@@ -18,11 +18,6 @@ constexpr std::int64_t secondsPerDay = 86400;
 
 Date noonOf(std::int64_t day) { return Date(std::chrono::seconds(day * secondsPerDay + secondsPerDay / 2)); }
 
-std::int64_t dayNumberOf(const CivilDay& day)
-{
-    return std::chrono::floor<std::chrono::days>(day.interval(PortfolioDay::utc()).start.time_since_epoch()).count();
-}
-
 std::string query(std::string_view base, std::string_view path, std::string_view symbol, std::string_view resolution,
                   std::int64_t from, std::int64_t to)
 {
@@ -62,7 +57,7 @@ PortfolioHistorySource::Series decodeCandles(std::string_view body, const std::s
         const Date opening{std::chrono::seconds(candles->t[index])};
         const CivilDay day = CivilDay::from(opening, zone);
         if (day.interval(zone).start != opening) continue;
-        const std::int64_t number = dayNumberOf(day);
+        const std::int64_t number = PortfolioDay::of(day).number;
         if (number < earliest || number >= today) continue;
         series[key].insert_or_assign(number, *close);
     }

@@ -41,7 +41,7 @@ PortfolioSummary PortfolioSummary::calculate(const PortfolioHoldings& holdings, 
     const PortfolioPoint now = rates.value(held, at);
 
     PortfolioSummary summary;
-    const std::int64_t today = std::chrono::floor<std::chrono::days>(at.time_since_epoch()).count();
+    const std::int64_t today = PortfolioDay::containing(at).number;
     const std::int64_t first = PortfolioDay{today}.monthAgo().number;
     summary.points.reserve(static_cast<std::size_t>(today - first + 1));
     for (std::int64_t day = first; day < today; ++day) {
