@@ -1,4 +1,5 @@
 #include "TirakCore/market/MarketFavorites.h"
+#include "TirakCore/platform/Text.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -17,9 +18,7 @@ bool contains(const std::vector<MarketInstrument>& list, const MarketInstrument&
 // A coin that is no longer offered, named by its ticker in any case.
 bool isRetiredCoin(const std::string& id)
 {
-    std::string upper;
-    icu::UnicodeString::fromUTF8(id).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
-    const auto coin = CryptoAsset::fromRawValue(upper);
+    const auto coin = CryptoAsset::fromRawValue(upperCased(id));
     return coin && !coin->isOffered();
 }
 

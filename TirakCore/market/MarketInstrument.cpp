@@ -1,4 +1,5 @@
 #include "TirakCore/market/MarketInstrument.h"
+#include "TirakCore/platform/Text.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -24,16 +25,6 @@ constexpr std::array<MetalInstrumentText, 5> metalInstrumentTexts{{
     {"QUARTERCOIN", "Quarter coin", "ربع\u200cسکه"},
     {"XAU", "Gold oz", "اونس طلا"},
 }};
-
-std::string upperCased(std::string_view text)
-{
-    // Locale-independent full Unicode upper-casing (root locale).
-    std::string result;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(result);
-    return result;
-}
 
 template <class... F>
 struct Overloaded : F... {

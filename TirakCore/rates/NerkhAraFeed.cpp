@@ -1,4 +1,5 @@
 #include "TirakCore/rates/NerkhAraFeed.h"
+#include "TirakCore/platform/Text.h"
 
 #include "TirakCore/market/SnapshotCoding.h"
 #include "TirakCore/rates/MarketTime.h"
@@ -75,13 +76,6 @@ std::optional<std::vector<NerkhAraFeed::Record>> recordsFromJson(const Json* val
     std::vector<NerkhAraFeed::Record> records;
     for (const Json& element : *value) records.push_back({quoteFromJson(element)});
     return records;
-}
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(result);
-    return result;
 }
 
 // The quote's own time, else the document's publication time.
