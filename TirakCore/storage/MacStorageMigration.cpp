@@ -42,6 +42,8 @@ void copyCache(const fs::path& source, const fs::path& target)
 {
     if (!somethingAt(source) || somethingAt(target)) return;
     const FileContents contents = readFileContents(source);
+    // A cache too large to read would fail every later import; its service rebuilds it anyway.
+    if (contents.error && contents.error->kind == FileError::Kind::tooLarge) return;
     if (contents.error) throw StorageImportError(contents.error->message);
     if (!contents.bytes) throw StorageImportError("cannot read " + source.string());
     const auto error = writeFileWithoutOverwriting(target, *contents.bytes);

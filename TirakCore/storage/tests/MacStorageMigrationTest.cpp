@@ -1,5 +1,6 @@
 #include "TirakCore/storage/MacStorageMigration.h"
 
+#include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/portfolio/PortfolioDocument.h"
 #include "TirakCore/tasks/TaskStore.h"
 #include "TirakCore/testing/TempDir.h"
@@ -113,6 +114,16 @@ TEST_F(MacStorageMigrationTest, AnUnreadableCacheStopsWithoutMarkerAndIsRetried)
     EXPECT_EQ(testing::readFile(to / "fiat-rates.json"), "old rates");
     EXPECT_EQ(testing::readFile(to / "markets.json"), "old markets");
     EXPECT_EQ(testing::readFile(to / "dollar-alert-state.json"), "old alert");
+}
+
+TEST_F(MacStorageMigrationTest, ACacheTooLargeToReadIsLeftBehindAndTheImportCompletes)
+{
+    testing::writeFile(from / "markets.json", "old markets");
+    testing::writeFile(from / "portfolio-market-history.json", std::string(defaultFileReadCap + 1, ' '));
+    MacStorageMigration::migrate(from, to);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_EQ(testing::readFile(to / "markets.json"), "old markets");
+    EXPECT_FALSE(fs::exists(to / "portfolio-market-history.json"));
 }
 
 TEST_F(MacStorageMigrationTest, BoardAndHoldingsComeFirstAndAFailedRunIsRetriedWhole)
