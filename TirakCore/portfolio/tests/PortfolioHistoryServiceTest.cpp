@@ -2,6 +2,7 @@
 
 #include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TestHttpServer.h"
 
 #include "PortfolioTestSupport.h"
@@ -44,26 +45,7 @@ const std::string solBody = R"({"s": "ok", "t": [1767830400, 1767916800, 1768003
 const std::string goldBody = R"({"symbol": "XAUUSD", "interval": "daily", "currency": "USD", "unit": "troy_oz",
     "points": [{"d": "2026-01-08", "c": 2650}, {"d": "2026-01-09", "c": 2660.5}]})";
 
-// Holds answers back until the test lets them go (at most ten seconds, so a fault cannot hang the run).
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return open_; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
+using testing::Gate;
 
 class PortfolioHistoryServiceTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "TirakCore/rates/tests/RateServiceTestSupport.h"
 #include "TirakCore/rates/tests/RateTestSupport.h"
 #include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
 
@@ -63,33 +64,7 @@ TIRAK_CHILD_ROLE("rate-refresher")
     return 0;
 }
 
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_; });
-    }
-    bool waitForWaiters(int count)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 30s, [&] { return waiting_ >= count; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
-};
+using testing::Gate;
 
 // Waits (boundedly) until the condition holds.
 template <class Condition>

@@ -4,6 +4,7 @@
 #include "TirakCore/rates/tests/RateServiceTestSupport.h"
 #include "TirakCore/rates/tests/RateTestSupport.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -21,34 +22,7 @@ using testing::TestHttpAnswer;
 using testing::TestHttpRequest;
 using testing::TestHttpServer;
 
-// A gate that holds whoever waits on it until it is opened.
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_; });
-    }
-    void waitForWaiters(int count)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return waiting_ >= count; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
-};
+using testing::Gate;
 
 class FiatRateServiceTest : public ::testing::Test {
 protected:
