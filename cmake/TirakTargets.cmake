@@ -23,6 +23,15 @@ function(tirak_add_tests_under top)
         set(target ${toplower}_${name}_tests)
         add_executable(${target} ${test_sources})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} TirakTestMain TirakTesting GTest::gtest GTest::gmock)
+        # A folder may name more libraries and targets its tests need.
+        get_property(extra_libs GLOBAL PROPERTY tirak_tests_libs_${top}_${name})
+        get_property(extra_deps GLOBAL PROPERTY tirak_tests_deps_${top}_${name})
+        if(extra_libs)
+          target_link_libraries(${target} PRIVATE ${extra_libs})
+        endif()
+        if(extra_deps)
+          add_dependencies(${target} ${extra_deps})
+        endif()
         target_compile_definitions(${target} PRIVATE
           TIRAK_TEST_FIXTURES="${dir}/tests/fixtures")
         gtest_discover_tests(${target}

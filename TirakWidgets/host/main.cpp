@@ -1,57 +1,66 @@
-// The widget host: loads the widget plug-in and shows or renders its widgets.
+// The widget host: loads the widget plug-in, shows its widgets on the desktop,
+// or renders one face or prints one timeline from the command line.
 
 #include "BuildInfo.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
-#include "TirakWidgets/host/WidgetBundleInterface.h"
+#include "TirakWidgets/host/DesktopHost.h"
+#include "TirakWidgets/host/HostCommandLine.h"
+#include "TirakWidgets/host/HostServices.h"
+#include "TirakWidgets/host/WidgetBundleLoader.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QPluginLoader>
+#include <QApplication>
+#include <QTextStream>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
-
-namespace {
-
-QString pluginPath()
-{
-    if (const char* path = std::getenv("TIRAK_WIDGETS_PLUGIN"); path && *path) return QString::fromUtf8(path);
-    return QCoreApplication::applicationDirPath() + "/plugins/TirakWidgets.so";
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
+    using namespace tirak::widgets;
     tirak::setProcessRole(tirak::ProcessRole::widgetHost);
     tirak::Preferences::setProgramName("tirak-widget-host");
-    bool list = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "tirak-widget-host " << tirak::build::version << " (" << tirak::build::buildNumber
-                      << ")\n";
-            return 0;
-        }
-        if (std::strcmp(argv[i], "list") == 0) list = true;
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!line.error.isEmpty()) {
+        err << "tirak-widget-host: " << line.error << "\n" << usageText();
+        return 2;
+    }
+    switch (line.command) {
+    case CommandLine::Command::help: out << usageText(); return 0;
+    case CommandLine::Command::version:
+        out << "tirak-widget-host " << tirak::build::version << " (" << tirak::build::buildNumber << ")\n";
+        return 0;
+    default: break;
     }
 
-    QGuiApplication app(argc, argv);
-    QPluginLoader loader(pluginPath());
-    auto* bundle = qobject_cast<tirak::widgets::WidgetBundleInterface*>(loader.instance());
+    const bool headless = line.command != CommandLine::Command::desktop;
+    // The headless commands need no display.
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tirak-widget-host"));
+
+    std::shared_ptr<tirak::Clock> clock = tirak::Clock::system();
+    if (line.request.at) clock = std::make_shared<PinnedClock>(*line.request.at);
+    HostServices services(clock);
+
+    WidgetBundleLoader loader(WidgetBundleLoader::defaultPath());
+    WidgetBundleInterface* bundle = loader.load();
     if (!bundle) {
-        std::cerr << "tirak-widget-host: cannot load " << loader.fileName().toStdString() << ": "
-                  << loader.errorString().toStdString() << '\n';
+        err << "tirak-widget-host: " << loader.error() << '\n';
         return 1;
     }
-    const auto catalog = bundle->catalog();
-    if (list) {
-        std::cout << catalog.size() << " widget kinds\n";
-        for (const auto& widget : catalog)
-            std::cout << widget.kind.toStdString() << '\t' << widget.displayName.toStdString() << '\n';
-        return 0;
+    bundle->initialize(services);
+
+    switch (line.command) {
+    case CommandLine::Command::list: return runList(*bundle, out);
+    case CommandLine::Command::render: return runRender(*bundle, line.request, out, err);
+    case CommandLine::Command::timeline: return runTimeline(*bundle, line.request, out, err);
+    default: break;
     }
-    return app.exec();
+    return runDesktop(app, *bundle, services);
 }

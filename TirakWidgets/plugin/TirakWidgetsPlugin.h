@@ -12,7 +12,12 @@ class TirakWidgetsPlugin : public QObject, public WidgetBundleInterface {
     Q_INTERFACES(tirak::widgets::WidgetBundleInterface)
 
 public:
-    std::vector<WidgetDescription> catalog() const override;
+    void initialize(WidgetHostServices& host) override;
+    std::vector<const WidgetKind*> kinds() const override;
+    void perform(const WidgetIntent& intent, IntentCallback done) override;
+
+private:
+    WidgetHostServices* host_ = nullptr;
 };
 
 } // namespace tirak::widgets

@@ -1,0 +1,174 @@
+#include "TirakWidgets/host/DesktopHost.h"
+
+#include "TirakWidgets/host/ConfigurationDialog.h"
+#include "TirakWidgets/host/DesktopWidgetWindow.h"
+#include "TirakWidgets/host/HostFonts.h"
+#include "TirakWidgets/host/HostServices.h"
+#include "TirakWidgets/host/HostTexts.h"
+#include "TirakWidgets/host/ReloadService.h"
+#include "TirakWidgets/host/SystemEvents.h"
+#include "TirakWidgets/host/WidgetGallery.h"
+#include "TirakWidgets/host/WidgetHostController.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <QTextStream>
+
+#include <map>
+
+namespace tirak::widgets {
+
+namespace {
+
+class DesktopHost : public QObject {
+public:
+    DesktopHost(WidgetHostController& controller, HostServices& services)
+        : controller_(controller), services_(services)
+    {
+        environment_ = currentEnvironment();
+        connect(&controller_, &WidgetHostController::instanceAdded, this, &DesktopHost::show);
+        connect(&controller_, &WidgetHostController::instanceRemoved, this, &DesktopHost::hide);
+        connect(&controller_, &WidgetHostController::instanceChanged, this, &DesktopHost::refresh);
+        connect(&controller_, &WidgetHostController::entryChanged, this, &DesktopHost::refresh);
+        connect(&controller_, &WidgetHostController::problem, this, &DesktopHost::report);
+        qApp->installEventFilter(this);
+    }
+
+    void showAll()
+    {
+        for (const auto& instance : controller_.instances())
+            if (controller_.kind(instance.kind)) show(instance.id);
+        if (windows_.empty()) openGallery();
+    }
+
+    void report(const QString& message)
+    {
+        auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ابزارک‌ها")), message);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            environment_ = currentEnvironment();
+            for (auto& [id, window] : windows_)
+                if (window) window->setEnvironment(environment_);
+        }
+        return false;
+    }
+
+private:
+    WidgetEnvironment currentEnvironment() const
+    {
+        WidgetEnvironment environment;
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        environment.colorScheme = window.lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+        environment.systemLanguage = services_.systemLanguage();
+        return environment;
+    }
+
+    void show(const QString& id)
+    {
+        if (windows_.contains(id)) return;
+        auto* window = new DesktopWidgetWindow(controller_, id, environment_);
+        connect(window, &DesktopWidgetWindow::editRequested, this, &DesktopHost::edit);
+        connect(window, &DesktopWidgetWindow::galleryRequested, this, &DesktopHost::openGallery);
+        windows_[id] = window;
+        window->show();
+    }
+
+    void hide(const QString& id)
+    {
+        const auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        // The remove action runs inside the window's own menu.
+        if (it->second) it->second->deleteLater();
+        windows_.erase(it);
+    }
+
+    void refresh(const QString& id)
+    {
+        const auto it = windows_.find(id);
+        if (it != windows_.end() && it->second) it->second->refresh();
+    }
+
+    void edit(const QString& id)
+    {
+        const auto instance = controller_.instance(id);
+        const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
+        if (!kind) return;
+        ConfigurationDialog dialog(*kind, instance->configuration);
+        if (dialog.exec() == QDialog::Accepted) controller_.configureWidget(id, dialog.configuration());
+    }
+
+    void openGallery()
+    {
+        if (gallery_) {
+            gallery_->raise();
+            gallery_->activateWindow();
+            return;
+        }
+        gallery_ = new WidgetGallery(controller_, environment_);
+        gallery_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(gallery_, &WidgetGallery::widgetChosen, this, [this](const QString& kind, WidgetFamily family) {
+            controller_.addWidget(kind, family, freePosition());
+        });
+        gallery_->show();
+    }
+
+    QPoint freePosition() const
+    {
+        const QScreen* screen = QApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const int step = static_cast<int>(controller_.instances().size() % 12) * 32;
+        return area.topLeft() + QPoint(40 + step, 40 + step);
+    }
+
+    WidgetHostController& controller_;
+    HostServices& services_;
+    WidgetEnvironment environment_;
+    std::map<QString, QPointer<DesktopWidgetWindow>> windows_;
+    QPointer<WidgetGallery> gallery_;
+};
+
+} // namespace
+
+int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& services)
+{
+    QTextStream err(stderr);
+    app.setQuitOnLastWindowClosed(false);
+    registerBundledFonts();
+
+    WidgetHostController controller(bundle, services, WidgetInstanceStore(WidgetInstanceStore::defaultFile()));
+    ReloadService reload([&](const QString& kind) { controller.reloadTimelines(kind); },
+                         [&] { controller.reloadAllTimelines(); });
+    const QString published = reload.publish(QDBusConnection::sessionBus());
+    if (published.contains(QStringLiteral("taken"))) {
+        err << "tirak-widget-host: " << published << '\n';
+        return 1;
+    }
+    if (!published.isEmpty()) err << "tirak-widget-host: reloads from the application are off: " << published << '\n';
+
+    SystemEvents events;
+    QObject::connect(&events, &SystemEvents::woke, &controller, &WidgetHostController::reloadAllTimelines);
+    QObject::connect(&events, &SystemEvents::clockChanged, &controller, &WidgetHostController::reloadAllTimelines);
+    QObject::connect(&events, &SystemEvents::zoneChanged, &controller, &WidgetHostController::reloadAllTimelines);
+    events.watchSleep(QDBusConnection::systemBus());
+    events.watchClock();
+    events.watchZone();
+
+    DesktopHost host(controller, services);
+    controller.start();
+    host.showAll();
+    return app.exec();
+}
+
+} // namespace tirak::widgets

@@ -1,0 +1,164 @@
+#include "TirakWidgets/host/DesktopWidgetWindow.h"
+
+#include "TirakWidgets/host/HostTexts.h"
+#include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetRenderer.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tirak::widgets {
+
+namespace {
+
+constexpr qreal cornerRadius = 20;
+
+}
+
+DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus),
+      controller_(controller), id_(std::move(id)), environment_(environment)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QStringLiteral("widget.") + id_);
+    const auto instance = controller_.instance(id_);
+    if (instance) {
+        environment_.family = instance->family;
+        move(instance->position);
+    }
+    setFixedSize(familySize(environment_.family));
+    liveTimer_.setSingleShot(true);
+    liveTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&liveTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::refresh);
+    refresh();
+}
+
+void DesktopWidgetWindow::setEnvironment(const WidgetEnvironment& environment)
+{
+    const WidgetFamily family = environment_.family;
+    environment_ = environment;
+    environment_.family = family;
+    refresh();
+}
+
+void DesktopWidgetWindow::refresh()
+{
+    const auto instance = controller_.instance(id_);
+    const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
+    const WidgetEntryPtr entry = controller_.scheduler().currentEntry(id_);
+    if (!kind || !entry) {
+        image_ = {};
+        face_ = {};
+    } else {
+        environment_.now = controller_.clock()->now();
+        const qreal scale = devicePixelRatioF();
+        RenderedFace rendered = renderFace(*kind, *entry, environment_, scale);
+        image_ = std::move(rendered.image);
+        face_ = std::move(rendered.face);
+        QString spoken;
+        for (const auto& region : face_.regions)
+            if (!region.accessibilityText.isEmpty()) spoken += (spoken.isEmpty() ? QString() : QStringLiteral(", ")) + region.accessibilityText;
+        setAccessibleName(kind->description().displayName);
+        setAccessibleDescription(spoken);
+    }
+    scheduleLiveRepaint();
+    update();
+}
+
+void DesktopWidgetWindow::scheduleLiveRepaint()
+{
+    using namespace std::chrono;
+    if (face_.refresh == LiveRefresh::none) {
+        liveTimer_.stop();
+        return;
+    }
+    // Wake just after the next whole second or minute, so the face ticks with the clock.
+    const auto now = controller_.clock()->now().time_since_epoch();
+    const auto period = face_.refresh == LiveRefresh::everySecond ? microseconds(seconds(1)) : microseconds(minutes(1));
+    const auto wait = period - now % period;
+    liveTimer_.start(static_cast<int>(ceil<milliseconds>(wait).count()) + 5);
+}
+
+void DesktopWidgetWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(shape);
+    if (image_.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    painter.drawImage(QRectF(rect()), image_);
+}
+
+void DesktopWidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragging_ = false;
+    pressGlobal_ = event->globalPosition().toPoint();
+    pressWindow_ = pos();
+}
+
+void DesktopWidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressed_) return;
+    const QPoint delta = event->globalPosition().toPoint() - pressGlobal_;
+    if (!dragging_ && delta.manhattanLength() < 6) return;
+    dragging_ = true;
+    move(pressWindow_ + delta);
+}
+
+void DesktopWidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (dragging_) {
+        controller_.moveWidget(id_, pos());
+        return;
+    }
+    click(event->position());
+}
+
+void DesktopWidgetWindow::click(QPointF point)
+{
+    // Later regions lie on top of earlier ones.
+    for (auto it = face_.regions.rbegin(); it != face_.regions.rend(); ++it) {
+        if (!it->rect.contains(point)) continue;
+        if (it->intent) {
+            controller_.runIntent(id_, *it->intent);
+        } else if (it->url.isValid()) {
+            // The desktop's URL handler; for lomarin:// that is the application.
+            QDesktopServices::openUrl(it->url);
+        } else {
+            continue;
+        }
+        return;
+    }
+}
+
+void DesktopWidgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const auto instance = controller_.instance(id_);
+    const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
+    if (kind && !kind->configurationSchema().parameters.empty()) {
+        QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ابزارک…")));
+        connect(edit, &QAction::triggered, this, [this] { Q_EMIT editRequested(id_); });
+    }
+    QAction* remove = menu.addAction(hostText("Remove Widget", QStringLiteral("حذف ابزارک")));
+    connect(remove, &QAction::triggered, this, [this] { controller_.removeWidget(id_); });
+    menu.addSeparator();
+    QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ابزارک…")));
+    connect(gallery, &QAction::triggered, this, &DesktopWidgetWindow::galleryRequested);
+    menu.exec(event->globalPos());
+}
+
+} // namespace tirak::widgets

@@ -1,0 +1,56 @@
+#pragma once
+
+// One widget on the desktop: a frameless window below the others that shows
+// the instance's current entry, opens its links, runs its intents, can be
+// dragged, and offers edit and remove in its context menu.
+
+#include "TirakWidgets/host/WidgetBundleInterface.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+namespace tirak::widgets {
+
+class WidgetHostController;
+
+class DesktopWidgetWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment);
+
+    const QString& id() const { return id_; }
+    // Draws the current entry again (a new entry, a live repaint, a new scheme).
+    void refresh();
+    void setEnvironment(const WidgetEnvironment& environment);
+    const FaceResult& face() const { return face_; }
+
+Q_SIGNALS:
+    void editRequested(const QString& id);
+    void galleryRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void click(QPointF point);
+    void scheduleLiveRepaint();
+
+    WidgetHostController& controller_;
+    QString id_;
+    WidgetEnvironment environment_;
+    QImage image_;
+    FaceResult face_;
+    QTimer liveTimer_;
+    QPoint pressGlobal_;
+    QPoint pressWindow_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+};
+
+} // namespace tirak::widgets

@@ -1,0 +1,72 @@
+#pragma once
+
+// The desktop host without its windows: the plug-in's kinds, the stored
+// instances, their timelines, reload requests and interactive intents. The
+// windows only show what it says and forward the user's actions.
+
+#include "TirakWidgets/host/HostServices.h"
+#include "TirakWidgets/host/TimelineScheduler.h"
+#include "TirakWidgets/host/WidgetBundleInterface.h"
+#include "TirakWidgets/host/WidgetInstanceStore.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tirak::widgets {
+
+class WidgetHostController : public QObject {
+    Q_OBJECT
+
+public:
+    // The bundle must already be initialised with `services`.
+    WidgetHostController(WidgetBundleInterface& bundle, HostServices& services, WidgetInstanceStore store,
+                         SchedulerOptions options = {}, QObject* parent = nullptr);
+
+    // Reads the stored instances and starts their timelines. A damaged file
+    // is reported through `problem` and the returned load.
+    InstanceLoad start();
+
+    std::vector<const WidgetKind*> kinds() const;
+    const WidgetKind* kind(const QString& kind) const;
+    const std::vector<WidgetInstance>& instances() const { return instances_; }
+    std::optional<WidgetInstance> instance(const QString& id) const;
+    TimelineScheduler& scheduler() { return scheduler_; }
+    const std::shared_ptr<Clock>& clock() const { return services_.clock(); }
+
+    // Returns the new instance's id, or an empty string for a kind or family the plug-in lacks.
+    QString addWidget(const QString& kind, WidgetFamily family, QPoint position,
+                      std::optional<WidgetConfiguration> configuration = std::nullopt);
+    void removeWidget(const QString& id);
+    void configureWidget(const QString& id, const WidgetConfiguration& configuration);
+    void moveWidget(const QString& id, QPoint position);
+
+    // Runs the intent of a click on the instance's face; when it succeeds
+    // the instance's kind is reloaded, when it fails the timelines stay.
+    void runIntent(const QString& id, const WidgetIntent& intent);
+
+    void reloadTimelines(const QString& kind);
+    void reloadAllTimelines();
+
+Q_SIGNALS:
+    void instanceAdded(const QString& id);
+    void instanceRemoved(const QString& id);
+    void instanceChanged(const QString& id);
+    void entryChanged(const QString& id);
+    void intentFinished(const QString& id, bool succeeded, const QString& error);
+    void problem(const QString& message);
+
+private:
+    void save();
+
+    WidgetBundleInterface& bundle_;
+    HostServices& services_;
+    WidgetInstanceStore store_;
+    TimelineScheduler scheduler_;
+    std::vector<WidgetInstance> instances_;
+    bool saveBlocked_ = false;
+};
+
+} // namespace tirak::widgets

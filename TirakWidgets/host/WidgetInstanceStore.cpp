@@ -1,0 +1,128 @@
+#include "TirakWidgets/host/WidgetInstanceStore.h"
+
+#include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/platform/UserFolders.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <system_error>
+
+namespace tirak::widgets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int fileVersion = 1;
+constexpr std::size_t fileCap = 4 * 1024 * 1024;
+
+} // namespace
+
+WidgetInstanceStore::WidgetInstanceStore(fs::path file) : file_(std::move(file)) {}
+
+fs::path WidgetInstanceStore::defaultFile()
+{
+    return configHome() / "tirak-widget-host" / "instances.json";
+}
+
+QByteArray WidgetInstanceStore::encode(const std::vector<WidgetInstance>& instances)
+{
+    QJsonArray list;
+    for (const auto& instance : instances) {
+        list.append(QJsonObject{
+            {QStringLiteral("id"), instance.id},
+            {QStringLiteral("kind"), instance.kind},
+            {QStringLiteral("family"), familyName(instance.family)},
+            {QStringLiteral("configuration"), instance.configuration},
+            {QStringLiteral("position"),
+             QJsonObject{{QStringLiteral("x"), instance.position.x()}, {QStringLiteral("y"), instance.position.y()}}},
+        });
+    }
+    const QJsonObject root{{QStringLiteral("version"), fileVersion}, {QStringLiteral("instances"), list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<std::vector<WidgetInstance>> WidgetInstanceStore::decode(const QByteArray& bytes, QString* problem)
+{
+    const auto fail = [&](QString why) -> std::optional<std::vector<WidgetInstance>> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) return fail(QStringLiteral("not JSON: ") + error.errorString());
+    const QJsonObject root = document.object();
+    if (!document.isObject() || !root.value(QStringLiteral("instances")).isArray())
+        return fail(QStringLiteral("no list of instances"));
+    if (root.value(QStringLiteral("version")).toInt(-1) != fileVersion)
+        return fail(QStringLiteral("unknown file version"));
+    std::vector<WidgetInstance> result;
+    for (const auto& item : root.value(QStringLiteral("instances")).toArray()) {
+        const QJsonObject object = item.toObject();
+        WidgetInstance instance;
+        instance.id = object.value(QStringLiteral("id")).toString();
+        instance.kind = object.value(QStringLiteral("kind")).toString();
+        const auto family = familyFromName(object.value(QStringLiteral("family")).toString());
+        const QJsonValue configuration = object.value(QStringLiteral("configuration"));
+        const QJsonObject position = object.value(QStringLiteral("position")).toObject();
+        if (!item.isObject() || instance.id.isEmpty() || instance.kind.isEmpty() || !family
+            || !(configuration.isObject() || configuration.isUndefined()))
+            return fail(QStringLiteral("an instance without id, kind or family"));
+        instance.family = *family;
+        instance.configuration = configuration.toObject();
+        instance.position = QPoint(position.value(QStringLiteral("x")).toInt(), position.value(QStringLiteral("y")).toInt());
+        result.push_back(std::move(instance));
+    }
+    return result;
+}
+
+InstanceLoad WidgetInstanceStore::load() const
+{
+    InstanceLoad result;
+    const FileContents contents = readFileContents(file_, fileCap);
+    if (!contents.bytes && !contents.error) return result; // no widgets yet
+    QString problem;
+    if (contents.bytes) {
+        if (auto decoded = decode(QByteArray::fromStdString(*contents.bytes), &problem)) {
+            result.instances = std::move(*decoded);
+            return result;
+        }
+    } else {
+        problem = QString::fromStdString(contents.error->message);
+        if (contents.error->kind == FileError::Kind::permissionDenied) {
+            // Not damaged, only unreadable: leave it where it is.
+            result.problem = QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(file_.string()), problem);
+            return result;
+        }
+    }
+    // Keep the damaged bytes for the user; the next save starts a fresh file.
+    fs::path aside = file_;
+    aside += ".damaged";
+    for (int n = 2; fs::exists(aside) && n < 1000; ++n) {
+        aside = file_;
+        aside += ".damaged-" + std::to_string(n);
+    }
+    std::error_code ec;
+    fs::rename(file_, aside, ec);
+    result.problem = QStringLiteral("the widget list %1 is damaged (%2)").arg(QString::fromStdString(file_.string()), problem);
+    if (ec)
+        result.problem += QStringLiteral("; it could not be moved aside: %1").arg(QString::fromStdString(ec.message()));
+    else
+        result.setAside = aside;
+    return result;
+}
+
+std::optional<QString> WidgetInstanceStore::save(const std::vector<WidgetInstance>& instances) const
+{
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    if (ec) return QString::fromStdString(ec.message());
+    const QByteArray bytes = encode(instances);
+    if (auto error = atomicWrite(file_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        return QString::fromStdString(error->message);
+    return std::nullopt;
+}
+
+} // namespace tirak::widgets

@@ -1,0 +1,176 @@
+#include "TirakWidgets/host/WidgetRenderer.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace tirak::widgets {
+
+namespace {
+
+QString renderingName(RenderingMode mode)
+{
+    switch (mode) {
+    case RenderingMode::fullColor: return QStringLiteral("fullColor");
+    case RenderingMode::accented: return QStringLiteral("accented");
+    case RenderingMode::vibrant: return QStringLiteral("vibrant");
+    }
+    return {};
+}
+
+QString refreshName(LiveRefresh refresh)
+{
+    switch (refresh) {
+    case LiveRefresh::none: return QStringLiteral("none");
+    case LiveRefresh::everyMinute: return QStringLiteral("minute");
+    case LiveRefresh::everySecond: return QStringLiteral("second");
+    }
+    return {};
+}
+
+// Waits for one answer delivered from any thread.
+template <typename Value, typename Start>
+std::optional<Value> await(Start start, std::chrono::milliseconds deadline)
+{
+    struct Box {
+        std::mutex mutex;
+        std::optional<Value> value;
+        QPointer<QEventLoop> loop;
+    };
+    auto box = std::make_shared<Box>();
+    QEventLoop loop;
+    {
+        std::lock_guard lock(box->mutex);
+        box->loop = &loop;
+    }
+    start([box](Value value) {
+        std::lock_guard lock(box->mutex);
+        if (box->value) return;
+        box->value = std::move(value);
+        if (box->loop) QMetaObject::invokeMethod(box->loop.data(), "quit", Qt::QueuedConnection);
+    });
+    {
+        std::lock_guard lock(box->mutex);
+        if (box->value) return std::move(box->value);
+    }
+    QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::lock_guard lock(box->mutex);
+    box->loop = nullptr;
+    return std::move(box->value);
+}
+
+} // namespace
+
+RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const WidgetEnvironment& environment,
+                        double scale)
+{
+    const QSize points = familySize(environment.family);
+    const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
+                       static_cast<int>(std::lround(points.height() * scale)));
+    RenderedFace result;
+    result.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.image.setDevicePixelRatio(scale);
+    result.image.fill(Qt::transparent);
+    QPainter painter(&result.image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(points)));
+    result.face = kind.paint(painter, entry, environment);
+    painter.end();
+    return result;
+}
+
+QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environment, double scale,
+                          const WidgetEntry& entry, const FaceResult& face)
+{
+    QJsonArray regions;
+    for (const auto& region : face.regions) {
+        QJsonObject object{
+            {QStringLiteral("rect"), QJsonObject{{QStringLiteral("x"), region.rect.x()},
+                                                 {QStringLiteral("y"), region.rect.y()},
+                                                 {QStringLiteral("width"), region.rect.width()},
+                                                 {QStringLiteral("height"), region.rect.height()}}},
+            {QStringLiteral("accessibility"), region.accessibilityText},
+        };
+        if (region.url.isValid()) object.insert(QStringLiteral("url"), region.url.toString());
+        if (region.intent)
+            object.insert(QStringLiteral("intent"), QJsonObject{{QStringLiteral("name"), region.intent->name},
+                                                                {QStringLiteral("parameters"), region.intent->parameters}});
+        if (!region.identifier.isEmpty()) object.insert(QStringLiteral("identifier"), region.identifier);
+        regions.append(object);
+    }
+    const QSize points = familySize(environment.family);
+    const QJsonObject root{
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("family"), familyName(environment.family)},
+        {QStringLiteral("size"), QJsonObject{{QStringLiteral("width"), points.width()},
+                                             {QStringLiteral("height"), points.height()}}},
+        {QStringLiteral("scale"), scale},
+        {QStringLiteral("scheme"),
+         environment.colorScheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")},
+        {QStringLiteral("rendering"), renderingName(environment.renderingMode)},
+        {QStringLiteral("entryDate"), isoDate(entry.date())},
+        {QStringLiteral("refresh"), refreshName(face.refresh)},
+        {QStringLiteral("regions"), regions},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString regionFilePath(const QString& pngPath)
+{
+    QString base = pngPath;
+    if (base.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) base.chop(4);
+    return base + QStringLiteral(".regions.json");
+}
+
+std::optional<WidgetTimeline> awaitTimeline(const WidgetKind& kind, const TimelineContext& context,
+                                            const WidgetConfiguration& configuration,
+                                            std::chrono::milliseconds deadline)
+{
+    return await<WidgetTimeline>(
+        [&](auto done) { kind.timeline(context, configuration, std::move(done)); }, deadline);
+}
+
+WidgetEntryPtr awaitSnapshot(const WidgetKind& kind, const TimelineContext& context,
+                             const WidgetConfiguration& configuration, std::chrono::milliseconds deadline)
+{
+    auto entry = await<WidgetEntryPtr>(
+        [&](auto done) { kind.snapshot(context, configuration, std::move(done)); }, deadline);
+    return entry ? *entry : nullptr;
+}
+
+WidgetEntryPtr entryAt(const WidgetTimeline& timeline, WidgetDate at)
+{
+    WidgetEntryPtr shown;
+    for (const auto& entry : timeline.entries) {
+        if (!entry) continue;
+        if (!shown) shown = entry;
+        if (entry->date() <= at) shown = entry;
+    }
+    return shown;
+}
+
+QString isoDate(WidgetDate date)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+std::optional<WidgetDate> parseIsoDate(const QString& text)
+{
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid()) parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid()) return std::nullopt;
+    return WidgetDate(std::chrono::milliseconds(parsed.toMSecsSinceEpoch()));
+}
+
+} // namespace tirak::widgets

@@ -1,0 +1,77 @@
+#include "TirakCore/testing/TempDir.h"
+#include "TirakWidgets/host/WidgetInstanceStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+namespace tirak::widgets {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<WidgetInstance> sample()
+{
+    return {
+        {QStringLiteral("5f0c1a9e-0000-4000-8000-000000000001"), QStringLiteral("app.tirak.widget.calendar"),
+         WidgetFamily::systemLarge, {{QStringLiteral("appearance"), QStringLiteral("dark")}}, QPoint(40, -20)},
+        {QStringLiteral("5f0c1a9e-0000-4000-8000-000000000002"), QStringLiteral("app.tirak.widget.digitalClockPrices"),
+         WidgetFamily::systemMedium,
+         {{QStringLiteral("prices"), QJsonArray{QStringLiteral("USD"), QStringLiteral("BTC")}}}, QPoint(1200, 800)},
+    };
+}
+
+TEST(WidgetInstanceStore, RoundTrip)
+{
+    testing::TempDir dir;
+    const WidgetInstanceStore store(dir / "host" / "instances.json");
+    EXPECT_TRUE(store.load().instances.empty()); // no file yet
+    ASSERT_EQ(store.save(sample()), std::nullopt);
+    const auto load = store.load();
+    EXPECT_EQ(load.instances, sample());
+    EXPECT_TRUE(load.problem.isEmpty());
+    EXPECT_FALSE(load.setAside);
+
+    ASSERT_EQ(store.save({}), std::nullopt);
+    EXPECT_TRUE(store.load().instances.empty());
+}
+
+TEST(WidgetInstanceStore, DefaultFileLivesInTheHostsConfigFolder)
+{
+    EXPECT_EQ(WidgetInstanceStore::defaultFile(),
+              fs::path(std::getenv("XDG_CONFIG_HOME")) / "tirak-widget-host" / "instances.json");
+}
+
+TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
+{
+    const char* damaged[] = {
+        "{\"version\": 1, \"instances\": [",                                       // cut short
+        "[1, 2, 3]",                                                               // not an object
+        "{\"version\": 9, \"instances\": []}",                                    // another version
+        "{\"version\": 1, \"instances\": [{\"id\": \"x\", \"kind\": \"k\"}]}",     // no family
+        "{\"version\": 1, \"instances\": [{\"id\": \"x\", \"kind\": \"k\", \"family\": \"huge\"}]}",
+    };
+    for (const char* bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        testing::TempDir dir;
+        const WidgetInstanceStore store(dir / "instances.json");
+        testing::writeFile(store.file(), bytes);
+        const auto load = store.load();
+        EXPECT_TRUE(load.instances.empty());
+        EXPECT_FALSE(load.problem.isEmpty());
+        ASSERT_TRUE(load.setAside);
+        EXPECT_EQ(*load.setAside, dir / "instances.json.damaged");
+        EXPECT_EQ(testing::readFile(*load.setAside), bytes); // the user's bytes are kept
+        EXPECT_FALSE(fs::exists(store.file()));
+
+        // A second damaged file does not replace the first copy.
+        testing::writeFile(store.file(), "garbage");
+        const auto again = store.load();
+        ASSERT_TRUE(again.setAside);
+        EXPECT_EQ(*again.setAside, dir / "instances.json.damaged-2");
+        EXPECT_EQ(testing::readFile(*load.setAside), bytes);
+    }
+}
+
+} // namespace
+} // namespace tirak::widgets
