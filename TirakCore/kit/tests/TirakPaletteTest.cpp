@@ -23,3 +23,20 @@ TEST(TirakPalette, BitsAboveTwentyFourAreIgnored)
 
 } // namespace
 } // namespace tirak
+
+namespace tirak {
+namespace {
+
+TEST(TirakPalette, NamedColoursKeepTheirPairs)
+{
+    EXPECT_EQ(TirakPalette::card.light, 0xFFFFFFu);
+    EXPECT_EQ(TirakPalette::jade.light, TirakPalette::selectedFill.light);
+    EXPECT_NE(TirakPalette::jade.dark, TirakPalette::selectedFill.dark);
+    EXPECT_EQ(TirakPalette::brandCyan.resolve(false), TirakPalette::jade.dark);
+    EXPECT_EQ(TirakPalette::brandCyan.resolve(true), TirakPalette::jade.dark);
+    EXPECT_EQ(TirakPalette::navy.resolve(true), 0x071652u);
+    EXPECT_EQ(TirakPalette::fixed(0xAB071652), TirakPalette::navy);
+}
+
+} // namespace
+} // namespace tirak

@@ -1,0 +1,208 @@
+#include "TirakCore/views/kit/TirakFonts.h"
+
+#include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/kit/TirakType.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace tirak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Qt 6.4 cannot set the 'wght' axis, and fontconfig hands it only the default
+// instance of Vazirmatn's variable file; the setup script therefore cuts one
+// static file per weight ("Vazirmatn-Variable-600.ttf"). Those are preferred
+// when all nine exist, else the variable file is used as it is.
+std::vector<fs::path> faceFiles(std::string_view name)
+{
+    const ResourceBundle& bundle = TirakResources::bundle();
+    std::vector<fs::path> instances;
+    for (const auto& row : TirakType::weights) {
+        if (auto file = bundle.url(std::string(name) + "-" + std::to_string(row.axis), "ttf"))
+            instances.push_back(*file);
+    }
+    if (instances.size() == TirakType::weights.size())
+        return instances;
+    if (auto file = bundle.url(name, "ttf"))
+        return {*file};
+    return {};
+}
+
+struct Families {
+    QString vazirmatn;
+    QString inter;
+};
+
+QString registerFace(std::string_view name)
+{
+    QString family;
+    for (const auto& file : faceFiles(name)) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+        if (id < 0)
+            continue;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (family.isEmpty() && !families.isEmpty())
+            family = families.front();
+    }
+    return family;
+}
+
+const Families& families()
+{
+    static const Families registered = [] {
+        Families f;
+        if (QGuiApplication::instance()) {
+            f.vazirmatn = registerFace(TirakType::vazirmatn);
+            f.inter = registerFace(TirakType::inter);
+        }
+        return f;
+    }();
+    return registered;
+}
+
+qreal toPointSize(qreal pixelSize)
+{
+    // Sizes are logical pixels; Qt's point sizes assume 96 dpi for them.
+    return pixelSize * 72.0 / 96.0;
+}
+
+} // namespace
+
+void TirakFonts::useBundledFontsOnly()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::error_code error;
+        const fs::path folder = fs::temp_directory_path(error) / ("tirak-fonts-" + std::to_string(::getpid()));
+        fs::remove_all(folder, error);
+        fs::create_directories(folder / "faces", error);
+        for (const auto name : {TirakType::vazirmatn, TirakType::inter}) {
+            for (const auto& file : faceFiles(name))
+                fs::create_symlink(file, folder / "faces" / file.filename(), error);
+        }
+        std::ofstream conf(folder / "fonts.conf");
+        conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+             << "  <dir>" << (folder / "faces").string() << "</dir>\n"
+             << "  <cachedir>" << (folder / "cache").string() << "</cachedir>\n"
+             << "</fontconfig>\n";
+        conf.close();
+        ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+        static const std::string remove = folder.string();
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(remove, ignored);
+        });
+    });
+}
+
+bool TirakFonts::registerFonts()
+{
+    const Families& f = families();
+    return !f.vazirmatn.isEmpty() && !f.inter.isEmpty();
+}
+
+QString TirakFonts::family(bool persian)
+{
+    return persian ? families().vazirmatn : families().inter;
+}
+
+QFont TirakFonts::font(qreal pixelSize, int weight, bool persian, bool italic)
+{
+    const Families& f = families();
+    QFont font;
+    const QString& face = persian ? f.vazirmatn : f.inter;
+    if (!face.isEmpty()) {
+        QStringList list{face};
+        // Persian glyphs inside Latin text come from Vazirmatn at the same weight.
+        if (!persian && !f.vazirmatn.isEmpty())
+            list.append(f.vazirmatn);
+        font.setFamilies(list);
+    }
+    font.setPointSizeF(toPointSize(pixelSize));
+    font.setWeight(QFont::Weight(TirakType::axis(weight)));
+    font.setItalic(italic);
+    return font;
+}
+
+qreal TirakFonts::pixelSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::largeTitle: return 26;
+    case TextStyle::title: return 22;
+    case TextStyle::title2: return 17;
+    case TextStyle::title3: return 15;
+    case TextStyle::headline: return 13;
+    case TextStyle::subheadline: return 11;
+    case TextStyle::body: return 13;
+    case TextStyle::callout: return 12;
+    case TextStyle::footnote: return 10;
+    case TextStyle::caption: return 10;
+    case TextStyle::caption2: return 10;
+    }
+    return 13;
+}
+
+QFont TirakFonts::font(TextStyle style, bool persian)
+{
+    return font(pixelSize(style), style == TextStyle::headline ? QFont::Bold : QFont::Normal, persian);
+}
+
+QFont TirakFonts::font(const QFont& base, bool persian)
+{
+    if (base.fixedPitch() || base.styleHint() == QFont::Monospace || base.styleHint() == QFont::TypeWriter)
+        return base;
+    const Families& f = families();
+    if ((persian ? f.vazirmatn : f.inter).isEmpty())
+        return base;
+    const qreal pixels = base.pixelSize() > 0 ? base.pixelSize() : base.pointSizeF() * 96.0 / 72.0;
+    QFont result = font(pixels, base.weight(), persian, base.italic());
+    result.setStyleStrategy(base.styleStrategy());
+    return result;
+}
+
+QFont TirakFonts::editorFont(qreal pixelSize, bool persian)
+{
+    if (family(persian).isEmpty()) {
+        QFont system;
+        system.setPointSizeF(toPointSize(pixelSize));
+        return system;
+    }
+    return font(pixelSize, QFont::Normal, persian);
+}
+
+QFont TirakFonts::statusFont(bool persian)
+{
+    const QFont desktop = QGuiApplication::font();
+    if (!persian || families().vazirmatn.isEmpty())
+        return desktop;
+    QFont result = desktop;
+    result.setFamilies({families().vazirmatn});
+    result.setWeight(QFont::Medium);
+    return result;
+}
+
+void tirakFont(QWidget* widget, const QFont& base, std::optional<bool> persian)
+{
+    const bool fa = persian.value_or(widget->locale().language() == QLocale::Persian);
+    widget->setFont(TirakFonts::font(base, fa));
+}
+
+void tirakFont(QWidget* widget, TextStyle style, std::optional<bool> persian)
+{
+    const bool fa = persian.value_or(widget->locale().language() == QLocale::Persian);
+    widget->setFont(TirakFonts::font(style, fa));
+}
+
+} // namespace tirak
