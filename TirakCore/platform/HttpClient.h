@@ -29,6 +29,11 @@ struct HttpRequest {
     // The whole request, redirects included. Zero or less times out at once.
     std::chrono::milliseconds timeout{30'000};
     std::size_t maxBodySize = defaultMaxBodySize;
+    // False: a 3xx answer is the final answer and its Location is not followed.
+    bool followRedirects = true;
+    // Zero or less: no limit. Otherwise the request fails as timed out when no
+    // byte moves for this long (connecting included), whatever time is left.
+    std::chrono::milliseconds idleTimeout{0};
     // Stopping it aborts the request in flight with `HttpErrorKind::cancelled`.
     std::stop_token cancellation;
 

@@ -274,6 +274,14 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
+        if (request.idleTimeout > milliseconds::zero()) {
+            const auto idle = std::min(left, request.idleTimeout);
+            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
+            // libcurl counts a stall in whole seconds: under one byte a second for that long.
+            const auto idleSeconds = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idle).count()));
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+        }
         if (request.maxBodySize > 0) {
             const auto cap = std::min<std::uintmax_t>(request.maxBodySize, std::numeric_limits<curl_off_t>::max());
             curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
@@ -314,7 +322,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         const char* location = nullptr;
         curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
 
-        if (isRedirect(status) && location && *location) {
+        if (request.followRedirects && isRedirect(status) && location && *location) {
             if (redirects >= options_.maxRedirects)
                 return HttpError{HttpErrorKind::network, "too many redirects from " + request.url};
             const std::string next(location);

@@ -377,6 +377,33 @@ TEST_F(HttpTransportTest, RedirectsAreFollowedWithinTheRules)
     EXPECT_EQ(server.requestCount("/loop"), static_cast<std::size_t>(transport.options().maxRedirects + 1));
 }
 
+TEST_F(HttpTransportTest, RedirectNotFollowedWhenTheRequestSaysSo)
+{
+    server.on("GET", "/new", TestHttpAnswer::json(R"({"moved":true})"));
+    server.on("GET", "/old", TestHttpAnswer::redirect("/new", 302));
+    HttpRequest request;
+    request.url = server.url("/old");
+    request.followRedirects = false;
+    const HttpResult result = transport.perform(request);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->status, 302);
+    EXPECT_EQ(result->headers.value("Location"), "/new");
+    EXPECT_EQ(server.requestCount("/new"), 0u);
+}
+
+TEST_F(HttpTransportTest, StalledAnswerEndsAtTheIdleLimit)
+{
+    server.on("GET", "/stall", TestHttpAnswer::json("{}").withDelay(8s));
+    HttpRequest request;
+    request.url = server.url("/stall");
+    request.timeout = 30s;
+    request.idleTimeout = 1s;
+    // Without the idle limit the answer would arrive whole after 8 s.
+    const HttpResult result = transport.perform(request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::timedOut) << result.error();
+}
+
 TEST_F(HttpTransportTest, RedirectedPostKeepsOrDropsItsBodyByStatus)
 {
     server.on("GET", "/done", TestHttpAnswer::text("get"));
