@@ -33,6 +33,8 @@ function(tirak_add_tests_under top)
         if(extra_deps)
           add_dependencies(${target} ${extra_deps})
         endif()
+        # Tests may declare small QObject helpers of their own.
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
         target_compile_definitions(${target} PRIVATE
           TIRAK_TEST_FIXTURES="${dir}/tests/fixtures")
         gtest_discover_tests(${target}

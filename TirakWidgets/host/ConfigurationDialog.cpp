@@ -118,7 +118,8 @@ QWidget* ConfigurationDialog::entityEditor(int field)
     const auto store = [this, field](const QStringList& list) {
         QJsonArray array;
         for (const QString& value : list) array.append(value);
-        form_.setValue(field, list.isEmpty() ? QJsonValue() : QJsonValue(array));
+        // An emptied list is a choice of nothing, which the count limits judge.
+        form_.setValue(field, array);
         revalidate();
     };
     connect(search, &QLineEdit::textChanged, this, showResults);

@@ -79,13 +79,17 @@ RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const 
                        static_cast<int>(std::lround(points.height() * scale)));
     RenderedFace result;
     result.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    result.image.setDevicePixelRatio(scale);
     result.image.fill(Qt::transparent);
+    // The scale is set on the painter, since a painter follows an image's
+    // pixel ratio only above 1 (gallery previews are smaller than the face).
     QPainter painter(&result.image);
+    painter.scale(static_cast<qreal>(pixels.width()) / points.width(),
+                  static_cast<qreal>(pixels.height()) / points.height());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(points)));
     result.face = kind.paint(painter, entry, environment);
     painter.end();
+    result.image.setDevicePixelRatio(scale);
     return result;
 }
 

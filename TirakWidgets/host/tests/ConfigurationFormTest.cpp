@@ -1,6 +1,4 @@
 #include "TirakWidgets/host/ConfigurationForm.h"
-#include "TirakWidgets/host/HostServices.h"
-#include "TirakWidgets/host/WidgetBundleLoader.h"
 #include "TirakWidgets/host/tests/HostTesting.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +14,8 @@ namespace {
 // entity list "prices" of one to three (default USD).
 class Form : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::application();
-        loader = new WidgetBundleLoader(testing::pluginPath(QStringLiteral("TirakWidgetsTest")));
-        bundle = loader->load();
-        ASSERT_NE(bundle, nullptr) << loader->error().toStdString();
-        services = new HostServices(std::make_shared<ManualClock>());
-        bundle->initialize(*services);
-    }
-
-    const WidgetKind& steps()
-    {
-        for (const auto* kind : bundle->kinds())
-            if (kind->description().kind == QStringLiteral("test.steps")) return *kind;
-        throw std::runtime_error("no test.steps");
-    }
-
+    const WidgetKind& steps() { return testing::testPlugin().kind(QStringLiteral("test.steps")); }
     static QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object(); }
-
-    static inline WidgetBundleLoader* loader = nullptr;
-    static inline WidgetBundleInterface* bundle = nullptr;
-    static inline HostServices* services = nullptr;
 };
 
 TEST_F(Form, ANewWidgetStartsFromFixedAndDynamicDefaults)

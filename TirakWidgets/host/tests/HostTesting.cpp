@@ -1,5 +1,7 @@
 #include "TirakWidgets/host/tests/HostTesting.h"
 
+#include "TirakWidgets/host/WidgetBundleLoader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,17 +9,18 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace tirak::widgets::testing {
 
-QGuiApplication& application()
+QApplication& application()
 {
-    static QGuiApplication* app = [] {
+    static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "tirakwidgets_host_tests";
         static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
@@ -56,6 +59,29 @@ QString hostProgram()
 QString pluginPath(const QString& name)
 {
     return binFolder() + QStringLiteral("/plugins/") + name + QStringLiteral(".so");
+}
+
+const TestPlugin& testPlugin()
+{
+    static const TestPlugin plugin = [] {
+        application();
+        static WidgetBundleLoader loader(pluginPath(QStringLiteral("TirakWidgetsTest")));
+        TestPlugin result;
+        result.clock = std::make_shared<ManualClock>(at(1'800'000'000));
+        result.bundle = loader.load();
+        if (!result.bundle) throw std::runtime_error(loader.error().toStdString());
+        result.services = new HostServices(result.clock);
+        result.bundle->initialize(*result.services);
+        return result;
+    }();
+    return plugin;
+}
+
+const WidgetKind& TestPlugin::kind(const QString& name) const
+{
+    for (const auto* candidate : bundle->kinds())
+        if (candidate->description().kind == name) return *candidate;
+    throw std::runtime_error("no kind " + name.toStdString());
 }
 
 WidgetTimeline timelineOf(Date start, std::initializer_list<int> offsets, ReloadPolicy policy)

@@ -5,9 +5,10 @@
 // when the test says so.
 
 #include "TirakCore/platform/Clock.h"
+#include "TirakWidgets/host/HostServices.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QString>
 
 #include <chrono>
@@ -16,8 +17,8 @@
 
 namespace tirak::widgets::testing {
 
-// The process's QGuiApplication (offscreen), made on first use.
-QGuiApplication& application();
+// The process's QApplication (offscreen), made on first use.
+QApplication& application();
 // Runs posted events until `done` holds or `limit` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 void drainEvents();
@@ -75,6 +76,15 @@ public:
 private:
     QString kind_;
 };
+
+// The test plug-in, loaded and initialised once per process with a manual clock.
+struct TestPlugin {
+    std::shared_ptr<ManualClock> clock;
+    WidgetBundleInterface* bundle = nullptr;
+    HostServices* services = nullptr;
+    const WidgetKind& kind(const QString& name) const;
+};
+const TestPlugin& testPlugin();
 
 // Entries at `start` + each offset in seconds, numbered from 0.
 WidgetTimeline timelineOf(Date start, std::initializer_list<int> offsets, ReloadPolicy policy);

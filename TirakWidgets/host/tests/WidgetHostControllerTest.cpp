@@ -1,6 +1,7 @@
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakWidgets/host/ReloadService.h"
+#include "TirakWidgets/host/SystemEvents.h"
 #include "TirakWidgets/host/WidgetBundleLoader.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/tests/HostTesting.h"
@@ -21,16 +22,6 @@ using namespace std::chrono_literals;
 // the host's now, so the first entry's date says when the timeline was made.
 class Host : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::application();
-        loader = new WidgetBundleLoader(testing::pluginPath(QStringLiteral("TirakWidgetsTest")));
-        bundle = loader->load();
-        ASSERT_NE(bundle, nullptr) << loader->error().toStdString();
-        services = new HostServices(clock);
-        bundle->initialize(*services);
-    }
-
     Host()
     {
         SchedulerOptions options;
@@ -50,10 +41,9 @@ protected:
         return testing::waitUntil([&] { return madeAt(id) == when; });
     }
 
-    static inline std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(testing::at(1'800'000'000));
-    static inline WidgetBundleLoader* loader = nullptr;
-    static inline WidgetBundleInterface* bundle = nullptr;
-    static inline HostServices* services = nullptr;
+    std::shared_ptr<ManualClock> clock = testing::testPlugin().clock;
+    WidgetBundleInterface* bundle = testing::testPlugin().bundle;
+    HostServices* services = testing::testPlugin().services;
     tirak::testing::TempDir dir;
     std::unique_ptr<WidgetHostController> controller;
 };
@@ -213,6 +203,37 @@ TEST_F(Host, ReloadByKindFromAnotherProcessOverTheBus)
     EXPECT_TRUE(second.publish(QDBusConnection::connectToBus(bus.address(), QStringLiteral("second")))
                     .contains(QStringLiteral("taken")));
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+TEST_F(Host, AWakeAnnouncedByLoginManagerReloadsEverything)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    // The private bus plays the system bus, with a stand-in for the login manager.
+    auto manager = QDBusConnection::connectToBus(bus.address(), QStringLiteral("login-manager"));
+    ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.login1")));
+    controller->start();
+    const QString id = controller->addWidget(QStringLiteral("test.steps"), WidgetFamily::systemSmall, {});
+    ASSERT_TRUE(waitForTimelineMadeAt(id, clock->now()));
+
+    SystemEvents events;
+    QObject::connect(&events, &SystemEvents::woke, controller.get(), &WidgetHostController::reloadAllTimelines);
+    ASSERT_TRUE(events.watchSleep(bus.connection()));
+    const auto announce = [&](bool sleeping) {
+        auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                 QStringLiteral("org.freedesktop.login1.Manager"),
+                                                 QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        manager.send(signal);
+    };
+    const Date before = clock->now();
+    clock->advance(3600s);
+    announce(true);
+    testing::waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(madeAt(id), before);
+    announce(false);
+    EXPECT_TRUE(waitForTimelineMadeAt(id, clock->now()));
+    QDBusConnection::disconnectFromBus(QStringLiteral("login-manager"));
 }
 
 TEST(Loader, RefusesAnotherInterfaceVersionAndWhatIsNoPlugIn)

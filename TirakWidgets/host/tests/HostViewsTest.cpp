@@ -1,0 +1,151 @@
+#include "TirakCore/testing/TempDir.h"
+#include "TirakWidgets/host/ConfigurationDialog.h"
+#include "TirakWidgets/host/DesktopWidgetWindow.h"
+#include "TirakWidgets/host/WidgetGallery.h"
+#include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/tests/HostTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tirak::widgets {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Receives the URLs the windows open through the desktop's URL handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+void clickAt(QWidget& widget, QPointF point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+class Views : public ::testing::Test {
+protected:
+    Views()
+    {
+        SchedulerOptions options;
+        options.minimumReloadInterval = 0s;
+        controller = std::make_unique<WidgetHostController>(*plugin.bundle, *plugin.services,
+                                                            WidgetInstanceStore(dir / "instances.json"), options);
+        controller->start();
+    }
+
+    const testing::TestPlugin& plugin = testing::testPlugin();
+    tirak::testing::TempDir dir;
+    std::unique_ptr<WidgetHostController> controller;
+};
+
+TEST_F(Views, AWindowOpensLinksThroughTheDesktopAndRunsIntents)
+{
+    const QString id = controller->addWidget(QStringLiteral("test.steps"), WidgetFamily::systemSmall, {100, 60});
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->scheduler().timeline(id).has_value(); }));
+    DesktopWidgetWindow window(*controller, id, {});
+    EXPECT_EQ(window.size(), QSize(170, 170));
+    EXPECT_EQ(window.pos(), QPoint(100, 60));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    ASSERT_EQ(window.face().regions.size(), 3u);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("lomarin"), &catcher, "open");
+    std::vector<bool> intents;
+    QObject::connect(controller.get(), &WidgetHostController::intentFinished,
+                     [&](const QString&, bool succeeded, const QString&) { intents.push_back(succeeded); });
+
+    clickAt(window, {85, 40}); // the face's link
+    clickAt(window, {20, 150}); // the succeeding intent's button, on top of the link
+    clickAt(window, {150, 150}); // the failing one
+    QDesktopServices::unsetUrlHandler(QStringLiteral("lomarin"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("lomarin://date/2026-03-21")));
+    ASSERT_TRUE(testing::waitUntil([&] { return intents.size() == 2; }));
+    EXPECT_TRUE(intents[0]);
+    EXPECT_FALSE(intents[1]);
+}
+
+TEST_F(Views, TheConfigurationFormFollowsTheSchema)
+{
+    const WidgetKind& kind = plugin.kind(QStringLiteral("test.steps"));
+    ConfigurationDialog dialog(kind, {{QStringLiteral("price"), QStringLiteral("HYPE")},
+                                      {QStringLiteral("prices"), QJsonArray{QStringLiteral("USD")}}});
+    auto* policy = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.policy"));
+    auto* price = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.price"));
+    ASSERT_TRUE(policy && price);
+    EXPECT_EQ(policy->count(), 4); // unset and three choices
+    // The stored value that is no longer offered still shows, by its title.
+    EXPECT_EQ(price->currentText(), QStringLiteral("Hyperliquid"));
+    policy->setCurrentIndex(policy->findData(QStringLiteral("never")));
+    EXPECT_EQ(dialog.configuration().value(QStringLiteral("policy")).toString(), QStringLiteral("never"));
+
+    auto* prices = dialog.findChild<QWidget*>(QStringLiteral("widget.configuration.prices"));
+    ASSERT_TRUE(prices);
+    auto* chosen = prices->findChild<QListWidget*>(QStringLiteral("chosen"));
+    auto* results = prices->findChild<QListWidget*>(QStringLiteral("results"));
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_EQ(chosen->count(), 1);
+    EXPECT_EQ(results->count(), 4);
+    chosen->setCurrentRow(0);
+    for (auto* button : prices->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Remove")) button->click();
+    EXPECT_EQ(chosen->count(), 0);
+    EXPECT_FALSE(ok->isEnabled()); // at least one price
+    results->setCurrentRow(3);
+    for (auto* button : prices->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Add")) button->click();
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.configuration().value(QStringLiteral("prices")).toArray(), QJsonArray{QStringLiteral("BTC")});
+}
+
+TEST_F(Views, TheGalleryOffersEveryKindInEachOfItsFamilies)
+{
+    WidgetGallery gallery(*controller, {});
+    QStringList buttons;
+    for (const auto* button : gallery.findChildren<QToolButton*>()) buttons << button->objectName();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("widget.gallery.test.steps.systemSmall"),
+                                    QStringLiteral("widget.gallery.test.steps.systemMedium"),
+                                    QStringLiteral("widget.gallery.test.live.systemLarge")}));
+    std::vector<std::pair<QString, WidgetFamily>> chosen;
+    QObject::connect(&gallery, &WidgetGallery::widgetChosen,
+                     [&](const QString& kind, WidgetFamily family) { chosen.emplace_back(kind, family); });
+    gallery.findChild<QToolButton*>(QStringLiteral("widget.gallery.test.steps.systemMedium"))->click();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].first, QStringLiteral("test.steps"));
+    EXPECT_EQ(chosen[0].second, WidgetFamily::systemMedium);
+
+    // Previews are smaller than the face, and the whole face must shrink into them.
+    const QImage preview =
+        WidgetGallery::preview(plugin.kind(QStringLiteral("test.steps")), WidgetFamily::systemMedium, {}, 0.5);
+    EXPECT_EQ(preview.size(), QSize(182, 85));
+    bool buttonDrawn = false; // the bottom-left button's outline, at (8, 134) points
+    for (int x = 0; x < 40; ++x)
+        for (int y = 60; y < 85; ++y) buttonDrawn = buttonDrawn || preview.pixelColor(x, y).lightness() < 150;
+    EXPECT_TRUE(buttonDrawn);
+}
+
+} // namespace
+} // namespace tirak::widgets
+
+#include "HostViewsTest.moc"
