@@ -4,6 +4,7 @@
 #include "BuildInfo.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
+#include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakWidgets/host/DesktopHost.h"
 #include "TirakWidgets/host/HostCommandLine.h"
 #include "TirakWidgets/host/HostServices.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     const bool headless = line.command != CommandLine::Command::desktop;
     // The headless commands need no display.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Renders use the bundle's typefaces only, so they are the same on every machine.
+    if (headless) tirak::TirakFonts::useBundledFontsOnly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tirak-widget-host"));
 
