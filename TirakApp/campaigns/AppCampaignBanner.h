@@ -1,0 +1,100 @@
+#pragma once
+
+// The campaign banner slot a page places where a banner of the maker's
+// server may appear: a dark 6:1 box with rounded corners showing the banner
+// (animated while in view), a loading placeholder with a moving sheen, the
+// house banner, or nothing (1 px high and transparent when the server has
+// switched the house banner off and nothing is shown). Self-contained: a host
+// only chooses the placement and the language, and may hide it while
+// something of its own covers the slot.
+
+#include "TirakApp/campaigns/BannerSlotModel.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace tirak {
+
+class BannerWindowAnchor;
+
+class AppCampaignBanner : public QWidget {
+    Q_OBJECT
+public:
+    // Over the live server, the system clock and the desktop's network state.
+    AppCampaignBanner(BannerPlacement placement, bool persian, QWidget* parent = nullptr);
+    // With another backend, clock and timers (tests, screenshots).
+    AppCampaignBanner(BannerPlacement placement, bool persian, std::shared_ptr<BannerSlotBackend> backend,
+                      std::shared_ptr<Clock> clock, std::shared_ptr<MainTimers> timers, QWidget* parent = nullptr);
+    ~AppCampaignBanner() override;
+
+    // The host's own visibility of the slot (false while something covers it).
+    void setCampaignBannersVisible(bool visible);
+    void setPersian(bool persian);
+    // Stills the frame cycle and the sheen.
+    void setReduceMotion(bool reduce);
+    // Whether the house banner may fill the slot; follows the server's answer
+    // stored in the preferences unless set here.
+    void setDefaultBannerEnabled(bool enabled);
+    bool defaultBannerEnabled() const { return defaultBannerEnabled_; }
+
+    BannerSlotModel& model() { return *model_; }
+    const BannerSlotModel& model() const { return *model_; }
+    BannerWindowAnchor& anchor() { return *anchor_; }
+
+    // The box within the widget: the largest 6:1 rectangle that fits, centred.
+    QRect boxRect() const;
+    // Nothing is drawn and the slot is 1 px high.
+    bool collapsed() const;
+    // The placeholder's sheen runs.
+    bool sheenRunning() const;
+    // The picture drawn now (a banner frame or the house banner), if any.
+    std::optional<QImage> drawnPicture() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    static QColor boxColor();
+    static QColor placeholderColor(bool dark);
+    static QColor sheenColor(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void modelChanged();
+    void syncAnimation();
+    void advanceFrame();
+    void updateAccessibility();
+    void readDefaultBanner();
+
+    bool persian_;
+    bool reduceMotion_ = false;
+    bool defaultBannerEnabled_ = true;
+    std::optional<bool> defaultBannerOverride_;
+    std::unique_ptr<BannerSlotModel> model_;
+    BannerWindowAnchor* anchor_ = nullptr;
+
+    // Frame cycle of the shown banner.
+    std::optional<std::string> frameToken_;
+    bool frameAnimated_ = false;
+    std::size_t frameIndex_ = 0;
+    std::optional<QImage> frame_;
+    QTimer frameTimer_;
+    std::uint64_t frameGeneration_ = 0;
+
+    QVariantAnimation sheen_;
+    bool wasCollapsed_ = false;
+
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::uint64_t preferenceSubscription_ = 0;
+};
+
+} // namespace tirak

@@ -1,0 +1,45 @@
+#include "TirakApp/campaigns/BannerNetwork.h"
+
+#include <QCoreApplication>
+
+namespace tirak {
+
+BannerNetwork& BannerNetwork::shared()
+{
+    static BannerNetwork* const network = new BannerNetwork;
+    return *network;
+}
+
+bool BannerNetwork::connectedFor(QNetworkInformation::Reachability reachability)
+{
+    switch (reachability) {
+    case QNetworkInformation::Reachability::Online:
+    case QNetworkInformation::Reachability::Unknown: return true;
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:
+    case QNetworkInformation::Reachability::Site: return false;
+    }
+    return true;
+}
+
+BannerNetwork::BannerNetwork()
+{
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        if (auto* information = QNetworkInformation::instance()) {
+            connect(information, &QNetworkInformation::reachabilityChanged, this,
+                    [this](QNetworkInformation::Reachability reachability) { report(connectedFor(reachability)); });
+            connected_ = connectedFor(information->reachability());
+            return;
+        }
+    }
+    // No backend on this desktop: nothing says the network is down.
+    connected_ = true;
+}
+
+void BannerNetwork::report(bool connected)
+{
+    connected_ = connected;
+    Q_EMIT changed();
+}
+
+} // namespace tirak

@@ -1,0 +1,246 @@
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/campaigns/BannerWindowAnchor.h"
+#include "TirakApp/campaigns/tests/FakeBannerBackend.h"
+#include "TirakCore/testing/ManualTimers.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeBannerBackend;
+
+// Lets queued evaluations and posted events run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool becameActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isActiveWindow() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    return window.isActiveWindow();
+}
+
+void click(QWidget* widget, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &release);
+}
+
+class BannerVisibilityTest : public ::testing::Test {
+protected:
+    struct ApplicationFirst {
+        ApplicationFirst() { viewtesting::application(); }
+    } application_;
+
+    BannerVisibilityTest()
+    {
+        viewtesting::application();
+        window.resize(600, 400);
+        auto* layout = new QVBoxLayout(&window);
+        scroll = new QScrollArea;
+        scroll->setWidgetResizable(false);
+        layout->addWidget(scroll);
+        auto* content = new QWidget;
+        content->resize(540, 2000);
+        slot = new QWidget(content);
+        slot->setGeometry(10, 100, 480, 80);
+        scroll->setWidget(content);
+        anchor = new BannerWindowAnchor(slot);
+    }
+
+
+    void showActive() { ASSERT_TRUE(becameActive(window)); }
+
+    QWidget window;
+    QScrollArea* scroll = nullptr;
+    QWidget* slot = nullptr;
+    BannerWindowAnchor* anchor = nullptr;
+};
+
+TEST_F(BannerVisibilityTest, ShownInTheActiveWindowCounts)
+{
+    EXPECT_FALSE(BannerWindowAnchor::evaluate(slot));
+    showActive();
+    EXPECT_TRUE(BannerWindowAnchor::evaluate(slot));
+    EXPECT_TRUE(anchor->visible());
+}
+
+TEST_F(BannerVisibilityTest, HiddenSlotOrAncestorDoesNot)
+{
+    showActive();
+    slot->parentWidget()->hide();
+    settle();
+    EXPECT_FALSE(anchor->visible());
+    slot->parentWidget()->show();
+    settle();
+    EXPECT_TRUE(anchor->visible());
+    slot->hide();
+    settle();
+    EXPECT_FALSE(anchor->visible());
+}
+
+TEST_F(BannerVisibilityTest, MinimisedOrHiddenWindowDoesNot)
+{
+    showActive();
+    window.showMinimized();
+    settle();
+    EXPECT_FALSE(BannerWindowAnchor::evaluate(slot));
+    window.showNormal();
+    window.hide();
+    settle();
+    EXPECT_FALSE(anchor->visible());
+}
+
+TEST_F(BannerVisibilityTest, ScrolledOutDoesNotAndHalfInDoes)
+{
+    showActive();
+    ASSERT_TRUE(anchor->visible());
+    const int viewport = scroll->viewport()->height();
+    // 60 of 80 rows inside the viewport: more than half.
+    scroll->verticalScrollBar()->setValue(120);
+    settle();
+    EXPECT_TRUE(anchor->visible());
+    // 30 of 80 rows inside.
+    scroll->verticalScrollBar()->setValue(150);
+    settle();
+    EXPECT_FALSE(anchor->visible());
+    // Below the viewport.
+    scroll->verticalScrollBar()->setValue(0);
+    slot->move(10, viewport + 10);
+    settle();
+    EXPECT_FALSE(anchor->visible());
+}
+
+TEST_F(BannerVisibilityTest, ASecondActiveWindowTakesItAway)
+{
+    showActive();
+    QWidget other;
+    other.resize(200, 100);
+    ASSERT_TRUE(becameActive(other));
+    EXPECT_FALSE(anchor->visible());
+}
+
+class AppCampaignBannerTest : public ::testing::Test {
+protected:
+    AppCampaignBannerTest() { viewtesting::application(); }
+
+    std::unique_ptr<AppCampaignBanner> make(bool houseBanner = true)
+    {
+        auto slot = std::make_unique<AppCampaignBanner>(BannerPlacement::dashboard, false, backend, clock, timers);
+        slot->setDefaultBannerEnabled(houseBanner);
+        slot->model().setConnected(true);
+        return slot;
+    }
+
+    BannerOffer offer(std::string alt = "", bool hasLink = true) const
+    {
+        return {"tok", "https://maker.example/a.png", hasLink, std::move(alt), clock->now() + 3600s};
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<testing::ManualTimers> timers = std::make_shared<testing::ManualTimers>(clock);
+    std::shared_ptr<FakeBannerBackend> backend = std::make_shared<FakeBannerBackend>();
+};
+
+TEST_F(AppCampaignBannerTest, BoxIsSixToOneAndCarriesThePlacement)
+{
+    auto slot = make();
+    EXPECT_EQ(slot->objectName(), "banner.dashboard");
+    EXPECT_EQ(slot->heightForWidth(480), 80);
+    slot->resize(600, 300);
+    EXPECT_EQ(slot->boxRect(), QRect(0, 100, 600, 100));
+    slot->resize(600, 50);
+    EXPECT_EQ(slot->boxRect(), QRect(150, 0, 300, 50));
+}
+
+TEST_F(AppCampaignBannerTest, LoadingPlaceholderThenBannerThenHouseBanner)
+{
+    auto slot = make();
+    const QImage loading = viewtesting::render(*slot, {480, 80});
+    EXPECT_EQ(loading.pixel(240, 40), AppCampaignBanner::placeholderColor(false).rgb());
+    EXPECT_FALSE(slot->sheenRunning()); // not in view: no sheen
+
+    slot->model().setWindowVisible(true);
+    EXPECT_TRUE(slot->sheenRunning());
+    backend->serves.at(0).done(std::optional(offer()));
+    backend->artworks.at(0).done(FakeBannerBackend::picture());
+    EXPECT_FALSE(slot->sheenRunning());
+    const QImage banner = viewtesting::render(*slot, {480, 80});
+    EXPECT_EQ(banner.pixel(240, 40), QColor(0x33, 0x66, 0xCC).rgb());
+    EXPECT_EQ(slot->accessibleName(), "Lomarin!");
+
+    timers->advance(250ms);
+    backend->impressions.at(0).done(true);
+    EXPECT_EQ(slot->accessibleName(), "Open banner");
+    slot->setPersian(true);
+    EXPECT_EQ(slot->accessibleName(), QStringLiteral(u"مشاهدهٔ بنر"));
+
+    // Withdrawn: the house banner fills the box.
+    timers->advance(3600s);
+    backend->serves.at(1).done(BannerError::of(BannerFailure::invalid));
+    const auto house = BannerArtwork::fallback();
+    ASSERT_TRUE(house);
+    ASSERT_TRUE(slot->drawnPicture());
+    EXPECT_EQ(slot->drawnPicture()->cacheKey(), house->firstFrame().cacheKey());
+}
+
+TEST_F(AppCampaignBannerTest, HouseBannerSwitchedOffCollapsesTheSlot)
+{
+    auto slot = make(false);
+    EXPECT_TRUE(slot->collapsed());
+    EXPECT_EQ(slot->heightForWidth(480), 1);
+    EXPECT_FALSE(slot->drawnPicture());
+
+    slot->model().setWindowVisible(true); // the 1 px line still counts as in view
+    ASSERT_EQ(backend->serves.size(), 1u);
+    backend->serves[0].done(std::optional(offer("Spring sale")));
+    backend->artworks.at(0).done(FakeBannerBackend::picture());
+    EXPECT_FALSE(slot->collapsed());
+    EXPECT_EQ(slot->heightForWidth(480), 80);
+    EXPECT_EQ(slot->accessibleName(), "Spring sale");
+}
+
+TEST_F(AppCampaignBannerTest, ReduceMotionStillsTheSheen)
+{
+    auto slot = make();
+    slot->setReduceMotion(true);
+    slot->model().setWindowVisible(true);
+    EXPECT_FALSE(slot->sheenRunning());
+}
+
+TEST_F(AppCampaignBannerTest, ClickOnAConfirmedBannerIsFollowed)
+{
+    auto slot = make();
+    viewtesting::render(*slot, {480, 80});
+    slot->model().setWindowVisible(true);
+    backend->serves.at(0).done(std::optional(offer()));
+    backend->artworks.at(0).done(FakeBannerBackend::picture());
+    click(slot.get(), QPoint(240, 40));
+    EXPECT_TRUE(backend->follows.empty()); // not confirmed yet
+    timers->advance(250ms);
+    backend->impressions.at(0).done(true);
+    click(slot.get(), QPoint(240, 40));
+    EXPECT_EQ(backend->follows.size(), 1u);
+}
+
+} // namespace
+} // namespace tirak
