@@ -16,21 +16,24 @@ namespace tirak::widgets {
 QString usageText()
 {
     return QStringLiteral(
-        "usage: tirak-widget-host                      show the widgets on the desktop\n"
-        "       tirak-widget-host list                 list the widget kinds\n"
+        "usage: tirak-widget-host [--legacy]           show the widgets on the desktop\n"
+        "       tirak-widget-host list [--legacy]      list the widget kinds\n"
         "       tirak-widget-host render --kind K --family F [--config JSON] [--at TIME]\n"
         "                         [--scheme light|dark] [--scale N] [--rendering full|accented|vibrant]\n"
         "                         [--reduce-transparency] [--increase-contrast] [--reduce-motion]\n"
         "                         --out FILE.png\n"
         "       tirak-widget-host timeline --kind K --family F [--config JSON] [--at TIME]\n"
         "       tirak-widget-host --version\n"
+        "--legacy (or TIRAK_LEGACY=1): the legacy widget set\n"
         "families: small, medium, large (or systemSmall, systemMedium, systemLarge);\n"
         "TIME: ISO 8601, e.g. 2026-03-21T09:30:00Z\n");
 }
 
-CommandLine parseCommandLine(const QStringList& arguments)
+CommandLine parseCommandLine(const QStringList& given)
 {
     CommandLine line;
+    QStringList arguments = given;
+    line.legacy = arguments.removeAll(QStringLiteral("--legacy")) > 0;
     auto fail = [&](QString why) {
         line.error = std::move(why);
         return line;

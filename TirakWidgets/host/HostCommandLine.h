@@ -28,6 +28,7 @@ struct CommandLine {
     enum class Command { desktop, render, timeline, list, version, help };
     Command command = Command::desktop;
     FaceRequest request;
+    bool legacy = false; // --legacy: the plug-in's legacy widget set
     QString error; // non-empty: print it and the usage, exit 2
 };
 

@@ -28,6 +28,9 @@ public:
     void reloadAllTimelines() override;
     WidgetDate now() const override;
     QString systemLanguage() const override;
+    bool legacyWidgets() const override { return legacy_; }
+    // Set before the plug-in is initialised.
+    void setLegacyWidgets(bool legacy) { legacy_ = legacy; }
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
@@ -35,6 +38,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::function<void(const QString&)> kind_;
     std::function<void()> all_;
+    bool legacy_ = false;
 };
 
 // A clock pinned to one instant (the render command's --at).

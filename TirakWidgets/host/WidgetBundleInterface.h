@@ -244,6 +244,9 @@ public:
     virtual WidgetDate now() const = 0;
     // Two-letter code of the system's language.
     virtual QString systemLanguage() const = 0;
+    // The compatibility mode: the plug-in offers its legacy widget set
+    // instead of the configurable one. Fixed for the life of the process.
+    virtual bool legacyWidgets() const = 0;
 };
 
 struct IntentResult {

@@ -11,6 +11,7 @@
 #include "TirakWidgets/host/WidgetBundleLoader.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 
 #include <cstdio>
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
     std::shared_ptr<tirak::Clock> clock = tirak::Clock::system();
     if (line.request.at) clock = std::make_shared<PinnedClock>(*line.request.at);
     HostServices services(clock);
+    // The legacy set when asked for, or on a desktop without a system tray (renders only when asked).
+    services.setLegacyWidgets(line.legacy || qgetenv("TIRAK_LEGACY") == "1"
+                              || (!headless && !QSystemTrayIcon::isSystemTrayAvailable()));
 
     WidgetBundleLoader loader(WidgetBundleLoader::defaultPath());
     WidgetBundleInterface* bundle = loader.load();

@@ -5,7 +5,7 @@
 // 300 s, never). The face fills with the scheme's colour, writes the entry's
 // number, links the whole face to a day URL and has two intent buttons:
 // "test.succeed" and "test.fail".
-// "test.live" (large): one entry, repainted every second.
+// "test.live" (large): one entry, repainted every second; not in the legacy set.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
@@ -204,7 +204,12 @@ class TirakWidgetsTestPlugin : public QObject, public WidgetBundleInterface {
 
 public:
     void initialize(WidgetHostServices& host) override { host_ = &host; }
-    std::vector<const WidgetKind*> kinds() const override { return {&steps_, &live_}; }
+    // The legacy set is the steps kind alone.
+    std::vector<const WidgetKind*> kinds() const override
+    {
+        if (host_ && host_->legacyWidgets()) return {&steps_};
+        return {&steps_, &live_};
+    }
     void perform(const WidgetIntent& intent, IntentCallback done) override
     {
         if (intent.name == QStringLiteral("test.succeed")) return done({});

@@ -155,11 +155,15 @@ TEST(HostCommand, APlugInOfAnotherInterfaceVersionIsRefused)
         << run.err.toStdString();
 }
 
-TEST(HostCommand, ListsTheKinds)
+TEST(HostCommand, ListsTheKindsOfTheChosenSet)
 {
     const HostRun run = runHost({QStringLiteral("list")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("test.steps\tSteps\tsystemSmall,systemMedium\ntest.live\tLive\tsystemLarge\n"));
+    const HostRun legacy = runHost({QStringLiteral("list"), QStringLiteral("--legacy")});
+    ASSERT_EQ(legacy.status, 0) << legacy.err.toStdString();
+    EXPECT_EQ(legacy.out, QStringLiteral("test.steps\tSteps\tsystemSmall,systemMedium\n"));
+    EXPECT_TRUE(parseCommandLine({QStringLiteral("--legacy")}).legacy);
 }
 
 } // namespace
