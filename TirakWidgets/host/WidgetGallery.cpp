@@ -1,5 +1,6 @@
 #include "TirakWidgets/host/WidgetGallery.h"
 
+#include "TirakWidgets/host/ConfigurationForm.h"
 #include "TirakWidgets/host/HostTexts.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
@@ -23,7 +24,8 @@ constexpr std::chrono::milliseconds previewDeadline{3000};
 QImage WidgetGallery::preview(const WidgetKind& kind, WidgetFamily family, WidgetEnvironment environment, double scale)
 {
     const TimelineContext context{family, true, familySize(family)};
-    WidgetEntryPtr entry = awaitSnapshot(kind, context, {}, previewDeadline);
+    // A preview shows the widget as it would be added: with a new widget's configuration.
+    WidgetEntryPtr entry = awaitSnapshot(kind, context, ConfigurationForm::initialConfiguration(kind), previewDeadline);
     if (!entry) entry = kind.placeholder(context);
     if (!entry) return {};
     environment.family = family;
