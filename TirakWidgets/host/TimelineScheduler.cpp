@@ -49,7 +49,7 @@ void TimelineScheduler::addInstance(const WidgetInstance& instance)
     state.instance = instance;
     if (const WidgetKind* kind = kinds_(instance.kind)) state.placeholder = kind->placeholder(contextFor(instance));
     state.shown = state.placeholder;
-    request(state, true);
+    request(state, Reason::change);
     Q_EMIT entryChanged(instance.id);
 }
 
@@ -74,7 +74,7 @@ void TimelineScheduler::updateInstance(const WidgetInstance& instance)
     state.inFlight = false;
     state.pending = false;
     ++state.token;
-    request(state, true);
+    request(state, Reason::change);
 }
 
 void TimelineScheduler::removeInstance(const QString& id)
@@ -89,27 +89,33 @@ bool TimelineScheduler::reloadKind(const QString& kind)
     for (auto& [id, state] : states_) {
         if (state.instance.kind != kind) continue;
         any = true;
-        request(state, false);
+        request(state, Reason::request);
     }
     return any;
 }
 
 void TimelineScheduler::reloadAll()
 {
-    for (auto& [id, state] : states_) request(state, false);
+    for (auto& [id, state] : states_) request(state, Reason::request);
 }
 
-void TimelineScheduler::request(State& state, bool immediately)
+void TimelineScheduler::request(State& state, Reason reason)
 {
     if (state.inFlight) {
         state.pending = true; // one more call once this one is answered
         return;
     }
     const Uptime up = clock_->uptime();
-    if (!immediately && state.lastStart && up < *state.lastStart + options_.minimumReloadInterval) {
-        state.delayedUntil = *state.lastStart + options_.minimumReloadInterval;
-        rearm();
-        return;
+    if (reason != Reason::change && state.lastStart) {
+        const auto gap = reason == Reason::policy ? std::max(options_.minimumReloadInterval, options_.minimumPolicyInterval)
+                                                  : options_.minimumReloadInterval;
+        const Uptime earliest = *state.lastStart + gap;
+        if (up < earliest) {
+            // An earlier delayed request keeps its time.
+            state.delayedUntil = state.delayedUntil ? std::min(*state.delayedUntil, earliest) : earliest;
+            rearm();
+            return;
+        }
     }
     start(state);
 }
@@ -179,7 +185,7 @@ void TimelineScheduler::finishCall(State& state)
 {
     if (state.pending) {
         state.pending = false;
-        request(state, false);
+        request(state, Reason::request);
     }
 }
 
@@ -216,14 +222,14 @@ void TimelineScheduler::tick()
             }
             if (state.pending) {
                 state.pending = false;
-                state.reloadAt = now;
+                request(state, Reason::request);
             }
         }
         if (!state.inFlight) {
             if (state.delayedUntil) {
                 if (up >= *state.delayedUntil) start(state);
             } else if (state.reloadAt && now >= *state.reloadAt) {
-                request(state, false);
+                request(state, Reason::policy);
             }
         }
         const WidgetEntryPtr before = state.shown;

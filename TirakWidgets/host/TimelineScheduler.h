@@ -5,7 +5,7 @@
 // for a new timeline when the reload policy says so or when asked to. At most
 // one provider call per instance is in flight; requests during a call are
 // coalesced into one call after it; calls start no closer together than a
-// minimum delay; a call that misses its deadline is abandoned and the old
+// minimum delay (a longer one for reloads the policy asks for); a call that misses its deadline is abandoned and the old
 // timeline stays.
 //
 // Wall-clock dates (entries, reload policies) are compared with the clock's
@@ -28,7 +28,11 @@
 namespace tirak::widgets {
 
 struct SchedulerOptions {
+    // Between the starts of two calls for one instance.
     std::chrono::milliseconds minimumReloadInterval{2000};
+    // Between a call's start and a reload its own policy asks for, so that a
+    // timeline whose reload date has already passed cannot ask again and again.
+    std::chrono::milliseconds minimumPolicyInterval{60000};
     std::chrono::milliseconds providerDeadline{30000};
     // Re-examined at least this often, in case a clock change went unnoticed.
     std::chrono::milliseconds longestSleep{std::chrono::minutes(5)};
@@ -85,7 +89,8 @@ private:
     };
     struct Mailbox;
 
-    void request(State& state, bool immediately);
+    enum class Reason { change, request, policy };
+    void request(State& state, Reason reason);
     void start(State& state);
     void deliver(const QString& id, std::uint64_t token, WidgetTimeline timeline);
     void finishCall(State& state);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <system_error>
 
@@ -59,6 +60,7 @@ std::optional<std::vector<WidgetInstance>> WidgetInstanceStore::decode(const QBy
     if (root.value(QStringLiteral("version")).toInt(-1) != fileVersion)
         return fail(QStringLiteral("unknown file version"));
     std::vector<WidgetInstance> result;
+    QSet<QString> seen;
     for (const auto& item : root.value(QStringLiteral("instances")).toArray()) {
         const QJsonObject object = item.toObject();
         WidgetInstance instance;
@@ -70,6 +72,9 @@ std::optional<std::vector<WidgetInstance>> WidgetInstanceStore::decode(const QBy
         if (!item.isObject() || instance.id.isEmpty() || instance.kind.isEmpty() || !family
             || !(configuration.isObject() || configuration.isUndefined()))
             return fail(QStringLiteral("an instance without id, kind or family"));
+        // One window per id: a repeated id (an edit by hand) keeps its first widget.
+        if (seen.contains(instance.id)) continue;
+        seen.insert(instance.id);
         instance.family = *family;
         instance.configuration = configuration.toObject();
         instance.position = QPoint(position.value(QStringLiteral("x")).toInt(), position.value(QStringLiteral("y")).toInt());

@@ -24,6 +24,7 @@ protected:
     {
         testing::application();
         options.minimumReloadInterval = 10s;
+        options.minimumPolicyInterval = 40s;
         options.providerDeadline = 30s;
     }
 
@@ -181,12 +182,26 @@ TEST_F(Scheduler, CallsStartNoCloserThanTheMinimumDelay)
     advance(1s);
     EXPECT_EQ(kind.calls.size(), 1u);
 
-    // A policy date that falls within the delay waits for it as well.
+    // A reload the policy asks for waits for the longer policy delay, so a
+    // timeline that ends at once cannot ask again and again.
     answer(kind, timelineOf(clock->now(), {0, 2}, ReloadPolicy::atEnd()));
     advance(2s);
     EXPECT_TRUE(kind.calls.empty());
-    advance(8s);
+    EXPECT_EQ(s.nextWake(), std::chrono::milliseconds(38s));
+    advance(37s);
+    EXPECT_TRUE(kind.calls.empty());
+    s.reloadAll(); // a request keeps its shorter delay
     EXPECT_EQ(kind.calls.size(), 1u);
+    answer(kind, timelineOf(clock->now(), {-1}, ReloadPolicy::atEnd()));
+    int started = 0;
+    for (int i = 0; i < 100; ++i) {
+        advance(1s);
+        while (!kind.calls.empty()) {
+            ++started;
+            answer(kind, timelineOf(clock->now(), {-1}, ReloadPolicy::atEnd()));
+        }
+    }
+    EXPECT_EQ(started, 2); // 40 s and 80 s after the last start, not every second
 }
 
 TEST_F(Scheduler, AChangedConfigurationReloadsAtOnceAndDropsTheOldAnswer)

@@ -36,6 +36,19 @@ TEST(WidgetInstanceStore, RoundTrip)
     EXPECT_TRUE(store.load().instances.empty());
 }
 
+TEST(WidgetInstanceStore, ARepeatedIdKeepsItsFirstWidget)
+{
+    const auto decoded = WidgetInstanceStore::decode(R"({"version": 1, "instances": [
+        {"id": "a", "kind": "k1", "family": "systemSmall", "position": {"x": 1, "y": 2}},
+        {"id": "a", "kind": "k2", "family": "systemLarge"},
+        {"id": "b", "kind": "k3", "family": "systemMedium"}]})");
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 2u);
+    EXPECT_EQ((*decoded)[0].kind, QStringLiteral("k1"));
+    EXPECT_EQ((*decoded)[0].position, QPoint(1, 2));
+    EXPECT_EQ((*decoded)[1].id, QStringLiteral("b"));
+}
+
 TEST(WidgetInstanceStore, DefaultFileLivesInTheHostsConfigFolder)
 {
     EXPECT_EQ(WidgetInstanceStore::defaultFile(),
