@@ -25,7 +25,7 @@ public:
 
     std::optional<std::int64_t> integer(std::string_view key, bool required = true)
     {
-        return read(key, required, [](const Json& v) { return int64Value(v); });
+        return read(key, required, [](const Json& v) { return integerValue(v); });
     }
     std::optional<Decimal> number(std::string_view key, bool required = true)
     {

@@ -58,6 +58,48 @@ std::optional<Date> nasdaqDate(std::string_view value, bool withTime)
     return Date(std::chrono::microseconds(static_cast<std::int64_t>(parsed) * 1000));
 }
 
+constexpr std::string_view closedAtPrefix = "closed at ";
+
+std::string lowerCased(std::string_view value)
+{
+    std::string lower(value);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool startsWithIgnoringCase(std::string_view value, std::string_view lowerPrefix)
+{
+    return value.size() >= lowerPrefix.size() && lowerCased(value.substr(0, lowerPrefix.size())) == lowerPrefix;
+}
+
+struct NasdaqTradeTime {
+    std::string text; // "Jun 5, 2025 4:00 PM" or "Jun 5, 2025"
+    bool hasTime;
+};
+
+// The forms of "lastTradeTimestamp": "Jun 5, 2025 4:00 PM ET", "Closed at Jun 5, 2025 4:00 PM ET",
+// "CLOSED AT 4:00 PM ET ON Nov 18, 2019", "DATA AS OF Jul 28, 2020" and "Jun 5, 2025".
+std::optional<NasdaqTradeTime> nasdaqTradeTime(std::string_view stamp)
+{
+    constexpr std::string_view dataAsOf = "data as of ";
+    constexpr std::string_view on = " on ";
+    if (startsWithIgnoringCase(stamp, closedAtPrefix)) stamp.remove_prefix(closedAtPrefix.size());
+    else if (startsWithIgnoringCase(stamp, dataAsOf)) stamp.remove_prefix(dataAsOf.size());
+
+    std::string text(stamp);
+    // A time before the day: "4:00 PM ET ON Nov 18, 2019".
+    if (const auto split = lowerCased(text).find(on); split != std::string::npos) {
+        std::string_view time = stamp.substr(0, split);
+        const std::string_view day = stamp.substr(split + on.size());
+        if (time.find(':') == std::string_view::npos) return std::nullopt;
+        if (time.ends_with(" ET")) time.remove_suffix(3);
+        text = std::string(day) + " " + std::string(time);
+    }
+    const bool hasTime = text.find(':') != std::string::npos;
+    if (hasTime && text.ends_with(" ET")) text.resize(text.size() - 3);
+    return NasdaqTradeTime{std::move(text), hasTime};
+}
+
 std::string_view trimmedDollars(std::string_view value)
 {
     while (value.starts_with('$')) value.remove_prefix(1);
@@ -158,8 +200,9 @@ ListedQuotes parseBoard(std::string_view bytes, Date now)
         else if (stockIDs().contains(*symbol) && type == "STOCK" && text(quote, "currencyCode") == "USD") id = *symbol;
         else continue;
 
-        // Only the text "false" marks a delayed quote; the board's Boolean false does not.
-        const bool delayed = text(quote, "realTime") == "false";
+        // Only a real-time flag of true, as a Boolean or as text, makes a live quote.
+        const Json* realTime = member(quote, "realTime");
+        const bool delayed = !(boolValue(realTime) == true || stringValue(realTime) == "true");
         quotes.insert_or_assign(id, ListedQuote{*last, *asOf, decimal(member(quote, "change_pct")), false, delayed,
                                                 lastTime->size() == 10});
     }
@@ -218,7 +261,7 @@ std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view 
 
     const auto closedAt = [](const Json* block) {
         const auto stamp = block ? text(*block, "lastTradeTimestamp") : std::nullopt;
-        return stamp && stamp->starts_with("Closed at ");
+        return stamp && startsWithIgnoringCase(*stamp, closedAtPrefix);
     };
     const Json* block = nullptr;
     const bool isShare = expected == "SPCX";
@@ -227,13 +270,13 @@ std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view 
         block = primary;
     } else if (isShare) {
         if (assetClass != "STOCKS") return std::nullopt;
-        std::string lower = *status;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        // "Market Open", "Pre Market", "After Hours", "Market Closed", in any case.
+        const std::string lower = lowerCased(*status);
         const Json* secondary = childObject(*data, "secondaryData");
         // Out of hours the closing price stands in the secondary block, or in the primary once fully closed.
         if (lower.find("open") != std::string::npos) block = primary;
         else if (closedAt(secondary)) block = secondary;
-        else if (*status == "Closed" && closedAt(primary)) block = primary;
+        else if (lower.find("closed") != std::string::npos && closedAt(primary)) block = primary;
         else return std::nullopt;
     } else {
         return std::nullopt;
@@ -245,17 +288,18 @@ std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view 
     const auto price = decimal(&priceText);
     if (!price || *price <= Decimal(0)) return std::nullopt;
 
-    auto stamp = text(*block, "lastTradeTimestamp");
+    const auto stamp = text(*block, "lastTradeTimestamp");
     if (!stamp) return std::nullopt;
-    std::string_view when = *stamp;
-    if (when.starts_with("Closed at ")) when.remove_prefix(10);
-    const bool hasTime = when.find(':') != std::string_view::npos;
-    if (hasTime && when.ends_with(" ET")) when.remove_suffix(3);
-    const auto asOf = nasdaqDate(when, hasTime);
+    const auto when = nasdaqTradeTime(*stamp);
+    if (!when) return std::nullopt;
+    const auto asOf = nasdaqDate(when->text, when->hasTime);
     if (!asOf || *asOf > now + futureTolerance) return std::nullopt;
 
-    const bool realTime = boolValue(member(*data, "isRealTime")) == true;
-    return ListedQuote{*price, *asOf, decimal(member(*block, "percentageChange")), false, !realTime, !hasTime};
+    // The flag stands in the price block; older answers give it beside the blocks.
+    const Json* realTimeFlag = member(*block, "isRealTime");
+    if (!realTimeFlag || realTimeFlag->is_null()) realTimeFlag = member(*data, "isRealTime");
+    const bool realTime = boolValue(realTimeFlag) == true;
+    return ListedQuote{*price, *asOf, decimal(member(*block, "percentageChange")), false, !realTime, !when->hasTime};
 }
 
 std::optional<ListedQuote> parseSilverSpot(std::string_view bytes, Date now)
@@ -264,7 +308,7 @@ std::optional<ListedQuote> parseSilverSpot(std::string_view bytes, Date now)
     if (!root) return std::nullopt;
     StrictJsonFields spot(&*root);
     const auto symbol = spot.string("symbol");
-    const auto currency = spot.string("currency");
+    const auto currency = spot.string("currency", false).value_or("USD"); // often left out: US dollars
     const auto price = spot.number("price");
     const auto updatedAt = spot.string("updatedAt");
     if (!spot.ok() || symbol != "XAG" || currency != "USD") return std::nullopt;

@@ -14,6 +14,15 @@ std::string lowerTicker(CryptoAsset asset)
     return ticker;
 }
 
+// A market-status symbol: base and quote tickers joined by "-" ("btc-usdt", "usdt-rls").
+bool isMarketSymbol(std::string_view symbol)
+{
+    const auto dash = symbol.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == symbol.size())
+        return false;
+    return symbol.find('-', dash + 1) == std::string_view::npos;
+}
+
 } // namespace
 
 std::string bookSymbol(CryptoAsset asset)
@@ -63,6 +72,9 @@ std::optional<MarketStatus> decodeStatus(std::string_view bytes)
         return std::nullopt;
     MarketStatus status;
     for (const auto& [symbol, market] : stats->items()) {
+        // Members that name no market, such as a deprecated "global", are not part of the status.
+        if (!isMarketSymbol(symbol))
+            continue;
         const auto closed = boolValue(member(market, "isClosed"));
         if (!closed)
             return std::nullopt;

@@ -35,7 +35,8 @@ struct MarketStatus {
     bool operator==(const MarketStatus&) const = default;
 };
 
-// None unless "stats" is an object whose every entry has a Boolean "isClosed".
+// None unless "stats" is an object whose every market entry ("btc-usdt") has
+// a Boolean "isClosed"; members that name no market are skipped.
 std::optional<MarketStatus> decodeStatus(std::string_view bytes);
 
 // The books of the given coins found in the all-books answer; a book that is

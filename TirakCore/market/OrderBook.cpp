@@ -11,6 +11,13 @@ std::optional<Decimal> decimalText(std::string_view text)
     return Decimal::fromJsonNumberText(text);
 }
 
+bool isSaneExchangePrice(const Decimal& price)
+{
+    static const Decimal smallest = *Decimal::parse("0.000000000000000001");
+    static const Decimal beyond = *Decimal::parse("1000000000000000000");
+    return price >= smallest && price < beyond;
+}
+
 } // namespace detail
 
 std::optional<Decimal> OrderBook::minimumAsk() const
@@ -21,7 +28,7 @@ std::optional<Decimal> OrderBook::minimumAsk() const
             continue;
         const auto price = detail::decimalText(level[0]);
         const auto amount = detail::decimalText(level[1]);
-        if (!price || !amount || *price <= Decimal(0) || *amount <= Decimal(0))
+        if (!price || !amount || !detail::isSaneExchangePrice(*price) || *amount <= Decimal(0))
             continue;
         if (!lowest || *price < *lowest)
             lowest = price;

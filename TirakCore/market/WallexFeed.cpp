@@ -88,7 +88,7 @@ std::vector<MarketQuote> quotes(const Markets& markets, Date checked)
         if (market.quoteAsset != quoteAsset(asset) || !market.askPrice)
             continue;
         const auto ask = detail::decimalText(*market.askPrice);
-        if (!ask || *ask <= Decimal(0))
+        if (!ask || !detail::isSaneExchangePrice(*ask))
             continue;
         found.push_back(MarketQuote{asset, MarketExchange::wallex, *ask, checked, false});
     }
@@ -99,7 +99,7 @@ std::optional<Decimal> Book::minimumAsk() const
 {
     std::optional<Decimal> lowest;
     for (const auto& level : ask) {
-        if (level.price <= Decimal(0) || level.quantity <= Decimal(0))
+        if (!detail::isSaneExchangePrice(level.price) || level.quantity <= Decimal(0))
             continue;
         if (!lowest || level.price < *lowest)
             lowest = level.price;

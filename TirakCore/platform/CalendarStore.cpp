@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -39,9 +40,15 @@ namespace {
 
 // Larger files are not calendars anyone keeps by hand; refusing them bounds a read.
 constexpr std::uintmax_t maxCalendarBytes = 64u << 20;
-// Sub-daily rules are walked from their start (libical cannot jump into them
-// reliably); this bounds such a walk.
-constexpr int maxSubDailySteps = 200'000;
+// Rules that must be walked (those with COUNT) are walked at most this far;
+// sub-daily rules without COUNT start from a whole number of periods after
+// their start, close to the window.
+constexpr int maxWalkSteps = 200'000;
+// A read keeps at most this many occurrences, the earliest ones.
+constexpr std::size_t maxOccurrencesPerRead = 10'000;
+// An event longer than this (DURATION:P99999999W) is not one anyone keeps,
+// and its end would not fit in a date.
+constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
 
 std::string lowercase(std::string_view text)
 {
@@ -278,6 +285,19 @@ std::int64_t floorSeconds(Date instant)
     return count >= 0 ? count / 1'000'000 : -((-count + 999'999) / 1'000'000);
 }
 
+// The same wall time `count` days later, in constant time.
+icaltimetype addingDays(icaltimetype wall, std::int64_t count)
+{
+    using namespace std::chrono;
+    const sys_days date =
+        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
+    const year_month_day later(date + days(count));
+    wall.year = static_cast<int>(later.year());
+    wall.month = static_cast<int>(static_cast<unsigned>(later.month()));
+    wall.day = static_cast<int>(static_cast<unsigned>(later.day()));
+    return wall;
+}
+
 icaltimetype withoutZone(icaltimetype wall)
 {
     wall.zone = nullptr;
@@ -476,11 +496,7 @@ struct EventRecord {
         wall = allDay ? asDate(wall) : withoutZone(wall);
         const Date start = clock.toInstant(wall);
         Date end = start;
-        if (lengthDays != 0) {
-            icaltimetype later = wall;
-            icaltime_adjust(&later, lengthDays, 0, 0, 0);
-            end = clock.toInstant(later);
-        }
+        if (lengthDays != 0) end = clock.toInstant(addingDays(wall, lengthDays));
         return {wall, start, end + extra};
     }
 
@@ -488,7 +504,9 @@ struct EventRecord {
     microseconds span() const
     {
         using namespace std::chrono;
-        return std::max(microseconds(0), duration_cast<microseconds>(days(lengthDays + 1)) + extra);
+        // A day of wall-clock time may last longer than 24 h: one more covers it.
+        const microseconds nominal = lengthDays == 0 ? microseconds(0) : duration_cast<microseconds>(days(lengthDays + 1));
+        return std::max(microseconds(0), nominal + extra);
     }
 };
 
@@ -523,13 +541,14 @@ std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBoo
         const icaldurationtype duration = icalproperty_get_duration(durationProperty);
         const int sign = duration.is_neg ? -1 : 1;
         // Days and weeks are nominal (wall-clock days); hours and less are exact.
-        const int days = sign * static_cast<int>(duration.weeks * 7 + duration.days);
+        const std::int64_t days = sign * (std::int64_t{duration.weeks} * 7 + std::int64_t{duration.days});
         const std::int64_t seconds =
             sign * (std::int64_t{duration.hours} * 3600 + std::int64_t{duration.minutes} * 60 + duration.seconds);
+        if (std::abs(days) > maxEventDays || std::abs(seconds) / 86400 > maxEventDays) return std::nullopt;
         if (record.allDay) {
-            record.lengthDays = days + static_cast<int>(seconds / 86400);
+            record.lengthDays = static_cast<int>(days + seconds / 86400);
         } else {
-            record.lengthDays = days;
+            record.lengthDays = static_cast<int>(days);
             record.extra = std::chrono::seconds(seconds);
         }
     } else {
@@ -584,9 +603,12 @@ private:
         return occurrence.start <= windowEnd_ && occurrence.end >= windowStart_;
     }
 
-    void add(const Occurrence& occurrence)
+    // Whether the occurrence reaches the window.
+    bool add(const Occurrence& occurrence)
     {
-        if (overlapsWindow(occurrence)) found_.emplace(occurrence.start, occurrence);
+        if (!overlapsWindow(occurrence)) return false;
+        found_.emplace(occurrence.start, occurrence);
+        return true;
     }
 
     void expandRule(icalrecurrencetype rule)
@@ -607,11 +629,21 @@ private:
             rule.until = until;
         }
 
+        icaltimetype seriesStart = record_.startWall;
+        const std::int64_t period = subDailyPeriod(rule);
+        if (period > 0 && rule.count == 0) {
+            // Start a whole number of periods later, at least one period before anything that can reach
+            // the window: the phase stays, and a start that the rule itself would skip ends too early to show.
+            const std::int64_t first = secondsAsUTC(record_.startWall);
+            const Date earliest = windowStart_ - record_.span();
+            const std::int64_t target = secondsAsUTC(record_.clock.toWall(earliest));
+            const std::int64_t periods = target > first ? (target - first) / period - 1 : 0;
+            if (periods > 0) seriesStart = wallFromSecondsAsUTC(first + periods * period);
+        }
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-            icalrecur_iterator_new(rule, record_.startWall), icalrecur_iterator_free);
+            icalrecur_iterator_new(rule, seriesStart), icalrecur_iterator_free);
         if (!iterator) return;
-        // Jumping ahead is reliable for daily and longer rules without COUNT;
-        // others are walked from their start.
+        // Jumping ahead is reliable for daily and longer rules without COUNT.
         const bool canJump =
             rule.count == 0 && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
                                 rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
@@ -622,13 +654,37 @@ private:
                 iterator.reset(icalrecur_iterator_new(rule, record_.startWall));
             if (!iterator) return;
         }
-        for (int step = 0; canJump || step < maxSubDailySteps; ++step) {
+        // The walk ends past the window, at the cap, or after too many steps that show nothing.
+        for (int idle = 0; idle < maxWalkSteps && found_.size() < maxOccurrencesPerRead;) {
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next) || !isUsable(next)) return;
             const Occurrence occurrence = record_.at(next);
             if (occurrence.start > windowEnd_) return;
-            add(occurrence);
+            if (!add(occurrence)) ++idle;
         }
+    }
+
+    // For an hourly, minutely or secondly rule without COUNT: how far its start may move at once and
+    // keep every occurrence, in seconds. Whole periods for a plain rule; whole days, or weeks, when
+    // its parts pick times of day, or weekdays, since the iterator must start on an occurrence.
+    // 0 for every other rule.
+    static std::int64_t subDailyPeriod(const icalrecurrencetype& rule)
+    {
+        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+        std::int64_t period = 0;
+        switch (rule.freq) {
+        case ICAL_HOURLY_RECURRENCE: period = interval * 3600; break;
+        case ICAL_MINUTELY_RECURRENCE: period = interval * 60; break;
+        case ICAL_SECONDLY_RECURRENCE: period = interval; break;
+        default: return 0;
+        }
+        const auto has = [](const auto& parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+        if (has(rule.by_month_day) || has(rule.by_year_day) || has(rule.by_week_no) || has(rule.by_month)
+            || has(rule.by_set_pos))
+            return 0;
+        if (has(rule.by_day)) return std::lcm(period, std::int64_t{7 * 86400});
+        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour)) return std::lcm(period, std::int64_t{86400});
+        return period;
     }
 
     void addExtraDate(icalproperty* property)
@@ -679,6 +735,25 @@ private:
     Date windowEnd_;
     std::map<Date, Occurrence> found_;
 };
+
+// Keeps the `limit` earliest occurrences (the first found among equal starts), in their order.
+void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit)
+{
+    if (events.size() <= limit) return;
+    std::vector<std::size_t> order(events.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(),
+                     [&](std::size_t a, std::size_t b) { return std::tie(events[a].start, a) < std::tie(events[b].start, b); });
+    std::vector<bool> kept(events.size(), false);
+    for (std::size_t i = 0; i < limit; ++i) kept[order[i]] = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (kept[i]) {
+            if (next != i) events[next] = std::move(events[i]);
+            ++next;
+        }
+    events.resize(next);
+}
 
 void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifier, const TimeZoneID& floatingZone,
                    Date windowStart, Date windowEnd, std::vector<CalendarEvent>& out)
@@ -731,6 +806,8 @@ void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifie
             if (moved && moved->contains(originalStart)) continue;
             emit(record, occurrence, originalStart);
         }
+        // Bounds what many long series hold at once; the read trims to the cap at its end.
+        if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead);
     }
 }
 
@@ -874,6 +951,7 @@ std::vector<CalendarEvent> CalendarStore::events(Date start, Date end, const std
         for (icalcomponent* object : parsed->calendars)
             collectEvents(object, calendar.identifier, floatingZone, start, end, found);
     }
+    keepEarliest(found, maxOccurrencesPerRead);
     return found;
 }
 

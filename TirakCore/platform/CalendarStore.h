@@ -107,7 +107,7 @@ public:
     // The occurrences of the calendars' events that overlap start ... end
     // (both included), calendar by calendar in the given order, each in its
     // file's order and then by time. Floating times and all-day dates are
-    // placed in `floatingZone`.
+    // placed in `floatingZone`. At most 10,000 occurrences, the earliest.
     std::vector<CalendarEvent> events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
                                       const TimeZoneID& floatingZone) const;
 

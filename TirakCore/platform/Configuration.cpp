@@ -1,6 +1,7 @@
 #include "TirakCore/platform/Configuration.h"
 
 #include "BuildInfo.h"
+#include "TirakCore/platform/Json.h"
 #include "TirakCore/platform/SharedFile.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ std::optional<bool> parseBool(std::string_view text)
 Configuration Configuration::fromText(std::string_view text)
 {
     Configuration configuration;
+    if (!jsonNestingWithin(text)) return configuration;
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_object()) configuration.root_ = std::move(parsed);
     return configuration;

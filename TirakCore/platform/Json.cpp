@@ -239,6 +239,33 @@ std::optional<Json> parseJson(std::string_view bytes)
     }
 }
 
+bool jsonNestingWithin(std::string_view bytes, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::string dumpJson(const Json& value, bool pretty)
 {
     std::string out;
@@ -282,6 +309,19 @@ std::optional<std::int64_t> int64Value(const Json& value)
     }
     const auto decimal = decimalValue(value);
     return decimal ? decimal->toInt64() : std::nullopt;
+}
+
+std::optional<std::int64_t> integerValue(const Json& value)
+{
+    if (value.is_number_float())
+        return std::nullopt;
+    if (const auto* bytes = numberBytes(value)) {
+        // "20250605.0" and "2e7" are numbers, but not integers.
+        for (const auto byte : *bytes)
+            if (byte == '.' || byte == 'e' || byte == 'E')
+                return std::nullopt;
+    }
+    return int64Value(value);
 }
 
 std::optional<double> doubleValue(const Json& value)
@@ -333,6 +373,7 @@ std::optional<Decimal> decimalFromNumberOrText(const Json* value)
     return value ? decimalFromNumberOrText(*value) : std::nullopt;
 }
 std::optional<std::int64_t> int64Value(const Json* value) { return value ? int64Value(*value) : std::nullopt; }
+std::optional<std::int64_t> integerValue(const Json* value) { return value ? integerValue(*value) : std::nullopt; }
 std::optional<double> doubleValue(const Json* value) { return value ? doubleValue(*value) : std::nullopt; }
 std::optional<std::string> stringValue(const Json* value) { return value ? stringValue(*value) : std::nullopt; }
 std::optional<bool> boolValue(const Json* value) { return value ? boolValue(*value) : std::nullopt; }

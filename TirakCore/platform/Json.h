@@ -33,6 +33,11 @@ inline constexpr int maxJsonDepth = 256;
 // value. An integer "-0" reads as 0.
 std::optional<Json> parseJson(std::string_view bytes);
 
+// Whether no object or array in the text nests deeper than `maxDepth`, by a
+// linear scan that needs no parse: a guard for readers that use nlohmann's
+// own DOM, whose copies and comparisons recurse once per level.
+bool jsonNestingWithin(std::string_view bytes, int maxDepth = maxJsonDepth);
+
 // Writing: numbers from their exact text, keys in insertion order, strings
 // escaped (invalid UTF-8 replaced by U+FFFD); pretty indents by two spaces.
 std::string dumpJson(const Json& value, bool pretty = false);
@@ -43,6 +48,7 @@ bool isNumber(const Json& value);                                        // any 
 std::optional<Decimal> decimalValue(const Json& value);                  // number, exactly (≤ 34 digits)
 std::optional<Decimal> decimalFromNumberOrText(const Json& value);       // number, or string in Decimal::parse form
 std::optional<std::int64_t> int64Value(const Json& value);               // integral number within int64
+std::optional<std::int64_t> integerValue(const Json& value);             // JSON integer (no fraction or exponent) within int64
 std::optional<double> doubleValue(const Json& value);                    // number within double's range
 std::optional<std::string> stringValue(const Json& value);               // string
 std::optional<bool> boolValue(const Json& value);                        // true or false
@@ -53,6 +59,7 @@ bool isNumber(const Json* value);
 std::optional<Decimal> decimalValue(const Json* value);
 std::optional<Decimal> decimalFromNumberOrText(const Json* value);
 std::optional<std::int64_t> int64Value(const Json* value);
+std::optional<std::int64_t> integerValue(const Json* value);
 std::optional<double> doubleValue(const Json* value);
 std::optional<std::string> stringValue(const Json* value);
 std::optional<bool> boolValue(const Json* value);

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include "TirakCore/platform/Json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -119,9 +121,12 @@ std::optional<PreferenceValue> decode(const json& entry, int depth)
 // The JSON object of a file, or an empty one when the bytes are not one.
 json parseDocument(const std::optional<std::string>& raw)
 {
-    if (!raw) return json::object();
+    // A document nested deeper than any we write is not ours, and copying or comparing it would
+    // recurse once per level.
+    if (!raw || !jsonNestingWithin(*raw)) return json::object();
     json document = json::parse(*raw, nullptr, false);
-    return document.is_object() ? document : json::object();
+    if (!document.is_object()) return json::object();
+    return document;
 }
 
 PreferenceValue::Dictionary decodeDocument(const json& document)

@@ -16,7 +16,7 @@ std::optional<CandleHistory> CandleHistory::decode(std::string_view body)
     CandleHistory history{std::move(*status), {}, {}};
     history.t.reserve(times->size());
     for (const Json& time : *times) {
-        const auto seconds = int64Value(time);
+        const auto seconds = integerValue(time);
         if (!seconds) return std::nullopt;
         history.t.push_back(*seconds);
     }

@@ -92,7 +92,7 @@ std::optional<MarketYearArchive> MarketYearArchive::decode(std::string_view body
 {
     const auto root = parseJson(body);
     if (!root || !root->is_object()) return std::nullopt;
-    const auto year = int64Value(member(*root, "year"));
+    const auto year = integerValue(member(*root, "year"));
     const Json* columns = member(*root, "instruments");
     const Json* days = member(*root, "days");
     if (!year || !columns || !columns->is_array() || !days || !days->is_object()) return std::nullopt;

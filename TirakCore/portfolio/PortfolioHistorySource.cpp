@@ -51,9 +51,12 @@ PortfolioHistorySource::Series decodeCandles(std::string_view body, const std::s
     const auto candles = CandleHistory::decode(body);
     if (!candles || candles->s != "ok" || candles->t.size() != candles->c.size()) return series;
     const Decimal zero;
+    // Years 1 to 9999: a time beyond them would overflow a date's microseconds.
+    constexpr std::int64_t firstSecond = -62'135'596'800, lastSecond = 253'402'300'799;
     for (std::size_t index = 0; index < candles->t.size(); ++index) {
         const auto& close = candles->c[index];
         if (!close || *close <= zero) continue;
+        if (candles->t[index] < firstSecond || candles->t[index] > lastSecond) continue;
         const Date opening{std::chrono::seconds(candles->t[index])};
         const CivilDay day = CivilDay::from(opening, zone);
         if (day.interval(zone).start != opening) continue;

@@ -8,7 +8,9 @@ std::optional<GoldSpotFeed> GoldSpotFeed::fromJson(const Json& object)
 {
     auto symbol = stringValue(member(object, "symbol"));
     const auto price = decimalValue(member(object, "price"));
-    auto currency = stringValue(member(object, "currency"));
+    // Real answers often leave the currency out: the service quotes in US dollars.
+    const Json* currencyMember = member(object, "currency");
+    auto currency = currencyMember && !currencyMember->is_null() ? stringValue(currencyMember) : std::string("USD");
     auto updatedAt = stringValue(member(object, "updatedAt"));
     if (!symbol || !price || !currency || !updatedAt) return std::nullopt;
     return GoldSpotFeed{std::move(*symbol), *price, std::move(*currency), std::move(*updatedAt)};

@@ -21,7 +21,8 @@ struct GoldSpotFeed {
     // The path on the service's host.
     static constexpr std::string_view path = "price/XAU";
 
-    // None unless all four keys hold values of their types.
+    // None unless the keys hold values of their types; a missing or null
+    // "currency" is "USD".
     static std::optional<GoldSpotFeed> fromJson(const Json& object);
     static std::optional<GoldSpotFeed> decode(std::string_view bytes);
 

@@ -5,8 +5,8 @@
 #include <unicode/smpdtfmt.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <regex>
 
 namespace tirak {
 
@@ -36,58 +36,109 @@ std::string marketQuoteTime(Date date, bool hasTime, bool persian)
 
 namespace {
 
-struct TimestampReader {
-    std::regex pattern;
+// Longer texts are refused outright: a real timestamp with nanoseconds and an
+// offset has 35 characters, and a hostile one must not cost more than a glance.
+constexpr std::size_t maxTimestampLength = 64;
 
-    std::optional<Date> read(std::string_view text) const
+// Reads the text left to right, without backtracking.
+class TimestampScanner {
+public:
+    explicit TimestampScanner(std::string_view text) : text_(text) {}
+
+    // Exactly `count` ASCII digits.
+    std::optional<int> digits(int count)
     {
-        std::match_results<std::string_view::const_iterator> match;
-        if (!std::regex_match(text.begin(), text.end(), match, pattern)) return std::nullopt;
-        const auto number = [&](int group) { return std::stoi(match[group].str()); };
-        using namespace std::chrono;
-        const year_month_day day{year(number(1)), month(static_cast<unsigned>(number(2))),
-                                 std::chrono::day(static_cast<unsigned>(number(3)))};
-        const int hour = number(4), minute = number(5), second = number(6);
-        if (!day.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-
-        microseconds fraction{0};
-        if (match[7].length() > 0) {
-            // Fractional digits beyond the microsecond are dropped.
-            std::string digits = match[7].str().substr(1);
-            digits.resize(6, '0');
-            fraction = microseconds(std::stoll(digits));
+        int value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (position_ >= text_.size() || !isDigit(text_[position_])) return std::nullopt;
+            value = value * 10 + (text_[position_++] - '0');
         }
-        seconds offset{0};
-        if (match[8].str() != "Z") {
-            const int sign = match[9].str() == "-" ? -1 : 1;
-            const int offsetHours = number(10), offsetMinutes = number(11);
-            if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
-            offset = sign * (hours(offsetHours) + minutes(offsetMinutes));
-        }
-        return Date(sys_days(day)) + hours(hour) + minutes(minute) + seconds(second) + fraction - offset;
+        return value;
     }
+
+    bool take(char c)
+    {
+        if (position_ < text_.size() && text_[position_] == c) {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<char> peek() const
+    {
+        return position_ < text_.size() ? std::optional<char>(text_[position_]) : std::nullopt;
+    }
+
+    // One or more digits, read as microseconds; digits beyond the sixth are dropped.
+    std::optional<std::int64_t> fraction()
+    {
+        std::int64_t micros = 0;
+        int count = 0;
+        while (position_ < text_.size() && isDigit(text_[position_])) {
+            if (count < 6) micros = micros * 10 + (text_[position_] - '0');
+            ++count;
+            ++position_;
+        }
+        if (count == 0) return std::nullopt;
+        for (int i = count; i < 6; ++i) micros *= 10;
+        return micros;
+    }
+
+    bool atEnd() const { return position_ == text_.size(); }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    std::string_view text_;
+    std::size_t position_ = 0;
 };
-
-const TimestampReader& marketTimestamp()
-{
-    static const TimestampReader reader{std::regex(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})()(Z|([+-])(\d{2}):?(\d{2}))$)")};
-    return reader;
-}
-
-const TimestampReader& fractionalMarketTimestamp()
-{
-    static const TimestampReader reader{std::regex(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)(Z|([+-])(\d{2}):?(\d{2}))$)")};
-    return reader;
-}
 
 } // namespace
 
 std::optional<Date> marketISO8601Date(std::string_view text)
 {
-    if (text.find('.') != std::string_view::npos) return fractionalMarketTimestamp().read(text);
-    return marketTimestamp().read(text);
+    if (text.size() > maxTimestampLength) return std::nullopt;
+    TimestampScanner scan(text);
+    const auto year = scan.digits(4);
+    if (!year || !scan.take('-')) return std::nullopt;
+    const auto month = scan.digits(2);
+    if (!month || !scan.take('-')) return std::nullopt;
+    const auto dayOfMonth = scan.digits(2);
+    if (!dayOfMonth || !scan.take('T')) return std::nullopt;
+    const auto hour = scan.digits(2);
+    if (!hour || !scan.take(':')) return std::nullopt;
+    const auto minute = scan.digits(2);
+    if (!minute || !scan.take(':')) return std::nullopt;
+    const auto second = scan.digits(2);
+    if (!second) return std::nullopt;
+
+    using namespace std::chrono;
+    microseconds fraction{0};
+    if (scan.take('.')) {
+        const auto micros = scan.fraction();
+        if (!micros) return std::nullopt;
+        fraction = microseconds(*micros);
+    }
+
+    seconds offset{0};
+    if (!scan.take('Z')) {
+        const auto sign = scan.peek();
+        if (sign != '+' && sign != '-') return std::nullopt;
+        scan.take(*sign);
+        const auto offsetHours = scan.digits(2);
+        if (!offsetHours) return std::nullopt;
+        scan.take(':');
+        const auto offsetMinutes = scan.digits(2);
+        if (!offsetMinutes || *offsetHours > 23 || *offsetMinutes > 59) return std::nullopt;
+        offset = (*sign == '-' ? -1 : 1) * (hours(*offsetHours) + minutes(*offsetMinutes));
+    }
+    if (!scan.atEnd()) return std::nullopt;
+
+    const year_month_day day{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                             std::chrono::day(static_cast<unsigned>(*dayOfMonth))};
+    if (!day.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+    return Date(sys_days(day)) + hours(*hour) + minutes(*minute) + seconds(*second) + fraction - offset;
 }
 
 } // namespace tirak

@@ -100,7 +100,10 @@ std::optional<QuoteTime> quoteTime(const NerkhAraFeed::Quote& quote, const std::
 
 std::optional<Date> nerkhAraTime(std::string_view text)
 {
-    if (!text.ends_with('Z')) return marketISO8601Date(std::string(text) + "Z");
+    // A time without a zone is UTC; one with its own offset keeps it.
+    const auto t = text.find('T');
+    const bool zoned = text.ends_with('Z') || (t != std::string_view::npos && text.find_first_of("+-", t) != std::string_view::npos);
+    if (!zoned) return marketISO8601Date(std::string(text) + "Z");
     return marketISO8601Date(text);
 }
 

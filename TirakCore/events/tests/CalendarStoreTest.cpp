@@ -277,6 +277,22 @@ std::vector<ExpansionCase> expansionCases()
          {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0)},
           {utcAt(2026, 3, 2, 5), utcAt(2026, 3, 2, 5)},
           {utcAt(2026, 3, 2, 10), utcAt(2026, 3, 2, 10)}}},
+        // 251,000 quarter hours before the window: the walk from the start once gave up long before it.
+        {"minutely series from 2019 still shows in 2026",
+         "DTSTART:20190101T000000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15\r\n", utcAt(2026, 3, 2),
+         utcAt(2026, 3, 2, 1),
+         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0, 10)},
+          {utcAt(2026, 3, 2, 0, 15), utcAt(2026, 3, 2, 0, 25)},
+          {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 40)},
+          {utcAt(2026, 3, 2, 0, 45), utcAt(2026, 3, 2, 0, 55)},
+          {utcAt(2026, 3, 2, 1), utcAt(2026, 3, 2, 1, 10)}}},
+        {"hourly series filtered by hour from 2019",
+         "DTSTART;TZID=Asia/Tehran:20190101T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=HOURLY;BYHOUR=9\r\n",
+         utcAt(2026, 3, 2), utcAt(2026, 3, 3, 12), {hourFrom(tehranAt(2026, 3, 2, 9)), hourFrom(tehranAt(2026, 3, 3, 9))}},
+        {"a duration beyond any date is refused", "DTSTART:20260301T090000Z\r\nDURATION:P99999999W\r\n",
+         utcAt(2026, 1, 1), utcAt(2026, 12, 1), {}},
+        {"a long duration that fits is kept", "DTSTART:20260301T090000Z\r\nDURATION:P520W\r\n", utcAt(2030, 1, 1),
+         utcAt(2030, 1, 2), {{utcAt(2026, 3, 1, 9), utcAt(2036, 2, 17, 9)}}},
     };
 }
 
@@ -296,6 +312,50 @@ TEST_F(CalendarStoreTest, ExpandsRecurrencesAndResolvesZones)
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.occurrences);
     }
+}
+
+TEST_F(CalendarStoreTest, AReadKeepsTheEarliestTenThousandOccurrences)
+{
+    const TimeZoneID tokyo{"Asia/Tokyo"};
+    testing::TempDir folder;
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    // Twenty secondly series: 1.7 million occurrences in one day.
+    for (int i = 0; i < 20; ++i)
+        text += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) + "\r\nSUMMARY:S\r\nDTSTART:20260301T000000Z\r\n"
+                "RRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+    // An all-day event lasting eight centuries, every hour.
+    text += "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:Long\r\nDTSTART;VALUE=DATE:17000101\r\n"
+            "DTEND;VALUE=DATE:25000101\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    writeCalendar(folder / "c.ics", text);
+    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+    const auto events = caseStore.events(utcAt(2026, 3, 1), utcAt(2026, 3, 2), caseStore.calendars(), tokyo);
+    ASSERT_EQ(events.size(), 10'000u);
+    // The long event's first hours come first; the secondly series fill the rest from the window's start.
+    std::size_t longOnes = 0;
+    Date latest = events.front().start;
+    for (const auto& event : events) {
+        if (event.eventIdentifier == "long") ++longOnes;
+        latest = std::max(latest, event.start);
+    }
+    EXPECT_EQ(longOnes, 10'000u);
+    // 1 January 1700 in Tokyo's local mean time.
+    EXPECT_GT(events.front().start, utcAt(1699, 12, 31));
+    EXPECT_LT(events.front().start, utcAt(1700, 1, 1));
+    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; }));
+
+    // Without the long event the secondly series share the cap, earliest first, in file order.
+    std::string seconds = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 20; ++i)
+        seconds += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) + "\r\nSUMMARY:S\r\nDTSTART:20260301T000000Z\r\n"
+                   "RRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+    seconds += "END:VCALENDAR\r\n";
+    writeCalendar(folder / "c.ics", seconds);
+    const auto secondly = caseStore.events(utcAt(2026, 3, 1), utcAt(2026, 3, 2), caseStore.calendars(), tokyo);
+    ASSERT_EQ(secondly.size(), 10'000u);
+    EXPECT_EQ(secondly.front().eventIdentifier, "s0");
+    EXPECT_EQ(secondly.back().eventIdentifier, "s19");
+    for (const auto& event : secondly) EXPECT_LT(event.start, utcAt(2026, 3, 1) + std::chrono::seconds(500));
 }
 
 TEST_F(CalendarStoreTest, ReportsTheEventZoneOnlyForZonesItKnows)

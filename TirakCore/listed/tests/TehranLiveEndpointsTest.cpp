@@ -32,6 +32,12 @@ TEST(TehranTradeDate, ReadsTehranWallClockAndRefusesImpossibleDates)
         {20240229, 235959, late, at("2024-02-29T23:59:59+03:30")},
         // Summer time of the years Tehran still kept it.
         {20210701, 90000, late, at("2021-07-01T09:00:00+04:30")},
+        // Clocks went from 00:00 to 01:00 on 22 March 2021: a time in the skipped hour moves forward by it.
+        {20210322, 0, late, at("2021-03-22T01:00:00+04:30")},
+        {20210322, 3000, late, at("2021-03-22T01:30:00+04:30")},
+        {20210322, 5959, late, at("2021-03-22T01:59:59+04:30")},
+        {20210322, 10000, late, at("2021-03-22T01:00:00+04:30")},
+        {20210321, 235959, late, at("2021-03-21T23:59:59+03:30")},
         {14030115, 120000, late, std::nullopt}, // a Solar Hijri date
         {20230229, 120000, late, std::nullopt},
         {20241301, 120000, late, std::nullopt},
@@ -84,6 +90,9 @@ TEST(TehranClosingPrice, DateTimeAndChangeRules)
         {"price missing", trade(R"("dEven": 20250605, "hEven": 120000)"), std::nullopt, false},
         {"price as text", trade(R"("pDrCotVal": "1000", "dEven": 20250605, "hEven": 120000)"), std::nullopt, false},
         {"date not an integer", trade(prices + R"(, "dEven": 20250605.5, "hEven": 120000)"), std::nullopt, false},
+        {"date with a zero fraction", trade(prices + R"(, "dEven": 20250605.0, "hEven": 120000)"), std::nullopt, false},
+        {"date with an exponent", trade(prices + R"(, "dEven": 2.0250605e7, "hEven": 120000)"), std::nullopt, false},
+        {"time with a zero fraction", trade(prices + R"(, "dEven": 20250605, "hEven": 120000.0)"), std::nullopt, false},
         {"null counts as absent", trade(prices + R"(, "zTotTran": null, "dEven": 20250605, "hEven": 120000)"),
          at("2025-06-05T12:00:00+03:30"), false},
         {"no envelope", R"({"pDrCotVal": 1000})", std::nullopt, false},
@@ -131,6 +140,10 @@ TEST(TehranBoardIndices, EnvelopeRules)
                     .empty());
     EXPECT_EQ(decodeMarketDate(R"({"marketOverview": {}})"), std::nullopt);
     EXPECT_EQ(decodeMarketDate(R"({"marketOverview": {"marketActivityDEven": "20250605"}})"), std::nullopt);
+    EXPECT_EQ(decodeMarketDate(R"({"marketOverview": {"marketActivityDEven": 20250605.0}})"), std::nullopt);
+    EXPECT_TRUE(decodeIndices(R"({"indexB1": [{"insCode": "43685683301327984", "xDrNivJIdx004": 27654.9, "dEven": 20250605, "hEven": 1.2e5}]})",
+                              std::nullopt, receipt)
+                    .empty());
 }
 
 TEST(TehranIndexHistory, LatestPositiveDayAgainstThePreviousOne)

@@ -38,7 +38,7 @@ TEST(WorldCnbcBoard, ObjectRules)
 {
     const auto object = [](const std::string& symbol, const std::string& type, const std::string& extra = "") {
         return R"({"symbol": ")" + symbol + R"(", "type": ")" + type
-               + R"(", "code": 0, "currencyCode": "USD", "last": "100", "last_time": "2025-06-05T16:00:00.000-0400")"
+               + R"(", "code": 0, "currencyCode": "USD", "last": "100", "last_time": "2025-06-05T16:00:00.000-0400", "realTime": "true")"
                + extra + "}";
     };
     struct Case {
@@ -67,8 +67,14 @@ TEST(WorldCnbcBoard, ObjectRules)
          ListedQuote{Decimal(100), at("2025-06-05T00:00:00Z"), std::nullopt, false, false, true}},
         {"delayed as text", object(".SPX", "INDEX", R"(, "realTime": "false")"), "SPX",
          ListedQuote{Decimal(100), four, std::nullopt, false, true, false}},
-        {"Boolean false is not delayed", object(".SPX", "INDEX", R"(, "realTime": false)"), "SPX",
-         ListedQuote{Decimal(100), four}},
+        {"Boolean false is delayed", object(".SPX", "INDEX", R"(, "realTime": false)"), "SPX",
+         ListedQuote{Decimal(100), four, std::nullopt, false, true, false}},
+        {"live as text", object(".SPX", "INDEX", R"(, "realTime": "true")"), "SPX", ListedQuote{Decimal(100), four}},
+        {"no real-time flag", object(".SPX", "INDEX", R"(, "realTime": null)"), "SPX",
+         ListedQuote{Decimal(100), four, std::nullopt, false, true, false}},
+        {"live as a Boolean", object(".SPX", "INDEX", R"(, "realTime": true)"), "SPX", ListedQuote{Decimal(100), four}},
+        {"real-time flag of another kind", object(".SPX", "INDEX", R"(, "realTime": "TRUE ")"), "SPX",
+         ListedQuote{Decimal(100), four, std::nullopt, false, true, false}},
         {"change read", object(".SPX", "INDEX", R"(, "change_pct": "-1.5%")"), "SPX",
          ListedQuote{Decimal(100), four, number("-1.5")}},
         {"unreadable change", object(".SPX", "INDEX", R"(, "change_pct": "UNCH")"), "SPX", ListedQuote{Decimal(100), four}},
@@ -141,7 +147,9 @@ TEST(WorldNasdaqQuote, PriceBlockFollowsTheMarketStatus)
         std::optional<ListedQuote> expected;
     };
     const Case cases[] = {
-        {"after hours: the close", spacex(nlohmann::json::object()), ListedQuote{number("312.45"), closeNY, number("2.5")}},
+        // The secondary block's own flag says delayed.
+        {"after hours: the close", spacex(nlohmann::json::object()),
+         ListedQuote{number("312.45"), closeNY, number("2.5"), false, true, false}},
         {"open: the last sale", spacex({{"data", {{"marketStatus", "Market Open"}}}}),
          ListedQuote{number("315.1"), afterHours, number("0.85")}},
         {"closed: the primary close",
@@ -170,6 +178,54 @@ TEST(WorldNasdaqQuote, PriceBlockFollowsTheMarketStatus)
     EXPECT_EQ(parseNasdaq(spacex(nlohmann::json::object()), "SPCX", closeNY - 31s), std::nullopt);
 }
 
+TEST(WorldNasdaqQuote, RealAnswerShapes)
+{
+    const Date late = at("2025-06-06T02:00:00Z");
+    const Date closeNY = at("2025-06-05T16:00:00-04:00");
+    const Date afterHours = at("2025-06-05T19:59:00-04:00");
+    // The real-time flag stands inside each price block; the fixture's blocks say live and delayed.
+    const auto withoutOuterFlag = [](const nlohmann::json& data) {
+        auto patch = data;
+        patch["isRealTime"] = nullptr;
+        return spacex({{"data", patch}});
+    };
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::optional<ListedQuote> expected;
+    };
+    const Case cases[] = {
+        {"After Hours: the delayed close", withoutOuterFlag({{"marketStatus", "After Hours"}}),
+         ListedQuote{number("312.45"), closeNY, number("2.5"), false, true, false}},
+        {"Pre Market: the close", withoutOuterFlag({{"marketStatus", "Pre Market"}}),
+         ListedQuote{number("312.45"), closeNY, number("2.5"), false, true, false}},
+        {"Market Open: the live last sale", withoutOuterFlag({{"marketStatus", "Market Open"}}),
+         ListedQuote{number("315.1"), afterHours, number("0.85")}},
+        {"MARKET OPEN in capitals", withoutOuterFlag({{"marketStatus", "MARKET OPEN"}}),
+         ListedQuote{number("315.1"), afterHours, number("0.85")}},
+        {"Market Closed: the primary close",
+         withoutOuterFlag({{"marketStatus", "Market Closed"},
+                           {"secondaryData", nullptr},
+                           {"primaryData", {{"lastTradeTimestamp", "CLOSED AT 4:00 PM ET ON Jun 5, 2025"}}}}),
+         ListedQuote{number("315.1"), closeNY, number("0.85")}},
+        {"close in capitals in the secondary block",
+         withoutOuterFlag({{"marketStatus", "After Hours"},
+                           {"secondaryData", {{"lastTradeTimestamp", "CLOSED AT 4:00 PM ET ON Jun 5, 2025"}}}}),
+         ListedQuote{number("312.45"), closeNY, number("2.5"), false, true, false}},
+        {"Market Closed without a close time",
+         withoutOuterFlag({{"marketStatus", "Market Closed"}, {"secondaryData", nullptr}}), std::nullopt},
+        {"a close without its day",
+         withoutOuterFlag({{"secondaryData", {{"lastTradeTimestamp", "CLOSED AT 4:00 PM ET ON"}}}}), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseNasdaq(c.answer, "SPCX", late), c.expected) << c.name;
+
+    const Date nov18 = at("2019-11-18T16:00:00-05:00");
+    EXPECT_EQ(parseNasdaq(fixture("nasdaq-spcx-market-closed.json"), "SPCX", late),
+              (ListedQuote{number("310.5"), nov18, number("-0.62")}));
+    EXPECT_EQ(parseNasdaq(fixture("nasdaq-ndx-data-as-of.json"), "NDX", late),
+              (ListedQuote{number("10956.47"), at("2020-07-28T00:00:00Z"), number("-1.38"), false, true, true}));
+}
+
 TEST(WorldNasdaqQuote, IndexWithADateOnly)
 {
     const auto quote = parseNasdaq(fixture("nasdaq-ndx.json"), "NDX", receipt);
@@ -189,6 +245,14 @@ TEST(WorldSilverSpot, StrictSpotAnswer)
     const auto spot = [](const std::string& fields) { return "{" + fields + "}"; };
     const std::string good = R"("symbol": "XAG", "currency": "USD", "updatedAt": "2025-06-05T20:59:30Z")";
     EXPECT_TRUE(parseSilverSpot(spot(good + R"(, "price": 36)"), receipt));
+    // Real answers leave the currency out: US dollars.
+    EXPECT_EQ(parseSilverSpot(spot(R"("symbol": "XAG", "price": 36.5, "updatedAt": "2025-06-06T00:29:30+03:30")"), receipt),
+              (ListedQuote{number("36.5"), at("2025-06-05T20:59:30Z")}));
+    EXPECT_FALSE(parseSilverSpot(spot(R"("symbol": "XAG", "currency": 1, "price": 36, "updatedAt": "2025-06-05T20:59:30Z")"), receipt));
+    // A fraction of 30,000 digits is refused without reading it digit by digit on the stack.
+    EXPECT_FALSE(parseSilverSpot(
+        spot(R"("symbol": "XAG", "price": 36, "updatedAt": "2025-06-05T20:59:30.)" + std::string(30'000, '5') + R"(Z")"),
+        receipt));
     EXPECT_FALSE(parseSilverSpot(spot(good + R"(, "price": "36.1")"), receipt));
     EXPECT_FALSE(parseSilverSpot(spot(good + R"(, "price": 0)"), receipt));
     EXPECT_FALSE(parseSilverSpot(spot(R"("symbol": "XAG", "currency": "EUR", "updatedAt": "2025-06-05T20:59:30Z", "price": 36)"), receipt));

@@ -59,6 +59,12 @@ TEST(OrderBook, MinimumAskSkipsEmptyShortAndUnreadableLevels)
         {"unreadable texts are skipped", R"({"asks":[["abc","1"],["8","?"],["9","1"]]})", "9"},
         {"negative amounts are not offers", R"({"asks":[["5","-1"]]})", std::nullopt},
         {"no levels", R"({"asks":[]})", std::nullopt},
+        // A price beyond 18 integer digits or below 10^-18 is a broken answer.
+        {"huge exponent", R"({"asks":[["60e302","1"],["9","1"]]})", "9"},
+        {"nineteen integer digits", R"({"asks":[["1000000000000000000","1"]]})", std::nullopt},
+        {"eighteen integer digits", R"({"asks":[["999999999999999999.5","1"]]})", "999999999999999999.5"},
+        {"smallest price", R"({"asks":[["1e-18","1"]]})", "0.000000000000000001"},
+        {"below the smallest price", R"({"asks":[["9.9e-19","1"]]})", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto book = OrderBook::decode(c.json);
@@ -132,6 +138,20 @@ TEST(NobitexFeed, StatusFailsWholeOnOneEntryWithoutBooleanIsClosed)
     EXPECT_FALSE(empty->isOpen(CryptoAsset::btc)); // a market the status does not list counts as closed
 }
 
+TEST(NobitexFeed, StatusSkipsMembersThatNameNoMarket)
+{
+    // Real answers carry a deprecated "global" price table among the markets.
+    const auto status = NobitexFeed::decodeStatus(fixture("nobitex-market-stats-global.json"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isOpen(CryptoAsset::usdt));
+    EXPECT_TRUE(status->isOpen(CryptoAsset::btc));
+    EXPECT_FALSE(status->isOpen(CryptoAsset::eth));
+    EXPECT_FALSE(status->isClosed.contains("global"));
+    // A market entry without its flag still spoils the status.
+    EXPECT_FALSE(NobitexFeed::decodeStatus(R"({"stats":{"global":{},"btc-usdt":{"bestSell":"1"}}})"));
+    EXPECT_TRUE(NobitexFeed::decodeStatus(R"({"stats":{"-usdt":{},"btc-":{},"a-b-c":{}}})"));
+}
+
 TEST(WallexFeed, MarketsGiveOneQuotePerCoinWithTheRightQuoteAssetAndAPositiveAsk)
 {
     const auto markets = WallexFeed::decodeMarkets(fixture("wallex-markets.json"));
@@ -170,6 +190,22 @@ TEST(WallexFeed, DepthAmountsReadAlikeAsNumbersAndAsTexts)
                   quote(CryptoAsset::btc, MarketExchange::wallex, "101.5", checked))
             << name;
     }
+}
+
+TEST(WallexFeed, PricesOutsideASaneRangeAreSkipped)
+{
+    const auto markets = WallexFeed::decodeMarkets(
+        R"({"success":true,"result":{"symbols":{"USDTTMN":{"quoteAsset":"TMN","stats":{"askPrice":"60e302"}},
+            "BTCUSDT":{"quoteAsset":"USDT","stats":{"askPrice":"37020.12"}}}}})");
+    ASSERT_TRUE(markets);
+    EXPECT_EQ(WallexFeed::quotes(*markets, checked),
+              std::vector<MarketQuote>{quote(CryptoAsset::btc, MarketExchange::wallex, "37020.12", checked)});
+
+    const auto decoded = WallexFeed::decodeBook(
+        R"({"success":true,"result":{"ask":[{"price":60e302,"quantity":"1"},{"price":1e-40,"quantity":"1"},{"price":"102","quantity":"1"}]}})");
+    const auto* book = std::get_if<WallexFeed::Book>(&decoded);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->minimumAsk(), dec("102"));
 }
 
 TEST(WallexFeed, AnAmountThatIsNoNumberFailsTheWholeBook)

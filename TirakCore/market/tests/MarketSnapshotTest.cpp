@@ -401,6 +401,28 @@ TEST(MarketSnapshotFile, RoundTripsThroughItsJsonForm)
     EXPECT_FALSE(member(usdt, "changeAmount"));
 }
 
+TEST(MarketSnapshotFile, PricesAtTheEdgesOfTheDecodedRangeRoundTrip)
+{
+    // The largest and smallest prices the feeds let through, with the toman
+    // equivalents and changes they lead to, must read back from the file.
+    const char* largest = "999999999999999999.9999999999999999";
+    const char* smallest = "0.000000000000000001";
+    const auto first = MarketSnapshot::build({quote(CryptoAsset::usdt, wallex, largest, now - 300s),
+                                              quote(CryptoAsset::btc, wallex, smallest, now - 300s),
+                                              quote(CryptoAsset::eth, wallex, largest, now - 300s)},
+                                             MarketSnapshot::empty(), now - 300s);
+    const auto second = MarketSnapshot::build({quote(CryptoAsset::usdt, wallex, smallest, now),
+                                               quote(CryptoAsset::btc, wallex, largest, now),
+                                               quote(CryptoAsset::eth, wallex, smallest, now)},
+                                              first, now);
+    ASSERT_TRUE(second.row(CryptoAsset::btc)->changePercent);
+    for (const MarketSnapshot* snapshot : {&first, &second}) {
+        const auto decoded = MarketSnapshot::decode(snapshot->encode());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, *snapshot);
+    }
+}
+
 TEST(MarketSnapshotFile, OlderFileWithoutHistoryDecodes)
 {
     const auto snapshot = MarketSnapshot::decode(fixture("markets-without-history.json"));

@@ -35,6 +35,10 @@ TEST(Configuration, BrokenTextIsEmpty)
     const auto c = Configuration::fromText("{not json");
     EXPECT_EQ(c.service("nobitex"), std::nullopt);
     EXPECT_EQ(c.infoBool("TIRAKLocalBuild"), std::nullopt);
+
+    const std::string deep = R"({"services": {"nobitex": "https://api.test"}, "x": )" + std::string(50'000, '[')
+                             + std::string(50'000, ']') + "}";
+    EXPECT_EQ(Configuration::fromText(deep).service("nobitex"), std::nullopt);
 }
 
 TIRAK_CHILD_ROLE("print-configuration")

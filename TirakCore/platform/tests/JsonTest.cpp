@@ -114,6 +114,16 @@ TEST(JsonTest, RefusesMalformedInput)
     EXPECT_TRUE(parseJson(" \n[1e-400] \t"));
 }
 
+TEST(JsonTest, NestingIsMeasuredWithoutParsing)
+{
+    EXPECT_TRUE(jsonNestingWithin(nested(maxJsonDepth)));
+    EXPECT_FALSE(jsonNestingWithin(nested(maxJsonDepth + 1)));
+    EXPECT_FALSE(jsonNestingWithin(std::string(50'000, '[')));
+    EXPECT_TRUE(jsonNestingWithin(R"({"a": "[[[[[", "b": "\"{{{{"})", 1));
+    EXPECT_FALSE(jsonNestingWithin(R"({"a": [1]})", 1));
+    EXPECT_TRUE(jsonNestingWithin("not json at all", 0));
+}
+
 TEST(JsonTest, AccessorsReadOnlyTheirKind)
 {
     const Json document = parsed(R"({
@@ -143,6 +153,15 @@ TEST(JsonTest, AccessorsReadOnlyTheirKind)
     EXPECT_FALSE(int64Value(at("tooBig")));
     EXPECT_EQ(int64Value(at("smallest")), std::numeric_limits<std::int64_t>::min());
     EXPECT_FALSE(int64Value(at("text")));
+
+    // A JSON integer has neither fraction nor exponent, even a zero one.
+    EXPECT_EQ(integerValue(parsed("20250605")), 20250605);
+    EXPECT_EQ(integerValue(parsed("-7")), -7);
+    EXPECT_EQ(integerValue(at("smallest")), std::numeric_limits<std::int64_t>::min());
+    for (const char* text : {"20250605.0", "2.0250605e7", "2025E4", "1.5", "9223372036854775808", "\"1\""})
+        EXPECT_FALSE(integerValue(parsed(text))) << text;
+    EXPECT_FALSE(integerValue(Json(42.0)));
+    EXPECT_EQ(integerValue(Json(42)), 42);
 
     EXPECT_EQ(stringValue(at("name")), "رضا");
     EXPECT_FALSE(stringValue(at("number")));

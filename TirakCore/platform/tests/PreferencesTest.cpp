@@ -310,6 +310,22 @@ TEST(Preferences, ACorruptFileReadsAsEmptyAndTheNextWriteReplacesIt)
     EXPECT_EQ(Preferences(file).string("language"), "en");
 }
 
+TEST(Preferences, AFileNestedTooDeepReadsAsEmptyAndTheNextWriteReplacesIt)
+{
+    // Once copied recursively at every start, overflowing the stack.
+    TempDir dir;
+    const fs::path file = dir / "p.json";
+    std::string deep = R"({"language": {"string": "fa"}, "deep": )";
+    for (int i = 0; i < 50'000; ++i) deep += R"({"dictionary": )";
+    deep += "{}" + std::string(50'000, '}') + "}";
+    testing::writeFile(file, deep);
+    Preferences prefs(file);
+    EXPECT_TRUE(prefs.allValues().empty());
+
+    ASSERT_FALSE(prefs.set("language", "en"));
+    EXPECT_EQ(nlohmann::json::parse(testing::readFile(file)), nlohmann::json::parse(R"({"language": {"string": "en"}})"));
+}
+
 TEST(Preferences, EntriesThatCannotBeReadAreSkippedButKept)
 {
     TempDir dir;

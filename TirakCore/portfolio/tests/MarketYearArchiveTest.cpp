@@ -126,6 +126,8 @@ TEST(MarketYearArchive, FileShape)
         {"no year", file("", columns, days), false},
         {"year as text", file(R"("1404")", columns, days), false},
         {"year with a fraction", file("1404.5", columns, days), false},
+        {"year with a zero fraction", file("1404.0", columns, days), false},
+        {"year with an exponent", file("1.404e3", columns, days), false},
         {"days as a list", file("1404", columns, R"([["2025-06-05", [82000]]])"), false},
         {"row as an object", file("1404", columns, R"({"a": {"date": "2025-06-05", "cells": [82000]}})"), false},
         {"row of one element", file("1404", columns, R"({"a": ["2025-06-05"]})"), false},

@@ -131,11 +131,18 @@ TEST(PortfolioHistorySources, CandlesCountOnlyAtTheStartOfTheirDay)
         R"({"s": "no_data", "t": [1748908800], "c": [150]})",
         R"({"s": "ok", "t": [1748908800, 1748995200], "c": [150]})",
         R"({"s": "ok", "t": ["1748908800"], "c": [150]})",
+        R"({"s": "ok", "t": [1748908800.0], "c": [150]})",
+        R"({"s": "ok", "t": [1.7489088e9], "c": [150]})",
         R"({"s": "ok", "c": [150]})",
         R"([1, 2])",
     };
     for (const char* body : unusable)
         EXPECT_TRUE(Source::candles(CryptoAsset::sol).decode(body, 20242, 20245).empty()) << body;
+
+    // Times beyond any date are skipped, not wrapped into one.
+    const char* huge = R"({"s": "ok", "t": [120245767904200, -9223372036854775808, 9223372036854775807, 1748908800],
+        "c": [1, 2, 3, "150.5"]})";
+    EXPECT_EQ(Source::candles(CryptoAsset::sol).decode(huge, 0, 30000), series({{"wallex-SOL", {{20242, "150.5"}}}}));
 }
 
 TEST(PortfolioHistorySources, WorldGoldIsCheckedStrictly)

@@ -124,8 +124,19 @@ TEST(NerkhAraFeed, TimeTexts)
     EXPECT_EQ(*nerkhAraTime("2025-06-01T08:30:15.250Z") - *nerkhAraTime("2025-06-01T08:30:15Z"),
               std::chrono::milliseconds(250));
     EXPECT_EQ(nerkhAraTime("2025-06-01 08:30:15"), std::nullopt);
-    EXPECT_EQ(nerkhAraTime("2025-06-01T08:30:15+03:30"), std::nullopt); // "Z" is appended to it
+    // A text with its own offset keeps it.
+    EXPECT_EQ(nerkhAraTime("2025-06-01T08:30:15+03:30"), nerkhAraTime("2025-06-01T05:00:15Z"));
+    EXPECT_EQ(nerkhAraTime("2025-06-01T08:30:15.5-04:00"), nerkhAraTime("2025-06-01T12:30:15.5Z"));
     EXPECT_EQ(nerkhAraTime(""), std::nullopt);
+}
+
+TEST(NerkhAraFeed, QuoteTimeWithAnOffset)
+{
+    const auto feed = NerkhAraFeed::decode(
+        R"({"generated_utc":"2026-01-10T11:58:00","stale":false,"fiat":[{"code":"EUR","price":123000,"vs":"IRT","timestamp_utc":"2026-01-10T15:27:30+03:30"}],"gold":[]})");
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->rows().size(), 1u);
+    EXPECT_EQ(feed->rows()[0].asOf, marketISO8601Date("2026-01-10T11:57:30Z"));
 }
 
 TEST(TehranMarketFeed, FixtureGivesItsRowsAndMetals)
@@ -265,6 +276,32 @@ TEST(GlobalCurrencyRates, LookupByAgeAndCode)
     EXPECT_EQ(GlobalCurrencyRates::decode(R"({"date":"2026-01-09","usd":[]})"), std::nullopt);
 }
 
+TEST(GoldSpotFeed, AnswerWithoutACurrencyIsInDollars)
+{
+    // The real service leaves "currency" out, and may give its time with an offset.
+    const auto feed = GoldSpotFeed::decode(fixture("gold-spot-without-currency.json"));
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->currency, "USD");
+    EXPECT_EQ(feed->quote(), spotOunce("4125.3", at2001(789739150.5)));
+    const auto withNull =
+        GoldSpotFeed::decode(R"({"symbol":"XAU","price":4000,"currency":null,"updatedAt":"2026-01-10T11:59:10Z"})");
+    ASSERT_TRUE(withNull);
+    EXPECT_TRUE(withNull->quote());
+}
+
+TEST(GoldSpotFeed, TimeWithAHugeFractionIsRefusedCheaply)
+{
+    // Once a stack overflow: the timestamp reader recursed once per digit.
+    const std::string time = "2026-01-10T11:59:10." + std::string(30'000, '1') + "Z";
+    const auto feed = GoldSpotFeed::decode(R"({"symbol":"XAU","price":4000,"currency":"USD","updatedAt":")" + time + R"("})");
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->quote(), std::nullopt);
+    const auto nerkhAra = NerkhAraFeed::decode(R"({"generated_utc":")" + time
+                                               + R"(","stale":false,"fiat":[{"code":"EUR","price":1,"vs":"IRT"}],"gold":[]})");
+    ASSERT_TRUE(nerkhAra);
+    EXPECT_TRUE(nerkhAra->rows().empty());
+}
+
 TEST(GoldSpotFeed, Quote)
 {
     const auto feed = GoldSpotFeed::decode(fixture("gold-spot.json"));
@@ -287,6 +324,8 @@ TEST(GoldSpotFeed, Quote)
     };
     for (const Case& c : refused) EXPECT_EQ(c.feed.quote(), std::nullopt) << c.name;
     EXPECT_EQ(GoldSpotFeed::decode(R"({"symbol":"XAU","price":4000,"currency":"USD"})"), std::nullopt);
+    EXPECT_EQ(GoldSpotFeed::decode(R"({"symbol":"XAU","price":4000,"currency":1,"updatedAt":"2026-01-10T11:59:10Z"})"),
+              std::nullopt);
     EXPECT_EQ(GoldSpotFeed::decode(R"({"symbol":"XAU","price":"4000","currency":"USD","updatedAt":"x"})"), std::nullopt);
 }
 
