@@ -71,6 +71,33 @@ TEST(IranListedMarkets, NamesCarryTheirNonJoiners)
     EXPECT_NE(nameOf("IR-KHODRO"), "ایرانخودرو");
 }
 
+TEST(WorldListedMarkets, NamesCarryTheirNonJoiners)
+{
+    const auto nameOf = [](const char* id) {
+        for (const ListedInstrument& item : WorldListedMarkets::instruments())
+            if (item.id == id) return item.fa;
+        return std::string();
+    };
+    const std::pair<const char*, const char*> names[] = {
+        {"SPX", "اس\u200cاندپی ۵۰۰"},
+        {"HSI", "هنگ\u200cسنگ هنگ\u200cکنگ"},
+        {"SPCX", "اسپیس\u200cایکس"},
+        {"TSM", "صنایع نیمه\u200cرسانای تایوان"},
+        {"JPM", "جی\u200cپی\u200cمورگان"},
+        {"ASML", "ای\u200cاس\u200cام\u200cال"},
+        // Written solid or spaced, with no place for a non-joiner.
+        {"DJI", "داوجونز صنعتی"},
+        {"GOOGL", "آلفابت (گوگل)"},
+        {"BRK.B", "برکشایر هاتاوی بی"},
+    };
+    for (const auto& [id, name] : names) EXPECT_EQ(nameOf(id), name) << id;
+    // No name starts or ends with a non-joiner or holds two in a row.
+    for (const ListedInstrument& item : WorldListedMarkets::instruments()) {
+        EXPECT_FALSE(item.fa.starts_with("\u200c") || item.fa.ends_with("\u200c")) << item.id;
+        EXPECT_EQ(item.fa.find("\u200c\u200c"), std::string::npos) << item.id;
+    }
+}
+
 TEST(WorldListedMarkets, CatalogueAndCommodities)
 {
     const auto& items = WorldListedMarkets::instruments();

@@ -69,6 +69,11 @@ TEST(TehranBoardArchive, RowAndHeaderRules)
         {"quotes dropped from a field", h + "\n" + f + ",\"54320\"," + t + ",1", one},
         {"quoted code", h + "\n\"" + f + "\",54320," + t + ",1", {}},
         {"trailing comma", h + "\n" + f + ",54320," + t + ",1,", one},
+        // An unnamed column keeps its place: the row's cells stay under their names.
+        {"empty column name", "insCode,,آخرین معامله,زمان آخرین معامله,درصد تغییر آخرین\n" + f + ",9,54320," + t + ",1",
+         one},
+        {"empty column name at the end", h + ",\n" + f + ",54320," + t + ",1,", one},
+        {"only empty names after the code", "insCode,,,\n" + f + ",54320," + t + ",1", {}},
         {"too few fields", h + "\n" + f + ",54320," + t, {}},
         {"unknown code", h + "\n12345678901234567,54320," + t + ",1", {}},
         {"price zero", h + "\n" + f + ",0," + t + ",1", {}},
