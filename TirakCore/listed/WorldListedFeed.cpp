@@ -138,7 +138,7 @@ ListedQuotes fetch(HttpClient& session, const FeedOptions& options, std::stop_to
         addSource(cnbcURL(configuration), parseBoard);
         addSource(runamaURL(configuration), parseSecondaryBoard);
         for (const auto& [symbol, assetClass] : nasdaqSymbols())
-            addSource(nasdaqURL(configuration, symbol, assetClass), [symbol](std::string_view bytes, Date now) {
+            addSource(nasdaqURL(configuration, symbol, assetClass), [symbol = symbol](std::string_view bytes, Date now) {
                 const auto quote = parseNasdaq(bytes, symbol, now);
                 return quote ? ListedQuotes{{std::string(symbol), *quote}} : ListedQuotes{};
             });
