@@ -1,0 +1,71 @@
+#include "TirakApp/style/AgendaTime.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtintrv.h>
+#include <unicode/dtitvfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace tirak {
+namespace {
+
+UDate toUDate(Date date)
+{
+    return UDate(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+}
+
+QString fromICU(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+QString agendaTime(const SharedEvent& event, const CivilDay& day, bool persian, const TimeZoneID& zone)
+{
+    if (event.allDay)
+        return persian ? QStringLiteral("تمام روز") : QStringLiteral("All day");
+
+    const DateInterval bounds = day.interval(zone);
+    const Date start = std::max(bounds.start, event.start);
+    const Date end = std::min(bounds.end, event.end);
+
+    const icu::Locale locale(persian ? "fa_IR" : "en_US");
+    std::unique_ptr<icu::TimeZone> icuZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id)));
+    UErrorCode status = U_ZERO_ERROR;
+
+    // A range inside one local day takes the locale's own interval pattern
+    // ("9:00 – 10:30 AM"); one that reaches the next midnight would make ICU
+    // add the dates, so its two ends are written as plain times.
+    const bool sameDay = end < bounds.end || start == end;
+    if (sameDay) {
+        std::unique_ptr<icu::DateIntervalFormat> format(
+            icu::DateIntervalFormat::createInstance(icu::UnicodeString(u"jm"), locale, status));
+        if (U_SUCCESS(status) && format) {
+            format->adoptTimeZone(icuZone->clone());
+            icu::DateInterval interval(toUDate(start), toUDate(end));
+            icu::UnicodeString out;
+            icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
+            format->format(&interval, out, position, status);
+            if (U_SUCCESS(status))
+                return fromICU(out);
+        }
+        status = U_ZERO_ERROR;
+    }
+    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    if (!time)
+        return {};
+    time->adoptTimeZone(icuZone.release());
+    icu::UnicodeString from;
+    icu::UnicodeString to;
+    time->format(toUDate(start), from);
+    time->format(toUDate(end), to);
+    return fromICU(from) + QStringLiteral(" – ") + fromICU(to);
+}
+
+} // namespace tirak

@@ -1,0 +1,162 @@
+#include "TirakApp/style/DesktopSurfaces.h"
+
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/views/kit/TirakColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+namespace tirak {
+namespace {
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+// An ellipse fitted to `rect` centred at a unit point, fading from `color` to
+// clear at `endFraction` of the bounds.
+void paintEllipticalGlow(QPainter& painter, const QRectF& rect, QPointF unitCentre, qreal endFraction,
+                         const QColor& color)
+{
+    if (rect.isEmpty())
+        return;
+    painter.save();
+    painter.translate(rect.left() + unitCentre.x() * rect.width(), rect.top() + unitCentre.y() * rect.height());
+    painter.scale(rect.width(), rect.height());
+    QRadialGradient gradient(QPointF(0, 0), endFraction);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, withOpacity(color, 0));
+    painter.fillRect(QRectF(-unitCentre.x(), -unitCentre.y(), 1, 1), gradient);
+    painter.restore();
+}
+
+QPainterPath roundedPath(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    if (radius > 0)
+        path.addRoundedRect(rect, radius, radius);
+    else
+        path.addRect(rect);
+    return path;
+}
+
+} // namespace
+
+void paintWorkspaceBackdrop(QPainter& painter, const QRectF& rect, bool popover, const SurfaceLook& look)
+{
+    const qreal radius = popover ? 22 : 0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.plainBackdrop()) {
+        painter.fillPath(roundedPath(rect, radius), TirakColors::paper(look.dark));
+        painter.restore();
+        return;
+    }
+    // The desktop has no blur behind windows: the material is the panel
+    // colour, clipped to the rounded shape in the status panel.
+    if (radius > 0)
+        painter.setClipPath(roundedPath(rect, radius), Qt::IntersectClip);
+    painter.fillRect(rect, TirakColors::panel(look.dark));
+    paintEllipticalGlow(painter, rect, {0.05, 0}, 0.77,
+                        withOpacity(TirakColors::brandCyan(), look.dark ? 0.23 : 0.13));
+    paintEllipticalGlow(painter, rect, {1.04, 0.94}, 0.75,
+                        withOpacity(TirakColors::navy(), look.dark ? 0.18 : 0.095));
+    painter.restore();
+}
+
+void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
+                  const SurfaceLook& look)
+{
+    Q_UNUSED(scene);
+    Q_UNUSED(theme);
+    if (!overMaterial)
+        painter.fillRect(rect, TirakColors::paper(look.dark));
+}
+
+void paintScenicGlass(QPainter& painter, const QRectF& rect, qreal cornerRadius, const SurfaceLook& look)
+{
+    if (look.plainGlass())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = roundedPath(rect, cornerRadius);
+    painter.fillPath(path, withOpacity(TirakColors::panel(look.dark), 0.55));
+    painter.fillPath(path, withOpacity(TirakColors::paper(look.dark), 0.32));
+    painter.setPen(QPen(withOpacity(TirakColors::line(look.dark), 0.25), 0.75));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+TirakTheme storedTheme()
+{
+    static constexpr std::pair<const char*, TirakTheme::Value> names[] = {
+        {"iran", TirakTheme::iran},   {"technology", TirakTheme::technology}, {"world", TirakTheme::world},
+        {"space", TirakTheme::space}, {"teen", TirakTheme::teen},             {"cars", TirakTheme::cars},
+        {"pink", TirakTheme::pink},   {"business", TirakTheme::business},
+    };
+    const auto raw = SharedSpace::defaults().string("appearance.theme");
+    if (raw) {
+        for (const auto& [name, value] : names) {
+            if (*raw == name)
+                return value;
+        }
+    }
+    return TirakTheme::iran;
+}
+
+WorkspaceBackdrop::WorkspaceBackdrop(bool popover, QWidget* parent) : QWidget(parent), popover_(popover)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void WorkspaceBackdrop::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintWorkspaceBackdrop(painter, rect(), popover_, SurfaceLook::current());
+}
+
+SceneryView::SceneryView(IranScene scene, bool overMaterial, QWidget* parent)
+    : QWidget(parent), scene_(scene), overMaterial_(overMaterial)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SceneryView::setScene(IranScene scene)
+{
+    if (scene_ == scene)
+        return;
+    scene_ = scene;
+    update();
+}
+
+void SceneryView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintScenery(painter, rect(), scene_, storedTheme(), overMaterial_, SurfaceLook::current());
+}
+
+ScenicGlass::ScenicGlass(qreal outset, qreal cornerRadius, QWidget* parent)
+    : QWidget(parent), cornerRadius_(cornerRadius)
+{
+    auto* layout = new QVBoxLayout(this);
+    const int margin = qRound(outset);
+    layout->setContentsMargins(margin, margin, margin, margin);
+}
+
+void ScenicGlass::setContent(QWidget* content)
+{
+    layout()->addWidget(content);
+}
+
+void ScenicGlass::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintScenicGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, SurfaceLook::current());
+}
+
+} // namespace tirak

@@ -1,0 +1,77 @@
+#pragma once
+
+// The surfaces of the desktop pages: the translucent backdrop of the main
+// window and the status panel, the page scenery over it, and the glass card
+// pages put over the scenery. Each has a paint function (for tests and
+// painters) and a small widget that paints it.
+
+#include "TirakApp/style/KitStandIns.h"
+#include "TirakApp/style/SurfaceLook.h"
+
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace tirak {
+
+// `popover` true: the panel's rounded backdrop (radius 22, clipped to it);
+// false: the window's square backdrop.
+void paintWorkspaceBackdrop(QPainter& painter, const QRectF& rect, bool popover, const SurfaceLook& look);
+
+// The page illustration; `overMaterial` leaves out the paper underneath.
+void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
+                  const SurfaceLook& look);
+
+// The glass card in `rect` (already grown by its outset); nothing under the plain-surface rule.
+void paintScenicGlass(QPainter& painter, const QRectF& rect, qreal cornerRadius, const SurfaceLook& look);
+
+// The theme stored for both programs ("appearance.theme"), iran by default.
+TirakTheme storedTheme();
+
+class WorkspaceBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceBackdrop(bool popover, QWidget* parent = nullptr);
+    bool popover() const { return popover_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool popover_;
+};
+
+// Fills its space with a page's scenery; hidden from accessibility.
+class SceneryView : public QWidget {
+    Q_OBJECT
+public:
+    SceneryView(IranScene scene, bool overMaterial, QWidget* parent = nullptr);
+    void setScene(IranScene scene);
+    IranScene scene() const { return scene_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    IranScene scene_;
+    bool overMaterial_;
+};
+
+// A container that draws the glass card behind its content. The content sits
+// `outset` points inside the card on every side.
+class ScenicGlass : public QWidget {
+    Q_OBJECT
+public:
+    ScenicGlass(qreal outset, qreal cornerRadius, QWidget* parent = nullptr);
+    // Takes the content over as the only child of the card.
+    void setContent(QWidget* content);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal cornerRadius_;
+};
+
+} // namespace tirak
