@@ -35,6 +35,10 @@ function(tirak_add_tests_under top)
         endif()
         # Tests may declare small QObject helpers of their own.
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        # View tests read the drawn artwork from the build's bundle.
+        if(TARGET TirakArtwork)
+          add_dependencies(${target} TirakArtwork)
+        endif()
         target_compile_definitions(${target} PRIVATE
           TIRAK_TEST_FIXTURES="${dir}/tests/fixtures")
         gtest_discover_tests(${target}

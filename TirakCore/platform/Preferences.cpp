@@ -404,6 +404,59 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
     return std::nullopt;
 }
 
+std::optional<FileError> Preferences::transact(const std::function<void(Dictionary& values)>& change)
+{
+    std::error_code failure;
+    fs::create_directories(file_.parent_path(), failure);
+    if (failure)
+        return FileError{FileError::Kind::io,
+                         "cannot create " + file_.parent_path().string() + ": " + failure.message()};
+
+    std::vector<std::string> changed;
+    {
+        const FileLock lock(file_, FileLock::Mode::exclusive);
+        if (!lock) return lock.error();
+        FileContents current = readFileContents(file_, preferencesReadCap);
+        // A file we cannot read may still hold good values: leave it. One that
+        // is merely too large is not ours and is replaced like a corrupt one.
+        if (current.error && current.error->kind != FileError::Kind::tooLarge) return current.error;
+
+        json document = parseDocument(current.bytes);
+        const Dictionary before = decodeDocument(document);
+        Dictionary after = before;
+        change(after);
+        // Only the keys the change touched are rewritten; entries this build
+        // cannot read stay in the file as they were.
+        bool unchanged = true;
+        for (const auto& key : changedKeys(before, after)) {
+            const auto it = after.find(key);
+            if (it != after.end()) {
+                const json encoded = encode(it->second);
+                if (document.contains(key) && document[key] == encoded) continue;
+                document[key] = encoded;
+            } else {
+                if (!document.contains(key)) continue;
+                document.erase(key);
+            }
+            unchanged = false;
+        }
+        std::string raw;
+        std::optional<FileStamp> stamp;
+        if (unchanged) {
+            raw = current.bytes.value_or(std::string());
+            stamp = current.stamp;
+        } else {
+            raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+            if (auto error = atomicWrite(file_, raw)) return error;
+            stamp = fileStamp(file_);
+        }
+        // Installed while the lock is held so no reader can install an older version after it.
+        changed = install(std::move(raw), stamp);
+    }
+    notify(changed);
+    return std::nullopt;
+}
+
 Preferences::SubscriptionToken Preferences::subscribe(ChangeCallback callback)
 {
     // Load the baseline first, so the first change seen is a change from it.

@@ -125,6 +125,11 @@ public:
     // UTF-8; invalid sequences are stored as U+FFFD.
     std::optional<FileError> set(const std::string& key, const PreferenceValue& value);
     std::optional<FileError> remove(const std::string& key);
+    // Reads, changes and writes back the whole suite under one hold of the
+    // file's lock, for a change that depends on what is stored (a one-time
+    // migration). `change` runs once, with no other lock held; only the keys
+    // it changes are written.
+    std::optional<FileError> transact(const std::function<void(Dictionary& values)>& change);
 
     // `callback` gets the keys whose value changed (added, changed or removed).
     SubscriptionToken subscribe(ChangeCallback callback);

@@ -14,4 +14,13 @@ std::string upperCased(std::string_view text)
     return result;
 }
 
+std::string lowerCased(std::string_view text)
+{
+    std::string result;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(result);
+    return result;
+}
+
 } // namespace tirak

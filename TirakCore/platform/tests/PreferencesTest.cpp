@@ -339,6 +339,34 @@ TEST(Preferences, EntriesThatCannotBeReadAreSkippedButKept)
     EXPECT_TRUE(nlohmann::json::parse(testing::readFile(file)).contains("untagged"));
 }
 
+TEST(Preferences, ATransactionSeesTheFileAndWritesOnlyWhatItChanged)
+{
+    TempDir dir;
+    const fs::path file = dir / "p.json";
+    Preferences mine(file);
+    ASSERT_FALSE(mine.set("kept", 1));
+    testing::writeFile(file, R"({"kept": {"integer": 1}, "theirs": {"string": "new"}, "untagged": 5})");
+
+    std::optional<PreferenceValue> seen;
+    ASSERT_FALSE(mine.transact([&](Preferences::Dictionary& values) {
+        seen = values.count("theirs") ? std::optional(values.at("theirs")) : std::nullopt;
+        values["added"] = true;
+        values.erase("kept");
+    }));
+    // The change ran on what the file held, not on this instance's older copy.
+    EXPECT_EQ(seen, PreferenceValue("new"));
+    const auto document = nlohmann::json::parse(testing::readFile(file));
+    EXPECT_TRUE(document.contains("untagged"));
+    EXPECT_TRUE(document.contains("theirs"));
+    EXPECT_FALSE(document.contains("kept"));
+    EXPECT_EQ(mine.boolValue("added"), true);
+
+    // A transaction that changes nothing leaves the file as it is.
+    const std::string before = testing::readFile(file);
+    ASSERT_FALSE(mine.transact([](Preferences::Dictionary&) {}));
+    EXPECT_EQ(testing::readFile(file), before);
+}
+
 TEST(Preferences, AWriteThatCannotReachTheFolderChangesNothing)
 {
     TempDir dir;

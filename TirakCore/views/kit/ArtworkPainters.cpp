@@ -1,0 +1,145 @@
+#include "TirakCore/views/kit/ArtworkPainters.h"
+
+#include "TirakCore/kit/MarketArtworkChoice.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakImages.h"
+
+#include <QPainter>
+
+namespace tirak {
+
+namespace {
+
+QPainterPath circle(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+void drawFilled(QPainter& painter, const QImage& image, const QRectF& frame, ContentMode mode, int horizontal)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(frame, Qt::IntersectClip);
+    painter.drawImage(placedRect(image.size(), frame, mode, horizontal), image);
+    painter.restore();
+}
+
+} // namespace
+
+void paintCoinLogo(QPainter& painter, const QRectF& rect, CryptoAsset asset, TirakImages& images)
+{
+    const auto logo = images.image(MarketArtwork::coinLogoName(asset), "png");
+    if (!logo)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(circle(rect), Qt::IntersectClip);
+    logo->paint(painter, placedRect(logo->size(), rect, ContentMode::fit));
+    painter.restore();
+}
+
+void paintListedArtwork(QPainter& painter, const QRectF& rect, std::string_view listingID, TirakImages& images)
+{
+    if (const auto photo = images.backdrop(MarketArtwork::listedBackdropName(listingID)))
+        drawFilled(painter, *photo, rect, ContentMode::fill, 0);
+}
+
+void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstrument& item, bool dark,
+                        TirakImages& images)
+{
+    const MarketArtworkChoice choice = MarketArtwork::choose(item);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(circle(rect), Qt::IntersectClip);
+    if (choice.fit == ArtworkFit::coin) {
+        if (const auto coin = item.asCrypto())
+            paintCoinLogo(painter, rect, *coin, images);
+    } else if (const auto art = images.image(choice.file.name, choice.file.extension)) {
+        switch (choice.fit) {
+        case ArtworkFit::flagLeading:
+        case ArtworkFit::flagCentred: {
+            // Flags keep their left edge in both languages; the euro and the
+            // lira are cropped around their centre.
+            const QRectF placed = placedRect(art->size(), rect, ContentMode::fill,
+                                             choice.fit == ArtworkFit::flagCentred ? 0 : -1);
+            art->paint(painter, placed);
+            break;
+        }
+        case ArtworkFit::goldDisc: {
+            painter.fillRect(rect, QColor::fromRgbF(0.97f, 0.89f, 0.69f));
+            const double pad = rect.width() * 0.08;
+            art->paint(painter, placedRect(art->size(), rect.adjusted(pad, pad, -pad, -pad), ContentMode::fit));
+            break;
+        }
+        case ArtworkFit::fit:
+        case ArtworkFit::coin:
+            art->paint(painter, placedRect(art->size(), rect, ContentMode::fit));
+            break;
+        }
+    } else if (choice.listedBackdrop) {
+        if (const auto photo = images.backdrop(*choice.listedBackdrop))
+            drawFilled(painter, *photo, rect, ContentMode::fill, 0);
+    }
+    painter.restore();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = TirakColors::ink(dark);
+    ring.setAlphaF(0.12f);
+    painter.setPen(QPen(ring, 0.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(rect.adjusted(0.3, 0.3, -0.3, -0.3));
+    painter.restore();
+}
+
+void paintNavigationIcon(QPainter& painter, const QRectF& rect, NavigationGlyph glyph, bool selected,
+                         const QColor& color, TirakImages& images)
+{
+    const auto art = images.image(glyph.imageName(selected), "svg");
+    if (!art || rect.isEmpty())
+        return;
+    // Drawn as a template: the glyph's shape in the caller's colour.
+    const QRectF target = placedRect(art->size(), rect, ContentMode::fit);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
+    QImage mask = art->toImage(pixels);
+    QPainter tint(&mask);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(mask.rect(), color);
+    tint.end();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, mask);
+    painter.restore();
+}
+
+void paintGlass(QPainter& painter, const QPainterPath& surface, const std::optional<QColor>& tint, bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(surface, TirakColors::panel(dark));
+    if (tint)
+        painter.fillPath(surface, *tint);
+    QColor outline = TirakColors::line(dark);
+    outline.setAlphaF(0.25f);
+    painter.strokePath(surface, QPen(outline, 0.75));
+    painter.restore();
+}
+
+void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, const SceneryOptions& options,
+                  TirakImages& images)
+{
+    if (!options.overMaterial)
+        painter.fillRect(rect, TirakColors::paper(options.dark));
+    if (options.simpleApp || options.reduceTransparency || options.increasedContrast)
+        return;
+    const auto picture = images.backdrop(options.theme.resourceName(scene));
+    if (!picture)
+        return;
+    drawFilled(painter, *picture, rect, ContentMode::fill, 0);
+    painter.fillRect(rect, TirakColors::sceneryShade());
+}
+
+} // namespace tirak

@@ -1,0 +1,332 @@
+#include "TirakCore/views/kit/LaunchOverlay.h"
+
+#include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+#include "TirakCore/views/kit/TirakImages.h"
+
+#include <QEvent>
+#include <QImageReader>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tirak {
+
+using namespace std::chrono_literals;
+
+BrandPlates::BrandPlates(const ResourceBundle& bundle)
+    : bundle_(bundle)
+{
+    images_.setMaxCost(qsizetype(BrandPlate::cacheCostLimit));
+}
+
+BrandPlates& BrandPlates::shared()
+{
+    static BrandPlates* plates = new BrandPlates(TirakResources::bundle());
+    return *plates;
+}
+
+std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> maxPixels)
+{
+    const int size = maxPixels.value_or(plate.defaultMaxPixels());
+    if (size <= 0)
+        return std::nullopt;
+    const QString key = QString::fromStdString(plate.cacheKey(size));
+    {
+        std::lock_guard lock(mutex_);
+        if (const QImage* hit = images_.object(key))
+            return *hit;
+    }
+    const auto file = bundle_.url(plate.resourceName(), "png");
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(QString::fromStdString(file->string()));
+    const QSize full = reader.size();
+    if (full.isEmpty())
+        return std::nullopt;
+    // Like a thumbnail: the longer side becomes `size`, up or down.
+    const double scale = double(size) / std::max(full.width(), full.height());
+    reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
+                               std::max(1, int(std::lround(full.height() * scale)))));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (image.sizeInBytes() <= images_.maxCost())
+        images_.insert(key, new QImage(image), image.sizeInBytes());
+    return image;
+}
+
+bool BrandPlates::holds(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return images_.contains(QString::fromStdString(key));
+}
+
+namespace {
+
+QRectF aspectFitted(const QRectF& rect, double aspect)
+{
+    QSizeF size(rect.width(), rect.width() / aspect);
+    if (size.height() > rect.height())
+        size = QSizeF(rect.height() * aspect, rect.height());
+    return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void drawPlate(QPainter& painter, const std::optional<QImage>& image, const QRectF& target)
+{
+    if (!image)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, *image);
+    painter.restore();
+}
+
+// A critically damped spring of the given response, as progress 0...1.
+double spring(double seconds, double response)
+{
+    if (seconds <= 0)
+        return 0;
+    const double omega = 2 * M_PI / response;
+    return 1 - (1 + omega * seconds) * std::exp(-omega * seconds);
+}
+
+double easeInOut(double seconds, double duration)
+{
+    if (seconds <= 0)
+        return 0;
+    if (seconds >= duration)
+        return 1;
+    const double t = seconds / duration;
+    return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+}
+
+// A value switched on at `on` and off again at `off` (seconds), sprung each way.
+double toggled(double now, double on, double off, double response)
+{
+    if (now < on)
+        return 0;
+    const double up = spring(now - on, response);
+    if (now < off)
+        return up;
+    const double reached = spring(off - on, response);
+    return reached * (1 - spring(now - off, response));
+}
+
+} // namespace
+
+void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates)
+{
+    const auto plate = plates.image(persian ? BrandPlate::fa : BrandPlate::en);
+    drawPlate(painter, plate, aspectFitted(rect, persian ? persianWordmarkAspect : latinWordmarkAspect));
+}
+
+std::optional<QImage> widgetWordmark(BrandPlates& plates)
+{
+    return plates.image(BrandPlate::en, widgetWordmarkPixels);
+}
+
+LomarinWordmark::LomarinWordmark(bool persian, QWidget* parent)
+    : QWidget(parent)
+    , persian_(persian)
+{
+    setAccessibleName(persian ? QStringLiteral("لومارین!") : QStringLiteral("Lomarin!"));
+    setLayoutDirection(Qt::LeftToRight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QSize LomarinWordmark::sizeHint() const
+{
+    const int height = 36;
+    return {int(std::lround(height * (persian_ ? persianWordmarkAspect : latinWordmarkAspect))), height};
+}
+
+void LomarinWordmark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintWordmark(painter, rect(), persian_, BrandPlates::shared());
+}
+
+LaunchFrame LaunchFrame::at(std::chrono::milliseconds elapsed, bool reduceMotion)
+{
+    LaunchFrame frame;
+    const double now = elapsed.count() / 1000.0;
+    const auto steps = LaunchTimeline::steps(reduceMotion);
+    frame.finished = elapsed >= steps.back().at;
+    if (reduceMotion)
+        return frame;
+    frame.leftBrow = toggled(now, 0.10, 0.48, 0.30);
+    frame.rightBrow = toggled(now, 0.28, 0.62, 0.28);
+    frame.glow = easeInOut(now - 0.48, 0.65);
+    for (int i = 0; i < 4; ++i)
+        frame.currencies[i] = spring(now - 0.48 - 0.09 * i, 0.34);
+    frame.opacity = 1 - easeInOut(now - 1.55, 0.30);
+    return frame;
+}
+
+void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
+                      BrandPlates& plates)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect);
+    painter.setOpacity(reduceMotion ? 1.0 : frame.opacity);
+    if (const auto backdrop = plates.image(BrandPlate::backdrop))
+        drawPlate(painter, backdrop, placedRect(backdrop->size(), rect, ContentMode::fill));
+
+    const double w = LaunchTimeline::markWidth(rect.width());
+    const QPointF centre = rect.center();
+    if (reduceMotion) {
+        paintWordmark(painter, QRectF(centre.x() - w / 2, centre.y() - w / 6, w, w / 3), false, plates);
+        painter.restore();
+        return;
+    }
+
+    // The glow: a soft cyan ellipse.
+    if (frame.glow > 0) {
+        const QRectF glow(centre.x() - 0.46 * w, centre.y() - 0.13 * w, 0.92 * w, 0.26 * w);
+        const QRectF blurred = glow.adjusted(-0.16 * w, -0.16 * w, 0.16 * w, 0.16 * w);
+        QColor cyan = TirakColors::brandCyan();
+        QRadialGradient gradient(0.5, 0.5, 0.5);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        cyan.setAlphaF(float(0.22 * frame.glow));
+        gradient.setColorAt(0, cyan);
+        gradient.setColorAt(0.55, cyan);
+        cyan.setAlphaF(0);
+        gradient.setColorAt(1, cyan);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(blurred);
+    }
+
+    // The signature and its brows in one w x w/3 frame.
+    const QRectF signature(centre.x() - w / 2, centre.y() - w / 6, w, w / 3);
+    drawPlate(painter, plates.image(BrandPlate::enBase), signature);
+    const auto brow = [&](BrandPlate plate, double lift, double degrees, QPointF unit, double rise) {
+        painter.save();
+        const QPointF pivot(signature.left() + unit.x() * signature.width(),
+                            signature.top() + unit.y() * signature.height());
+        painter.translate(0, -rise * w * lift);
+        painter.translate(pivot);
+        painter.rotate(degrees * lift);
+        painter.translate(-pivot);
+        drawPlate(painter, plates.image(plate), signature);
+        painter.restore();
+    };
+    brow(BrandPlate::enBrowLeft, frame.leftBrow, -10, {0.566, 0.213}, 0.034);
+    brow(BrandPlate::enBrowRight, frame.rightBrow, 8, {0.699, 0.251}, 0.014);
+
+    // The currency row.
+    static const QString symbols[4] = {QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("£"),
+                                       QStringLiteral("¥")};
+    const double cell = 0.18 * w;
+    QFont font = TirakFonts::font(0.079 * w, QFont::DemiBold, false);
+    painter.setFont(font);
+    const double rowTop = centre.y() + 0.3 * w - cell / 2;
+    for (int i = 0; i < 4; ++i) {
+        const double shown = std::clamp(frame.currencies[i], 0.0, 1.2);
+        if (shown <= 0)
+            continue;
+        painter.save();
+        const QRectF box(centre.x() - 2 * cell + i * cell, rowTop + 0.04 * w * (1 - shown), cell, cell);
+        const double scale = 0.84 + 0.16 * shown;
+        painter.translate(box.center());
+        painter.scale(scale, scale);
+        painter.translate(-box.center());
+        QColor white(255, 255, 255);
+        white.setAlphaF(float(0.76 * std::min(shown, 1.0)));
+        painter.setPen(white);
+        painter.drawText(box, Qt::AlignCenter, symbols[i]);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+LaunchOverlay::LaunchOverlay(QWidget* window, bool reduceMotion, std::function<void()> finished)
+    : QWidget(window)
+    , reduceMotion_(reduceMotion)
+    , finished_(std::move(finished))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setLayoutDirection(Qt::LeftToRight);
+    setAccessibleName(QString());
+    setObjectName(QStringLiteral("lomarinLaunch"));
+    if (window) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+    frames_.setTimerType(Qt::PreciseTimer);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, &LaunchOverlay::tick);
+    raise();
+    play();
+}
+
+LaunchOverlay::~LaunchOverlay()
+{
+    finish();
+}
+
+void LaunchOverlay::setReduceMotion(bool reduceMotion)
+{
+    if (reduceMotion == reduceMotion_)
+        return;
+    reduceMotion_ = reduceMotion;
+    play();
+}
+
+void LaunchOverlay::play()
+{
+    clock_.start();
+    frames_.start();
+    update();
+}
+
+void LaunchOverlay::tick()
+{
+    const LaunchFrame frame = LaunchFrame::at(std::chrono::milliseconds(clock_.elapsed()), reduceMotion_);
+    if (frame.finished) {
+        frames_.stop();
+        hide();
+        finish();
+        deleteLater();
+        return;
+    }
+    update();
+}
+
+void LaunchOverlay::finish()
+{
+    if (auto done = std::exchange(finished_, nullptr))
+        done();
+}
+
+void LaunchOverlay::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Closing the window mid-way ends the animation; the flag still clears.
+    frames_.stop();
+    finish();
+}
+
+bool LaunchOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void LaunchOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const LaunchFrame frame = LaunchFrame::at(std::chrono::milliseconds(clock_.elapsed()), reduceMotion_);
+    paintLaunchFrame(painter, rect(), frame, reduceMotion_, BrandPlates::shared());
+}
+
+} // namespace tirak

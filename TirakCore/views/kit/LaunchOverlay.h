@@ -1,0 +1,101 @@
+#pragma once
+
+// The brand: plates read from the bundle into their own byte-limited cache,
+// the wordmark, and the short launch animation over the main window.
+
+#include "TirakCore/kit/BrandPlate.h"
+
+#include <QCache>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace tirak {
+
+class ResourceBundle;
+
+class BrandPlates {
+public:
+    explicit BrandPlates(const ResourceBundle& bundle);
+    static BrandPlates& shared();
+
+    // The plate decoded to a largest side of `maxPixels` (its default when none).
+    std::optional<QImage> image(BrandPlate plate, std::optional<int> maxPixels = std::nullopt);
+    bool holds(const std::string& key) const;
+
+private:
+    const ResourceBundle& bundle_;
+    mutable std::mutex mutex_;
+    QCache<QString, QImage> images_;
+};
+
+// The wordmark in a rectangle: the Persian or Latin plate, fitted at its fixed
+// aspect ratio, always left to right.
+void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates);
+// The small Latin plate widgets draw as their brand mark.
+std::optional<QImage> widgetWordmark(BrandPlates& plates);
+
+class LomarinWordmark : public QWidget {
+    Q_OBJECT
+public:
+    explicit LomarinWordmark(bool persian, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool persian_;
+};
+
+// One frame of the launch animation at `elapsed` since it started.
+struct LaunchFrame {
+    double leftBrow = 0;    // 0 resting ... 1 lifted
+    double rightBrow = 0;
+    double glow = 0;        // opacity of the cyan glow
+    double currencies[4] = {0, 0, 0, 0};
+    double opacity = 1;     // of the whole mark (the fade)
+    bool finished = false;
+
+    static LaunchFrame at(std::chrono::milliseconds elapsed, bool reduceMotion);
+};
+
+// Paints one frame over `rect` (the whole window).
+void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
+                      BrandPlates& plates);
+
+// Covers its parent window while the animation plays, lets every click
+// through, and removes itself at the end. `finished` runs once: at the end of
+// the animation, or when the overlay goes away earlier (the window closed).
+class LaunchOverlay : public QWidget {
+    Q_OBJECT
+public:
+    LaunchOverlay(QWidget* window, bool reduceMotion, std::function<void()> finished);
+    ~LaunchOverlay() override;
+
+    // A change of the setting restarts the animation from the beginning.
+    void setReduceMotion(bool reduceMotion);
+    bool reduceMotion() const { return reduceMotion_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void play();
+    void tick();
+    void finish();
+
+    bool reduceMotion_;
+    std::function<void()> finished_;
+    QElapsedTimer clock_;
+    QTimer frames_;
+};
+
+} // namespace tirak

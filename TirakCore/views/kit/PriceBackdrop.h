@@ -1,0 +1,69 @@
+#pragma once
+
+// The faded photograph behind a price card. The colour treatment, the
+// opacity and the two fading masks are per-pixel work: it is done once per
+// photograph, pixel size, layout, mode and appearance, and kept, so a repaint
+// only draws a finished image.
+
+#include "TirakCore/kit/PriceBackdropStyle.h"
+#include "TirakCore/market/MarketInstrument.h"
+
+#include <QCache>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+
+#include <mutex>
+#include <optional>
+
+class QPainter;
+
+namespace tirak {
+
+class TirakImages;
+
+struct BackdropOptions {
+    BackdropLayout layout = BackdropLayout::card;
+    bool monochrome = false;
+    bool forWidget = false;
+    bool dark = false;
+    bool simplePriceCards = false;
+    bool reduceTransparency = false;
+    bool increasedContrast = false;
+};
+
+class PriceBackdrops {
+public:
+    explicit PriceBackdrops(TirakImages& images);
+    static PriceBackdrops& shared();
+
+    static constexpr qsizetype processedCostLimit = 32 * 1024 * 1024;
+
+    // The full-size photograph of a card (tether: the dollar photograph tinted green).
+    std::optional<QImage> widgetBackgroundImage(const MarketInstrument& item);
+    // The 384-pixel photograph of a card.
+    std::optional<QImage> cardThumbnail(const MarketInstrument& item);
+
+    // Paints the backdrop into `rect` (left to right whatever the direction).
+    void paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item, const BackdropOptions& options);
+
+    // The finished layer at a pixel size; none when nothing is drawn.
+    std::optional<QImage> processed(const MarketInstrument& item, QSize pixels, const BackdropOptions& options);
+
+    // The green tether versions, made once each; none without "market-usd".
+    std::optional<QImage> tetherEngraving();
+    std::optional<QImage> compactTether();
+
+    // The per-pixel passes, for tests and the benchmark.
+    static QImage recolorTether(const QImage& source);
+    static QImage finish(const QImage& picture, QSize pixels, const BackdropOptions& options, const QColor& ink);
+
+private:
+    TirakImages& images_;
+    std::mutex mutex_;
+    QCache<QString, QImage> processed_;
+    std::once_flag engravingOnce_, compactOnce_;
+    std::optional<QImage> engraving_, compact_;
+};
+
+} // namespace tirak

@@ -1,0 +1,227 @@
+#include "TirakCore/views/kit/TirakImages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace tirak {
+
+namespace {
+
+QString path(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+
+qsizetype costOf(const QImage& image) { return image.sizeInBytes(); }
+
+} // namespace
+
+std::shared_ptr<const Badge> Badge::fromImage(QImage image)
+{
+    if (image.isNull())
+        return nullptr;
+    std::shared_ptr<Badge> badge(new Badge);
+    badge->size_ = image.size();
+    badge->image_ = std::move(image);
+    return badge;
+}
+
+std::shared_ptr<const Badge> Badge::fromSvg(const QByteArray& data)
+{
+    auto renderer = std::make_unique<QSvgRenderer>(data);
+    if (!renderer->isValid())
+        return nullptr;
+    std::shared_ptr<Badge> badge(new Badge);
+    badge->svg_ = data;
+    const QRectF box = renderer->viewBoxF();
+    badge->size_ = box.isEmpty() ? QSizeF(renderer->defaultSize()) : box.size();
+    badge->renderer_ = std::move(renderer);
+    return badge;
+}
+
+Badge::~Badge() = default;
+
+void Badge::paint(QPainter& painter, const QRectF& target) const
+{
+    if (target.isEmpty())
+        return;
+    if (!isVector()) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image_);
+        painter.restore();
+        return;
+    }
+    std::lock_guard lock(rendering_);
+    renderer_->render(&painter, target);
+}
+
+QImage Badge::toImage(QSize pixels) const
+{
+    if (pixels.isEmpty())
+        return {};
+    if (!isVector())
+        return image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(QPointF(), QSizeF(pixels)));
+    return out;
+}
+
+QRectF placedRect(QSizeF source, const QRectF& frame, ContentMode mode, int horizontal)
+{
+    if (source.isEmpty() || frame.isEmpty())
+        return frame;
+    const double sx = frame.width() / source.width();
+    const double sy = frame.height() / source.height();
+    const double scale = mode == ContentMode::fill ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF size(source.width() * scale, source.height() * scale);
+    double x = frame.left() + (frame.width() - size.width()) / 2;
+    if (horizontal < 0)
+        x = frame.left();
+    else if (horizontal > 0)
+        x = frame.right() - size.width();
+    const double y = frame.top() + (frame.height() - size.height()) / 2;
+    return {QPointF(x, y), size};
+}
+
+TirakImages::TirakImages(const ResourceBundle& bundle)
+    : bundle_(bundle)
+{
+    backdrops_.setMaxCost(backdropCostLimit);
+    thumbnails_.setMaxCost(thumbnailCostLimit);
+    badges_.setMaxCost(badgeCountLimit);
+}
+
+TirakImages& TirakImages::shared()
+{
+    static TirakImages* images = new TirakImages(TirakResources::bundle());
+    return *images;
+}
+
+std::optional<QImage> TirakImages::backdrop(const std::string& name)
+{
+    const QString key = QString::fromStdString(name);
+    {
+        std::lock_guard lock(mutex_);
+        if (const QImage* hit = backdrops_.object(key))
+            return *hit;
+    }
+    const auto file = bundle_.url(name, "jpg");
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(path(*file));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const qsizetype cost = costOf(image);
+    // Too large for the cache: handed out, not kept.
+    if (cost <= backdrops_.maxCost())
+        backdrops_.insert(key, new QImage(image), cost);
+    return image;
+}
+
+std::optional<QImage> TirakImages::thumbnail(const std::string& name, int maxPixels)
+{
+    if (maxPixels <= 0)
+        return std::nullopt;
+    const QString key = QString::fromStdString(name + "-" + std::to_string(maxPixels));
+    {
+        std::lock_guard lock(mutex_);
+        if (const QImage* hit = thumbnails_.object(key))
+            return *hit;
+    }
+    const auto file = bundle_.url(name, "jpg");
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(path(*file));
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isEmpty())
+        return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    // Decoded straight to the reduced size; the full picture is never held.
+    const int longer = std::max(size.width(), size.height());
+    if (longer > maxPixels) {
+        const double scale = double(maxPixels) / longer;
+        QSize scaled(std::max(1, int(std::lround(size.width() * scale))),
+                     std::max(1, int(std::lround(size.height() * scale))));
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            scaled.transpose();
+        reader.setScaledSize(scaled);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const qsizetype cost = costOf(image);
+    if (cost <= thumbnails_.maxCost())
+        thumbnails_.insert(key, new QImage(image), cost);
+    return image;
+}
+
+std::shared_ptr<const Badge> TirakImages::image(const std::string& name, const std::string& extension)
+{
+    const QString key = QString::fromStdString(name + "." + extension);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto* hit = badges_.object(key))
+            return *hit;
+    }
+    const auto file = bundle_.url(name, extension);
+    if (!file)
+        return nullptr;
+    std::shared_ptr<const Badge> badge;
+    if (extension == "svg") {
+        QFile in(path(*file));
+        if (!in.open(QIODevice::ReadOnly))
+            return nullptr;
+        badge = Badge::fromSvg(in.read(4 * 1024 * 1024));
+    } else {
+        QImageReader reader(path(*file));
+        reader.setAutoTransform(true);
+        badge = Badge::fromImage(reader.read());
+    }
+    if (!badge)
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    badges_.insert(key, new std::shared_ptr<const Badge>(badge), 1);
+    return badge;
+}
+
+bool TirakImages::holdsBackdrop(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    return backdrops_.contains(QString::fromStdString(name));
+}
+
+bool TirakImages::holdsThumbnail(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return thumbnails_.contains(QString::fromStdString(key));
+}
+
+bool TirakImages::holdsBadge(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return badges_.contains(QString::fromStdString(key));
+}
+
+std::optional<std::string> artworkCreditsPath()
+{
+    static const std::optional<std::string> credits = []() -> std::optional<std::string> {
+        if (auto file = TirakResources::bundle().url("MarketBackdrop-Credits", "txt"))
+            return file->string();
+        return std::nullopt;
+    }();
+    return credits;
+}
+
+} // namespace tirak

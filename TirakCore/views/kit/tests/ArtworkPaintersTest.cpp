@@ -1,0 +1,182 @@
+#include "KitFixture.h"
+
+#include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/TirakColors.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+using kittest::at;
+using kittest::Bundle;
+using kittest::writePicture;
+
+MarketInstrument listing(const std::string& id)
+{
+    return MarketInstrument::listed({id, id, id, id, ListedGroup::iranStock, ListedUnit::tomanPerShare});
+}
+
+QImage emblem(Bundle& b, const MarketInstrument& item, bool dark = false)
+{
+    return viewtesting::paint({100, 100}, [&](QPainter& p) {
+        paintMarketArtwork(p, QRectF(0, 0, 100, 100), item, dark, *b.images);
+    });
+}
+
+bool isRing(QColor c) { return c.alpha() > 0 && c.alpha() < 60; }
+
+TEST(ArtworkPainters, AFlagIsClippedToACircleAndKeepsItsLeftEdge)
+{
+    Bundle b;
+    // A wide flag: left half red, right half blue.
+    QImage flag(200, 100, QImage::Format_RGB32);
+    flag.fill(Qt::blue);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            flag.setPixelColor(x, y, Qt::red);
+    ASSERT_TRUE(flag.save(QString::fromStdString((b.folder / "flag-us.png").string())));
+    ASSERT_TRUE(flag.save(QString::fromStdString((b.folder / "flag-eu.png").string())));
+    b.open();
+
+    const QImage usd = emblem(b, MarketInstrument::fiat(FiatCurrency::usd));
+    EXPECT_EQ(usd.size(), QSize(100, 100));
+    EXPECT_EQ(at(usd, 2, 2).alpha(), 0); // outside the circle
+    EXPECT_EQ(at(usd, 50, 50), QColor(Qt::red)); // the left half fills the circle
+    EXPECT_EQ(at(usd, 90, 50), QColor(Qt::red));
+
+    // The euro is cropped around its centre: red left of the middle, blue right.
+    const QImage eur = emblem(b, MarketInstrument::fiat(FiatCurrency::eur));
+    EXPECT_EQ(at(eur, 20, 50), QColor(Qt::red));
+    EXPECT_EQ(at(eur, 80, 50), QColor(Qt::blue));
+
+    // Persian views draw the same emblem: the painter's direction plays no part.
+    const QImage rtl = viewtesting::paint({100, 100}, [&](QPainter& p) {
+        p.setLayoutDirection(Qt::RightToLeft);
+        paintMarketArtwork(p, QRectF(0, 0, 100, 100), MarketInstrument::fiat(FiatCurrency::usd), false, *b.images);
+    });
+    EXPECT_EQ(rtl, usd);
+}
+
+TEST(ArtworkPainters, MissingArtworkLeavesTheRingOnly)
+{
+    Bundle b;
+    b.open();
+    for (const auto& item : {MarketInstrument::fiat(FiatCurrency::gbp), MarketInstrument::crypto(CryptoAsset::hype),
+                             MarketInstrument::metal(MetalAsset::emami), listing("IR-FOOLAD")}) {
+        const QImage image = emblem(b, item);
+        EXPECT_EQ(at(image, 50, 50).alpha(), 0) << item;
+        EXPECT_TRUE(isRing(at(image, 50, 0))) << item;
+    }
+    // A coin logo alone has no ring, just its empty frame.
+    const QImage coin = viewtesting::paint({60, 60}, [&](QPainter& p) {
+        paintCoinLogo(p, QRectF(0, 0, 60, 60), CryptoAsset::hype, *b.images);
+    });
+    EXPECT_EQ(coin.size(), QSize(60, 60));
+    EXPECT_EQ(at(coin, 30, 0).alpha(), 0);
+}
+
+TEST(ArtworkPainters, GoldSitsOnAPaleDiscAndAListingFallsBackToItsPhotograph)
+{
+    Bundle b;
+    kittest::writeSvg(b.folder / "metal-18k.svg", "#ff0000");
+    kittest::writeSvg(b.folder / "metal-half.svg", "#ff0000");
+    writePicture(b.folder / "listed-ir-foolad.jpg", {300, 200}, QColor(0, 0, 255), "JPG");
+    b.open();
+
+    const QImage gold = emblem(b, MarketInstrument::metal(MetalAsset::gold18k));
+    EXPECT_EQ(at(gold, 50, 50), QColor(Qt::red));
+    // Inside the circle but in the 8 % padding: the pale gold disc.
+    const QColor disc = at(gold, 50, 4);
+    EXPECT_NEAR(disc.redF(), 0.97, 0.02);
+    EXPECT_NEAR(disc.greenF(), 0.89, 0.02);
+    EXPECT_NEAR(disc.blueF(), 0.69, 0.02);
+    // A half coin is only fitted: its artwork reaches the edge.
+    EXPECT_EQ(at(emblem(b, MarketInstrument::metal(MetalAsset::halfCoin)), 50, 4), QColor(Qt::red));
+
+    const QImage listed = emblem(b, listing("IR-FOOLAD"));
+    EXPECT_GT(at(listed, 50, 50).blue(), 220);
+    EXPECT_LT(at(listed, 50, 50).red(), 30);
+}
+
+TEST(ArtworkPainters, SceneryDrawsPaperThenThePictureUnderTheShade)
+{
+    Bundle b;
+    writePicture(b.folder / "iran-kashan.jpg", {320, 200}, QColor(200, 200, 200), "JPG");
+    b.open();
+    const auto draw = [&](SceneryOptions options, IranScene scene) {
+        return viewtesting::paint({160, 100}, [&](QPainter& p) {
+            paintScenery(p, QRectF(0, 0, 160, 100), scene, options, *b.images);
+        });
+    };
+    SceneryOptions options;
+    const QImage page = draw(options, IranScene::kashan);
+    // 200 grey under black at 0.22.
+    EXPECT_NEAR(at(page, 80, 50).red(), 200 * 0.78, 3);
+    EXPECT_EQ(at(page, 80, 50).alpha(), 255);
+
+    // Missing picture (another theme's file), simple pages, reduced transparency: paper only.
+    const QColor paper = TirakColors::paper(false);
+    options.theme = TirakTheme::space;
+    EXPECT_EQ(at(draw(options, IranScene::kashan), 80, 50), paper);
+    options.theme = TirakTheme::iran;
+    for (auto flag : {&SceneryOptions::simpleApp, &SceneryOptions::reduceTransparency,
+                      &SceneryOptions::increasedContrast}) {
+        SceneryOptions plain = options;
+        plain.*flag = true;
+        EXPECT_EQ(at(draw(plain, IranScene::kashan), 80, 50), paper);
+        plain.overMaterial = true;
+        EXPECT_EQ(at(draw(plain, IranScene::kashan), 80, 50).alpha(), 0);
+    }
+    options.dark = true;
+    options.theme = TirakTheme::cars;
+    EXPECT_EQ(at(draw(options, IranScene::kashan), 80, 50), TirakColors::paper(true));
+}
+
+TEST(ArtworkPainters, NavigationIconsAreTintedLikeTemplates)
+{
+    viewtesting::application();
+    const QColor jade = TirakColors::jade(true);
+    const QImage icon = viewtesting::paint({48, 48}, [&](QPainter& p) {
+        paintNavigationIcon(p, QRectF(0, 0, 48, 48), NavigationGlyph::settings, true, jade, TirakImages::shared());
+    });
+    int tinted = 0;
+    int other = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const QColor c = at(icon, x, y);
+            if (c.alpha() == 255)
+                (c.rgb() == jade.rgb() ? tinted : other) += 1;
+        }
+    }
+    EXPECT_GT(tinted, 200);
+    EXPECT_EQ(other, 0);
+    // The plain glyph is drawn with lines only, so it covers less than the filled one.
+    const QImage plain = viewtesting::paint({48, 48}, [&](QPainter& p) {
+        paintNavigationIcon(p, QRectF(0, 0, 48, 48), NavigationGlyph::settings, false, jade, TirakImages::shared());
+    });
+    int plainInk = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            plainInk += at(plain, x, y).alpha() == 255;
+    EXPECT_LT(plainInk, tinted);
+}
+
+TEST(ArtworkPainters, GlassIsThePanelWithAFaintOutline)
+{
+    viewtesting::application();
+    QPainterPath shape;
+    shape.addRect(QRectF(10, 10, 80, 40));
+    const QImage glass = viewtesting::paint({100, 60}, [&](QPainter& p) { paintGlass(p, shape, std::nullopt, true); });
+    EXPECT_EQ(at(glass, 50, 30), TirakColors::panel(true));
+    EXPECT_EQ(at(glass, 2, 2).alpha(), 0);
+    QColor tint(255, 0, 0, 128);
+    const QImage tinted = viewtesting::paint({100, 60}, [&](QPainter& p) { paintGlass(p, shape, tint, false); });
+    EXPECT_GT(at(tinted, 50, 30).red(), 200);
+    EXPECT_LT(at(tinted, 50, 30).green(), 140);
+}
+
+} // namespace
+} // namespace tirak

@@ -1,0 +1,138 @@
+#include "KitFixture.h"
+
+#include "TirakCore/views/kit/LaunchOverlay.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` or a generous limit for a loaded machine.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(LaunchOverlay, FramesFollowTheTimeline)
+{
+    const LaunchFrame start = LaunchFrame::at(0ms, false);
+    EXPECT_EQ(start.leftBrow, 0);
+    EXPECT_EQ(start.glow, 0);
+    EXPECT_EQ(start.opacity, 1);
+    EXPECT_FALSE(start.finished);
+    const LaunchFrame lifted = LaunchFrame::at(400ms, false);
+    EXPECT_GT(lifted.leftBrow, 0.5);
+    EXPECT_GT(lifted.rightBrow, 0.3);
+    EXPECT_EQ(lifted.glow, 0);
+    const LaunchFrame shown = LaunchFrame::at(1200ms, false);
+    EXPECT_LT(shown.leftBrow, 0.05);
+    EXPECT_GT(shown.glow, 0.99);
+    EXPECT_GT(shown.currencies[3], 0.9);
+    // Each currency springs in a little after the one before it.
+    const LaunchFrame staggered = LaunchFrame::at(600ms, false);
+    EXPECT_GT(staggered.currencies[0], staggered.currencies[1]);
+    EXPECT_GT(staggered.currencies[1], staggered.currencies[3]);
+    EXPECT_LT(LaunchFrame::at(1800ms, false).opacity, 0.1);
+    EXPECT_EQ(LaunchFrame::at(1850ms, false).opacity, 0);
+    EXPECT_TRUE(LaunchFrame::at(1850ms, false).finished);
+    EXPECT_FALSE(LaunchFrame::at(1849ms, false).finished);
+
+    const LaunchFrame still = LaunchFrame::at(100ms, true);
+    EXPECT_EQ(still.leftBrow, 0);
+    EXPECT_EQ(still.opacity, 1);
+    EXPECT_TRUE(LaunchFrame::at(160ms, true).finished);
+}
+
+TEST(LaunchOverlay, EndsClearsItsFlagAndLetsClicksThrough)
+{
+    viewtesting::application();
+    for (const bool reduceMotion : {false, true}) {
+        QWidget window;
+        window.resize(800, 500);
+        bool presented = true;
+        int calls = 0;
+        QPointer<LaunchOverlay> overlay = new LaunchOverlay(&window, reduceMotion, [&] {
+            presented = false;
+            ++calls;
+        });
+        EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(overlay->geometry(), window.rect());
+        window.show();
+        window.resize(900, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(overlay->geometry(), window.rect());
+        ASSERT_TRUE(waitFor([&] { return !presented && overlay.isNull(); })) << reduceMotion;
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST(LaunchOverlay, ClosingTheWindowEndsItEarly)
+{
+    viewtesting::application();
+    bool presented = true;
+    int calls = 0;
+    {
+        QWidget window;
+        window.resize(400, 300);
+        new LaunchOverlay(&window, false, [&] {
+            presented = false;
+            ++calls;
+        });
+        window.show();
+        QApplication::processEvents();
+        window.hide();
+        EXPECT_FALSE(presented);
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(LaunchOverlay, AFrameCoversTheWindowWithTheBackdrop)
+{
+    viewtesting::application();
+    const QImage frame = viewtesting::paint({600, 400}, [](QPainter& p) {
+        paintLaunchFrame(p, QRectF(0, 0, 600, 400), LaunchFrame::at(1000ms, false), false, BrandPlates::shared());
+    });
+    EXPECT_EQ(frame.pixelColor(2, 2).alpha(), 255);
+    EXPECT_EQ(frame.pixelColor(597, 397).alpha(), 255);
+    // The cyan signature sits in the middle.
+    int cyan = 0;
+    for (int x = 150; x < 450; ++x) {
+        const QColor c = frame.pixelColor(x, 200);
+        cyan += c.green() > 180 && c.blue() > 180 && c.red() < 120;
+    }
+    EXPECT_GT(cyan, 20);
+}
+
+TEST(BrandPlates, SizesAreCachedPerKey)
+{
+    viewtesting::application();
+    BrandPlates plates(TirakResources::bundle());
+    const auto small = plates.image(BrandPlate::en, 144);
+    const auto full = plates.image(BrandPlate::en);
+    ASSERT_TRUE(small && full);
+    EXPECT_EQ(std::max(small->width(), small->height()), 144);
+    EXPECT_EQ(std::max(full->width(), full->height()), 1024);
+    EXPECT_TRUE(plates.holds("en-144"));
+    EXPECT_TRUE(plates.holds("en-1024"));
+    EXPECT_EQ(plates.image(BrandPlate::backdrop)->width(), 1536);
+
+    kittest::Bundle empty;
+    empty.open();
+    BrandPlates none(*empty.bundle);
+    EXPECT_FALSE(none.image(BrandPlate::fa));
+    EXPECT_FALSE(none.holds("fa-1024"));
+}
+
+} // namespace
+} // namespace tirak
