@@ -5,6 +5,7 @@
 #include "TirakCore/views/kit/TirakImages.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 namespace tirak {
 
@@ -113,6 +114,48 @@ void paintNavigationIcon(QPainter& painter, const QRectF& rect, NavigationGlyph 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, mask);
     painter.restore();
+}
+
+QIcon symbolIcon(const std::string& name, const QColor& color, int size)
+{
+    const auto art = TirakImages::shared().image(name, "svg");
+    if (!art)
+        return {};
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QImage image(QSize(size, size) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            art->paint(painter, placedRect(art->size(), QRectF(image.rect()), ContentMode::fit));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(image.rect(), color);
+        }
+        image.setDevicePixelRatio(scale);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+std::optional<QImage> sceneIllustration(IranScene scene, TirakImages& images)
+{
+    return images.backdrop(std::string(scene.rawValue()));
+}
+
+std::optional<QImage> sceneWidgetIllustration(IranScene scene, TirakImages& images)
+{
+    return images.thumbnail(std::string(scene.rawValue()), 512);
+}
+
+std::optional<QImage> themeImage(TirakTheme theme, IranScene scene, TirakImages& images)
+{
+    return images.backdrop(theme.resourceName(scene));
+}
+
+std::optional<QImage> themeWidgetImage(TirakTheme theme, Date date, TirakImages& images)
+{
+    return images.thumbnail(theme.resourceName(TirakTheme::widgetScene(date)), 512);
 }
 
 void paintGlass(QPainter& painter, const QPainterPath& surface, const std::optional<QColor>& tint, bool dark)

@@ -9,6 +9,8 @@
 #include "TirakCore/market/MarketInstrument.h"
 
 #include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -34,6 +36,10 @@ void paintListedArtwork(QPainter& painter, const QRectF& rect, std::string_view 
 void paintNavigationIcon(QPainter& painter, const QRectF& rect, NavigationGlyph glyph, bool selected,
                          const QColor& color, TirakImages& images);
 
+// A glyph of the bundle ("nav-tasks", "symbol-photo.on.rectangle") as an
+// icon in one colour, for buttons, menus and labels; null when absent.
+QIcon symbolIcon(const std::string& name, const QColor& color, int size = 16);
+
 // The glass surface: the panel colour, the tint over it, a faint outline.
 void paintGlass(QPainter& painter, const QPainterPath& surface, const std::optional<QColor>& tint, bool dark);
 
@@ -50,5 +56,14 @@ struct SceneryOptions {
 // theme's picture for the scene scaled to fill, under the scenery shade.
 void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, const SceneryOptions& options,
                   TirakImages& images);
+
+// A scene's own illustration (the iran theme's file), full size or as the
+// widgets' 512-pixel thumbnail; none when the file is absent.
+std::optional<QImage> sceneIllustration(IranScene scene, TirakImages& images);
+std::optional<QImage> sceneWidgetIllustration(IranScene scene, TirakImages& images);
+// A theme's full backdrop for a scene, and the widgets' turning background
+// (the thumbnail of the scene of the three-hour slot of `date`).
+std::optional<QImage> themeImage(TirakTheme theme, IranScene scene, TirakImages& images);
+std::optional<QImage> themeWidgetImage(TirakTheme theme, Date date, TirakImages& images);
 
 } // namespace tirak

@@ -4,6 +4,8 @@
 
 #include "TirakCore/kit/TirakType.h"
 #include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/platform/Preferences.h"
+#include "TirakCore/views/kit/AppearanceControls.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/LaunchOverlay.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
@@ -218,6 +220,16 @@ void drawBrand(QPainter& p, const QRect& rect, const SceneContext& c)
     paintGlass(p, glass, std::nullopt, c.dark());
 }
 
+// The settings section over preferences of its own (HOME is a temporary folder here).
+std::unique_ptr<QWidget> appearanceControls(const SceneContext& c)
+{
+    static Preferences defaults(Preferences::configHome() / "screenshots-appearance.json");
+    defaults.set("appearance.theme", "space");
+    defaults.set("appearance.simplePriceCards", true);
+    return std::make_unique<AppearanceControls>(c.persian(), defaults, [] {});
+}
+
+const SceneRegistrar appearance{{"kit-appearance-controls", {440, 260}, appearanceControls}};
 const SceneRegistrar icons{{"kit-icons", {720, 150}, {}, drawIcons}};
 const SceneRegistrar emblems{{"kit-emblems", {900, 700}, {}, drawEmblems}};
 const SceneRegistrar backdrops{{"kit-backdrops", {768, 576}, {}, drawBackdrops}};

@@ -164,6 +164,30 @@ TEST(ArtworkPainters, NavigationIconsAreTintedLikeTemplates)
     EXPECT_LT(plainInk, tinted);
 }
 
+TEST(ArtworkPainters, SymbolsAndTheWidgetsTurningBackground)
+{
+    viewtesting::application();
+    const QIcon icon = symbolIcon("symbol-photo.on.rectangle", Qt::red, 16);
+    ASSERT_FALSE(icon.isNull());
+    const QImage drawn = icon.pixmap(16, 16).toImage();
+    bool red = false;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            red = red || (drawn.pixelColor(x, y).alpha() > 200 && drawn.pixelColor(x, y).red() > 200);
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(symbolIcon("symbol-absent", Qt::red).isNull());
+
+    Bundle b;
+    writePicture(b.folder / "scene-space-prices.jpg", {1600, 1000}, Qt::blue, "JPG");
+    b.open();
+    // 10800 s after the reference date is the second slot: the prices scene.
+    const auto image = themeWidgetImage(TirakTheme::space, dateFromSecondsSinceReferenceDate(10800), *b.images);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(512, 320));
+    EXPECT_FALSE(themeWidgetImage(TirakTheme::space, dateFromSecondsSinceReferenceDate(0), *b.images));
+    EXPECT_FALSE(sceneIllustration(IranScene::isfahan, *b.images));
+}
+
 TEST(ArtworkPainters, GlassIsThePanelWithAFaintOutline)
 {
     viewtesting::application();

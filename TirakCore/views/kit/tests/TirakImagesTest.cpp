@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace tirak {
 namespace {
 
@@ -84,6 +87,32 @@ TEST(TirakImages, AMissingOrBrokenFileGivesNothingAndIsNotCached)
     EXPECT_FALSE(b.images->thumbnail("broken", 384));
     EXPECT_FALSE(b.images->holdsBackdrop("absent"));
     EXPECT_FALSE(b.images->holdsBadge("broken.svg"));
+}
+
+TEST(TirakImages, ManyThreadsShareTheCaches)
+{
+    Bundle b;
+    for (int i = 0; i < 4; ++i) {
+        writePicture(b.folder / ("photo-" + std::to_string(i) + ".jpg"), {640, 400}, Qt::darkCyan, "JPG");
+        writePicture(b.folder / ("logo-" + std::to_string(i) + ".png"), {32, 32}, Qt::darkCyan, "PNG");
+    }
+    b.open();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const std::string n = std::to_string((t + round) % 4);
+                failures += !b.images->backdrop("photo-" + n);
+                failures += !b.images->thumbnail("photo-" + n, 128 + 128 * (round % 2));
+                failures += !b.images->image("logo-" + n, "png");
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(b.images->holdsThumbnail("photo-0-256"));
 }
 
 TEST(TirakImages, TheBundleCarriesTheArtworkItNames)
