@@ -2,6 +2,7 @@
 
 #include "TirakCore/kit/TirakResources.h"
 #include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/LaunchOverlay.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QPainter>
@@ -61,7 +62,11 @@ void paintBrandMark(QPainter& painter, const QRectF& square)
         tile.addRoundedRect(square, side * 0.2, side * 0.2);
         painter.fillPath(tile, TirakColors::navy());
         const qreal inset = side * 0.08;
-        paintLatinWordmark(painter, square.adjusted(inset, inset, -inset, -inset));
+        const QRectF plate = square.adjusted(inset, inset, -inset, -inset);
+        if (BrandPlates::shared().image(BrandPlate::en))
+            paintWordmark(painter, plate, false, BrandPlates::shared());
+        else
+            paintLatinWordmark(painter, plate);
     }
     painter.restore();
 }

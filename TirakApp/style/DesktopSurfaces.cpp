@@ -1,7 +1,9 @@
 #include "TirakApp/style/DesktopSurfaces.h"
 
 #include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -68,44 +70,29 @@ void paintWorkspaceBackdrop(QPainter& painter, const QRectF& rect, bool popover,
     painter.restore();
 }
 
-void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
-                  const SurfaceLook& look)
+void paintPageScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
+                      const SurfaceLook& look)
 {
-    Q_UNUSED(scene);
-    Q_UNUSED(theme);
-    if (!overMaterial)
-        painter.fillRect(rect, TirakColors::paper(look.dark));
+    SceneryOptions options;
+    options.theme = theme;
+    options.dark = look.dark;
+    options.overMaterial = overMaterial;
+    options.simpleApp = look.simpleApp;
+    options.reduceTransparency = look.reduceTransparency;
+    options.increasedContrast = look.increasedContrast;
+    paintScenery(painter, rect, scene, options, TirakImages::shared());
 }
 
 void paintScenicGlass(QPainter& painter, const QRectF& rect, qreal cornerRadius, const SurfaceLook& look)
 {
     if (look.plainGlass())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = roundedPath(rect, cornerRadius);
-    painter.fillPath(path, withOpacity(TirakColors::panel(look.dark), 0.55));
-    painter.fillPath(path, withOpacity(TirakColors::paper(look.dark), 0.32));
-    painter.setPen(QPen(withOpacity(TirakColors::line(look.dark), 0.25), 0.75));
-    painter.drawPath(path);
-    painter.restore();
+    paintGlass(painter, roundedPath(rect, cornerRadius), withOpacity(TirakColors::paper(look.dark), 0.32), look.dark);
 }
 
 TirakTheme storedTheme()
 {
-    static constexpr std::pair<const char*, TirakTheme::Value> names[] = {
-        {"iran", TirakTheme::iran},   {"technology", TirakTheme::technology}, {"world", TirakTheme::world},
-        {"space", TirakTheme::space}, {"teen", TirakTheme::teen},             {"cars", TirakTheme::cars},
-        {"pink", TirakTheme::pink},   {"business", TirakTheme::business},
-    };
-    const auto raw = SharedSpace::defaults().string("appearance.theme");
-    if (raw) {
-        for (const auto& [name, value] : names) {
-            if (*raw == name)
-                return value;
-        }
-    }
-    return TirakTheme::iran;
+    return TirakAppearance::theme(SharedSpace::defaults());
 }
 
 WorkspaceBackdrop::WorkspaceBackdrop(bool popover, QWidget* parent) : QWidget(parent), popover_(popover)
@@ -137,7 +124,7 @@ void SceneryView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintScenery(painter, rect(), scene_, storedTheme(), overMaterial_, SurfaceLook::current());
+    paintPageScenery(painter, rect(), scene_, storedTheme(), overMaterial_, SurfaceLook::current());
 }
 
 ScenicGlass::ScenicGlass(qreal outset, qreal cornerRadius, QWidget* parent)

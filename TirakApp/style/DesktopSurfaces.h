@@ -5,7 +5,8 @@
 // pages put over the scenery. Each has a paint function (for tests and
 // painters) and a small widget that paints it.
 
-#include "TirakApp/style/KitStandIns.h"
+#include "TirakCore/kit/NavigationGlyph.h"
+#include "TirakCore/kit/TirakTheme.h"
 #include "TirakApp/style/SurfaceLook.h"
 
 #include <QRectF>
@@ -20,8 +21,8 @@ namespace tirak {
 void paintWorkspaceBackdrop(QPainter& painter, const QRectF& rect, bool popover, const SurfaceLook& look);
 
 // The page illustration; `overMaterial` leaves out the paper underneath.
-void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
-                  const SurfaceLook& look);
+void paintPageScenery(QPainter& painter, const QRectF& rect, IranScene scene, TirakTheme theme, bool overMaterial,
+                      const SurfaceLook& look);
 
 // The glass card in `rect` (already grown by its outset); nothing under the plain-surface rule.
 void paintScenicGlass(QPainter& painter, const QRectF& rect, qreal cornerRadius, const SurfaceLook& look);
