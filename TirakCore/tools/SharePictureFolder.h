@@ -1,0 +1,25 @@
+#pragma once
+
+// Where price pictures go before another program opens them: a folder only
+// the user can enter ("LomarinSharedPrices" under $XDG_RUNTIME_DIR, else under
+// the cache folder), never the shared temporary folder, where any local user
+// could read or replace them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tirak::SharePictureFolder {
+
+inline constexpr std::string_view folderName = "LomarinSharedPrices";
+
+// The folder, made if needed with mode 0700. None when it cannot be made
+// private: the place is not a real folder of this user, or cannot be created.
+std::optional<std::filesystem::path> prepare();
+
+// Writes `bytes` as "<stem>.png" in the folder (mode 0600, replaced whole).
+// `stem` keeps only ASCII letters, digits, "-" and "_". None on any failure.
+std::optional<std::filesystem::path> write(std::string_view stem, std::string_view bytes);
+
+} // namespace tirak::SharePictureFolder
