@@ -1,0 +1,120 @@
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
+
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+using Value = CalendarMarketPrices::Value;
+
+MarketInstrument item(const char* id) { return *MarketInstrument::fromID(id); }
+
+// 15:30 in Tehran on 20 Dey 1404.
+const Date now = dateFromSecondsSince1970(1'768'046'400);
+const CivilDay today = *CivilDay::validated(1404, 10, 20);
+
+bool until(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10'000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(2ms);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+QStringList texts(const QWidget& row)
+{
+    QStringList result;
+    for (const QLabel* label : row.findChildren<QLabel*>()) result << label->text();
+    return result;
+}
+
+class CalendarMarketSummaryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtesting::application(); }
+
+    CalendarMarketSummaryModel::Options options()
+    {
+        CalendarMarketSummaryModel::Options options;
+        options.clock = std::make_shared<ManualClock>(now);
+        options.fetch = [this](const CivilDay& day, const std::vector<MarketInstrument>&, std::stop_token) {
+            ++requests;
+            // The earlier day answers last, long after the later one.
+            if (day.day() == 18) std::this_thread::sleep_for(600ms);
+            return CalendarMarketPrices::Prices{
+                {item("USD"), Value{Decimal(day.day() * 1000), "IRT", Value::Method::average}},
+                {item("XAU"), Value{Decimal(3321), "USD", Value::Method::close}},
+            };
+        };
+        return options;
+    }
+
+    std::atomic<int> requests{0};
+};
+
+TEST_F(CalendarMarketSummaryViewTest, RowsOfTheSelectedDayOnly)
+{
+    CalendarMarketSummaryView view(*CivilDay::validated(1404, 10, 18), true,
+                                   {item("USD"), item("XAU"), item("IR-FOOLAD")}, options());
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    ASSERT_TRUE(until([&] { return requests == 1; }));
+    view.setSelection(*CivilDay::validated(1404, 10, 19), {item("USD"), item("XAU"), item("IR-FOOLAD")});
+    ASSERT_TRUE(until([&] { return !view.model().state().loading; }));
+    // Let the slow answer for the 18th come back: it is dropped.
+    std::this_thread::sleep_for(800ms);
+    QApplication::processEvents();
+
+    auto* dollar = view.findChild<QWidget*>("USD");
+    ASSERT_NE(dollar, nullptr);
+    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("19,000")));
+    // Persian: the unit to the left of the number, Latin digits.
+    viewtesting::render(view, {300, 200});
+    const QLabel* number = nullptr;
+    const QLabel* unit = nullptr;
+    for (const QLabel* label : dollar->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("19,000")) number = label;
+        if (label->text() == QString::fromUtf8("تومان")) unit = label;
+    }
+    ASSERT_TRUE(number && unit);
+    EXPECT_LT(unit->mapTo(&view, QPoint()).x(), number->mapTo(&view, QPoint()).x());
+    auto* ounce = view.findChild<QWidget*>("XAU");
+    ASSERT_NE(ounce, nullptr);
+    EXPECT_TRUE(texts(*ounce).contains(QString::fromUtf8("نرخ پایانی")));
+    EXPECT_TRUE(texts(*ounce).contains(QStringLiteral("$3,321")));
+    auto* share = view.findChild<QWidget*>("IR-FOOLAD");
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(texts(*share).contains(QString::fromUtf8("در دسترس نیست")));
+    EXPECT_TRUE(share->accessibleName().endsWith(QString::fromUtf8("در دسترس نیست")));
+}
+
+TEST_F(CalendarMarketSummaryViewTest, NothingForTomorrow)
+{
+    CalendarMarketSummaryView view(*CivilDay::validated(1404, 10, 21), false, {item("USD")}, options());
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+    for (const QLabel* label : view.findChildren<QLabel*>()) EXPECT_FALSE(label->isVisibleTo(&view));
+    EXPECT_EQ(requests, 0);
+    view.setSelection(today, {item("USD")});
+    ASSERT_TRUE(until([&] { return !view.model().state().loading; }));
+    EXPECT_EQ(requests, 1);
+    EXPECT_NE(view.findChild<QWidget*>("USD"), nullptr);
+}
+
+} // namespace
+} // namespace tirak
