@@ -106,7 +106,9 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
     gradient.setColorAt(0.75, sky.bottom);
     p.fillRect(image.rect(), gradient);
 
-    const bool mirrored = theme != TirakTheme::iran && (scene == IranScene::isfahan || scene == IranScene::kashan);
+    // Some scenes face the other way for variety; a rising chart never does.
+    const bool mirrored = theme != TirakTheme::iran && theme != TirakTheme::business &&
+                          (scene == IranScene::isfahan || scene == IranScene::kashan);
     const QPointF sunAt(mirrored ? 360 : 1240, sky.night ? 200 : 260);
     QRadialGradient glow(sunAt, 220);
     QColor halo = sky.sun;

@@ -77,6 +77,20 @@ TEST(LaunchOverlay, EndsClearsItsFlagAndLetsClicksThrough)
     }
 }
 
+TEST(LaunchOverlay, TurningOnReduceMotionRestartsAsAStillMark)
+{
+    viewtesting::application();
+    QWidget window;
+    window.resize(400, 300);
+    bool presented = true;
+    QPointer<LaunchOverlay> overlay = new LaunchOverlay(&window, false, [&] { presented = false; });
+    window.show();
+    overlay->setReduceMotion(true);
+    EXPECT_TRUE(overlay->reduceMotion());
+    EXPECT_TRUE(presented);
+    ASSERT_TRUE(waitFor([&] { return !presented; }));
+}
+
 TEST(LaunchOverlay, ClosingTheWindowEndsItEarly)
 {
     viewtesting::application();
