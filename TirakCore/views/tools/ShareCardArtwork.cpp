@@ -1,20 +1,48 @@
 #include "TirakCore/views/tools/ShareCardArtwork.h"
 
-#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/kit/MarketArtworkChoice.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/LaunchOverlay.h"
 #include "TirakCore/views/kit/TirakFonts.h"
+#include "TirakCore/views/kit/TirakImages.h"
+#include "TirakCore/views/tools/ToolWidgets.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace tirak {
 
-void paintShareCardPhotograph(QPainter&, const QRectF&, const MarketInstrument&)
+void paintShareCardPhotograph(QPainter& painter, const QRectF& frame, const MarketInstrument& item)
 {
-    // No photographs are bundled yet: the card is then ink with its top shade.
+    const auto photo = TirakImages::shared().backdrop(MarketArtwork::widgetArtworkResource(item));
+    if (!photo || photo->isNull()) return; // the card is then ink with its top shade
+    // Scaled to fill, kept against the trailing edge, fading out downwards.
+    QImage layer(frame.size().toSize() * 3, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter photoPainter(&layer);
+        photoPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF target(QPointF(), QSizeF(layer.size()));
+        photoPainter.drawImage(placedRect(QSizeF(photo->size()), target, ContentMode::fill, 1), *photo);
+        photoPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient mask(0, 0, 0, target.height());
+        mask.setColorAt(0.25, QColor(0, 0, 0, 255));
+        mask.setColorAt(0.51, QColor(0, 0, 0, qRound(0.86 * 255)));
+        mask.setColorAt(1, QColor(0, 0, 0, 0));
+        photoPainter.fillRect(target, mask);
+    }
+    painter.drawImage(frame, layer);
 }
 
 void paintShareCardWordmark(QPainter& painter, const QRectF& rect)
 {
+    BrandPlates& plates = BrandPlates::shared();
+    if (plates.image(BrandPlate::en)) {
+        paintWordmark(painter, rect, false, plates);
+        return;
+    }
+    // Without the brand plate in the bundle, the name set in the app typeface.
     painter.save();
     QFont font = TirakFonts::font(19, QFont::Black, false);
     const QString word = QStringLiteral("Lomarin");
@@ -28,17 +56,7 @@ void paintShareCardWordmark(QPainter& painter, const QRectF& rect)
 
 void paintShareCardEmblem(QPainter& painter, const QRectF& rect, const MarketInstrument& item)
 {
-    // A plain disc with the instrument's code until the kit's emblems are bundled.
-    painter.save();
-    painter.setPen(QPen(QColor(255, 255, 255, 60), 0.8));
-    painter.setBrush(TirakColors::jade(true).darker(220));
-    painter.drawEllipse(rect.adjusted(0.4, 0.4, -0.4, -0.4));
-    const QString code = QString::fromStdString(item.id()).left(3);
-    QFont font = TirakFonts::font(rect.height() * 0.32, QFont::Bold, false);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(rect, Qt::AlignCenter, code);
-    painter.restore();
+    paintInstrumentEmblem(painter, rect, item, true);
 }
 
 } // namespace tirak

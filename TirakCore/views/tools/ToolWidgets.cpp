@@ -1,7 +1,10 @@
 #include "TirakCore/views/tools/ToolWidgets.h"
 
+#include "TirakCore/kit/MarketArtworkChoice.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
+#include "TirakCore/views/kit/TirakImages.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -80,8 +83,18 @@ void InstrumentBadge::setInstrument(const std::optional<MarketInstrument>& item)
     update();
 }
 
-void paintInstrumentEmblem(QPainter& painter, const QRectF& rect, const MarketInstrument& item)
+void paintInstrumentEmblem(QPainter& painter, const QRectF& rect, const MarketInstrument& item, bool dark)
 {
+    TirakImages& images = TirakImages::shared();
+    const MarketArtworkChoice choice = MarketArtwork::choose(item);
+    const bool hasArtwork = choice.fit == ArtworkFit::coin
+                                ? images.image(MarketArtwork::coinLogoName(*item.asCrypto()), "png") != nullptr
+                                : images.image(choice.file.name, choice.file.extension) != nullptr
+                                      || (choice.listedBackdrop && images.backdrop(*choice.listedBackdrop));
+    if (hasArtwork) {
+        paintMarketArtwork(painter, rect, item, dark, images);
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(255, 255, 255, 60), 0.8));
@@ -94,29 +107,45 @@ void paintInstrumentEmblem(QPainter& painter, const QRectF& rect, const MarketIn
     painter.restore();
 }
 
+void paintTomanBadge(QPainter& painter, const QRectF& circle, const QColor& ring)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    painter.setClipPath(clip);
+    TirakImages& images = TirakImages::shared();
+    auto flag = images.image("flag-ir", "png");
+    if (!flag) flag = images.image("flag-ir", "svg");
+    if (flag) {
+        flag->paint(painter, placedRect(flag->size(), circle, ContentMode::fill));
+    } else {
+        // The flag's three bands, should the bundle lack it.
+        const qreal band = circle.height() / 3;
+        painter.fillRect(QRectF(circle.left(), circle.top(), circle.width(), band), QColor(0x23, 0x9F, 0x40));
+        painter.fillRect(QRectF(circle.left(), circle.top() + band, circle.width(), band), Qt::white);
+        painter.fillRect(QRectF(circle.left(), circle.top() + 2 * band, circle.width(), band + 1),
+                         QColor(0xDA, 0x00, 0x00));
+    }
+    painter.setClipping(false);
+    painter.setPen(QPen(ring, 0.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(0.3, 0.3, -0.3, -0.3));
+    painter.restore();
+}
+
 void InstrumentBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0.5, 0.5, width() - 1, height() - 1);
     if (item_) {
-        paintInstrumentEmblem(painter, circle, *item_);
+        paintInstrumentEmblem(painter, circle, *item_, isDarkPalette(*this));
         return;
     }
-    // Toman: the Iran flag's three bands in a circle, with a faint ring.
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    painter.setClipPath(clip);
-    const qreal band = circle.height() / 3;
-    painter.fillRect(QRectF(circle.left(), circle.top(), circle.width(), band), QColor(0x23, 0x9F, 0x40));
-    painter.fillRect(QRectF(circle.left(), circle.top() + band, circle.width(), band), Qt::white);
-    painter.fillRect(QRectF(circle.left(), circle.top() + 2 * band, circle.width(), band + 1), QColor(0xDA, 0x00, 0x00));
-    painter.setClipping(false);
     QColor ring = palette().color(QPalette::WindowText);
     ring.setAlphaF(0.12f);
-    painter.setPen(QPen(ring, 0.6));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(0.3, 0.3, -0.3, -0.3));
+    paintTomanBadge(painter, circle, ring);
 }
 
 CapsuleKey::CapsuleKey(const QString& title, Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph)

@@ -79,7 +79,10 @@ private:
     QColor fill_;
 };
 
-// Paints the fallback emblem of an instrument: a disc with its code.
-void paintInstrumentEmblem(QPainter& painter, const QRectF& rect, const MarketInstrument& item);
+// The instrument's emblem from the kit's artwork; a disc with its code when
+// the bundle has no picture for it.
+void paintInstrumentEmblem(QPainter& painter, const QRectF& rect, const MarketInstrument& item, bool dark);
+// The Iran flag in a circle with a faint ring, for toman.
+void paintTomanBadge(QPainter& painter, const QRectF& rect, const QColor& ring);
 
 } // namespace tirak

@@ -62,10 +62,10 @@ TEST_F(MarketShareCardTest, BothFormatsAtThreeTimesTheCanvas)
         EXPECT_FALSE(story.hasAlphaChannel());
 
         for (const QImage* image : {&square, &story}) {
-            // Without a photograph: ink at the bottom, darkened by the shade at the top.
+            // Ink at the bottom; the photograph and the shade above.
             const QColor bottom = image->pixelColor(2, image->height() - 3);
             EXPECT_EQ(bottom.rgb(), MarketShareCard::ink().rgb());
-            EXPECT_LT(image->pixelColor(2, 2).lightness(), MarketShareCard::ink().lightness());
+            EXPECT_NE(image->pixelColor(2, 2).rgb(), MarketShareCard::ink().rgb());
             // The footer's cyan rule starts at the left inset, 23 points in, in both languages.
             const auto rule = cyanRule(*image);
             ASSERT_TRUE(rule);
@@ -73,6 +73,21 @@ TEST_F(MarketShareCardTest, BothFormatsAtThreeTimesTheCanvas)
             EXPECT_GT(rule->y(), image->height() * 3 / 4);
         }
     }
+}
+
+TEST_F(MarketShareCardTest, WithoutAPhotographOnlyTheShadeDarkensTheTop)
+{
+    // A listing the bundle has no photograph of.
+    const auto listing = MarketInstrument::listed(
+        {"IR-NOPHOTO", "TEST", "آزمون", "Test", ListedGroup::iranStock, ListedUnit::tomanPerShare});
+    MarketPriceDisplay quote;
+    quote.primary = "12,340 toman";
+    quote.asOf = dateFromSecondsSince1970(1'778'563'800);
+    const auto card = MarketShareContent::make(listing, quote, false);
+    ASSERT_TRUE(card);
+    const QImage image = MarketShareCard::render(*card, MarketShareFormat::square);
+    EXPECT_LT(image.pixelColor(2, 2).lightness(), MarketShareCard::ink().lightness());
+    EXPECT_EQ(image.pixelColor(1077, 600).rgb(), MarketShareCard::ink().rgb());
 }
 
 TEST_F(MarketShareCardTest, APreviewIsTheCanvasScaledFromItsCorner)
