@@ -331,14 +331,19 @@ void drawBrand()
             text.translate(frame.width() / 2.0 - box.center().x(), 430 - box.bottom());
             p.fillPath(text, ink);
         }
-        p.setPen(QPen(cyan, 30, Qt::SolidLine, Qt::RoundCap));
-        // The brows rest just above the letters, pivoting at their inner ends.
+        p.setPen(QPen(cyan, 26, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        // The brows: short arches resting above the letters, each pivoting at its inner end.
+        const auto brow = [&](QPointF pivot, double length, double arch) {
+            QPainterPath path;
+            path.moveTo(pivot);
+            path.quadTo(pivot + QPointF(length / 2, -arch), pivot + QPointF(length, 4));
+            p.drawPath(path);
+        };
         if (brows & 1)
-            p.drawLine(QPointF(0.566 * frame.width(), 0.213 * frame.height()),
-                       QPointF(0.566 * frame.width() + 120, 0.213 * frame.height() - 8));
+            brow(QPointF(0.566 * frame.width(), 0.213 * frame.height()), 110, 34);
         if (brows & 2)
-            p.drawLine(QPointF(0.699 * frame.width(), 0.251 * frame.height()),
-                       QPointF(0.699 * frame.width() + 110, 0.251 * frame.height() + 6));
+            brow(QPointF(0.699 * frame.width(), 0.251 * frame.height()), 96, 28);
         return image;
     };
     save(signature(true, 3), "lomarin-en.png", "PNG");

@@ -60,7 +60,29 @@ void IranSceneryView::paintEvent(QPaintEvent*)
     options.overMaterial = overMaterial_;
     options.reduceTransparency = state.reduceTransparency;
     options.increasedContrast = state.increasedContrast;
-    paintScenery(painter, rect(), scene_, options, TirakImages::shared());
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5%6%7%8%9")
+                            .arg(QString::fromStdString(options.theme.resourceName(scene_)))
+                            .arg(ratio)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(options.simpleApp)
+                            .arg(options.dark)
+                            .arg(options.overMaterial)
+                            .arg(options.reduceTransparency)
+                            .arg(options.increasedContrast);
+    if (key != cachedKey_ || cached_.isNull()) {
+        cached_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cached_.fill(Qt::transparent);
+        cached_.setDevicePixelRatio(ratio);
+        QPainter page(&cached_);
+        page.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintScenery(page, QRectF(QPointF(), QSizeF(size())), scene_, options, TirakImages::shared());
+        page.end();
+        cachedKey_ = key;
+    }
+    painter.drawImage(QPointF(), cached_);
 }
 
 } // namespace tirak

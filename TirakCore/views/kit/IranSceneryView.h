@@ -32,6 +32,9 @@ private:
     Preferences& defaults_;
     AppearanceSettings& appearance_;
     std::uint64_t subscription_ = 0;
+    // The page as last drawn, rescaled only when its size or inputs change.
+    QImage cached_;
+    QString cachedKey_;
 };
 
 } // namespace tirak
