@@ -144,6 +144,7 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
     std::optional<MarketSnapshot> adopted;
     const Date now = clock_->now();
     // Failures are ignored: memory holds the snapshot and the next publish writes the file.
+    // A file that cannot be read is replaced, so the two programs share prices again.
     (void)coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         if (bytes) {
             // A snapshot the other program wrote after this refresh began wins.
@@ -154,7 +155,7 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
             }
         }
         return snapshot.encode();
-    });
+    }, defaultFileReadCap, UnreadableFile::replace);
 
     std::lock_guard lock(mutex_);
     if (adopted)

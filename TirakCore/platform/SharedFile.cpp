@@ -1,7 +1,9 @@
 #include "TirakCore/platform/SharedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,6 +56,21 @@ private:
     int fd_;
 };
 
+constexpr std::string_view temporaryMark = ".tmp.";
+
+// ".<name>.tmp.XXXXXX", the six characters as mkostemp picks them.
+bool isTemporaryName(std::string_view name)
+{
+    constexpr std::size_t randomLength = 6;
+    if (name.size() < 1 + 1 + temporaryMark.size() + randomLength || name.front() != '.') return false;
+    const std::string_view random = name.substr(name.size() - randomLength);
+    if (name.substr(name.size() - randomLength - temporaryMark.size(), temporaryMark.size()) != temporaryMark)
+        return false;
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -92,7 +109,7 @@ FileContents readFileContents(const fs::path& path, std::size_t maxBytes)
         return result;
     }
     if (!S_ISREG(info.st_mode)) {
-        result.error = FileError{FileError::Kind::io, "not a regular file: " + path.string()};
+        result.error = FileError{FileError::Kind::notRegular, "not a regular file: " + path.string()};
         return result;
     }
     result.stamp = stampOf(info);
@@ -128,11 +145,37 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes)
     return readFileContents(path, maxBytes).bytes;
 }
 
-std::optional<FileError> atomicWrite(const fs::path& path, std::string_view bytes)
+std::string temporaryFileTemplate(const fs::path& path)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A hidden name in the same folder: rename is atomic only within one file system.
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    return (folder / ("." + path.filename().string() + std::string(temporaryMark) + "XXXXXX")).string();
+}
+
+void removeAbandonedTemporaries(const fs::path& folder, std::chrono::seconds minimumAge)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(now - minimumAge).count();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!isTemporaryName(name)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (nanoseconds(info.st_mtim) > limit) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::optional<FileError> atomicWrite(const fs::path& path, std::string_view bytes)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    removeAbandonedTemporaries(folder);
+    std::string temporary = temporaryFileTemplate(path);
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return errorFromErrno(errno, "cannot create a temporary file for", path);
 
@@ -165,9 +208,17 @@ fs::path FileLock::lockPathFor(const fs::path& dataFile)
 FileLock::FileLock(const fs::path& dataFile, Mode mode)
 {
     const fs::path lockPath = lockPathFor(dataFile);
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Non-blocking so that a FIFO in the lock's place cannot stall the open;
+    // flock itself still waits for the holder.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         error_ = errorFromErrno(errno, "cannot open the lock", lockPath);
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error_ = FileError{FileError::Kind::notRegular, "not a regular file: " + lockPath.string()};
+        ::close(fd);
         return;
     }
     const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
@@ -205,12 +256,16 @@ void FileLock::release()
     fd_ = -1;
 }
 
-std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes)
+std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes,
+                                           UnreadableFile unreadable)
 {
     FileLock lock(path, FileLock::Mode::exclusive);
     if (!lock) return lock.error();
     FileContents current = readFileContents(path, maxBytes);
-    if (current.error) return current.error;
+    if (current.error) {
+        if (unreadable == UnreadableFile::stop) return current.error;
+        current.bytes.reset();
+    }
     std::optional<std::string> next = decide(current.bytes);
     if (!next) return std::nullopt;
     return atomicWrite(path, *next);

@@ -3,6 +3,7 @@
 // Files that both programs read and write: atomic replacement, an advisory
 // lock beside the file for read-decide-write steps, and capped reads.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +18,9 @@ struct FileError {
     enum class Kind {
         notFound,
         permissionDenied,
-        tooLarge, // larger than the caller's cap
-        io,       // anything else the system reported
+        tooLarge,   // larger than the caller's cap
+        notRegular, // a folder, FIFO, device or socket stands where the file should be
+        io,         // anything else the system reported
     };
     Kind kind = Kind::io;
     std::string message;
@@ -62,8 +64,20 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
 // version, never a part: a temporary file in the same folder is written and
 // synced, then renamed over the target (mode 0600), then the folder is synced.
 // On failure the old file is untouched and the temporary removed. The folder
-// must exist. Returns the error, or nothing on success.
+// must exist. Temporaries older than a minute that a killed writer left in the
+// folder are removed first. Returns the error, or nothing on success.
 std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes);
+
+// The template of the temporary beside `path` that atomic writers create with
+// mkostemp: ".<name>.tmp." followed by six random characters.
+std::string temporaryFileTemplate(const std::filesystem::path& path);
+
+// Removes what a writer killed between writing and renaming left in `folder`:
+// our own regular temporaries (named as temporaryFileTemplate makes them) last
+// modified more than `minimumAge` ago. A live writer touches its temporary
+// within that time, so only abandoned ones go.
+void removeAbandonedTemporaries(const std::filesystem::path& folder,
+                                std::chrono::seconds minimumAge = std::chrono::minutes(1));
 
 // An advisory lock on "<file>.lock" beside a data file, held for the lifetime
 // of the object. It excludes other processes and other threads of this one
@@ -74,7 +88,9 @@ class FileLock {
 public:
     enum class Mode { exclusive, shared };
 
-    // Blocks until the lock is held or has failed; check with `held()`.
+    // Blocks until the lock is held or has failed; check with `held()`. A lock
+    // path that is not a regular file (a FIFO, a device, a folder) fails at
+    // once instead of blocking in the open.
     explicit FileLock(const std::filesystem::path& dataFile, Mode mode = Mode::exclusive);
     ~FileLock();
     FileLock(FileLock&& other) noexcept;
@@ -100,10 +116,17 @@ private:
 // not exist); returning nothing leaves the file as it is.
 using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
 
+// What an update does with a current file that exists but cannot be read
+// (too large, not a regular file, an I/O error).
+enum class UnreadableFile {
+    stop,    // report the read error; `decide` does not run
+    replace, // `decide` sees no current contents and its result replaces the file
+};
+
 // Re-read, decide, write under the exclusive lock of the file, so that
-// concurrent updaters in any process never lose each other's changes. An
-// unreadable or too large current file stops the update before `decide` runs.
+// concurrent updaters in any process never lose each other's changes.
 std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
-                                           std::size_t maxBytes = defaultFileReadCap);
+                                           std::size_t maxBytes = defaultFileReadCap,
+                                           UnreadableFile unreadable = UnreadableFile::stop);
 
 } // namespace tirak

@@ -219,7 +219,7 @@ FiatRateService::Reservation FiatRateService::reserve(const std::filesystem::pat
         }
         writing = true;
         return dumpJson(jsonDate(at));
-    });
+    }, defaultFileReadCap, UnreadableFile::replace);
     if (writing) result = error ? Reservation(Failed{}) : Reservation(Acquired{});
     return result;
 }
@@ -364,6 +364,7 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
     }
     bool coordinated = false;
     // A write failure is ignored: memory keeps the update and the next publish writes the file.
+    // A file that cannot be read is replaced, so the two programs share rates again.
     (void)coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         coordinated = true;
         auto onFile = bytes ? FiatSnapshot::decode(*bytes) : std::nullopt;
@@ -373,7 +374,7 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
         if (!checkedBefore(memory_, part, since)) return std::nullopt;
         memory_ = update(memory_);
         return memory_.encode();
-    });
+    }, defaultFileReadCap, UnreadableFile::replace);
     if (coordinated) return;
     std::lock_guard lock(mutex_);
     if (checkedBefore(memory_, part, since)) memory_ = update(memory_);

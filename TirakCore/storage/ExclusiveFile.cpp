@@ -1,5 +1,7 @@
 #include "TirakCore/storage/ExclusiveFile.h"
 
+#include "TirakCore/platform/SharedFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -41,7 +43,8 @@ std::error_code writeDirectly(const std::filesystem::path& path, std::string_vie
 
 std::error_code writeFileWithoutOverwriting(const std::filesystem::path& path, std::string_view bytes)
 {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    removeAbandonedTemporaries(path.parent_path());
+    std::string temporary = temporaryFileTemplate(path);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return lastError();
     std::error_code error;

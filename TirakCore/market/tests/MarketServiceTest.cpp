@@ -4,11 +4,14 @@
 #include "TirakCore/market/MarketService.h"
 #include "TirakCore/market/QuoteFeeds.h"
 #include "TirakCore/platform/HttpTransport.h"
+#include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TestHttpServer.h"
 #include "MarketTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -254,6 +257,24 @@ TEST_F(MarketServiceTest, CacheFileThatIsNotJsonIsReplaced)
     auto service = makeService(cache);
     const auto result = service->refresh(false);
     EXPECT_EQ(readCache(), result);
+}
+
+// Left in place, such a file would keep both programs on their own memory for good.
+TEST_F(MarketServiceTest, CacheFileThatCannotBeReadIsReplacedByTheNextPublish)
+{
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"too large", [&] { testing::writeFile(cache, ""); std::filesystem::resize_file(cache, defaultFileReadCap + 1); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        std::filesystem::remove_all(cache.parent_path());
+        std::filesystem::create_directories(cache.parent_path());
+        make();
+        auto service = makeService(cache);
+        const auto result = service->refresh(true);
+        ASSERT_TRUE(std::filesystem::is_regular_file(cache)) << name;
+        EXPECT_EQ(readCache(), result) << name;
+    }
 }
 
 TEST_F(MarketServiceTest, RefreshWhereEveryExchangeFailedIsStillDated)

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <csignal>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -264,6 +267,97 @@ TEST(SharedFile, UpdateStopsOnAnUnreadableCurrentFile)
     EXPECT_EQ(error->kind, FileError::Kind::tooLarge);
     EXPECT_FALSE(decided);
     EXPECT_EQ(testing::readFile(file), "far too long for the cap");
+}
+
+TEST(SharedFile, ReplacingUpdateWritesOverAnUnreadableCurrentFile)
+{
+    TempDir dir;
+    const fs::path large = dir / "large";
+    testing::writeFile(large, "far too long for the cap");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    for (const fs::path& file : {large, fifo}) {
+        std::optional<std::string> seen = "not called";
+        const auto error = coordinatedUpdate(
+            file,
+            [&](const std::optional<std::string>& current) {
+                seen = current;
+                return std::optional<std::string>("fresh");
+            },
+            4, UnreadableFile::replace);
+        EXPECT_FALSE(error) << file;
+        EXPECT_FALSE(seen) << file;
+        EXPECT_EQ(testing::readFile(file), "fresh") << file;
+    }
+}
+
+// A FIFO in the lock's place would block a plain open until a writer came.
+TEST(SharedFile, LockWhereAFifoStandsFailsAtOnce)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    ASSERT_EQ(::mkfifo(FileLock::lockPathFor(file).c_str(), 0600), 0);
+
+    // On a time-out a writer end is opened so that a blocked open returns and the test ends.
+    const auto finishes = [&](auto& future) {
+        if (future.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+        const int writer = ::open(FileLock::lockPathFor(file).c_str(), O_WRONLY | O_NONBLOCK);
+        future.wait();
+        if (writer >= 0) ::close(writer);
+        return false;
+    };
+
+    auto locking = std::async(std::launch::async, [&] {
+        const FileLock lock(file);
+        return std::make_pair(lock.held(), lock.error().kind);
+    });
+    ASSERT_TRUE(finishes(locking)) << "the lock blocked on a FIFO";
+    const auto [held, kind] = locking.get();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(kind, FileError::Kind::notRegular);
+
+    auto updating = std::async(std::launch::async, [&] {
+        return coordinatedUpdate(file, [](const std::optional<std::string>&) { return std::optional<std::string>("x"); });
+    });
+    ASSERT_TRUE(finishes(updating)) << "the update blocked on a FIFO";
+    EXPECT_TRUE(updating.get());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(SharedFile, NextWriterRemovesTemporariesAKilledWriterLeftOverAMinuteAgo)
+{
+    TempDir dir;
+    const fs::path file = dir / "data.json";
+    const auto age = [&](const fs::path& path, std::chrono::seconds seconds) {
+        const auto when = fs::file_time_type::clock::now() - seconds;
+        fs::last_write_time(path, when);
+    };
+    struct Case {
+        std::string name;
+        std::chrono::seconds age;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".data.json.tmp.Ab3xYz", std::chrono::seconds(61), true},
+        {".prefs.json.tmp.q1W2e3", std::chrono::seconds(3600), true},
+        {".data.json.tmp.Zz9Yy8", std::chrono::seconds(10), false}, // a live writer's
+        {".data.json.tmp.short", std::chrono::seconds(3600), false},
+        {"data.json.tmp.Ab3xYz", std::chrono::seconds(3600), false},
+        {".notes.backup", std::chrono::seconds(3600), false},
+    };
+    for (const Case& c : cases) {
+        testing::writeFile(dir / c.name, "half written");
+        age(dir / c.name, c.age);
+    }
+    fs::create_directory(dir / ".folder.tmp.AAAAAA");
+    age(dir / ".folder.tmp.AAAAAA", std::chrono::seconds(3600));
+
+    ASSERT_FALSE(atomicWrite(file, "whole"));
+
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / ".folder.tmp.AAAAAA"));
+    EXPECT_EQ(testing::readFile(file), "whole");
 }
 
 // Exclusion between threads and processes is shown by the appender test above.

@@ -1,6 +1,7 @@
 // The rate service over loopback sources and a temporary "fiat-rates.json".
 
 #include "TirakCore/rates/FiatRateService.h"
+#include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/rates/tests/RateServiceTestSupport.h"
 #include "TirakCore/rates/tests/RateTestSupport.h"
 #include "TirakCore/testing/TempDir.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tirak {
@@ -321,6 +324,40 @@ TEST_F(FiatRateServiceTest, Markers)
         EXPECT_EQ(snapshot.checkedAt.has_value(), c.fetches) << c.name;
         EXPECT_EQ(std::filesystem::exists(cacheFile), c.fetches) << c.name;
         EXPECT_EQ(testing::readFile(marker), c.fetches ? markerAt(0s) : *c.marker) << c.name;
+    }
+}
+
+// Left in place, such a file would keep both programs on their own memory for good.
+TEST_F(FiatRateServiceTest, UnreadableCacheOrMarkerIsReplacedByTheNextPublish)
+{
+    const auto marker = FiatRateService::markerPath(cacheFile, FiatRateService::Part::board);
+    const auto tooLarge = [](const std::filesystem::path& file) {
+        testing::writeFile(file, "");
+        std::filesystem::resize_file(file, defaultFileReadCap + 1);
+    };
+    const auto fifo = [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"cache too large", cacheFile, tooLarge},
+        {"cache a FIFO", cacheFile, fifo},
+        {"marker too large", marker, tooLarge},
+        {"marker a FIFO", marker, fifo},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "group");
+        std::filesystem::create_directories(cacheFile.parent_path());
+        c.make(c.file);
+        server.clearRecords();
+
+        const FiatSnapshot snapshot = service()->refreshBoard(true);
+        EXPECT_EQ(sourceRequests(), 3u) << c.name;
+        ASSERT_TRUE(std::filesystem::is_regular_file(cacheFile)) << c.name;
+        EXPECT_EQ(onFile(), snapshot) << c.name;
+        EXPECT_EQ(testing::readFile(marker), dumpJson(jsonDate(noon))) << c.name;
     }
 }
 
