@@ -75,11 +75,24 @@ PortfolioDocument PortfolioDocument::decode(const std::optional<std::string>& by
 
     PortfolioDocument document;
     document.version = *version;
-    for (const auto& [key, value] : positions->items()) document.positions[key] = decodeRevision(value, key);
+    std::map<std::string, Revision> stored;
+    for (const auto& [key, value] : positions->items()) stored[key] = decodeRevision(value, key);
 
     if (document.version != 1) throw PortfolioStorageError::document();
-    for (const auto& [key, revision] : document.positions)
+    for (const auto& [key, revision] : stored)
         if (!valid(revision.amount, instrument(key))) throw PortfolioStorageError::document();
+
+    // Keys naming one instrument ("btc", "BTC") become its id, the newest revision
+    // winning (a zero one too), so that set() finds the holding and can remove it.
+    for (auto& [key, revision] : stored) {
+        const auto item = instrument(key);
+        const std::string canonical = item ? item->id() : key;
+        const auto [slot, inserted] = document.positions.try_emplace(canonical, revision);
+        if (inserted) continue;
+        const bool newer = revision.time > slot->second.time;
+        const bool tieUnderTheId = revision.time == slot->second.time && key == canonical;
+        if (newer || tieUnderTheId) slot->second = std::move(revision);
+    }
     return document;
 }
 
@@ -121,17 +134,18 @@ bool PortfolioDocument::set(const Decimal& amount, const MarketInstrument& item,
 
 PortfolioHoldings PortfolioDocument::holdings() const
 {
-    // Two keys may name one instrument ("btc" and "BTC"): the newer revision wins.
-    PortfolioHoldings result;
-    std::unordered_map<MarketInstrument, Date> times;
+    // Two keys may name one instrument ("btc" and "BTC"): the newer revision
+    // wins, and a newer zero one hides an older quantity.
+    std::unordered_map<MarketInstrument, const Revision*> newest;
     for (const auto& [key, revision] : positions) {
-        if (!(revision.amount > Decimal())) continue;
         const auto item = instrument(key);
         if (!item) continue;
-        if (const auto seen = times.find(*item); seen != times.end() && seen->second > revision.time) continue;
-        result.insert_or_assign(*item, revision.amount);
-        times.insert_or_assign(*item, revision.time);
+        const auto [slot, inserted] = newest.try_emplace(*item, &revision);
+        if (!inserted && revision.time > slot->second->time) slot->second = &revision;
     }
+    PortfolioHoldings result;
+    for (const auto& [item, revision] : newest)
+        if (revision->amount > Decimal()) result.emplace(item, revision->amount);
     return result;
 }
 

@@ -34,7 +34,7 @@ struct PortfolioDocument {
     };
 
     std::int64_t version = 1;
-    std::map<std::string, Revision> positions; // keyed by instrument id text as stored
+    std::map<std::string, Revision> positions; // keyed by instrument id; unknown keys as stored
 
     bool operator==(const PortfolioDocument&) const = default;
 
@@ -43,7 +43,9 @@ struct PortfolioDocument {
     // an invalid position).
     static PortfolioDocument read(const std::filesystem::path& url);
 
-    // The document of a file's bytes (absent bytes: the empty document), checked as read() does.
+    // The document of a file's bytes (absent bytes: the empty document), checked
+    // as read() does. Keys naming an instrument in any case are read as its id;
+    // of several for one instrument the newest revision is kept.
     static PortfolioDocument decode(const std::optional<std::string>& bytes);
     // Compact JSON with the keys "version" and "positions" (each: "amount", "time", "id").
     std::string encode() const;
@@ -54,7 +56,8 @@ struct PortfolioDocument {
     // clock has been set back.
     bool set(const Decimal& amount, const MarketInstrument& item, Date now);
 
-    // The positive positions whose keys name an instrument (ignoring case).
+    // The positive positions whose keys name an instrument (ignoring case); of
+    // two keys for one instrument the newer revision counts, even a zero one.
     PortfolioHoldings holdings() const;
 
     // Merges the holdings file at `from` into the shared file at `to` under the

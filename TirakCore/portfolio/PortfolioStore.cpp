@@ -1,6 +1,7 @@
 #include "TirakCore/portfolio/PortfolioStore.h"
 
 #include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/storage/SharedSpace.h"
 
 #include <exception>
@@ -10,13 +11,55 @@ namespace tirak {
 
 PortfolioStore::PortfolioStore() : PortfolioStore(SharedSpace::directory()) {}
 
+namespace {
+
+// The document of the file, read under its lock. A file that exists but is no
+// holdings document (damaged, too large, not a regular file, another version)
+// is moved aside and reported, so that the store starts empty and saving works
+// again. Errors that may pass (permission, I/O) are thrown as they are.
+PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now)
+{
+    const FileContents contents = readFileContents(file);
+    std::string reason;
+    if (contents.error) {
+        const auto kind = contents.error->kind;
+        if (kind != FileError::Kind::tooLarge && kind != FileError::Kind::notRegular)
+            throw PortfolioStorageError(PortfolioStorageError::Kind::file, contents.error->message);
+        reason = contents.error->message;
+    } else {
+        try {
+            return PortfolioDocument::decode(contents.bytes);
+        } catch (const PortfolioStorageError& error) {
+            if (error.kind() != PortfolioStorageError::Kind::decoding
+                && error.kind() != PortfolioStorageError::Kind::document)
+                throw;
+            reason = error.message();
+        }
+    }
+    std::error_code moveError;
+    const auto kept = SetAsideFiles::moveAside(file, now, moveError);
+    if (!kept)
+        throw PortfolioStorageError(PortfolioStorageError::Kind::file,
+                                    "cannot move aside " + file.string() + ": " + moveError.message());
+    SetAsideFiles::report({file, *kept, reason});
+    return {};
+}
+
+} // namespace
+
 PortfolioStore::PortfolioStore(const std::filesystem::path& directory, std::shared_ptr<Clock> clock)
     : file_(directory / "portfolio-holdings.json"), clock_(std::move(clock))
 {
     try {
         holdings_ = PortfolioDocument::read(file_).holdings();
     } catch (const PortfolioStorageError&) {
-        // An unreadable file leaves no holdings; every save reports it.
+        // Again under the lock, where an unusable file is moved aside; any other
+        // failure leaves no holdings and the next save reports it.
+        try {
+            const FileLock lock(file_);
+            if (lock) holdings_ = readOrSetAside(file_, clock_->now()).holdings();
+        } catch (const PortfolioStorageError&) {
+        }
     }
 }
 
@@ -53,26 +96,25 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     std::filesystem::create_directories(file_.parent_path(), folderError);
     if (folderError) throw PortfolioStorageError(PortfolioStorageError::Kind::file, folderError.message());
 
+    // The quantity is checked before anything is read or moved.
+    if (!PortfolioDocument::valid(amount, item)) throw PortfolioStorageError::amount();
+
     PortfolioDocument document;
     std::uint64_t sequence = 0;
-    std::exception_ptr failure;
-    const auto error = coordinatedUpdate(file_, [&](const std::optional<std::string>& current) -> std::optional<std::string> {
+    {
+        const FileLock fileLock(file_);
+        if (!fileLock) throw PortfolioStorageError(PortfolioStorageError::Kind::file, fileLock.error().message);
         {
             // Under the file's lock, so sequences follow the order of the file's versions.
             std::lock_guard lock(mutex_);
             sequence = ++writtenSequence_;
         }
-        try {
-            document = PortfolioDocument::decode(current);
-            if (!document.set(amount, item, clock_->now())) return std::nullopt;
-            return document.encode();
-        } catch (...) {
-            failure = std::current_exception();
-            return std::nullopt;
+        document = readOrSetAside(file_, clock_->now());
+        if (document.set(amount, item, clock_->now())) {
+            if (const auto error = atomicWrite(file_, document.encode()))
+                throw PortfolioStorageError(PortfolioStorageError::Kind::file, error->message);
         }
-    });
-    if (failure) std::rethrow_exception(failure);
-    if (error) throw PortfolioStorageError(PortfolioStorageError::Kind::file, error->message);
+    }
     publish(document.holdings(), sequence);
 }
 

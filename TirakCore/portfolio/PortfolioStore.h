@@ -24,8 +24,10 @@ public:
 
     // The store over the shared folder.
     PortfolioStore();
-    // The store over "portfolio-holdings.json" in `directory`. A file that
-    // cannot be read leaves the holdings empty.
+    // The store over "portfolio-holdings.json" in `directory`. A file that is
+    // no holdings document (damaged, too large, not a regular file, another
+    // version) is moved aside beside it and reported through SetAsideFiles;
+    // the holdings then start empty and saving works again.
     explicit PortfolioStore(const std::filesystem::path& directory,
                             std::shared_ptr<Clock> clock = Clock::system());
 
@@ -40,7 +42,8 @@ public:
     SubscriptionToken subscribe(HoldingsCallback callback);
     void unsubscribe(SubscriptionToken token);
 
-    // Stores the quantity of one instrument; throws PortfolioStorageError.
+    // Stores the quantity of one instrument; throws PortfolioStorageError. A
+    // file found unusable under the lock is moved aside as at the start.
     void save(const Decimal& amount, const MarketInstrument& item);
 
 private:

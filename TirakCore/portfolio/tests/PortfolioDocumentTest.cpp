@@ -161,6 +161,42 @@ TEST(PortfolioDocument, HoldingsNameInstrumentsIgnoringCase)
         << "of two keys for one instrument the newer revision counts";
 }
 
+TEST(PortfolioDocument, KeysForOneInstrumentBecomeItsIdAndTheNewestRevisionWins)
+{
+    const auto btcOf = [](const std::string& bytes) {
+        const auto document = PortfolioDocument::decode(bytes);
+        EXPECT_FALSE(document.positions.contains("btc"));
+        EXPECT_FALSE(document.positions.contains("Btc"));
+        return document;
+    };
+    const struct {
+        const char* name;
+        std::string positions;
+        const char* amount; // of "BTC" after reading
+        bool held;
+    } cases[] = {
+        {"lower case alone", position("btc", "2", 100), "2", true},
+        {"newer lower case wins", position("btc", "2", 200) + "," + position("BTC", "1", 100), "2", true},
+        {"newer upper case wins", position("btc", "2", 100) + "," + position("BTC", "1", 200), "1", true},
+        {"a newer zero hides an older quantity", position("btc", "2", 100) + "," + position("BTC", "0", 200), "0", false},
+        {"of three the newest", position("btc", "2", 100) + "," + position("Btc", "0", 300) + "," + position("BTC", "5", 200), "0", false},
+        {"equal times: the id's own key", position("btc", "2", 100) + "," + position("BTC", "1", 100), "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = btcOf(file(c.positions + "," + position("nothing", "4")));
+        EXPECT_EQ(document.positions.at("BTC").amount, decimal(c.amount));
+        EXPECT_TRUE(document.positions.contains("nothing")) << "a key naming no instrument stays as stored";
+        EXPECT_EQ(document.holdings().contains(MarketInstrument::crypto(CryptoAsset::btc)), c.held);
+    }
+
+    // A document built in memory with two keys counts the newer revision too.
+    PortfolioDocument document;
+    document.positions["btc"] = {decimal("2"), now, Uuid::random()};
+    document.positions["BTC"] = {decimal("0"), now + 1s, Uuid::random()};
+    EXPECT_TRUE(document.holdings().empty());
+}
+
 TEST(PortfolioDocument, EncodingRoundTrips)
 {
     PortfolioDocument document;
@@ -197,8 +233,8 @@ TEST_F(HoldingsImport, NewerRevisionsWinPerInstrument)
     EXPECT_EQ(merged.positions.at("USD").amount, decimal("9")) << "equal times keep the shared revision";
     EXPECT_EQ(merged.positions.at("BTC").amount, decimal("0")) << "a newer private removal wins";
     EXPECT_EQ(merged.positions.at("EUR").amount, decimal("6"));
-    EXPECT_EQ(merged.positions.at("ETH").amount, decimal("2")) << "keys match exactly, not ignoring case";
-    EXPECT_EQ(merged.positions.at("eth").amount, decimal("7"));
+    EXPECT_EQ(merged.positions.at("ETH").amount, decimal("7")) << "keys name instruments in any case";
+    EXPECT_FALSE(merged.positions.contains("eth"));
     EXPECT_FALSE(merged.holdings().contains(MarketInstrument::crypto(CryptoAsset::btc)));
 
     PortfolioDocument::importPrivateHoldings(older, shared);

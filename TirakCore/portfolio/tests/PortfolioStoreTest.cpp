@@ -1,10 +1,13 @@
 #include "TirakCore/portfolio/PortfolioStore.h"
 
+#include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -62,17 +65,83 @@ TEST(PortfolioStore, RefusedQuantityWritesNothing)
     EXPECT_FALSE(fs::exists(store.file()));
 }
 
-TEST(PortfolioStore, AnUnsoundFileIsNeverOverwritten)
+// Such a file is never lost: it is kept beside under a dated name, the user is
+// told once, and the store works again from an empty file.
+TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
+{
+    const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000)); // 2026-11-30T00:53:20Z
+    const std::string keptName = "portfolio-holdings.json.unreadable-20261130T005320Z";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool atStart; // found by the constructor, else by the first save
+    };
+    const auto bytes = [](std::string text) {
+        return [text](const fs::path& file) { testing::writeFile(file, text); };
+    };
+    const Case cases[] = {
+        {"another version", bytes(R"({"version":2,"positions":{}})"), true},
+        {"not JSON", bytes("{broken"), true},
+        {"negative amount", bytes(R"({"version":1,"positions":{"USD":{"amount":-1,"time":1,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}})"), true},
+        {"too large", [](const fs::path& file) { testing::writeFile(file, ""); fs::resize_file(file, defaultFileReadCap + 1); }, true},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, true},
+        {"broken after the start", bytes("{broken"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path file = dir / "portfolio-holdings.json";
+        SetAsideFiles::take();
+        if (c.atStart) c.make(file);
+        PortfolioStore store(dir.path(), clock);
+        if (!c.atStart) c.make(file);
+        EXPECT_TRUE(store.holdings().empty());
+        EXPECT_EQ(fs::exists(dir / keptName), c.atStart);
+
+        store.save(decimal("1"), usd());
+        EXPECT_EQ(store.holdings(), (PortfolioHoldings{{usd(), decimal("1")}}));
+        EXPECT_EQ(PortfolioDocument::read(file).holdings(), store.holdings());
+        EXPECT_TRUE(fs::exists(dir / keptName));
+
+        const auto told = SetAsideFiles::take();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().original, file);
+        EXPECT_EQ(told.front().keptAs, dir / keptName);
+        EXPECT_NE(told.front().message(false).find(keptName), std::string::npos);
+        EXPECT_NE(told.front().message(true).find(keptName), std::string::npos);
+        EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
+    }
+}
+
+TEST(PortfolioStore, AnEarlierKeptCopyIsNeverReplaced)
 {
     testing::TempDir dir;
-    for (const char* bytes : {R"({"version":2,"positions":{}})", "{broken"}) {
-        SCOPED_TRACE(bytes);
-        testing::writeFile(dir / "portfolio-holdings.json", bytes);
-        PortfolioStore store(dir.path());
-        EXPECT_TRUE(store.holdings().empty());
-        EXPECT_THROW(store.save(decimal("1"), usd()), PortfolioStorageError);
-        EXPECT_EQ(testing::readFile(store.file()), bytes);
-    }
+    const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000));
+    const fs::path file = dir / "portfolio-holdings.json";
+    testing::writeFile(file, "first");
+    PortfolioStore(dir.path(), clock);
+    testing::writeFile(file, "second");
+    PortfolioStore(dir.path(), clock);
+    EXPECT_EQ(testing::readFile(dir / "portfolio-holdings.json.unreadable-20261130T005320Z"), "first");
+    EXPECT_EQ(testing::readFile(dir / "portfolio-holdings.json.unreadable-20261130T005320Z-2"), "second");
+    EXPECT_EQ(SetAsideFiles::take().size(), 2u);
+}
+
+// With "btc" held and "BTC" written after, the holding could be neither seen
+// right nor removed.
+TEST(PortfolioStore, AHoldingStoredUnderAnotherCaseCanBeRemoved)
+{
+    testing::TempDir dir;
+    testing::writeFile(dir / "portfolio-holdings.json",
+                       R"({"version":1,"positions":{"btc":{"amount":2,"time":700000000,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}})");
+    PortfolioStore store(dir.path());
+    EXPECT_EQ(store.holdings(), (PortfolioHoldings{{btc(), decimal("2")}}));
+    store.save(decimal("0"), btc());
+    EXPECT_TRUE(store.holdings().empty());
+    const auto document = PortfolioDocument::read(store.file());
+    EXPECT_TRUE(document.holdings().empty());
+    EXPECT_EQ(document.positions.size(), 1u);
+    EXPECT_EQ(document.positions.at("BTC").amount, decimal("0"));
 }
 
 TEST(PortfolioStore, ASaveStartsFromTheFileNotFromMemory)
