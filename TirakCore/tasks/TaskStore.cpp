@@ -1,5 +1,8 @@
 #include "TirakCore/tasks/TaskStore.h"
 
+#include "TirakCore/platform/Clock.h"
+#include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/tasks/DueDateCoding.h"
 #include "TirakCore/tasks/TaskChangeSignal.h"
@@ -25,12 +28,14 @@ namespace {
 constexpr const char* schemaStatement =
     "CREATE TABLE IF NOT EXISTS tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, stage TEXT NOT NULL, due TEXT, "
     "position INTEGER NOT NULL)";
-constexpr const char* loadStatement = "SELECT id,title,stage,due,position FROM tasks ORDER BY\n"
+// The row id comes last so that an unreadable row can be named and deleted.
+constexpr const char* loadStatement = "SELECT id,title,stage,due,position,rowid FROM tasks ORDER BY\n"
                                       "CASE stage WHEN 'todo' THEN 0 WHEN 'inProgress' THEN 1 ELSE 2 END, position, id";
 constexpr const char* insertStatement = "INSERT INTO tasks (id,title,stage,due,position) VALUES (?,?,?,?,?)";
 constexpr const char* updateStatement = "UPDATE tasks SET title=?,due=? WHERE id=?";
 constexpr const char* placeStatement = "UPDATE tasks SET stage=?,position=? WHERE id=?";
 constexpr const char* deleteStatement = "DELETE FROM tasks WHERE id=?";
+constexpr const char* deleteRowStatement = "DELETE FROM tasks WHERE rowid=?";
 constexpr const char* migrationsStatement = "CREATE TABLE IF NOT EXISTS migrations (name TEXT PRIMARY KEY)";
 constexpr const char* importMarkStatement = "INSERT OR IGNORE INTO migrations(name) VALUES ('private-board')";
 
@@ -53,35 +58,35 @@ private:
     sqlite3_stmt* handle_;
 };
 
+// SQLite's own verdict that a file holds no database at all.
+struct NotADatabase {
+    std::string message;
+};
+
 // One open SQLite connection; it lives exactly as long as the operation that made it.
 class BoardConnection {
 public:
+    // A file that is not a database is moved aside once and a new board started.
     explicit BoardConnection(const fs::path& url)
     {
-        if (const auto folder = url.parent_path(); !folder.empty()) {
-            std::error_code error;
-            fs::create_directories(folder, error);
-            if (error) throw TaskStoreError(TaskStoreError::Kind::fileSystem, error.message());
-        }
-        sqlite3* handle = nullptr;
-        const int result = sqlite3_open_v2(url.c_str(), &handle, readWriteCreate, nullptr);
-        if (result != SQLITE_OK) {
-            const std::string message = handle ? sqlite3_errmsg(handle) : cannotOpen;
-            sqlite3_close(handle);
-            throw TaskStoreError::database(message);
-        }
-        if (!handle) throw TaskStoreError::database(cannotOpen);
-        handle_ = handle;
-        sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
         try {
-            run(schemaStatement); // "file is not a database" shows here, not at the open
-        } catch (...) {
-            sqlite3_close(handle_);
-            throw;
+            open(url);
+        } catch (const NotADatabase& failure) {
+            setAside(url, failure.message);
+            try {
+                open(url);
+            } catch (const NotADatabase& again) {
+                throw TaskStoreError::database(again.message);
+            }
         }
     }
 
     ~BoardConnection() { sqlite3_close(handle_); }
+
+    struct Loaded {
+        std::vector<BoardTask> tasks;
+        std::vector<UnreadableTask> unreadable;
+    };
     BoardConnection(const BoardConnection&) = delete;
     BoardConnection& operator=(const BoardConnection&) = delete;
 
@@ -118,17 +123,27 @@ public:
 
     void rollback() { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
-    std::vector<BoardTask> load()
+    // The readable tasks; unreadable rows are left out, or thrown when `strict`.
+    std::vector<BoardTask> load(bool strict = false) { return loadAll(strict).tasks; }
+
+    Loaded loadAll(bool strict = false)
     {
         const auto statement = prepare(loadStatement);
-        std::vector<BoardTask> tasks;
+        Loaded loaded;
         for (;;) {
             const int result = sqlite3_step(statement->get());
             if (result == SQLITE_DONE) break;
             if (result != SQLITE_ROW) throw failure();
-            tasks.push_back(readRow(statement->get()));
+            try {
+                loaded.tasks.push_back(readRow(statement->get()));
+            } catch (const TaskStoreError& error) {
+                if (strict) throw;
+                loaded.unreadable.push_back(
+                    {sqlite3_column_int64(statement->get(), 5), text(statement->get(), 0).value_or(std::string()),
+                     error.message()});
+            }
         }
-        return tasks;
+        return loaded;
     }
 
     void insert(const BoardTask& task)
@@ -145,6 +160,70 @@ public:
     }
 
 private:
+    void open(const fs::path& url)
+    {
+        if (const auto folder = url.parent_path(); !folder.empty()) {
+            std::error_code error;
+            fs::create_directories(folder, error);
+            if (error) throw TaskStoreError(TaskStoreError::Kind::fileSystem, error.message());
+        }
+        sqlite3* handle = nullptr;
+        const int result = sqlite3_open_v2(url.c_str(), &handle, readWriteCreate, nullptr);
+        if (result != SQLITE_OK) {
+            const std::string message = handle ? sqlite3_errmsg(handle) : cannotOpen;
+            sqlite3_close(handle);
+            throw TaskStoreError::database(message);
+        }
+        if (!handle) throw TaskStoreError::database(cannotOpen);
+        handle_ = handle;
+        sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
+        try {
+            run(schemaStatement); // "file is not a database" shows here, not at the open
+        } catch (...) {
+            const bool notADatabase = sqlite3_errcode(handle_) == SQLITE_NOTADB;
+            const std::string message = sqlite3_errmsg(handle_);
+            sqlite3_close(handle_);
+            handle_ = nullptr;
+            if (notADatabase) throw NotADatabase{message};
+            throw;
+        }
+    }
+
+    // Under a lock beside the file, so that of two processes finding it broken
+    // only one moves it, and never a board the other has just started.
+    static void setAside(const fs::path& url, const std::string& reason)
+    {
+        const FileLock lock(url);
+        if (!lock) throw TaskStoreError::database(reason);
+        if (!stillNotADatabase(url)) return;
+        std::error_code error;
+        const Date now = Clock::system()->now();
+        const auto kept = SetAsideFiles::moveAside(url, now, error);
+        if (!kept) throw TaskStoreError::database(reason);
+        // A leftover rollback journal belongs to the old file, never to the new board.
+        fs::path journal = url;
+        journal += "-journal";
+        if (fs::exists(journal, error)) {
+            fs::path keptJournal = *kept;
+            keptJournal += "-journal";
+            fs::rename(journal, keptJournal, error);
+        }
+        SetAsideFiles::report({url, *kept, reason});
+    }
+
+    static bool stillNotADatabase(const fs::path& url)
+    {
+        sqlite3* handle = nullptr;
+        bool broken = false;
+        if (sqlite3_open_v2(url.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
+            broken = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK
+                && sqlite3_errcode(handle) == SQLITE_NOTADB;
+        }
+        sqlite3_close(handle);
+        return broken;
+    }
+
     static std::optional<std::string> text(sqlite3_stmt* statement, int column)
     {
         const auto* bytes = sqlite3_column_text(statement, column);
@@ -271,6 +350,18 @@ std::vector<BoardTask> TaskStore::tasks() const
     return connection.load();
 }
 
+TaskBoard TaskStore::board() const
+{
+    BoardConnection connection(url_);
+    auto loaded = connection.loadAll();
+    return {std::move(loaded.tasks), std::move(loaded.unreadable)};
+}
+
+void TaskStore::removeUnreadable(std::int64_t row) const
+{
+    transaction(url_, [&](BoardConnection& connection) { connection.run(deleteRowStatement, {std::to_string(row)}); });
+}
+
 BoardTask TaskStore::add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const
 {
     BoardTask task{Uuid::random(), checkedTitle(title), column, dueDate, 0};
@@ -339,7 +430,7 @@ void TaskStore::restore(const BoardTask& task) const
 
 void TaskStore::importPrivateBoard(const fs::path& from) const
 {
-    const auto older = TaskStore(from).tasks();
+    const auto older = BoardConnection(from).load(true);
     transaction(url_, [&](BoardConnection& connection) {
         connection.run(migrationsStatement);
         connection.run(importMarkStatement);

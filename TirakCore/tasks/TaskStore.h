@@ -5,19 +5,38 @@
 // caller's thread and closes it before returning; every write is one
 // immediate transaction, and after each successful commit the store sends the
 // board change signal (TaskChangeSignal) so that every process reloads.
-// Every operation throws TaskStoreError.
+// Every operation throws TaskStoreError. A file SQLite finds is not a database
+// is moved aside (reported through SetAsideFiles) and the board starts empty.
 
 #include "TirakCore/storage/Uuid.h"
 #include "TirakCore/tasks/BoardTask.h"
 #include "TirakCore/tasks/TaskColumn.h"
 #include "TirakCore/tasks/TaskStoreError.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tirak {
+
+// A stored row that could not be read as a task; the rest of the board loads without it.
+struct UnreadableTask {
+    std::int64_t row = 0; // SQLite's row id, for removeUnreadable()
+    std::string id;       // the stored id text, as it is
+    std::string reason;   // the error that reading it gave
+
+    bool operator==(const UnreadableTask&) const = default;
+};
+
+struct TaskBoard {
+    std::vector<BoardTask> tasks;          // in board order
+    std::vector<UnreadableTask> unreadable; // in board order of their rows
+
+    bool operator==(const TaskBoard&) const = default;
+};
 
 class TaskStore {
 public:
@@ -31,8 +50,16 @@ public:
 
     const std::filesystem::path& url() const { return url_; }
 
-    // Every task in board order: lanes todo, inProgress, done, then position, then id text.
+    // Every readable task in board order: lanes todo, inProgress, done, then
+    // position, then id text. Rows that cannot be read are left out (see board()).
     std::vector<BoardTask> tasks() const;
+
+    // The readable tasks and the rows that could not be read (an unknown stage,
+    // an id that is no UUID, a due day that does not decode).
+    TaskBoard board() const;
+
+    // Deletes a row board() reported as unreadable; a row gone already is no error.
+    void removeUnreadable(std::int64_t row) const;
 
     // A new task at the end of `column`, its title trimmed of white space.
     BoardTask add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const;
@@ -55,7 +82,8 @@ public:
     // Puts a removed task back at its stored place, limited to its lane.
     void restore(const BoardTask& task) const;
 
-    // Appends the tasks of another board file once per database; later calls do nothing.
+    // Appends the tasks of another board file once per database; later calls do
+    // nothing. An unreadable row in the other board stops the import unwritten.
     void importPrivateBoard(const std::filesystem::path& from) const;
 
 private:

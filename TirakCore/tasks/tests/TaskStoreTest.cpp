@@ -1,11 +1,13 @@
 #include "TirakCore/tasks/TaskStore.h"
 
 #include "BusTesting.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -244,44 +246,48 @@ TEST_F(TaskStoreTest, UpdateOfARemovedTaskFailsAndChangesNothing)
     EXPECT_TRUE(store.tasks().empty());
 }
 
-TEST_F(TaskStoreTest, UnreadableRowsFailEveryLoad)
+// One bad row must not cost the user the whole board: the rest loads and
+// works, the row is reported and can be deleted.
+TEST_F(TaskStoreTest, UnreadableRowsAreReportedAndTheRestOfTheBoardWorks)
 {
     const struct {
         const char* name;
         const char* row;
-        TaskStoreError::Kind kind;
-        const char* message;
+        const char* id;
+        const char* reason;
     } cases[] = {
-        {"unknown stage", "('CCCCCCCC-0000-4000-8000-000000000000','t','doing',NULL,0)", TaskStoreError::Kind::invalidData,
-         "A stored task could not be read."},
+        {"unknown stage", "('CCCCCCCC-0000-4000-8000-000000000000','t','doing',NULL,0)",
+         "CCCCCCCC-0000-4000-8000-000000000000", "A stored task could not be read."},
         {"stage in other case", "('CCCCCCCC-0000-4000-8000-000000000000','t','Done',NULL,0)",
-         TaskStoreError::Kind::invalidData, "A stored task could not be read."},
-        {"id not a UUID", "('not-a-uuid','t','todo',NULL,0)", TaskStoreError::Kind::invalidData,
-         "A stored task could not be read."},
+         "CCCCCCCC-0000-4000-8000-000000000000", "A stored task could not be read."},
+        {"id not a UUID", "('not-a-uuid','t','todo',NULL,0)", "not-a-uuid", "A stored task could not be read."},
+        {"no id", "(NULL,'t','todo',NULL,0)", "", "A stored task could not be read."},
         {"day Esfand 1404 lacks", R"(('CCCCCCCC-0000-4000-8000-000000000000','t','todo','{"year":1404,"month":12,"day":30}',0))",
-         TaskStoreError::Kind::dueDate, "Invalid Persian civil date."},
+         "CCCCCCCC-0000-4000-8000-000000000000", "Invalid Persian civil date."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir caseDir;
         TaskStore board(caseDir / "tasks.sqlite");
-        board.add("fine", TaskColumn::todo, {});
+        const auto fine = board.add("fine", TaskColumn::todo, {});
         execute(board.url(), std::string("INSERT INTO tasks VALUES ") + c.row);
-        for (const auto& operation : std::vector<std::function<void()>>{
-                 [&] { board.tasks(); },
-                 [&] { board.add("more", TaskColumn::todo, {}); },
-                 [&] { board.remove(Uuid::random()); },
-             }) {
-            try {
-                operation();
-                ADD_FAILURE() << "loaded a broken row";
-            } catch (const TaskStoreError& error) {
-                EXPECT_EQ(error.kind(), c.kind);
-                EXPECT_STREQ(error.what(), c.message);
-            }
-        }
-        execute(board.url(), "DELETE FROM tasks WHERE title='t'");
-        EXPECT_EQ(board.tasks().size(), 1u) << "a failed operation wrote something";
+
+        EXPECT_EQ(board.tasks(), std::vector<BoardTask>{fine});
+        const auto loaded = board.board();
+        EXPECT_EQ(loaded.tasks, std::vector<BoardTask>{fine});
+        ASSERT_EQ(loaded.unreadable.size(), 1u);
+        EXPECT_EQ(loaded.unreadable.front().id, c.id);
+        EXPECT_EQ(loaded.unreadable.front().reason, c.reason);
+
+        const auto more = board.add("more", TaskColumn::todo, {});
+        EXPECT_EQ(more.position, 1);
+        board.advance(fine.id, TaskColumn::todo);
+        EXPECT_EQ(board.tasks().size(), 2u);
+
+        board.removeUnreadable(loaded.unreadable.front().row);
+        const auto after = board.board();
+        EXPECT_TRUE(after.unreadable.empty());
+        EXPECT_EQ(after.tasks.size(), 2u) << "only the unreadable row went";
     }
 }
 
@@ -365,14 +371,27 @@ TEST_F(TaskStoreTest, UnopenableLocationsReportTheirCause)
         EXPECT_EQ(error.kind(), TaskStoreError::Kind::database);
         EXPECT_FALSE(error.message().empty());
     }
-    testing::writeFile(dir / "garbage.sqlite", std::string(4096, 'x'));
-    try {
-        TaskStore(dir / "garbage.sqlite").tasks();
-        FAIL() << "read a board from garbage";
-    } catch (const TaskStoreError& error) {
-        EXPECT_EQ(error.kind(), TaskStoreError::Kind::database);
-        EXPECT_STREQ(error.what(), "file is not a database");
-    }
+}
+
+// Left in place, such a file would keep every operation failing for good.
+TEST_F(TaskStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndANewBoardStarts)
+{
+    SetAsideFiles::take();
+    const auto garbage = dir / "garbage.sqlite";
+    testing::writeFile(garbage, std::string(4096, 'x'));
+    TaskStore board(garbage);
+    EXPECT_TRUE(board.tasks().empty());
+    board.add("new", TaskColumn::todo, {});
+    EXPECT_EQ(board.tasks().size(), 1u);
+
+    const auto told = SetAsideFiles::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().original, garbage);
+    EXPECT_EQ(told.front().reason, "file is not a database");
+    EXPECT_EQ(told.front().keptAs.parent_path(), dir.path());
+    EXPECT_TRUE(told.front().keptAs.filename().string().starts_with("garbage.sqlite.unreadable-"));
+    EXPECT_EQ(testing::readFile(told.front().keptAs), std::string(4096, 'x'));
+    EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
 }
 
 TEST_F(TaskStoreTest, AWriterWaitsForTheLockThenGivesUp)
