@@ -14,10 +14,18 @@ inline constexpr const char* path = "/app/tirak/tasks";
 inline constexpr const char* interface = "app.tirak.tasks";
 inline constexpr const char* member = "changed";
 
-// Sends the signal and returns once the bus has routed it. Works from any thread,
-// without an event loop or a QCoreApplication. Without a reachable session bus
-// (DBUS_SESSION_BUS_ADDRESS unset, empty or dead) it does nothing.
+// Sends the signal and returns once it is written to the bus's socket, without
+// waiting for any answer (only the first send of a process connects, which
+// takes one round trip). A process may exit right after: the signal is still
+// delivered. Works from any thread, without an event loop or a
+// QCoreApplication. Without a reachable session bus (DBUS_SESSION_BUS_ADDRESS
+// unset, empty or dead) it does nothing.
 void post();
+
+// Returns once the bus has routed every signal this process posted, and the
+// ones meant for this process's own listeners have reached it (they are
+// delivered when the listener's thread runs its event loop). For tests.
+void waitUntilRouted();
 
 } // namespace TaskChangeSignal
 

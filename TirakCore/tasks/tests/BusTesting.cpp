@@ -66,6 +66,7 @@ bool processEventsUntil(const std::function<bool()>& done)
 void deliverPendingSignals()
 {
     testApplication();
+    TaskChangeSignal::waitUntilRouted();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -43,9 +43,7 @@ QCoreApplication& testApplication();
 // Runs the event loop until `done` or about 20 s have passed; the result is `done()`.
 bool processEventsUntil(const std::function<bool()>& done);
 
-// Delivers every signal that has already reached this process. Signals sent
-// by this process are waiting here once post() has returned, because post()
-// waits for the bus on the connection the listener also uses.
+// Delivers every signal this process has posted or already received.
 void deliverPendingSignals();
 
 // Counts board change signals received by this process.
