@@ -127,8 +127,11 @@ const Symbol* MarketYearArchive::symbol(std::string_view slug)
 std::map<PortfolioDay, const MarketYearArchive::Row*> MarketYearArchive::rowsByDay() const
 {
     std::map<PortfolioDay, const Row*> result;
-    for (const Row& row : days)
+    for (const Row& row : days) {
+        // A row of the wrong width is unusable; skipped here, it cannot hide a sound row of its date.
+        if (row.cells.size() != instruments.size()) continue;
         if (const auto day = PortfolioDay::fromISO(row.date)) result.try_emplace(*day, &row);
+    }
     return result;
 }
 

@@ -81,8 +81,9 @@ struct MarketYearArchive {
     static std::span<const Symbol> symbols();
     static const Symbol* symbol(std::string_view slug);
 
-    // The rows whose date reads as a day, keyed by day; of rows sharing a
-    // date the first in file order is kept. Pointers into `days`.
+    // The rows whose date reads as a day and that hold one cell per column,
+    // keyed by day; of such rows sharing a date the first in file order is
+    // kept. Pointers into `days`.
     std::map<PortfolioDay, const Row*> rowsByDay() const;
 
     // The row's prices in column order, from the columns whose slug is known

@@ -151,12 +151,30 @@ TEST(MarketYearArchive, RowsSharingADateKeepTheFirstInFileOrder)
     const auto rows = archive->rowsByDay();
     std::vector<std::string> dates;
     for (const auto& [day, row] : rows) dates.push_back(row->date);
-    // Ordered by day; the row dated "2025/06/02" is left out.
-    EXPECT_EQ(dates, (std::vector<std::string>{"2025-06-02", "2025-06-03", "2025-06-04", "2025-06-05", "2025-06-06"}));
+    // Ordered by day; the row dated "2025/06/02" and the short one of 2025-06-03 are left out.
+    EXPECT_EQ(dates, (std::vector<std::string>{"2025-06-02", "2025-06-04", "2025-06-05", "2025-06-06"}));
     const auto june5 = rows.find(*PortfolioDay::fromISO("2025-06-05"));
     ASSERT_NE(june5, rows.end());
     EXPECT_EQ(june5->second, &archive->days[1]); // not the later row of 99999s
     EXPECT_EQ(june5->second->cells[0].value, number("82100"));
+}
+
+TEST(MarketYearArchive, RowsOfTheWrongWidthNeverHideASoundRowOfTheirDate)
+{
+    const auto archive = Archive::decode(R"({"year":1404,
+        "instruments":[{"slug":"dollar","unit":"IRT"},{"slug":"euro","unit":"IRT"}],
+        "days":{"a":["2025-06-05",[81000]],
+                "b":["2025-06-05",[81000,95000,1]],
+                "c":["2025-06-05",[82100,95800]],
+                "d":["2025-06-06",[]]}})");
+    ASSERT_TRUE(archive);
+    const auto rows = archive->rowsByDay();
+    ASSERT_EQ(rows.size(), 1u) << "the day with only a short row has none";
+    const auto june5 = rows.find(*PortfolioDay::fromISO("2025-06-05"));
+    ASSERT_NE(june5, rows.end());
+    EXPECT_EQ(june5->second, &archive->days[2]);
+    EXPECT_EQ(priceTexts(archive->prices(*june5->second, exactUnit)),
+              (std::map<std::string, std::string>{{"USD", "82100"}, {"EUR", "95800"}}));
 }
 
 TEST(MarketYearArchive, PricesPairKnownSlugsByTheReadersUnitRule)
