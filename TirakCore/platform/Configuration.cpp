@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <unistd.h>
 #include <climits>
@@ -27,16 +28,17 @@ std::string executableFolder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-Configuration load()
+constexpr std::size_t configurationReadCap = 1024 * 1024;
+
+Configuration loadCurrent()
 {
-    std::optional<std::string> text;
-    if (const char* path = std::getenv("TIRAK_CONFIG"); path && *path) text = readFile(path);
-    if (!text) {
-        const auto folder = executableFolder();
-        if (!folder.empty()) text = readFile(folder + "/tirak.conf");
-        if (!text && !folder.empty()) text = readFile(folder + "/../share/tirak/tirak.conf");
+    std::vector<std::filesystem::path> candidates;
+    if (const char* path = std::getenv("TIRAK_CONFIG"); path && *path) candidates.emplace_back(path);
+    if (const auto folder = executableFolder(); !folder.empty()) {
+        candidates.emplace_back(folder + "/tirak.conf");
+        candidates.emplace_back(folder + "/../share/tirak/tirak.conf");
     }
-    auto configuration = Configuration::fromText(text ? *text : std::string(build::defaultConfiguration));
+    auto configuration = Configuration::load(candidates, build::defaultConfiguration, std::cerr);
     configuration.applyEnvironment();
     return configuration;
 }
@@ -71,11 +73,36 @@ Configuration Configuration::fromText(std::string_view text)
     return configuration;
 }
 
+Configuration Configuration::load(const std::vector<std::filesystem::path>& candidates, std::string_view builtIn,
+                                  std::ostream& diagnostics)
+{
+    for (const auto& path : candidates) {
+        const FileContents contents = readFileContents(path, configurationReadCap);
+        if (!contents.bytes && !contents.error) continue; // not there: the next place
+        std::string problem;
+        if (contents.error) {
+            problem = contents.error->message;
+        } else {
+            auto parsed = nlohmann::json::parse(*contents.bytes, nullptr, false);
+            if (parsed.is_object()) {
+                Configuration configuration;
+                configuration.root_ = std::move(parsed);
+                return configuration;
+            }
+            problem = "not a JSON object";
+        }
+        diagnostics << "tirak: the configuration file " << path.string() << " cannot be used (" << problem
+                    << "); using the built-in configuration" << std::endl;
+        break;
+    }
+    return fromText(builtIn);
+}
+
 const Configuration& Configuration::current()
 {
     std::lock_guard lock(currentMutex());
     auto& slot = currentSlot();
-    if (!slot) slot = std::make_unique<Configuration>(load());
+    if (!slot) slot = std::make_unique<Configuration>(loadCurrent());
     return *slot;
 }
 

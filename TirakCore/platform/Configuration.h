@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,13 @@ class Configuration {
 public:
     // Parses configuration text; a text that is not a JSON object gives an empty configuration.
     static Configuration fromText(std::string_view text);
+
+    // The configuration in the first of `candidates` that exists, else `builtIn`.
+    // A file that exists but cannot be used (unreadable, not a regular file,
+    // too large, not a JSON object) is reported in one line on `diagnostics`,
+    // and `builtIn` is used instead of any later candidate.
+    static Configuration load(const std::vector<std::filesystem::path>& candidates, std::string_view builtIn,
+                              std::ostream& diagnostics);
 
     // The configuration of this process, loaded once (thread-safe).
     static const Configuration& current();

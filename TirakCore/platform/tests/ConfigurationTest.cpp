@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <sstream>
 
 namespace tirak {
 namespace {
@@ -39,6 +42,46 @@ TEST(Configuration, BrokenTextIsEmpty)
     const std::string deep = R"({"services": {"nobitex": "https://api.test"}, "x": )" + std::string(50'000, '[')
                              + std::string(50'000, ']') + "}";
     EXPECT_EQ(Configuration::fromText(deep).service("nobitex"), std::nullopt);
+}
+
+// Half-working outcomes (no services at all from a broken file) left a new
+// user with no prices and no word why.
+TEST(Configuration, AFileThatCannotBeUsedIsReportedOnceAndTheBuiltInOneUsed)
+{
+    testing::TempDir dir;
+    const std::string builtIn = R"({"services": {"nobitex": "https://built.in"}})";
+    testing::writeFile(dir / "good.conf", R"({"services": {"nobitex": "https://from.file"}})");
+    testing::writeFile(dir / "broken.conf", "{not json");
+    testing::writeFile(dir / "array.conf", "[1, 2]");
+    testing::writeFile(dir / "large.conf", "");
+    std::filesystem::resize_file(dir / "large.conf", 2 * 1024 * 1024);
+    std::filesystem::create_directory(dir / "folder.conf");
+    const struct {
+        const char* name;
+        std::vector<std::filesystem::path> candidates;
+        const char* nobitex;
+        bool reported;
+    } cases[] = {
+        {"a good file", {dir / "good.conf"}, "https://from.file", false},
+        {"missing files are passed over", {dir / "missing.conf", dir / "good.conf"}, "https://from.file", false},
+        {"none at all", {dir / "missing.conf"}, "https://built.in", false},
+        {"not JSON", {dir / "broken.conf", dir / "good.conf"}, "https://built.in", true},
+        {"not an object", {dir / "array.conf"}, "https://built.in", true},
+        {"too large", {dir / "large.conf"}, "https://built.in", true},
+        {"a folder", {dir / "folder.conf"}, "https://built.in", true},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream diagnostics;
+        const auto configuration = Configuration::load(c.candidates, builtIn, diagnostics);
+        EXPECT_EQ(configuration.service("nobitex"), c.nobitex) << c.name;
+        const std::string said = diagnostics.str();
+        if (c.reported) {
+            EXPECT_NE(said.find(c.candidates.front().string()), std::string::npos) << c.name << ": " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.name;
+        }
+    }
 }
 
 TIRAK_CHILD_ROLE("print-configuration")
