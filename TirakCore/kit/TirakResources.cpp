@@ -1,6 +1,7 @@
 #include "TirakCore/kit/TirakResources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
@@ -45,28 +46,36 @@ std::optional<fs::path> ResourceBundle::url(std::string_view name, std::string_v
     return it->second;
 }
 
-std::optional<fs::path> TirakResources::locateBundle(const fs::path& executable)
+std::vector<fs::path> TirakResources::searchedFolders(const fs::path& executable, const fs::path& sourceFolder)
+{
+    return {executable.parent_path() / bundleName, sourceFolder};
+}
+
+std::optional<fs::path> TirakResources::locateBundle(const fs::path& executable, const fs::path& sourceFolder)
 {
     std::error_code error;
-    const fs::path beside = executable.parent_path() / bundleName;
-    if (fs::is_directory(beside, error))
-        return beside;
-    const fs::path source(TIRAK_SOURCE_RESOURCES);
-    if (fs::is_directory(source, error))
-        return source;
+    for (const fs::path& folder : searchedFolders(executable, sourceFolder))
+        if (fs::is_directory(folder, error)) return folder;
     return std::nullopt;
+}
+
+ResourceBundle TirakResources::openBundle(const fs::path& executable, const fs::path& sourceFolder)
+{
+    if (const auto folder = locateBundle(executable, sourceFolder)) return ResourceBundle(*folder);
+    // A packaging fault, not a crash: say where we looked and stop without a core dump.
+    std::cerr << "unable to find bundle named Tirak_TirakCore; searched:";
+    for (const fs::path& folder : searchedFolders(executable, sourceFolder)) std::cerr << ' ' << folder.string();
+    std::cerr << std::endl;
+    std::fflush(nullptr);
+    // No static destructors: other threads may still be running.
+    std::_Exit(1);
 }
 
 const ResourceBundle& TirakResources::bundle()
 {
     static const ResourceBundle bundle = [] {
         std::error_code error;
-        const auto folder = locateBundle(fs::read_symlink("/proc/self/exe", error));
-        if (!folder) {
-            std::cerr << "unable to find bundle named Tirak_TirakCore" << std::endl;
-            std::abort();
-        }
-        return ResourceBundle(*folder);
+        return openBundle(fs::read_symlink("/proc/self/exe", error));
     }();
     return bundle;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tirak {
 
@@ -34,12 +35,20 @@ struct TirakResources {
     static constexpr std::string_view bundleName = "Tirak_TirakCore.bundle";
 
     // Found once per process. A program without a bundle is a packaging
-    // fault: it stops with "unable to find bundle named Tirak_TirakCore".
+    // fault: it says "unable to find bundle named Tirak_TirakCore" and which
+    // folders it searched on standard error, and exits with status 1.
     static const ResourceBundle& bundle();
 
     // Where bundle() looks, first match wins: beside the executable, then the
-    // source tree's folder. None when neither exists.
-    static std::optional<std::filesystem::path> locateBundle(const std::filesystem::path& executable);
+    // source tree's folder.
+    static std::vector<std::filesystem::path> searchedFolders(const std::filesystem::path& executable,
+                                                              const std::filesystem::path& sourceFolder = TIRAK_SOURCE_RESOURCES);
+    // The first of the searched folders that exists; none when neither does.
+    static std::optional<std::filesystem::path> locateBundle(const std::filesystem::path& executable,
+                                                             const std::filesystem::path& sourceFolder = TIRAK_SOURCE_RESOURCES);
+    // The bundle located as above, or the message and exit status 1.
+    static ResourceBundle openBundle(const std::filesystem::path& executable,
+                                     const std::filesystem::path& sourceFolder = TIRAK_SOURCE_RESOURCES);
 };
 
 } // namespace tirak

@@ -35,6 +35,19 @@ TEST(TirakResources, FallsBackToTheSourceFolder)
     EXPECT_EQ(TirakResources::locateBundle(program), beside / "Tirak_TirakCore.bundle");
 }
 
+// A missing bundle used to abort with a core dump and no hint where it was looked for.
+TEST(TirakResourcesDeathTest, AMissingBundleNamesTheFoldersSearchedAndExitsWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Fixed paths: the death test runs again in a child, which must see the same ones.
+    const fs::path program = "/nonexistent-tirak/bin/lomarin";
+    const fs::path source = "/nonexistent-tirak/source-resources";
+    EXPECT_FALSE(TirakResources::locateBundle(program, source));
+    EXPECT_EXIT(TirakResources::openBundle(program, source), ::testing::ExitedWithCode(1),
+                "unable to find bundle named Tirak_TirakCore; searched: "
+                "/nonexistent-tirak/bin/Tirak_TirakCore.bundle /nonexistent-tirak/source-resources");
+}
+
 TEST(ResourceBundle, LooksUpByNameAndExtension)
 {
     TempDir folder;
