@@ -2,7 +2,9 @@
 // takes a fixed latency L. The pass sends twelve requests, but the longest
 // chain of dependent ones is three (Tabdeal's exchange information, then two
 // rounds of four depth requests), so a pass should take about 3 L, not 12 L.
-// The counter "L" reports the pass time in units of L.
+// The counter "L" reports the pass time in units of L, "chains" in units of
+// the longest chain (goal: at most 1.1). "connections" counts those the first pass opened,
+// "laterNew" those all later passes opened (goal: none, as they are kept).
 
 #include "TirakCore/market/MarketService.h"
 #include "TirakCore/market/QuoteFeeds.h"
@@ -19,6 +21,8 @@
 namespace {
 
 using namespace tirak;
+
+constexpr int longestChain = 3;
 using testing::TestHttpAnswer;
 using testing::TestHttpRequest;
 using testing::TestHttpServer;
@@ -81,16 +85,22 @@ void BM_FullRefreshPass(benchmark::State& state)
 
     double seconds = 0;
     std::size_t rows = 0;
+    std::size_t afterFirstPass = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
         const auto snapshot = service.refresh(true);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         rows = snapshot.rows.size();
+        if (afterFirstPass == 0) afterFirstPass = server.connectionCount();
     }
     const double passes = static_cast<double>(state.iterations());
     state.counters["L"] = seconds / passes / std::chrono::duration<double>(latency).count();
+    state.counters["chains"] = state.counters["L"] / longestChain;
     state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
     state.counters["rows"] = static_cast<double>(rows);
+    // Connections kept from pass to pass: the later passes should open none.
+    state.counters["connections"] = static_cast<double>(afterFirstPass);
+    state.counters["laterNew"] = static_cast<double>(server.connectionCount() - afterFirstPass);
 }
 BENCHMARK(BM_FullRefreshPass)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -5,7 +5,9 @@
 // beside it; here they stand in as a Tehran feed of two dependent requests and
 // a world feed of one. The longest chain is therefore 2 L, and the counter
 // "chains" reports the refresh time in units of it: near 1 when everything
-// that can run at once does.
+// that can run at once does (goal: at most 1.1). "connections" counts those
+// the first pass opened, "laterNew" those all later passes opened (goal:
+// none, as they are kept).
 
 #include "TirakCore/platform/HttpTransport.h"
 #include "TirakCore/rates/FiatRateService.h"
@@ -108,6 +110,7 @@ void BM_FullRateRefresh(benchmark::State& state)
 
     double seconds = 0;
     std::size_t rows = 0;
+    std::size_t afterFirstPass = 0;
     for (auto _ : state) {
         // Far enough on that both parts are due and the per-dollar table is asked for again.
         clock->advance(std::chrono::seconds(FiatRateService::tableSpacing) + std::chrono::seconds(1));
@@ -117,11 +120,15 @@ void BM_FullRateRefresh(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         rows = snapshot.rows.size();
         if (server.requestCount() - before != 7) state.SkipWithError("the refresh did not ask every source once");
+        if (afterFirstPass == 0) afterFirstPass = server.connectionCount();
     }
     const double passes = static_cast<double>(state.iterations());
     state.counters["chains"] = seconds / passes / (longestChain * std::chrono::duration<double>(latency).count());
     state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
     state.counters["rows"] = static_cast<double>(rows);
+    // Connections kept from pass to pass: the later passes should open none.
+    state.counters["connections"] = static_cast<double>(afterFirstPass);
+    state.counters["laterNew"] = static_cast<double>(server.connectionCount() - afterFirstPass);
 }
 BENCHMARK(BM_FullRateRefresh)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <list>
+#include <memory>
 #include <limits>
 #include <mutex>
 
@@ -17,6 +20,74 @@ namespace {
 
 using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// One transfer at a time: a multi handle (whose wait a cancellation can
+// interrupt) with its easy handle. The multi handle keeps the connections its
+// transfers opened, so using the pair again for the same origin reuses them
+// and skips the TCP and TLS handshakes.
+struct Channel {
+    static constexpr long maxConnections = 4;
+
+    std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
+    std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+    std::deque<std::string> origins; // those its connections may lead to, most recent first
+
+    Channel()
+    {
+        if (multi) curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, maxConnections);
+    }
+    bool valid() const { return multi && easy; }
+};
+
+// The idle channels of the process, handed to the next request for an origin
+// they have connections to; any thread may take one.
+class ChannelPool {
+public:
+    static constexpr std::size_t maxIdle = 32;
+
+    std::unique_ptr<Channel> take(const std::string& origin)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = std::find_if(idle_.begin(), idle_.end(), [&](const std::unique_ptr<Channel>& channel) {
+                return std::find(channel->origins.begin(), channel->origins.end(), origin) != channel->origins.end();
+            });
+            if (found != idle_.end()) {
+                auto channel = std::move(*found);
+                idle_.erase(found);
+                return channel;
+            }
+        }
+        return std::make_unique<Channel>();
+    }
+
+    void give(std::unique_ptr<Channel> channel, const std::string& origin)
+    {
+        auto& origins = channel->origins;
+        origins.erase(std::remove(origins.begin(), origins.end(), origin), origins.end());
+        origins.push_front(origin);
+        if (origins.size() > static_cast<std::size_t>(Channel::maxConnections)) origins.pop_back();
+        std::unique_ptr<Channel> dropped;
+        std::lock_guard lock(mutex_);
+        idle_.push_front(std::move(channel));
+        // The least recently used channel goes, and its connections close with it.
+        if (idle_.size() > maxIdle) {
+            dropped = std::move(idle_.back());
+            idle_.pop_back();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::list<std::unique_ptr<Channel>> idle_; // most recently used first
+};
 
 // Process-wide libcurl state. The DNS cache and TLS sessions are shared by all
 // calls so that the many small requests to one exchange skip lookups and full handshakes.
@@ -30,6 +101,8 @@ public:
     }
 
     CURLSH* share() const { return share_; }
+
+    ChannelPool& channels() { return channels_; }
 
 private:
     CurlGlobal()
@@ -54,14 +127,9 @@ private:
 
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+    ChannelPool channels_;
 };
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -215,7 +283,7 @@ HttpTransport::HttpTransport(Options options)
 
 HttpResult HttpTransport::perform(const HttpRequest& request)
 {
-    const CurlGlobal& global = CurlGlobal::instance();
+    CurlGlobal& global = CurlGlobal::instance();
     if (request.cancellation.stop_requested())
         return cancelled();
     if (auto refused = checkHttpUrl(request.url))
@@ -226,16 +294,26 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         return timedOut(request.timeout);
     const auto deadline = SteadyClock::now() + request.timeout;
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
+    // The channel goes back to the pool filed under the origin it last spoke to.
+    std::string origin = httpOrigin(request.url).value_or(std::string());
+    struct Lease {
+        ChannelPool& pool;
+        std::unique_ptr<Channel> channel;
+        const std::string& origin;
+        ~Lease()
+        {
+            if (channel && channel->valid()) pool.give(std::move(channel), origin);
+        }
+    } lease{global.channels(), global.channels().take(origin), origin};
+    if (!lease.channel->valid())
         return HttpError{HttpErrorKind::network, "libcurl could not start a transfer"};
+    CURLM* const multi = lease.channel->multi.get();
 
     std::atomic<bool> stop{false};
-    // Declared after the multi handle so it is gone before the handle is cleaned up.
+    // Declared after the lease so it is gone before the channel goes back to the pool.
     const std::stop_callback onStop(request.cancellation, [&] {
         stop = true;
-        curl_multi_wakeup(multi.get());
+        curl_multi_wakeup(multi);
     });
 
     std::string url = request.url;
@@ -264,7 +342,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         transfer.maxBodySize = request.maxBodySize;
         std::array<char, CURL_ERROR_SIZE> errorText{};
 
-        CURL* handle = easy.get();
+        CURL* handle = lease.channel->easy.get();
         curl_easy_reset(handle);
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -309,7 +387,8 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }
 
-        const CURLcode code = run(multi.get(), handle, stop);
+        const CURLcode code = run(multi, handle, stop);
+        origin = httpOrigin(url).value_or(std::string());
         if (stop)
             return cancelled();
         if (code != CURLE_OK)

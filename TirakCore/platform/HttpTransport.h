@@ -1,7 +1,9 @@
 #pragma once
 
-// The HTTP client over libcurl: one easy handle per call, so any number of
-// threads may call perform() at once.
+// The HTTP client over libcurl. Any number of threads may call perform() at
+// once: each call takes a handle pair of its own from a process-wide pool,
+// which keeps the connections it opened, so later requests to the same host
+// (in this pass or the next) reuse them instead of connecting again.
 
 #include "TirakCore/platform/HttpClient.h"
 

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -52,7 +53,13 @@ std::optional<UrlParts> parse(std::string_view url, CURLUcode* failure = nullptr
     return parts;
 }
 
+std::atomic<bool> plainLoopbackAllowed{false};
+
 } // namespace
+
+void allowLoopbackPlainHttp(bool allowed) { plainLoopbackAllowed = allowed; }
+
+bool loopbackPlainHttpAllowed() { return plainLoopbackAllowed; }
 
 bool isLoopbackHost(std::string_view host)
 {
@@ -90,6 +97,8 @@ std::optional<HttpError> checkHttpUrl(std::string_view url)
         return HttpError{HttpErrorKind::invalidURL, "URL without host: " + std::string(url)};
     if (parts->scheme == "http" && !isLoopbackHost(parts->host))
         return HttpError{HttpErrorKind::notAllowed, "plain http is allowed for loopback hosts only: " + std::string(url)};
+    if (parts->scheme == "http" && !loopbackPlainHttpAllowed())
+        return HttpError{HttpErrorKind::notAllowed, "plain http is not allowed: " + std::string(url)};
     return std::nullopt;
 }
 
@@ -102,6 +111,15 @@ std::optional<HttpError> checkHttpRedirect(std::string_view from, std::string_vi
     if (source && target && source->scheme == "https" && target->scheme != "https")
         return HttpError{HttpErrorKind::notAllowed, "redirect from https to http refused: " + std::string(to)};
     return std::nullopt;
+}
+
+std::optional<std::string> httpOrigin(std::string_view url)
+{
+    const auto parts = parse(url);
+    if (!parts) return std::nullopt;
+    std::string host = parts->host;
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return parts->scheme + "://" + host + ":" + parts->port;
 }
 
 bool isSameHttpOrigin(std::string_view a, std::string_view b)

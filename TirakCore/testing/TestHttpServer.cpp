@@ -1,7 +1,15 @@
 #include "TirakCore/testing/TestHttpServer.h"
 
+#include "TirakCore/platform/HttpUrlPolicy.h"
+
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <stdexcept>
 
@@ -151,9 +159,12 @@ TestHttpAnswer TestHttpAnswer::asChunked() const
 
 TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>())
 {
+    // Whoever starts a loopback test server (benchmarks have their own main) fetches from it.
+    allowLoopbackPlainHttp(true);
     // Enough workers that a client's own bound on parallel requests is what the tests see.
     server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_->set_keep_alive_max_count(1);
+    // Connections are kept alive, as real servers keep them; each is counted.
+    server_->set_keep_alive_max_count(100000);
     server_->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
@@ -189,7 +200,37 @@ TestHttpServer::~TestHttpServer()
     }
     changed_.notify_all();
     server_->stop();
+    endAcceptedConnections();
     thread_.join();
+}
+
+void TestHttpServer::endAcceptedConnections() const
+{
+    // A worker holding an idle kept-alive connection would wait out its
+    // keep-alive time-out before the server could stop; ending the sockets
+    // that were accepted on our port frees it at once.
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(dir)) continue;
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 || local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) != port_ || ntohl(local.sin_addr.s_addr) != INADDR_LOOPBACK) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue; // the listener
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    ::closedir(dir);
+}
+
+std::size_t TestHttpServer::connectionCount() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_.size();
 }
 
 std::string TestHttpServer::baseUrl() const
@@ -294,6 +335,8 @@ void TestHttpServer::answer(const httplib::Request& raw, httplib::Response& resp
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        // A connection is its client's address and port: every request on it carries the same pair.
+        connections_.emplace(raw.remote_addr, raw.remote_port);
         auto& load = load_[request.path];
         ++load.current;
         load.maximum = std::max(load.maximum, load.current);

@@ -1,8 +1,9 @@
 #pragma once
 
 // A loopback HTTP server (cpp-httplib) for tests and benchmarks: fixture answers by
-// method and path, per-route delays, truncated and chunked bodies, and a
-// record of every request with the number in flight per path.
+// method and path, per-route delays, truncated and chunked bodies, a record of
+// every request with the number in flight per path, and kept-alive connections
+// that it counts.
 
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpHeaders.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -98,6 +100,10 @@ public:
     // Forgets the recorded requests and the maxima.
     void clearRecords();
 
+    // The client connections that have sent requests since the server started
+    // (never reset): a client that keeps its connections adds none for later requests.
+    std::size_t connectionCount() const;
+
     // Waits until at least `count` requests have been received in all; false on time-out.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
@@ -108,6 +114,7 @@ private:
     };
 
     void answer(const httplib::Request& request, httplib::Response& response);
+    void endAcceptedConnections() const;
     // Sleeps, but wakes when the server stops so that its destructor never waits for a delay.
     void pause(std::chrono::milliseconds duration);
 
@@ -122,6 +129,7 @@ private:
     std::chrono::milliseconds latency_{0};
     std::vector<TestHttpRequest> requests_;
     std::map<std::string, Load, std::less<>> load_;
+    std::set<std::pair<std::string, int>> connections_;
 };
 
 } // namespace tirak::testing

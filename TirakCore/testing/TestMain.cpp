@@ -1,5 +1,6 @@
 // The main of every test executable: runs a child role when asked to, the tests otherwise.
 
+#include "TirakCore/platform/HttpUrlPolicy.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 
@@ -12,6 +13,8 @@
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
+    // Test servers listen on loopback with plain http; shipped programs never allow it.
+    tirak::allowLoopbackPlainHttp(true);
     if (const char* role = std::getenv("TIRAK_TEST_CHILD"); role && *role) {
         auto& roles = tirak::testing::childRoles();
         const auto it = roles.find(role);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <vector>
+
 #include <barrier>
 #include <thread>
 
@@ -351,6 +356,26 @@ TEST(HttpUrlPolicyTest, UrlsAndRedirects)
     }
 }
 
+// A shipped program (no test has allowed it) fetches https only, loopback included.
+TEST(HttpUrlPolicyTest, PlainHttpOnlyOnceTestsAllowIt)
+{
+    ASSERT_TRUE(loopbackPlainHttpAllowed()) << "the test main allows it";
+    allowLoopbackPlainHttp(false);
+    for (const char* url : {"http://127.0.0.1:8080/x", "http://localhost/", "http://[::1]/"}) {
+        const auto refused = checkHttpUrl(url);
+        ASSERT_TRUE(refused) << url;
+        EXPECT_EQ(refused->kind, HttpErrorKind::notAllowed) << url;
+    }
+    EXPECT_FALSE(checkHttpUrl("https://127.0.0.1:8443/x"));
+    EXPECT_FALSE(checkHttpUrl("https://api.example.com/v1"));
+    HttpRequest request;
+    request.url = "http://127.0.0.1:9/never";
+    const auto result = HttpTransport().perform(request);
+    allowLoopbackPlainHttp(true);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::notAllowed);
+}
+
 TEST_F(HttpTransportTest, RedirectsAreFollowedWithinTheRules)
 {
     const std::string port = std::to_string(server.port());
@@ -489,6 +514,44 @@ TEST_F(HttpTransportTest, SixteenCallersAtOnceEachGetTheirOwnAnswer)
         EXPECT_EQ((*results[i])->body, std::to_string(i) + " together");
     }
     EXPECT_EQ(server.maxInFlight("/parallel"), callers);
+}
+
+// Each request used to open a new connection, paying the TCP and TLS handshakes again.
+TEST_F(HttpTransportTest, LaterRequestsToAHostReuseItsConnections)
+{
+    server.on("GET", "/a", TestHttpAnswer::json("{}"));
+    server.on("GET", "/b", TestHttpAnswer::json("{}").withDelay(200ms));
+    for (const char* path : {"/a", "/a", "/b"}) EXPECT_TRUE(get(path).ok()) << path;
+    EXPECT_EQ(server.connectionCount(), 1u) << "one after another: one connection";
+
+    // Another client object of the same process, as another service holds, shares them.
+    HttpRequest request;
+    request.url = server.url("/a");
+    EXPECT_TRUE(HttpTransport().perform(request).ok());
+    EXPECT_EQ(server.connectionCount(), 1u);
+
+    // Each answer waits until all three of its round have arrived, so three are open at once.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int arrivals = 0;
+    server.on("GET", "/together", [&](const TestHttpRequest&) {
+        std::unique_lock lock(mutex);
+        const int roundEnd = (arrivals / 3 + 1) * 3;
+        ++arrivals;
+        arrived.notify_all();
+        arrived.wait_for(lock, 10s, [&] { return arrivals >= roundEnd; });
+        return TestHttpAnswer::json("{}");
+    });
+    const auto threeAtOnce = [&] {
+        std::vector<std::future<bool>> answers;
+        for (int i = 0; i < 3; ++i)
+            answers.push_back(std::async(std::launch::async, [&] { return get("/together").ok(); }));
+        for (auto& answer : answers) EXPECT_TRUE(answer.get());
+    };
+    threeAtOnce();
+    EXPECT_EQ(server.connectionCount(), 3u) << "the idle one and two new";
+    threeAtOnce();
+    EXPECT_EQ(server.connectionCount(), 3u) << "the second round opens none";
 }
 
 TEST(HttpClientTest, SharedClientIsOneInstance)
