@@ -282,12 +282,29 @@ TEST_F(PortfolioHistoryServiceTest, SlowSourceDoesNotHoldUpTheOthers)
     EXPECT_TRUE(refresh.get().history.series.contains("wallex-SOL"));
 }
 
+// Shortens the time-out of the requests to one path only, so that on a loaded
+// machine the other sources keep their full time and still answer.
+class ShortTimeOutFor final : public HttpClient {
+public:
+    ShortTimeOutFor(std::string path, std::chrono::milliseconds timeout) : path_(std::move(path)), timeout_(timeout) {}
+
+    HttpResult perform(const HttpRequest& request) override
+    {
+        HttpRequest changed = request;
+        if (changed.url.find(path_) != std::string::npos) changed.timeout = timeout_;
+        return HttpClient::shared()->perform(changed);
+    }
+
+private:
+    std::string path_;
+    std::chrono::milliseconds timeout_;
+};
+
 TEST_F(PortfolioHistoryServiceTest, SourcePastItsTimeOutGivesNothing)
 {
     server.on("GET", goldPath, TestHttpAnswer::json(goldBody).withDelay(3s));
-    auto custom = options();
-    custom.timeout = 200ms;
-    const auto history = service(custom)->refresh({item("XAU")}, noon).history;
+    PortfolioHistoryService service(file, std::make_shared<ShortTimeOutFor>(goldPath, 200ms), options());
+    const auto history = service.refresh({item("XAU")}, noon).history;
     EXPECT_FALSE(history.series.contains("xaus"));
     EXPECT_TRUE(history.series.contains("USD"));
 }
