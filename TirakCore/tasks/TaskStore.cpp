@@ -66,12 +66,14 @@ struct NotADatabase {
 // One open SQLite connection; it lives exactly as long as the operation that made it.
 class BoardConnection {
 public:
-    // A file that is not a database is moved aside once and a new board started.
-    explicit BoardConnection(const fs::path& url)
+    // A file that is not a database is moved aside once and a new board
+    // started, unless the board is only read from (an older board to import).
+    explicit BoardConnection(const fs::path& url, bool setAsideBroken = true)
     {
         try {
             open(url);
         } catch (const NotADatabase& failure) {
+            if (!setAsideBroken) throw TaskStoreError::database(failure.message);
             setAside(url, failure.message);
             try {
                 open(url);
@@ -430,7 +432,8 @@ void TaskStore::restore(const BoardTask& task) const
 
 void TaskStore::importPrivateBoard(const fs::path& from) const
 {
-    const auto older = BoardConnection(from).load(true);
+    // The older board is only read: a broken one stops the import and stays where it is.
+    const auto older = BoardConnection(from, false).load(true);
     transaction(url_, [&](BoardConnection& connection) {
         connection.run(migrationsStatement);
         connection.run(importMarkStatement);

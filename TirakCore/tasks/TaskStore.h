@@ -83,7 +83,8 @@ public:
     void restore(const BoardTask& task) const;
 
     // Appends the tasks of another board file once per database; later calls do
-    // nothing. An unreadable row in the other board stops the import unwritten.
+    // nothing. An unreadable row in the other board, or another board that is
+    // not a database, stops the import unwritten; that board is never moved.
     void importPrivateBoard(const std::filesystem::path& from) const;
 
 private:
