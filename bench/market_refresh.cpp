@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 
@@ -66,20 +67,31 @@ std::string tabdealMarkets()
 void BM_FullRefreshPass(benchmark::State& state)
 {
     const std::chrono::milliseconds latency(state.range(0));
-    TestHttpServer server;
-    server.on("GET", "/market/stats", TestHttpAnswer::json(booksAndStatus(true)));
-    server.on("GET", "/v3/orderbook/all", TestHttpAnswer::json(booksAndStatus(false)));
-    server.on("GET", "/v1/markets", TestHttpAnswer::json(wallexMarkets()));
-    server.on("GET", "/r/api/v1/exchangeInfo", TestHttpAnswer::json(tabdealMarkets()));
-    server.on("GET", "/r/api/v1/depth", [](const TestHttpRequest& request) {
+    // One server per exchange, as each is its own host: connections are kept per host.
+    TestHttpServer nobitex;
+    TestHttpServer wallex;
+    TestHttpServer tabdeal;
+    nobitex.on("GET", "/market/stats", TestHttpAnswer::json(booksAndStatus(true)));
+    nobitex.on("GET", "/v3/orderbook/all", TestHttpAnswer::json(booksAndStatus(false)));
+    wallex.on("GET", "/v1/markets", TestHttpAnswer::json(wallexMarkets()));
+    tabdeal.on("GET", "/r/api/v1/exchangeInfo", TestHttpAnswer::json(tabdealMarkets()));
+    tabdeal.on("GET", "/r/api/v1/depth", [](const TestHttpRequest& request) {
         return TestHttpAnswer::json(request.queryValue("symbol") == "USDTIRT" ? R"({"asks":[["60200","1"]]})"
                                                                               : R"({"asks":[["10.7","1"]]})");
     });
-    server.setLatency(latency);
+    const std::array<TestHttpServer*, 3> servers{&nobitex, &wallex, &tabdeal};
+    for (TestHttpServer* server : servers) server->setLatency(latency);
+    const auto total = [&](auto count) {
+        std::size_t sum = 0;
+        for (const TestHttpServer* server : servers) sum += count(*server);
+        return sum;
+    };
+    const auto connections = [&] { return total([](const TestHttpServer& server) { return server.connectionCount(); }); };
+    const auto requests = [&] { return total([](const TestHttpServer& server) { return server.requestCount(); }); };
 
     testing::TempDir folder;
     MarketService::Options options;
-    const QuoteFeeds::Hosts hosts{server.baseUrl(), server.baseUrl(), server.baseUrl()};
+    const QuoteFeeds::Hosts hosts{nobitex.baseUrl(), wallex.baseUrl(), tabdeal.baseUrl()};
     options.quotes = [hosts](MarketHTTP& http, std::stop_token stop) { return QuoteFeeds(http, hosts).fetch(stop); };
     MarketService service(folder / "markets.json", std::make_shared<HttpTransport>(), options);
 
@@ -91,16 +103,16 @@ void BM_FullRefreshPass(benchmark::State& state)
         const auto snapshot = service.refresh(true);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         rows = snapshot.rows.size();
-        if (afterFirstPass == 0) afterFirstPass = server.connectionCount();
+        if (afterFirstPass == 0) afterFirstPass = connections();
     }
     const double passes = static_cast<double>(state.iterations());
     state.counters["L"] = seconds / passes / std::chrono::duration<double>(latency).count();
     state.counters["chains"] = state.counters["L"] / longestChain;
-    state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
+    state.counters["requests"] = static_cast<double>(requests()) / passes;
     state.counters["rows"] = static_cast<double>(rows);
     // Connections kept from pass to pass: the later passes should open none.
     state.counters["connections"] = static_cast<double>(afterFirstPass);
-    state.counters["laterNew"] = static_cast<double>(server.connectionCount() - afterFirstPass);
+    state.counters["laterNew"] = static_cast<double>(connections() - afterFirstPass);
 }
 BENCHMARK(BM_FullRefreshPass)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
