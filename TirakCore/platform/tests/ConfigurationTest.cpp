@@ -119,6 +119,19 @@ TEST(Configuration, ShippedFileNamesTheExchanges)
     EXPECT_TRUE(c.infoString("TIRAKAppGroup").has_value());
 }
 
+// A new user gets every source that has a public endpoint, and only over https.
+TEST(Configuration, ShippedFileFillsThePublicSourcesWithHttpsAddresses)
+{
+    const auto& c = Configuration::current();
+    if (std::getenv("TIRAK_CONFIG")) GTEST_SKIP();
+    for (const char* name : {"nobitex", "wallex", "tabdeal", "goldSpot", "currencyTable", "currencyTableMirror",
+                             "tehranExchange", "cnbc", "nasdaq"}) {
+        const auto address = c.service(name);
+        ASSERT_TRUE(address.has_value()) << name;
+        EXPECT_TRUE(address->starts_with("https://")) << name << ": " << *address;
+    }
+}
+
 TEST(Configuration, JoinURL)
 {
     EXPECT_EQ(joinURL("https://a/", "/v2/orderbook/all"), "https://a/v2/orderbook/all");

@@ -198,8 +198,9 @@ TEST_F(TaskChangeSignalTest, PostingMakesNoRoundTripToTheBus)
     EXPECT_EQ(signals, 2);
     ASSERT_FALSE(sender.empty());
     for (const auto& message : seen) {
-        if (message.sender == sender && message.type == DBUS_MESSAGE_TYPE_METHOD_CALL)
+        if (message.sender == sender && message.type == DBUS_MESSAGE_TYPE_METHOD_CALL) {
             EXPECT_EQ(message.member, "Hello") << "posting called " << message.interface << "." << message.member;
+        }
     }
 }
 
