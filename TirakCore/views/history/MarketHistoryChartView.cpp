@@ -196,9 +196,10 @@ MarketHistoryChartView::~MarketHistoryChartView()
 
 void MarketHistoryChartView::setQuote(MarketPriceDisplay quote)
 {
+    // A new live price keeps the reading; a new provider reloads, and the
+    // new query then starts unselected.
     quote_ = std::move(quote);
     model_->setProvider(quote_.historyProvider);
-    shownQuery_ = ~std::uint64_t(0);
     sync();
 }
 

@@ -173,6 +173,13 @@ TEST_F(MarketHistoryChartViewTest, ReadingByPointerKeysAndAccessibility)
     EXPECT_EQ(accessible->text(QAccessible::Value), "Jun 2, 2025, 58,250 toman");
     accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(plot->selection(), 2u);
+
+    // A new live price keeps the reading where it is.
+    quote.primary = "59,450 toman";
+    quote.historyQuote->point.value = 59450;
+    view->setQuote(quote);
+    EXPECT_EQ(view->plot()->selection(), 2u);
+    EXPECT_EQ(view->valueText(), "59,100 toman");
 }
 
 TEST_F(MarketHistoryChartViewTest, PersianReadoutAndHidingStopsTheLoad)
