@@ -8,8 +8,6 @@ namespace {
 
 using namespace ratetest;
 
-const std::optional<LocalRateSource> siteNerkhAra = LocalRateSource::nerkhAra;
-
 FiatSnapshot board(const FiatSnapshot& snapshot, const std::vector<FiatRate>& rows, Date at,
                    std::optional<Decimal> referenceDollar = std::nullopt,
                    std::optional<GlobalCurrencyRates> global = std::nullopt)
