@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -61,15 +62,21 @@ QString registerFace(std::string_view name)
 
 const Families& families()
 {
-    static const Families registered = [] {
+    // Registered once, but only once there is an application to register
+    // with: an early call must not leave the faces missing for good.
+    static std::mutex mutex;
+    static std::optional<Families> registered;
+    static const Families none;
+    std::lock_guard lock(mutex);
+    if (!registered) {
+        if (!QGuiApplication::instance())
+            return none;
         Families f;
-        if (QGuiApplication::instance()) {
-            f.vazirmatn = registerFace(TirakType::vazirmatn);
-            f.inter = registerFace(TirakType::inter);
-        }
-        return f;
-    }();
-    return registered;
+        f.vazirmatn = registerFace(TirakType::vazirmatn);
+        f.inter = registerFace(TirakType::inter);
+        registered = f;
+    }
+    return *registered;
 }
 
 qreal toPointSize(qreal pixelSize)
