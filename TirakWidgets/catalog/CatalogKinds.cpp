@@ -1,0 +1,541 @@
+#include "TirakWidgets/catalog/CatalogKinds.h"
+
+#include "TirakCore/market/MarketPriceDisplay.h"
+#include "TirakCore/widgetkit/TirakWidgetKind.h"
+#include "TirakWidgets/catalog/StandInFace.h"
+#include "TirakWidgets/catalog/WidgetTexts.h"
+#include "TirakWidgets/configuration/ConfigurationIntents.h"
+#include "TirakWidgets/intents/WidgetIntents.h"
+#include "TirakWidgets/timelines/CalendarBoardTimeline.h"
+#include "TirakWidgets/timelines/ClockPriceTimeline.h"
+#include "TirakWidgets/timelines/PriceProviders.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QLoggingCategory>
+#include <QThreadPool>
+
+#include <exception>
+
+namespace tirak::widgets {
+
+namespace {
+
+Q_LOGGING_CATEGORY(catalogLog, "tirak.widgets.catalog")
+
+using Families = std::vector<WidgetFamily>;
+constexpr auto small = WidgetFamily::systemSmall;
+constexpr auto medium = WidgetFamily::systemMedium;
+constexpr auto large = WidgetFamily::systemLarge;
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+// ---- Configuration schemas -------------------------------------------------
+
+bool configurationPersian(const WidgetWorld& world)
+{
+    return world.systemLanguage && world.systemLanguage() == QStringLiteral("fa");
+}
+
+ConfigurationParameter appearanceParameter(bool fa)
+{
+    ConfigurationParameter parameter;
+    parameter.id = parameter::appearance;
+    parameter.title = configurationText(QStringLiteral("Appearance"), fa);
+    for (const auto appearance : allWidgetAppearances)
+        parameter.options.push_back({rawValue(appearance), configurationText(displayText(appearance), fa), {}});
+    parameter.defaultValue = rawValue(WidgetAppearance::system);
+    return parameter;
+}
+
+ConfigurationParameter backgroundParameter(bool fa)
+{
+    ConfigurationParameter parameter;
+    parameter.id = parameter::background;
+    parameter.title = configurationText(QStringLiteral("Background style"), fa);
+    for (const auto style : allWidgetBackgroundStyles)
+        parameter.options.push_back({rawValue(style), configurationText(displayText(style), fa), {}});
+    parameter.defaultValue = rawValue(WidgetBackgroundStyle::followApp);
+    return parameter;
+}
+
+QString choiceTitle(const WidgetInstrumentChoice& choice, bool fa)
+{
+    if (!fa) return choice.displayText();
+    if (const auto instrument = choice.instrument()) return QString::fromStdString(instrument->name(true));
+    if (const auto coin = CryptoAsset::fromRawValue(choice.rawValue())) return text(coin->name(true));
+    return choice.displayText();
+}
+
+ConfigurationOption choiceOption(const WidgetInstrumentChoice& choice, bool fa)
+{
+    return {choice.rawText(), choiceTitle(choice, fa), {}};
+}
+
+ConfigurationParameter instrumentParameter(const QString& id, const QString& title, bool optional,
+                                           std::optional<WidgetInstrumentChoice> fixedDefault, bool fa)
+{
+    ConfigurationParameter parameter;
+    parameter.id = id;
+    parameter.title = configurationText(title, fa);
+    parameter.optional = optional;
+    for (const auto& choice : WidgetInstrumentChoice::allCases()) parameter.options.push_back(choiceOption(choice, fa));
+    parameter.dynamicOptions = true;
+    if (fixedDefault) parameter.defaultValue = fixedDefault->rawText();
+    return parameter;
+}
+
+std::vector<ConfigurationOption> availableOptions(bool fa)
+{
+    std::vector<ConfigurationOption> options;
+    for (const auto& choice : WidgetInstrumentChoice::available()) options.push_back(choiceOption(choice, fa));
+    return options;
+}
+
+// ---- Face values -------------------------------------------------------------
+
+QString priceLine(const TirakEntry& entry, const MarketInstrument& instrument, Date at)
+{
+    const auto display = MarketPriceDisplay::quote(instrument, entry.market, entry.fiat, at, entry.persian);
+    return QStringLiteral("%1  %2").arg(QString::fromStdString(instrument.compactName(entry.persian)),
+                                        QStringLiteral("\u2066") + QString::fromStdString(display.primary)
+                                            + QStringLiteral("\u2069"));
+}
+
+QString dayLine(const TirakEntry& entry)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(entry.day.day())
+        .arg(QString::fromStdString(entry.day.monthName(entry.persian)))
+        .arg(entry.day.year());
+}
+
+QUrl dayURL(const CivilDay& day)
+{
+    const auto date = day.gregorian();
+    return QUrl(QString::asprintf("lomarin://date/%04lld-%02lld-%02lld", static_cast<long long>(date.year),
+                                  static_cast<long long>(date.month), static_cast<long long>(date.day)));
+}
+
+QUrl priceURL(const MarketInstrument& instrument)
+{
+    return QUrl(QStringLiteral("lomarin://prices/") + QString::fromStdString(instrument.id()));
+}
+
+std::optional<bool> schemeOf(WidgetAppearance appearance)
+{
+    switch (appearance) {
+    case WidgetAppearance::system: return std::nullopt;
+    case WidgetAppearance::light: return false;
+    case WidgetAppearance::dark: return true;
+    }
+    return std::nullopt;
+}
+
+StandInFace faceFor(const QString& title, const TirakEntry& entry, const WidgetEnvironment& environment)
+{
+    StandInFace face;
+    face.title = title;
+    face.persian = entry.persian;
+    face.dark = schemeOf(entry.appearance);
+    face.lines << familyName(environment.family) << dayLine(entry);
+    return face;
+}
+
+// ---- Kinds -----------------------------------------------------------------
+
+class CatalogKind : public WidgetKind {
+public:
+    CatalogKind(std::shared_ptr<const WidgetWorld> world, std::string_view kind, const char* name,
+                const char* description, Families families)
+        : world_(std::move(world))
+        , kind_(text(kind))
+        , name_(QString::fromUtf8(name))
+        , description_(QString::fromUtf8(description))
+        , families_(std::move(families))
+    {
+    }
+
+    WidgetKindDescription description() const override
+    {
+        return {kind_, widgetGalleryText(*world_, name_), widgetGalleryText(*world_, description_), families_};
+    }
+
+    void snapshot(const TimelineContext& context, const WidgetConfiguration& configuration,
+                  EntryCallback done) const override
+    {
+        run([this, context, configuration] { return makeSnapshot(context, configuration); },
+            [this, context] { return placeholder(context); }, std::move(done));
+    }
+
+    void timeline(const TimelineContext& context, const WidgetConfiguration& configuration,
+                  TimelineCallback done) const override
+    {
+        // A preview never touches the network nor writes an anchor.
+        if (context.isPreview) {
+            snapshot(context, configuration, [done = std::move(done)](WidgetEntryPtr entry) {
+                done({{entry}, ReloadPolicy::never()});
+            });
+            return;
+        }
+        run([this, context, configuration] { return makeTimeline(context, configuration); },
+            [this, context] { return WidgetTimeline{{placeholder(context)}, ReloadPolicy::atEnd()}; },
+            std::move(done));
+    }
+
+protected:
+    virtual WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const = 0;
+    virtual WidgetTimeline makeTimeline(const TimelineContext& context, const WidgetConfiguration& configuration) const = 0;
+
+    const QString& name() const { return name_; }
+
+    std::shared_ptr<const WidgetWorld> world_;
+
+private:
+    // Providers may wait for the network, so they run off the host's thread;
+    // a provider that throws answers with the placeholder instead.
+    template <class Work, class Fallback, class Done>
+    static void run(Work work, Fallback fallback, Done done)
+    {
+        QThreadPool::globalInstance()->start([work = std::move(work), fallback = std::move(fallback),
+                                              done = std::move(done)]() mutable {
+            try {
+                done(work());
+                return;
+            } catch (const std::exception& error) {
+                qCWarning(catalogLog) << "provider failed:" << error.what();
+            } catch (...) {
+                qCWarning(catalogLog) << "provider failed";
+            }
+            done(fallback());
+        });
+    }
+
+    QString kind_;
+    QString name_;
+    QString description_;
+    Families families_;
+};
+
+template <class Entry>
+WidgetEntryPtr shared(Entry entry)
+{
+    return std::make_shared<Entry>(std::move(entry));
+}
+
+class TirakKind final : public CatalogKind {
+public:
+    TirakKind(std::shared_ptr<const WidgetWorld> world, TirakProvider::DataKind data)
+        : CatalogKind(world, data == TirakProvider::DataKind::calendar ? TirakWidgetKind::calendar : TirakWidgetKind::board,
+                      data == TirakProvider::DataKind::calendar ? "Lomarin! Calendar" : "Task Board",
+                      data == TirakProvider::DataKind::calendar
+                          ? "See this week or month in the Persian calendar, with your agenda in larger sizes."
+                          : "See your tasks and move them to the next stage.",
+                      data == TirakProvider::DataKind::calendar ? Families{small, medium, large} : Families{medium, large})
+        , data_(data)
+        , provider_(data, world)
+    {
+    }
+
+    ConfigurationSchema configurationSchema() const override
+    {
+        const bool fa = configurationPersian(*world_);
+        return {configurationText(QStringLiteral("Widget appearance"), fa), {appearanceParameter(fa), backgroundParameter(fa)}};
+    }
+
+    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+    FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
+    {
+        const auto& entry = static_cast<const TirakEntry&>(base);
+        StandInFace face = faceFor(widgetGalleryText(*world_, name()), entry, environment);
+        if (data_ == TirakProvider::DataKind::calendar) {
+            face.link = dayURL(entry.day);
+            face.lines << QStringLiteral("events: %1").arg(entry.events.size());
+            for (const auto& event : entry.events) face.lines << QString::fromStdString(event.title);
+        }
+        if (entry.taskReadFailed) face.lines << (entry.persian ? QStringLiteral("کارها در دسترس نیستند") : QStringLiteral("Tasks unavailable"));
+        else face.lines << QStringLiteral("tasks: %1").arg(entry.cards.size());
+        for (const auto& card : entry.cards) {
+            face.lines << QStringLiteral("[%1] %2").arg(text(rawValue(card.column)), QString::fromStdString(card.title));
+            if (data_ == TirakProvider::DataKind::board && card.column != TaskColumn::done && face.buttons.size() < 3)
+                face.buttons.emplace_back(QString::fromStdString(card.title).left(10), AdvanceTask(card).intent());
+        }
+        return face.paint(painter, environment);
+    }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return shared(provider_.snapshot(context.isPreview, context.family, WidgetAppearanceIntent::from(configuration)));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return provider_.timeline(context.family, WidgetAppearanceIntent::from(configuration)).erased();
+    }
+
+private:
+    TirakProvider::DataKind data_;
+    TirakProvider provider_;
+};
+
+StandInFace priceFace(const QString& title, const TirakEntry& entry, const std::vector<MarketInstrument>& shown,
+                      const WidgetEnvironment& environment)
+{
+    StandInFace face = faceFor(title, entry, environment);
+    for (const auto& instrument : shown) face.lines << priceLine(entry, instrument, environment.now);
+    if (shown.size() == 1) face.link = priceURL(shown.front());
+    return face;
+}
+
+class AssetKind final : public CatalogKind {
+public:
+    explicit AssetKind(std::shared_ptr<const WidgetWorld> world)
+        : CatalogKind(world, TirakWidgetKind::asset, "Single Price",
+                      "Follow one currency, cryptocurrency, gold or coin price.", {small, medium})
+        , provider_(world)
+    {
+    }
+
+    ConfigurationSchema configurationSchema() const override
+    {
+        const bool fa = configurationPersian(*world_);
+        return {configurationText(QStringLiteral("Choose a price"), fa),
+                {instrumentParameter(parameter::asset, QStringLiteral("Market instrument"), false, WidgetAsset::tether(), fa),
+                 appearanceParameter(fa), backgroundParameter(fa)}};
+    }
+    std::vector<ConfigurationOption> options(const QString& id, const QString&) const override
+    {
+        return id == parameter::asset ? availableOptions(configurationPersian(*world_)) : std::vector<ConfigurationOption>{};
+    }
+
+    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+    FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
+    {
+        const auto& entry = static_cast<const TirakEntry&>(base);
+        return priceFace(widgetGalleryText(*world_, name()), entry, {entry.instrument}, environment).paint(painter, environment);
+    }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return shared(provider_.snapshot(context.isPreview, AssetSelection::from(configuration)));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext&, const WidgetConfiguration& configuration) const override
+    {
+        return provider_.timeline(AssetSelection::from(configuration)).erased();
+    }
+
+private:
+    AssetProvider provider_;
+};
+
+class ThreePriceKind final : public CatalogKind {
+public:
+    ThreePriceKind(std::shared_ptr<const WidgetWorld> world, std::string_view kind, const char* name,
+                   const char* description, Families families)
+        : CatalogKind(world, kind, name, description, std::move(families))
+        , provider_(world)
+    {
+    }
+
+    ConfigurationSchema configurationSchema() const override
+    {
+        const bool fa = configurationPersian(*world_);
+        return {configurationText(QStringLiteral("Choose three prices"), fa),
+                {instrumentParameter(parameter::first, QStringLiteral("First price"), true, std::nullopt, fa),
+                 instrumentParameter(parameter::second, QStringLiteral("Second price"), true, std::nullopt, fa),
+                 instrumentParameter(parameter::third, QStringLiteral("Third price"), true, std::nullopt, fa),
+                 appearanceParameter(fa), backgroundParameter(fa)}};
+    }
+    std::vector<ConfigurationOption> options(const QString& id, const QString&) const override
+    {
+        if (id != parameter::first && id != parameter::second && id != parameter::third) return {};
+        return availableOptions(configurationPersian(*world_));
+    }
+    QJsonValue defaultValue(const QString& id) const override
+    {
+        const int position = id == parameter::first ? 0 : id == parameter::second ? 1 : id == parameter::third ? 2 : -1;
+        if (position < 0) return {};
+        const auto choice = ThreePricesIntent::defaultResult(world_->favorites(), position);
+        return choice ? QJsonValue(choice->rawText()) : QJsonValue();
+    }
+
+    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+    FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
+    {
+        const auto& entry = static_cast<const TirakEntry&>(base);
+        return priceFace(widgetGalleryText(*world_, name()), entry, entry.selectedPrices, environment)
+            .paint(painter, environment);
+    }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return shared(provider_.snapshot(context.isPreview, ThreePricesIntent::from(configuration)));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext&, const WidgetConfiguration& configuration) const override
+    {
+        return provider_.timeline(ThreePricesIntent::from(configuration)).erased();
+    }
+
+private:
+    ThreePriceProvider provider_;
+};
+
+class RotatingKind final : public CatalogKind {
+public:
+    RotatingKind(std::shared_ptr<const WidgetWorld> world, std::shared_ptr<PriceRotationStore> rotations)
+        : CatalogKind(world, TirakWidgetKind::rotatingPrice, "Rotating Prices",
+                      "Cycle through three to five prices, or tap the arrow to advance.", {small})
+        , provider_(world, std::move(rotations))
+    {
+    }
+
+    ConfigurationSchema configurationSchema() const override
+    {
+        const bool fa = configurationPersian(*world_);
+        return {configurationText(QStringLiteral("Choose rotating prices"), fa),
+                {instrumentParameter(parameter::first, QStringLiteral("First price"), false, WidgetMarketInstrument::usd(), fa),
+                 instrumentParameter(parameter::second, QStringLiteral("Second price"), false, WidgetMarketInstrument::tether(), fa),
+                 instrumentParameter(parameter::third, QStringLiteral("Third price"), false, WidgetMarketInstrument::bitcoin(), fa),
+                 instrumentParameter(parameter::fourth, QStringLiteral("Fourth price"), true, std::nullopt, fa),
+                 instrumentParameter(parameter::fifth, QStringLiteral("Fifth price"), true, std::nullopt, fa),
+                 appearanceParameter(fa), backgroundParameter(fa)}};
+    }
+    std::vector<ConfigurationOption> options(const QString& id, const QString&) const override
+    {
+        if (id == parameter::appearance || id == parameter::background) return {};
+        return availableOptions(configurationPersian(*world_));
+    }
+
+    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+    FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
+    {
+        const auto& entry = static_cast<const TirakEntry&>(base);
+        StandInFace face = priceFace(widgetGalleryText(*world_, name()), entry, {entry.instrument}, environment);
+        const auto position = std::find(entry.selectedPrices.begin(), entry.selectedPrices.end(), entry.instrument);
+        face.lines << QStringLiteral("%1 / %2")
+                          .arg(position - entry.selectedPrices.begin() + 1)
+                          .arg(entry.selectedPrices.size());
+        face.buttons.emplace_back(QStringLiteral("\u2192"), NextWidgetPrice(entry).intent());
+        return face.paint(painter, environment);
+    }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return shared(provider_.snapshot(context.isPreview, RotatingPricesIntent::from(configuration)));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext&, const WidgetConfiguration& configuration) const override
+    {
+        return provider_.timeline(RotatingPricesIntent::from(configuration)).erased();
+    }
+
+private:
+    RotatingPriceProvider provider_;
+};
+
+class ClockKind final : public CatalogKind {
+public:
+    ClockKind(std::shared_ptr<const WidgetWorld> world, bool analog)
+        : CatalogKind(world, analog ? TirakWidgetKind::analogClockPrices : TirakWidgetKind::digitalClockPrices,
+                      analog ? "Analog Clock & Prices" : "Digital Clock & Prices",
+                      "Your device time and one to three market prices.", {medium})
+        , analog_(analog)
+        , provider_(world)
+    {
+    }
+
+    ConfigurationSchema configurationSchema() const override
+    {
+        const bool fa = configurationPersian(*world_);
+        ConfigurationParameter prices;
+        prices.id = parameter::prices;
+        prices.title = configurationText(QStringLiteral("Prices"), fa);
+        prices.type = ConfigurationParameter::Type::entityList;
+        prices.minimumCount = 1;
+        prices.maximumCount = 3;
+        prices.searchable = true;
+        return {configurationText(QStringLiteral("Choose clock prices"), fa),
+                {prices, appearanceParameter(fa), backgroundParameter(fa)}};
+    }
+    std::vector<ConfigurationOption> options(const QString& id, const QString& search) const override
+    {
+        if (id != parameter::prices) return {};
+        const auto instruments = search.trimmed().isEmpty() ? ClockPriceQuery::suggestedEntities(world_->favorites())
+                                                            : ClockPriceQuery::entities(search);
+        const bool fa = world_->isPersian(); // entity titles follow the application's language
+        std::vector<ConfigurationOption> options;
+        for (const auto& instrument : instruments)
+            options.push_back({QString::fromStdString(instrument.id()), QString::fromStdString(instrument.name(fa)),
+                               QString::fromStdString(instrument.id())});
+        return options;
+    }
+    QJsonValue defaultValue(const QString& id) const override
+    {
+        if (id != parameter::prices) return {};
+        return QJsonArray{QString::fromStdString(ClockPriceQuery::defaultResult().id())};
+    }
+
+    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+    FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
+    {
+        const auto& entry = static_cast<const ClockPriceEntry&>(base);
+        StandInFace face = priceFace(widgetGalleryText(*world_, name()), entry.quote, entry.quote.selectedPrices, environment);
+        const Date clock = entry.usesScheduledTime ? entry.quote.when : environment.now;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count();
+        const QTimeZone zone(QByteArray::fromStdString(world_->zone().id));
+        face.lines.insert(1, QDateTime::fromMSecsSinceEpoch(ms, zone.isValid() ? zone : QTimeZone::utc())
+                                 .toString(QStringLiteral("HH:mm")));
+        const bool liveSeconds = analog_ && !entry.isPreview;
+        face.refresh = entry.usesScheduledTime ? LiveRefresh::none
+                                               : (liveSeconds ? LiveRefresh::everySecond : LiveRefresh::everyMinute);
+        return face.paint(painter, environment);
+    }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const override
+    {
+        return shared(provider_.snapshot(context.isPreview, ClockPricesIntent::from(configuration)));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext&, const WidgetConfiguration& configuration) const override
+    {
+        return provider_.timeline(ClockPricesIntent::from(configuration)).erased();
+    }
+
+private:
+    bool analog_;
+    ClockPriceProvider provider_;
+};
+
+} // namespace
+
+std::vector<std::unique_ptr<WidgetKind>> makeCatalogKinds(std::shared_ptr<const WidgetWorld> world,
+                                                          std::shared_ptr<PriceRotationStore> rotations)
+{
+    std::vector<std::unique_ptr<WidgetKind>> kinds;
+    kinds.push_back(std::make_unique<TirakKind>(world, TirakProvider::DataKind::calendar));
+    kinds.push_back(std::make_unique<AssetKind>(world));
+    kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::priceRows, "Price List",
+                                                     "Three prices over rotating artwork from your Lomarin theme.",
+                                                     Families{small}));
+    kinds.push_back(std::make_unique<RotatingKind>(world, std::move(rotations)));
+    kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::prices, "Market Prices",
+                                                     "Three market prices you choose for this widget.",
+                                                     Families{medium, large}));
+    kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::combined, "Calendar and Markets",
+                                                     "The Persian month and three market prices you choose.",
+                                                     Families{large}));
+    kinds.push_back(std::make_unique<TirakKind>(world, TirakProvider::DataKind::board));
+    kinds.push_back(std::make_unique<ClockKind>(world, false));
+    kinds.push_back(std::make_unique<ClockKind>(world, true));
+    return kinds;
+}
+
+} // namespace tirak::widgets

@@ -1,0 +1,54 @@
+#include "TirakWidgets/catalog/TirakWidgetCatalog.h"
+
+#include "TirakWidgets/catalog/CatalogKinds.h"
+#include "TirakWidgets/intents/WidgetIntents.h"
+
+#include <QThreadPool>
+
+namespace tirak::widgets {
+
+TirakWidgetCatalog::TirakWidgetCatalog(std::shared_ptr<WidgetWorld> world)
+    : world_(std::move(world))
+{
+    if (world_) build();
+}
+
+TirakWidgetCatalog::~TirakWidgetCatalog() = default;
+
+void TirakWidgetCatalog::build()
+{
+    rotations_ = std::make_shared<PriceRotationStore>(world_);
+    kinds_ = makeCatalogKinds(world_, rotations_);
+}
+
+void TirakWidgetCatalog::initialize(WidgetHostServices& host)
+{
+    host_ = &host;
+    if (!world_) {
+        world_ = WidgetWorld::ofHost(host);
+        build();
+    }
+}
+
+std::vector<const WidgetKind*> TirakWidgetCatalog::kinds() const
+{
+    std::vector<const WidgetKind*> result;
+    if (host_ && host_->legacyWidgets()) return result;
+    for (const auto& kind : kinds_) result.push_back(kind.get());
+    return result;
+}
+
+void TirakWidgetCatalog::perform(const WidgetIntent& intent, IntentCallback done)
+{
+    if (!world_) return done({false, QStringLiteral("the widgets are not ready")});
+    // Intents write the task board or the preferences: off the host's thread.
+    auto world = world_;
+    auto rotations = rotations_;
+    QThreadPool::globalInstance()->start([intent, done = std::move(done), world, rotations] {
+        if (intent.name == AdvanceTask::name) return done(AdvanceTask::from(intent).perform(*world));
+        if (intent.name == NextWidgetPrice::name) return done(NextWidgetPrice::from(intent).perform(*rotations));
+        done({false, QStringLiteral("unknown intent %1").arg(intent.name)});
+    });
+}
+
+} // namespace tirak::widgets

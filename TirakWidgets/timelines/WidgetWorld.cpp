@@ -1,0 +1,48 @@
+#include "TirakWidgets/timelines/WidgetWorld.h"
+
+#include "TirakCore/market/MarketFavorites.h"
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/tasks/TaskStore.h"
+#include "TirakWidgets/host/WidgetBundleInterface.h"
+
+namespace tirak::widgets {
+
+namespace {
+
+// A preferences handle that does not own the process's shared suite.
+std::shared_ptr<Preferences> sharedDefaults()
+{
+    return std::shared_ptr<Preferences>(&SharedSpace::defaults(), [](Preferences*) {});
+}
+
+} // namespace
+
+std::shared_ptr<WidgetWorld> WidgetWorld::ofHost(WidgetHostServices& host)
+{
+    auto world = std::make_shared<WidgetWorld>();
+    world->now = [&host] { return host.now(); };
+    world->zone = [] { return TimeZoneID::current(); };
+    world->defaults = sharedDefaults();
+    world->tasks = [] { return TaskStore::shared().tasks(); };
+    world->advanceTask = [](const Uuid& id, TaskColumn from) { TaskStore::shared().advance(id, from); };
+    world->events = [](const CivilDay& day) { return SharedSpace::events(day); };
+    world->prices = ServicePriceSource::shared();
+    world->reloadKind = [&host](const QString& kind) { host.reloadTimelines(kind); };
+    world->systemLanguage = [&host] { return host.systemLanguage(); };
+    return world;
+}
+
+bool WidgetWorld::isPersian() const { return defaults->string("language") == std::optional<std::string>("fa"); }
+
+std::optional<QString> WidgetWorld::chosenLanguage() const
+{
+    const auto stored = defaults->string("language");
+    if (stored == "fa" || stored == "en") return QString::fromStdString(*stored);
+    return std::nullopt;
+}
+
+bool WidgetWorld::simpleWidgets() const { return defaults->boolValue("appearance.simpleWidgets").value_or(false); }
+
+std::vector<MarketInstrument> WidgetWorld::favorites() const { return MarketFavorites(*defaults).items; }
+
+} // namespace tirak::widgets
