@@ -1,0 +1,297 @@
+#include "TirakCore/tasks/TaskStore.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakWidgets/catalog/TirakWidgetCatalog.h"
+#include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/testing/WidgetTestWorld.h"
+#include "TirakWidgets/timelines/TirakEntry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tirak::widgets {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestWorld;
+using testing::utc;
+
+QApplication& application()
+{
+    static QApplication* app = [] {
+        static int argc = 1;
+        static char name[] = "tirakwidgets_catalog_tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+{
+    application();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return done();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+
+const std::vector<std::pair<const char*, std::vector<WidgetFamily>>> gallery{
+    {"app.tirak.widget.calendar", {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}},
+    {"app.tirak.widget.asset", {WidgetFamily::systemSmall, WidgetFamily::systemMedium}},
+    {"app.tirak.widget.priceRows", {WidgetFamily::systemSmall}},
+    {"app.tirak.widget.rotatingPrice", {WidgetFamily::systemSmall}},
+    {"app.tirak.widget.prices", {WidgetFamily::systemMedium, WidgetFamily::systemLarge}},
+    {"app.tirak.widget.combined", {WidgetFamily::systemLarge}},
+    {"app.tirak.widget.tasks", {WidgetFamily::systemMedium, WidgetFamily::systemLarge}},
+    {"app.tirak.widget.digitalClockPrices", {WidgetFamily::systemMedium}},
+    {"app.tirak.widget.analogClockPrices", {WidgetFamily::systemMedium}},
+};
+
+class FixedHost final : public WidgetHostServices {
+public:
+    explicit FixedHost(bool legacy) : legacy_(legacy) {}
+    void reloadTimelines(const QString&) override {}
+    void reloadAllTimelines() override {}
+    WidgetDate now() const override { return utc("2026-05-12T06:30:00"); }
+    QString systemLanguage() const override { return QStringLiteral("en"); }
+    bool legacyWidgets() const override { return legacy_; }
+
+private:
+    bool legacy_;
+};
+
+TEST(Catalog, OffersTheNineWidgetsInGalleryOrderAndNoneInTheLegacyMode)
+{
+    TestWorld world;
+    TirakWidgetCatalog catalog(world.world);
+    FixedHost host(false);
+    catalog.initialize(host);
+    const auto kinds = catalog.kinds();
+    ASSERT_EQ(kinds.size(), gallery.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto description = kinds[i]->description();
+        EXPECT_EQ(description.kind, QString::fromLatin1(gallery[i].first));
+        EXPECT_EQ(description.families, gallery[i].second) << gallery[i].first;
+        EXPECT_FALSE(description.displayName.isEmpty());
+        EXPECT_FALSE(description.description.isEmpty());
+    }
+    TirakWidgetCatalog legacy(world.world);
+    FixedHost legacyHost(true);
+    legacy.initialize(legacyHost);
+    EXPECT_TRUE(legacy.kinds().empty());
+}
+
+TEST(Catalog, ConfigurationSchemasOfferTheOfferedInstrumentsAndFavouriteDefaults)
+{
+    TestWorld world;
+    world.defaults().set("market.favoriteIDs", PreferenceValue::StringList{"BTC", "XAU"});
+    TirakWidgetCatalog catalog(world.world);
+    FixedHost host(false);
+    catalog.initialize(host);
+    const auto kind = [&](const char* name) {
+        for (const auto* k : catalog.kinds())
+            if (k->description().kind == QString::fromLatin1(name)) return k;
+        return static_cast<const WidgetKind*>(nullptr);
+    };
+    const auto* prices = kind("app.tirak.widget.prices");
+    EXPECT_EQ(prices->options(QStringLiteral("second"), {}).size(), 76u);
+    EXPECT_EQ(prices->defaultValue(QStringLiteral("first")), QJsonValue(QStringLiteral("BTC")));
+    EXPECT_EQ(prices->defaultValue(QStringLiteral("third")), QJsonValue(QStringLiteral("USD")));
+    const auto schema = kind("app.tirak.widget.asset")->configurationSchema();
+    ASSERT_EQ(schema.parameters.size(), 3u);
+    EXPECT_EQ(schema.parameters[0].options.size(), 88u); // every stored value decodes
+    EXPECT_EQ(schema.parameters[0].defaultValue, QStringLiteral("USDT"));
+    const auto* clock = kind("app.tirak.widget.digitalClockPrices");
+    EXPECT_EQ(clock->options(QStringLiteral("prices"), {}).front().value, QStringLiteral("USD"));
+    EXPECT_EQ(clock->options(QStringLiteral("prices"), QStringLiteral("gold ounce")).front().value, QStringLiteral("XAU"));
+    EXPECT_EQ(clock->defaultValue(QStringLiteral("prices")), QJsonValue(QJsonArray{QStringLiteral("USD")}));
+}
+
+// ---- Through the real host program ------------------------------------------
+
+class HostProgram : public ::testing::Test {
+protected:
+    HostProgram()
+    {
+        std::ofstream(dir / "tirak.conf") << R"({"TIRAKAppGroup": "group.app.tirak.shared", "TIRAKLocalBuild": true,
+            "TIRAKDirectDistribution": false, "services": {}})";
+        environment.insert(QStringLiteral("TIRAK_CONFIG"), QString::fromStdString((dir / "tirak.conf").string()));
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path().string()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((dir / "cache").string()));
+        environment.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Tehran"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("TIRAK_WIDGETS_PLUGIN"));
+    }
+
+    int run(const QStringList& arguments, QString* output = nullptr)
+    {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tirak-widget-host"), arguments);
+        if (!host.waitForFinished(120000)) {
+            host.kill();
+            return -1;
+        }
+        if (output) *output = QString::fromUtf8(host.readAllStandardOutput());
+        const QByteArray errors = host.readAllStandardError();
+        if (host.exitCode() != 0) ADD_FAILURE() << arguments.join(' ').toStdString() << ": " << errors.toStdString();
+        return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    }
+
+    tirak::testing::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(HostProgram, EveryKindRendersInEachOfItsFamilies)
+{
+    application();
+    QString listed;
+    ASSERT_EQ(run({QStringLiteral("list")}, &listed), 0);
+    for (const auto& [kind, families] : gallery) {
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(kind))) << kind;
+        for (const auto family : families) {
+            const QString out = QString::fromStdString((dir / "face.png").string());
+            const QStringList arguments{QStringLiteral("render"), QStringLiteral("--kind"), QString::fromLatin1(kind),
+                                        QStringLiteral("--family"), familyName(family), QStringLiteral("--at"),
+                                        QStringLiteral("2026-05-12T06:30:00Z"), QStringLiteral("--scheme"),
+                                        QStringLiteral("dark"), QStringLiteral("--out"), out};
+            ASSERT_EQ(run(arguments), 0) << kind;
+            const QImage image(out);
+            EXPECT_EQ(image.size(), familySize(family)) << kind << " " << familyName(family).toStdString();
+            QFile regions(QString(out).replace(QStringLiteral(".png"), QStringLiteral(".regions.json")));
+            ASSERT_TRUE(regions.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QJsonDocument::fromJson(regions.readAll()).object().value(QStringLiteral("kind")).toString(),
+                      QString::fromLatin1(kind));
+            QFile::remove(out);
+        }
+    }
+    // A configuration naming a retired coin still renders (as Tether).
+    const QString out = QString::fromStdString((dir / "asset.png").string());
+    EXPECT_EQ(run({QStringLiteral("render"), QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.asset"),
+                   QStringLiteral("--family"), QStringLiteral("small"), QStringLiteral("--config"),
+                   QStringLiteral(R"({"asset": "HYPE"})"), QStringLiteral("--out"), out}),
+              0);
+}
+
+// ---- Through the host's controller, in this process --------------------------
+
+class CatalogHost : public ::testing::Test {
+protected:
+    CatalogHost()
+    {
+        application();
+        test.setNow(utc("2026-05-12T06:30:00"));
+        test.prices->refreshedMarket = MarketSnapshot::empty();
+        test.prices->refreshedFiat = FiatSnapshot::empty();
+        test.world->advanceTask = [this](const Uuid& id, TaskColumn from) { store.advance(id, from); };
+        test.world->tasks = [this] { return store.tasks(); };
+        test.world->reloadKind = [this](const QString& kind) { services.reloadTimelines(kind); };
+        catalog.initialize(services);
+        SchedulerOptions options;
+        options.minimumReloadInterval = 0s;
+        controller = std::make_unique<WidgetHostController>(catalog, services,
+                                                            WidgetInstanceStore(dir / "instances.json"), options);
+        controller->start();
+    }
+
+    Date madeAt(const QString& id)
+    {
+        const auto timeline = controller->scheduler().timeline(id);
+        return timeline && !timeline->entries.empty() ? timeline->entries.front()->date() : Date{};
+    }
+
+    const TirakEntry* boardEntry(const QString& id)
+    {
+        const auto timeline = controller->scheduler().timeline(id);
+        return timeline ? dynamic_cast<const TirakEntry*>(timeline->entries.front().get()) : nullptr;
+    }
+
+    TestWorld test;
+    tirak::testing::TempDir dir;
+    TaskStore store{dir / "tasks.sqlite"};
+    HostServices services{test.clock};
+    TirakWidgetCatalog catalog{test.world};
+    std::unique_ptr<WidgetHostController> controller;
+};
+
+TEST_F(CatalogHost, AdvanceOnTheBoardFaceMovesTheTaskAndReloadsTheBoard)
+{
+    const BoardTask task = store.add("Write the report", TaskColumn::todo, std::nullopt);
+    const QString id = controller->addWidget(QStringLiteral("app.tirak.widget.tasks"), WidgetFamily::systemMedium, {});
+    const QString calendar = controller->addWidget(QStringLiteral("app.tirak.widget.calendar"), WidgetFamily::systemLarge, {});
+    const QString price = controller->addWidget(QStringLiteral("app.tirak.widget.asset"), WidgetFamily::systemSmall, {});
+    ASSERT_FALSE(id.isEmpty());
+    const Date first = test.clock->now();
+    for (const auto& made : {id, calendar, price}) ASSERT_TRUE(waitUntil([&] { return madeAt(made) == first; }));
+    const TirakEntry* entry = boardEntry(id);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->cards.size(), 1u);
+
+    // The face's advance button for the card.
+    QImage image(familySize(WidgetFamily::systemMedium), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    WidgetEnvironment environment;
+    environment.family = WidgetFamily::systemMedium;
+    const auto face = controller->kind(QStringLiteral("app.tirak.widget.tasks"))->paint(painter, *entry, environment);
+    painter.end();
+    std::optional<WidgetIntent> press;
+    for (const auto& region : face.regions)
+        if (region.intent && region.intent->name == QStringLiteral("AdvanceTask")) press = region.intent;
+    ASSERT_TRUE(press);
+
+    test.clock->advance(5s);
+    controller->runIntent(id, *press);
+    ASSERT_TRUE(waitUntil([&] { return madeAt(id) == test.clock->now(); }));
+    EXPECT_EQ(store.tasks().front().column, TaskColumn::inProgress);
+    ASSERT_TRUE(boardEntry(id));
+    EXPECT_EQ(boardEntry(id)->cards.front().column, TaskColumn::inProgress);
+    EXPECT_EQ(boardEntry(id)->cards.front().id, task.id);
+    // The intent itself asks for the calendar too, which shows the tasks.
+    EXPECT_TRUE(waitUntil([&] { return madeAt(calendar) == test.clock->now(); }));
+    EXPECT_EQ(madeAt(price), first);
+}
+
+TEST_F(CatalogHost, ReloadByKindReachesOnlyThatKindsInstances)
+{
+    const QString calendar = controller->addWidget(QStringLiteral("app.tirak.widget.calendar"), WidgetFamily::systemSmall, {});
+    const QString board = controller->addWidget(QStringLiteral("app.tirak.widget.tasks"), WidgetFamily::systemLarge, {});
+    const QString otherBoard = controller->addWidget(QStringLiteral("app.tirak.widget.tasks"), WidgetFamily::systemMedium, {});
+    const QString price = controller->addWidget(QStringLiteral("app.tirak.widget.prices"), WidgetFamily::systemMedium, {});
+    const Date first = test.clock->now();
+    for (const auto& id : {calendar, board, otherBoard, price})
+        ASSERT_TRUE(waitUntil([&] { return madeAt(id) == first; })) << id.toStdString();
+
+    test.clock->advance(100s);
+    controller->reloadTimelines(QStringLiteral("app.tirak.widget.tasks"));
+    EXPECT_TRUE(waitUntil([&] { return madeAt(board) == test.clock->now() && madeAt(otherBoard) == test.clock->now(); }));
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(madeAt(calendar), first);
+    EXPECT_EQ(madeAt(price), first);
+
+    test.clock->advance(100s);
+    controller->reloadTimelines(QStringLiteral("app.tirak.widget.prices"));
+    EXPECT_TRUE(waitUntil([&] { return madeAt(price) == test.clock->now(); }));
+    EXPECT_EQ(madeAt(calendar), first);
+}
+
+} // namespace
+} // namespace tirak::widgets
