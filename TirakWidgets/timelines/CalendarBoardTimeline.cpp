@@ -1,6 +1,6 @@
 #include "TirakWidgets/timelines/CalendarBoardTimeline.h"
 
-#include "TirakWidgets/timelines/BackgroundChanges.h"
+#include "TirakCore/kit/TirakTheme.h"
 
 #include <future>
 
@@ -66,7 +66,7 @@ EntryTimeline<TirakEntry> TirakProvider::timeline(WidgetFamily family, const Wid
     EntryTimeline<TirakEntry> result;
     result.entries.push_back(first);
     if (drawsIllustratedBackground(first.background, world_->simpleWidgets()))
-        for (const Date change : widgetBackgroundChanges(now, dayEnd))
+        for (const Date change : TirakTheme::widgetBackgroundChanges(now, dayEnd))
             if (change < dayEnd) {
                 TirakEntry copy = first;
                 copy.when = change;

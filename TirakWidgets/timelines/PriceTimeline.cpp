@@ -2,7 +2,7 @@
 
 #include "TirakCore/platform/Concurrency.h"
 #include "TirakCore/widgetkit/WidgetPriceRefresh.h"
-#include "TirakWidgets/timelines/BackgroundChanges.h"
+#include "TirakCore/kit/TirakTheme.h"
 
 #include <set>
 
@@ -92,7 +92,7 @@ EntryTimeline<TirakEntry> priceTimeline(const WidgetWorld& world, const TirakEnt
 
     std::set<Date> moments{dayEnd};
     if (rotatesArtwork && drawsIllustratedBackground(first.background, world.simpleWidgets()))
-        for (const Date change : widgetBackgroundChanges(now, dayEnd)) moments.insert(change);
+        for (const Date change : TirakTheme::widgetBackgroundChanges(now, dayEnd)) moments.insert(change);
 
     const auto add = [&](std::optional<Date> instant) {
         if (!instant) return;

@@ -1,5 +1,6 @@
 #include "TirakWidgets/timelines/WidgetWorld.h"
 
+#include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/market/MarketFavorites.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/tasks/TaskStore.h"
@@ -41,7 +42,7 @@ std::optional<QString> WidgetWorld::chosenLanguage() const
     return std::nullopt;
 }
 
-bool WidgetWorld::simpleWidgets() const { return defaults->boolValue("appearance.simpleWidgets").value_or(false); }
+bool WidgetWorld::simpleWidgets() const { return TirakAppearance::simpleWidgets(*defaults); }
 
 std::vector<MarketInstrument> WidgetWorld::favorites() const { return MarketFavorites(*defaults).items; }
 

@@ -1,5 +1,4 @@
 #include "TirakWidgets/testing/WidgetTestWorld.h"
-#include "TirakWidgets/timelines/BackgroundChanges.h"
 #include "TirakWidgets/timelines/CalendarBoardTimeline.h"
 
 #include <gtest/gtest.h>
@@ -146,13 +145,6 @@ TEST(CalendarBoardTimeline, PreviewShowsTheSampleWithTheConfiguredLook)
     EXPECT_TRUE(persian.persian);
     EXPECT_EQ(persian.cards[0].title, "آماده\u200cکردن گزارش هفتگی");
     EXPECT_EQ(persian.instrument.id(), "USDT");
-}
-
-TEST(BackgroundChanges, MultiplesOfThreeHoursFromTheReferenceDate)
-{
-    EXPECT_EQ(widgetBackgroundChanges(utc("2026-05-12T09:00:00"), utc("2026-05-12T15:00:00")),
-              (std::vector<Date>{utc("2026-05-12T12:00:00"), utc("2026-05-12T15:00:00")}));
-    EXPECT_TRUE(widgetBackgroundChanges(utc("2026-05-12T09:00:01"), utc("2026-05-12T11:59:59")).empty());
 }
 
 } // namespace
