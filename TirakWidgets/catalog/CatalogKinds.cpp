@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 #include <QTimeZone>
 #include <QLoggingCategory>
 #include <QThreadPool>
@@ -105,10 +106,15 @@ QString priceLine(const TirakEntry& entry, const MarketInstrument& instrument, D
 
 QString dayLine(const TirakEntry& entry)
 {
+    // Dates take Persian digits in Persian.
+    const QLocale locale(entry.persian ? QStringLiteral("fa_IR") : QStringLiteral("en_US"));
+    const auto number = [&](std::int64_t value) {
+        QString text = locale.toString(static_cast<qlonglong>(value));
+        text.remove(locale.groupSeparator());
+        return text;
+    };
     return QStringLiteral("%1 %2 %3")
-        .arg(entry.day.day())
-        .arg(QString::fromStdString(entry.day.monthName(entry.persian)))
-        .arg(entry.day.year());
+        .arg(number(entry.day.day()), QString::fromStdString(entry.day.monthName(entry.persian)), number(entry.day.year()));
 }
 
 QUrl dayURL(const CivilDay& day)

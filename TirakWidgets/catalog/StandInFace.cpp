@@ -17,7 +17,8 @@ FaceResult StandInFace::paint(QPainter& painter, const WidgetEnvironment& enviro
     painter.fillRect(bounds, paper);
 
     const QRectF content = bounds.adjusted(12, 10, -12, -10);
-    QTextOption option(persian ? Qt::AlignRight : Qt::AlignLeft);
+    // Left is the leading edge; a right-to-left direction mirrors it.
+    QTextOption option(Qt::AlignLeft);
     option.setTextDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
 
