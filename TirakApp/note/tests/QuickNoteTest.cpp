@@ -1,0 +1,175 @@
+#include "TirakApp/note/QuickNote.h"
+#include "TirakApp/note/QuickNoteView.h"
+#include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<Preferences> storeAt(const std::filesystem::path& file)
+{
+    return std::make_shared<Preferences>(file);
+}
+
+std::string stored(const std::filesystem::path& file)
+{
+    return Preferences(file).string(QuickNote::preferenceKey).value_or("<none>");
+}
+
+// Types any script the way a keyboard layout does: one key event per character.
+void typeText(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// Types into a note page and then idles until it is killed.
+TIRAK_CHILD_ROLE("quick-note-typist")
+{
+    auto& app = viewtesting::application();
+    QuickNote note(storeAt(args.at(0)));
+    QuickNoteView view(note, true);
+    view.resize(360, 300);
+    view.show();
+    typeText(view.editor(), QStringLiteral("خرید نان"));
+    std::ofstream(args.at(1)) << "typed";
+    return app.exec();
+}
+
+TEST(QuickNote, KeptAcrossARestart)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    {
+        QuickNote note(storeAt(file));
+        EXPECT_EQ(note.text(), QString());
+        note.setText(QStringLiteral("first line\nsecond"));
+        EXPECT_TRUE(note.hasPendingSave());
+    } // quitting writes what is pending
+    EXPECT_EQ(stored(file), "first line\nsecond");
+    QuickNote again(storeAt(file));
+    EXPECT_EQ(again.text(), QStringLiteral("first line\nsecond"));
+}
+
+TEST(QuickNote, KeptWhenTheProcessIsKilledASecondAfterTyping)
+{
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    const auto marker = dir / "typed";
+    auto child = testing::ChildProcess::start("quick-note-typist", {file.string(), marker.string()});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    std::this_thread::sleep_for(1s);
+    ::kill(child.pid(), SIGKILL);
+    EXPECT_EQ(child.wait(), 128 + SIGKILL);
+    EXPECT_EQ(stored(file), "خرید نان");
+}
+
+TEST(QuickNote, WrittenWithinASecondOfTyping)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    QuickNote note(storeAt(file));
+    note.setText(QStringLiteral("a"));
+    note.setText(QStringLiteral("ab"));
+    EXPECT_EQ(stored(file), "<none>");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !note.hasPendingSave(); }, 1000));
+    EXPECT_EQ(stored(file), "ab");
+}
+
+TEST(QuickNote, HoldsAtMostOneMebibyteAndNeverSplitsACharacter)
+{
+    viewtesting::application();
+    // "ن" is two bytes in UTF-8, "😀" four (a surrogate pair).
+    const QString persian(QuickNote::maximumBytes / 2 + 10, QChar(0x0646));
+    EXPECT_EQ(QuickNote::clipped(persian).toUtf8().size(), QuickNote::maximumBytes);
+    QString emoji = QString(QuickNote::maximumBytes - 2, QLatin1Char('x')) + QString::fromUtf8("😀");
+    EXPECT_EQ(QuickNote::clipped(emoji), QString(QuickNote::maximumBytes - 2, QLatin1Char('x')));
+    EXPECT_EQ(QuickNote::clipped(QStringLiteral("short")), QStringLiteral("short"));
+
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    // A note stored too long elsewhere is cut on reading too.
+    Preferences(file).set(QuickNote::preferenceKey, std::string(QuickNote::maximumBytes + 5, 'y'));
+    QuickNote note(storeAt(file));
+    EXPECT_EQ(note.text().size(), QuickNote::maximumBytes);
+    EXPECT_TRUE(note.setText(QString(QuickNote::maximumBytes + 1, QLatin1Char('z'))));
+    EXPECT_EQ(note.text().size(), QuickNote::maximumBytes);
+}
+
+TEST(QuickNoteView, TypingSavesAndUndoStaysInTheNote)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    QuickNote note(storeAt(file));
+    QuickNoteView view(note, false);
+    view.resize(360, 300);
+    view.show();
+    EXPECT_EQ(view.editor()->placeholderText(), QStringLiteral("Write a note…"));
+    QTest::keyClicks(view.editor(), QStringLiteral("milk"));
+    EXPECT_EQ(note.text(), QStringLiteral("milk"));
+    QTest::keyClick(view.editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(note.text(), QString());
+    ASSERT_TRUE(note.flush());
+    EXPECT_EQ(stored(file), "");
+
+    // A fresh page starts with an empty undo history.
+    QTest::keyClicks(view.editor(), QStringLiteral("tea"));
+    QuickNoteView other(note, false);
+    EXPECT_EQ(other.editor()->toPlainText(), QStringLiteral("tea"));
+    EXPECT_FALSE(other.editor()->document()->isUndoAvailable());
+}
+
+TEST(QuickNoteView, LanguageSwitchKeepsTheTextAndWritesNothing)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    Preferences(file).set(QuickNote::preferenceKey, std::string("note"));
+    QuickNote note(storeAt(file));
+    QuickNoteView view(note, false);
+    view.setPersian(true);
+    EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(view.editor()->placeholderText(), QStringLiteral("یادداشتی بنویسید…"));
+    EXPECT_EQ(view.editor()->accessibleName(), QStringLiteral("یادداشت سریع"));
+    EXPECT_EQ(view.editor()->toPlainText(), QStringLiteral("note"));
+    EXPECT_FALSE(note.hasPendingSave());
+}
+
+TEST(QuickNoteView, ShowsANoteWrittenByTheOtherProgram)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    const auto file = dir / "preferences.json";
+    QuickNote note(storeAt(file));
+    QuickNoteView view(note, false);
+    Preferences(file).set(QuickNote::preferenceKey, std::string("from the workspace"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.editor()->toPlainText() == "from the workspace"; }, 10000));
+}
+
+} // namespace
+} // namespace tirak

@@ -1,0 +1,44 @@
+// The quick note page of the status panel, empty and with a note.
+
+#include "tools/screenshots/Scene.h"
+
+#include "TirakApp/note/QuickNote.h"
+#include "TirakApp/note/QuickNoteView.h"
+#include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakApp/style/LayeredView.h"
+
+#include <QTemporaryDir>
+
+namespace tirak::screenshots {
+namespace {
+
+std::unique_ptr<QWidget> notePage(const SceneContext& c, const QString& text)
+{
+    // The scenes never touch the user's own note.
+    static QTemporaryDir folder;
+    static int count = 0;
+    auto store = std::make_shared<Preferences>(
+        std::filesystem::path(folder.path().toStdString()) / ("note-" + std::to_string(++count) + ".json"));
+    store->set(QuickNote::preferenceKey, text.toStdString());
+
+    auto outer = std::make_unique<QWidget>();
+    auto* note = new QuickNote(store, outer.get());
+    auto* root = new LayeredView(outer.get());
+    root->setLayoutDirection(c.direction());
+    root->setLocale(c.locale());
+    root->addLayer(new WorkspaceBackdrop(true));
+    root->addLayer(new QuickNoteView(*note, c.persian()));
+    root->resize(380, 300);
+    return outer;
+}
+
+const SceneRegistrar empty{{"note-empty", {380, 300}, [](const SceneContext& c) { return notePage(c, {}); }}};
+const SceneRegistrar written{{"note-written", {380, 300}, [](const SceneContext& c) {
+    return notePage(c, c.persian() ? QStringLiteral("خرید: نان، شیر و چای\nتماس با مهندس رضایی ساعت ۱۶\n"
+                                                    "پرداخت قبض برق تا پنج‌شنبه")
+                                   : QStringLiteral("Groceries: bread, milk and tea\nCall Mr Rezaei at 4 pm\n"
+                                                    "Pay the electricity bill by Thursday"));
+}}};
+
+} // namespace
+} // namespace tirak::screenshots
