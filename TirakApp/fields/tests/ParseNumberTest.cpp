@@ -12,6 +12,8 @@ struct NumberCase {
     std::optional<int> value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.text); }
+
 class ParseNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumber, ReadsDecimalDigitsOfAnyScript)

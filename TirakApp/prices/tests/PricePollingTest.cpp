@@ -20,6 +20,11 @@ struct DueCase {
     double sleep; // seconds
 };
 
+void PrintTo(const DueCase& c, std::ostream* out)
+{
+    *out << "last " << (c.lastCheck ? std::to_string(*c.lastCheck) : "none") << " now " << c.now;
+}
+
 class DueAndSleep : public ::testing::TestWithParam<DueCase> {};
 
 TEST_P(DueAndSleep, FollowTheLastCheck)
@@ -46,6 +51,12 @@ struct CatalogueCase {
     double now;
     double wait;
 };
+
+void PrintTo(const CatalogueCase& c, std::ostream* out)
+{
+    *out << (c.upgrade ? "upgrade" : "current") << " checked " << (c.checkedAt ? std::to_string(*c.checkedAt) : "never")
+         << " now " << c.now;
+}
 
 class CatalogueWait : public ::testing::TestWithParam<CatalogueCase> {};
 
@@ -76,6 +87,8 @@ struct AfterPassCase {
     double passStart, now;
     double lastCheck;
 };
+
+void PrintTo(const AfterPassCase& c, std::ostream* out) { *out << "expects " << c.lastCheck; }
 
 class LastCheckAfterPass : public ::testing::TestWithParam<AfterPassCase> {};
 

@@ -14,6 +14,8 @@ struct RouteCase {
     std::optional<Kind> kind; // none: not one of our links
 };
 
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.url.substr(0, 60); }
+
 class RouteKinds : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteKinds, ReadsTheLink)
@@ -46,6 +48,8 @@ struct DateCase {
     std::string component;
     std::optional<std::array<std::int64_t, 3>> solarHijri;
 };
+
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.component.substr(0, 40); }
 
 class DateComponents : public ::testing::TestWithParam<DateCase> {};
 
