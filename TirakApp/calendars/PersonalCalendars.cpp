@@ -3,10 +3,13 @@
 #include "TirakApp/state/MainThread.h"
 #include "TirakCore/storage/SharedSpace.h"
 
-#include <QCollator>
 #include <QPointer>
 
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace tirak {
@@ -15,14 +18,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Titles in the order a file browser shows names: case ignored first, runs of digits by value.
+// Titles in the order a file browser shows names: the user's locale, case
+// ignored at first, runs of digits by value. Equal titles keep the store's order.
 void sortByTitle(std::vector<PersonalCalendar>& calendars)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The C locale reads as en_US_POSIX, whose order puts every capital first: use the root order there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX" || std::string_view(locale.getLanguage()).empty())
+        locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        std::stable_sort(calendars.begin(), calendars.end(),
+                         [](const PersonalCalendar& a, const PersonalCalendar& b) { return a.title < b.title; });
+        return;
+    }
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    collator->setStrength(icu::Collator::SECONDARY);
     std::stable_sort(calendars.begin(), calendars.end(), [&](const PersonalCalendar& a, const PersonalCalendar& b) {
-        return collator.compare(QString::fromStdString(a.title), QString::fromStdString(b.title)) < 0;
+        UErrorCode error = U_ZERO_ERROR;
+        return collator->compare(icu::UnicodeString::fromUTF8(a.title), icu::UnicodeString::fromUTF8(b.title),
+                                 error) == UCOL_LESS;
     });
 }
 
