@@ -1,6 +1,7 @@
 #include "TirakApp/prices/PriceModel.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/testing/Gate.h"
+#include "TirakCore/testing/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,65 @@ TEST_F(PriceModelTest, StartWithStaleCachesPollsAtOnceAndSchedulesTheNextPoll)
     ASSERT_TRUE(processEventsUntil([&] { return prices.scheduledPoll().has_value(); }));
     EXPECT_EQ(crypto->refreshes.load(), 1);
     EXPECT_EQ(*prices.scheduledPoll(), milliseconds(300'000));
+}
+
+// A rate snapshot checked at `now` whose euro moved by `percent` in the last hour.
+FiatSnapshot euroMovedAt(Date now, const char* percent)
+{
+    FiatSnapshot snapshot = fiatAt(now, std::nullopt);
+    const Decimal before = testing::dec("100000");
+    const Decimal after = before + before * testing::dec(percent) / testing::dec("100");
+    FiatRate row{FiatCurrency::eur, after, now};
+    row.hasQuoteTime = true;
+    row.localSource = LocalRateSource::nerkhAra;
+    snapshot.rows.push_back(row);
+    FiatObservation observation{FiatCurrency::eur, now - hours(1), before};
+    observation.localSource = LocalRateSource::nerkhAra;
+    snapshot.history.push_back(observation);
+    return snapshot;
+}
+
+TEST_F(PriceModelTest, MovesAreHandedOutLargestFirstAtMostOnceIn299Seconds)
+{
+    rates->onRefreshBoard = [&](bool, std::stop_token) { return euroMovedAt(clock->now(), "3"); };
+    PriceModel& prices = make();
+    std::vector<std::vector<StatusPriceChange>> handedOut;
+    prices.setHourlyMovesHandler([&](const std::vector<StatusPriceChange>& moves) { handedOut.push_back(moves); });
+
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    ASSERT_EQ(handedOut.size(), 1u);
+    ASSERT_EQ(handedOut[0].size(), 1u);
+    EXPECT_EQ(handedOut[0][0].label(false), HourlyFiatMove({FiatCurrency::eur, testing::dec("3")}).label(false));
+
+    clock->advance(seconds(100)); // changed again, but too soon after the last hand-out
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(handedOut.size(), 1u);
+
+    clock->advance(seconds(199)); // 299 s after the hand-out
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(handedOut.size(), 2u);
+}
+
+TEST_F(PriceModelTest, AnEmptySetOfMovesDoesNotStartTheWait)
+{
+    std::atomic<int> pass{0};
+    rates->onRefreshBoard = [&](bool, std::stop_token) {
+        // The first pass changes prices without moves; the next one, 100 s on, has a move.
+        return ++pass == 1 ? fiatAt(clock->now(), std::nullopt) : euroMovedAt(clock->now(), "-2");
+    };
+    PriceModel& prices = make();
+    int handOuts = 0;
+    prices.setHourlyMovesHandler([&](const auto&) { ++handOuts; });
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(handOuts, 0);
+    clock->advance(seconds(100));
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(handOuts, 1);
 }
 
 TEST_F(PriceModelTest, LastCheckedFollowsTheInstrumentsPart)
