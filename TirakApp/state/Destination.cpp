@@ -33,6 +33,19 @@ std::string title(Destination destination, bool persian)
     return {};
 }
 
+IranScene scene(Destination destination, TirakTheme theme)
+{
+    switch (destination) {
+    case Destination::calendar: return IranScene::damavand;
+    case Destination::board: return IranScene::persepolis;
+    case Destination::prices: return IranScene::isfahan;
+    case Destination::converter:
+        return theme == TirakTheme::iran ? IranScene::kashan : IranScene::dashboardPersepolis;
+    case Destination::tools: return IranScene::kashan;
+    }
+    return IranScene::damavand;
+}
+
 int preferredPanelHeight(MenuTab tab)
 {
     switch (tab) {

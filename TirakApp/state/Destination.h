@@ -2,6 +2,8 @@
 
 // The main window's pages and the status panel's tabs.
 
+#include "TirakCore/kit/TirakTheme.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ std::string_view rawValue(Destination destination);
 std::optional<Destination> destinationFromRawValue(std::string_view text);
 // "Calendar" / "تقویم" …
 std::string title(Destination destination, bool persian);
+// The backdrop of the page under the theme.
+IranScene scene(Destination destination, TirakTheme theme);
 
 // The status panel's tabs, in the order the panel shows them.
 enum class MenuTab { calendar, prices, board, calculator, note };
