@@ -1,7 +1,7 @@
 #include "TirakCore/tasks/TaskChangeSignal.h"
 #include "TirakCore/tasks/TaskStore.h"
 
-#include "BusTesting.h"
+#include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "TirakCore/tasks/TaskStore.h"
 
-#include "BusTesting.h"
 #include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>

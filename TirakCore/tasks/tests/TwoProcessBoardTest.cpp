@@ -3,7 +3,7 @@
 
 #include "TirakCore/tasks/TaskStore.h"
 
-#include "BusTesting.h"
+#include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 

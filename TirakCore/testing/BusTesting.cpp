@@ -1,4 +1,4 @@
-#include "BusTesting.h"
+#include "TirakCore/testing/BusTesting.h"
 
 #include <chrono>
 #include <csignal>

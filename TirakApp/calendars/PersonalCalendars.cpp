@@ -1,0 +1,260 @@
+#include "TirakApp/calendars/PersonalCalendars.h"
+
+#include "TirakApp/state/MainThread.h"
+#include "TirakCore/storage/SharedSpace.h"
+
+#include <QPointer>
+
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+namespace tirak {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Titles in the order a file browser shows names: the user's locale, case
+// ignored at first, runs of digits by value. Equal titles keep the store's order.
+void sortByTitle(std::vector<PersonalCalendar>& calendars)
+{
+    // The C locale reads as en_US_POSIX, whose order puts every capital first: use the root order there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX" || std::string_view(locale.getLanguage()).empty())
+        locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        std::stable_sort(calendars.begin(), calendars.end(),
+                         [](const PersonalCalendar& a, const PersonalCalendar& b) { return a.title < b.title; });
+        return;
+    }
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    collator->setStrength(icu::Collator::SECONDARY);
+    std::stable_sort(calendars.begin(), calendars.end(), [&](const PersonalCalendar& a, const PersonalCalendar& b) {
+        UErrorCode error = U_ZERO_ERROR;
+        return collator->compare(icu::UnicodeString::fromUTF8(a.title), icu::UnicodeString::fromUTF8(b.title),
+                                 error) == UCOL_LESS;
+    });
+}
+
+} // namespace
+
+PersonalCalendars::Dependencies PersonalCalendars::Dependencies::production(std::shared_ptr<WidgetReloads> widgets,
+                                                                           std::shared_ptr<AppClock> clock)
+{
+    Dependencies dependencies;
+    dependencies.store = CalendarFilesStore::ofThisProcess();
+    dependencies.preferences = &SharedSpace::defaults();
+    dependencies.widgets = std::move(widgets);
+    dependencies.clock = std::move(clock);
+    dependencies.sharedDirectory = SharedSpace::directory();
+    return dependencies;
+}
+
+PersonalCalendars::PersonalCalendars(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , anchor_(CivilDay::from(deps_.clock->now(), deps_.clock->zone()))
+    , displayZone_(deps_.clock->zone())
+{
+    status_ = deps_.store->access();
+
+    if (deps_.sharedDirectory) {
+        const fs::path legacy = *deps_.sharedDirectory / legacyAgendaFile;
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(legacy, error))) {
+            fs::remove(legacy, error); // a failed removal changes nothing for the widgets
+            reloadWidgets();
+        }
+    }
+
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(deps_.noticeDelay);
+    connect(&noticeTimer_, &QTimer::timeout, this, [this] { refresh(true); });
+    subscription_ = deps_.store->subscribe([self = QPointer<PersonalCalendars>(this)] {
+        postToMainThread(self, [](PersonalCalendars& calendars) { calendars.storeChanged(); });
+    });
+
+    const bool refused = status_ != CalendarAccess::notDetermined && status_ != CalendarAccess::fullAccess;
+    refresh(refused);
+}
+
+PersonalCalendars::~PersonalCalendars()
+{
+    if (subscription_) deps_.store->unsubscribe(*subscription_);
+    cancelBuild();
+}
+
+std::vector<SharedEvent> PersonalCalendars::events(const CivilDay& day) const
+{
+    if (!dayIndex_) return {};
+    return dayIndex_->events(day);
+}
+
+void PersonalCalendars::storeChanged()
+{
+    // The first notice of a burst starts the wait; the rest ride along.
+    if (!noticeTimer_.isActive()) noticeTimer_.start();
+}
+
+void PersonalCalendars::reloadWidgets()
+{
+    if (deps_.widgets) deps_.widgets->reloadAllTimelines();
+}
+
+void PersonalCalendars::cancelBuild()
+{
+    if (building_) building_->stop.request_stop();
+    building_.reset();
+}
+
+void PersonalCalendars::refresh(bool invalidateWidgets)
+{
+    cancelBuild();
+    const CalendarAccess oldStatus = status_;
+    const CalendarAccess newStatus = deps_.store->access();
+    const TimeZoneID zone = deps_.clock->zone();
+    const bool zoneChanged = zone != displayZone_;
+    if (status_ != newStatus) {
+        status_ = newStatus;
+        Q_EMIT statusChanged();
+    }
+    displayZone_ = zone;
+
+    if (newStatus != CalendarAccess::fullAccess) {
+        publishCalendars({});
+        publishSelected({});
+        publishDayIndex(std::nullopt);
+        setReadFailed(false);
+        if (newStatus != oldStatus || invalidateWidgets) reloadWidgets();
+        return;
+    }
+
+    std::vector<PersonalCalendar> calendars = deps_.store->calendars();
+    sortByTitle(calendars);
+    std::set<std::string> choice;
+    const auto stored =
+        deps_.preferences ? deps_.preferences->stringList(selectionKey) : std::optional<std::vector<std::string>>();
+    for (const auto& calendar : calendars)
+        if (!stored || std::find(stored->begin(), stored->end(), calendar.identifier) != stored->end())
+            choice.insert(calendar.identifier);
+    publishCalendars(std::move(calendars));
+    const bool choiceChanged = choice != selected_;
+    publishSelected(choice);
+
+    if (!choiceChanged && !zoneChanged && newStatus == oldStatus) {
+        // Nothing the index depends on changed: the old one stays until the new one is in.
+        if (invalidateWidgets) reloadWidgets();
+    } else {
+        publishDayIndex(std::nullopt);
+        reloadWidgets();
+    }
+
+    if (choice.empty()) {
+        publishDayIndex(std::nullopt);
+        setReadFailed(false);
+        return;
+    }
+
+    const std::vector<CivilDay> grid = anchor_.monthGrid();
+    const CivilDay from = grid.front();
+    const CivilDay through = grid.back();
+    Build build;
+    build.id = ++buildCounter_;
+    const std::stop_token stop = build.stop.get_token();
+    const std::uint64_t id = build.id;
+    building_ = std::move(build);
+    runInBackground(
+        [self = QPointer<PersonalCalendars>(this), store = deps_.store, from, through, choice = std::move(choice),
+         zone, stop, id] {
+            std::optional<std::vector<SharedEvent>> events = store->read(from, through, choice, zone, stop);
+            if (stop.stop_requested()) return;
+            std::optional<EventDayIndex> index;
+            if (events) index.emplace(*events, from, through, zone);
+            postToMainThread(self, [id, index = std::move(index)](PersonalCalendars& calendars) mutable {
+                calendars.buildArrived(id, std::move(index));
+            });
+        },
+        -1);
+}
+
+void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDayIndex> index)
+{
+    // Overtaken by a newer refresh, or cancelled meanwhile.
+    if (!building_ || building_->id != build || building_->stop.stop_requested()) return;
+    building_.reset();
+    if (deps_.store->access() != CalendarAccess::fullAccess) {
+        refresh(false);
+        return;
+    }
+    if (index) {
+        publishDayIndex(std::move(index));
+        setReadFailed(false);
+    } else {
+        setReadFailed(true);
+    }
+    Q_EMIT buildEnded();
+}
+
+void PersonalCalendars::connectCalendars()
+{
+    setError({});
+    const std::optional<std::string> failure = deps_.store->requestAccess();
+    refresh(false);
+    if (failure) setError(QString::fromStdString(*failure));
+}
+
+void PersonalCalendars::toggle(const std::string& calendarID)
+{
+    if (deps_.store->access() != CalendarAccess::fullAccess) return;
+    const bool known = std::any_of(calendars_.begin(), calendars_.end(),
+                                   [&](const PersonalCalendar& calendar) { return calendar.identifier == calendarID; });
+    if (!known || !deps_.preferences) return;
+    std::set<std::string> choice = selected_;
+    if (!choice.erase(calendarID)) choice.insert(calendarID);
+    // A set iterates in ascending order: the stored array is sorted.
+    deps_.preferences->set(selectionKey, std::vector<std::string>(choice.begin(), choice.end()));
+    refresh(true);
+}
+
+void PersonalCalendars::publishCalendars(std::vector<PersonalCalendar> calendars)
+{
+    if (calendars == calendars_) return;
+    calendars_ = std::move(calendars);
+    Q_EMIT calendarsChanged();
+}
+
+void PersonalCalendars::publishSelected(std::set<std::string> selected)
+{
+    if (selected == selected_) return;
+    selected_ = std::move(selected);
+    Q_EMIT selectedChanged();
+}
+
+void PersonalCalendars::publishDayIndex(std::optional<EventDayIndex> index)
+{
+    if (index == dayIndex_) return;
+    dayIndex_ = std::move(index);
+    Q_EMIT dayIndexChanged();
+}
+
+void PersonalCalendars::setReadFailed(bool failed)
+{
+    if (readFailed_ == failed) return;
+    readFailed_ = failed;
+    Q_EMIT readFailedChanged();
+}
+
+void PersonalCalendars::setError(QString error)
+{
+    if (error == error_) return;
+    error_ = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+} // namespace tirak

@@ -1,0 +1,125 @@
+#pragma once
+
+// The user's own calendars: access, the list of calendars, the user's choice
+// (kept under "selectedCalendars" in the shared preferences, where the widgets
+// read it too) and the index of personal events over the 42 days of the
+// anchor month's grid, built on the thread pool. It also decides when every
+// widget timeline must be rebuilt because the personal events they show may
+// have changed.
+//
+// Lives on the GUI thread; every property has its own change signal.
+
+#include "TirakApp/calendars/PersonalEventStore.h"
+#include "TirakApp/state/AppClock.h"
+#include "TirakApp/widgets/WidgetReloads.h"
+#include "TirakCore/events/EventDayIndex.h"
+#include "TirakCore/platform/Preferences.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tirak {
+
+class PersonalCalendars : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool readFailed READ readFailed NOTIFY readFailedChanged)
+
+public:
+    static constexpr const char* selectionKey = "selectedCalendars";
+    static constexpr const char* legacyAgendaFile = "agenda.json";
+
+    struct Dependencies {
+        std::shared_ptr<PersonalEventStore> store;
+        Preferences* preferences = nullptr; // holds the choice; must outlive the object
+        std::shared_ptr<WidgetReloads> widgets;
+        std::shared_ptr<AppClock> clock = AppClock::system();
+        std::optional<std::filesystem::path> sharedDirectory; // where the legacy agenda file may lie
+        // Store notices within this time make one refresh (an editor saving a file sends many).
+        std::chrono::milliseconds noticeDelay{300};
+
+        static Dependencies production(std::shared_ptr<WidgetReloads> widgets, std::shared_ptr<AppClock> clock);
+    };
+
+    explicit PersonalCalendars(Dependencies dependencies, QObject* parent = nullptr);
+    ~PersonalCalendars() override;
+
+    // Sorted by title, digits by value; empty without full access.
+    const std::vector<PersonalCalendar>& calendars() const { return calendars_; }
+    CalendarAccess status() const { return status_; }
+    bool hasFullAccess() const { return status_ == CalendarAccess::fullAccess; }
+    const std::set<std::string>& selected() const { return selected_; }
+    // None until built, and while a changed choice, zone or access is rebuilding.
+    const std::optional<EventDayIndex>& dayIndex() const { return dayIndex_; }
+    std::vector<SharedEvent> events(const CivilDay& day) const;
+    // The text of the last failed access request; empty when none.
+    QString error() const { return error_; }
+    // True when the newest read of the events failed; the previous index stays.
+    bool readFailed() const { return readFailed_; }
+
+    // A day of the month whose grid is indexed; only AppState moves it.
+    const CivilDay& anchor() const { return anchor_; }
+    void setAnchor(const CivilDay& day) { anchor_ = day; }
+
+    // Re-reads access, calendars and choice and starts a new index build.
+    void refresh(bool invalidateWidgets);
+    // Asks for access to the calendars.
+    void connectCalendars();
+    // Adds a calendar to the choice or takes it out.
+    void toggle(const std::string& calendarID);
+
+    // True while an index build is on its way.
+    bool isBuilding() const { return building_.has_value(); }
+
+Q_SIGNALS:
+    void calendarsChanged();
+    void statusChanged();
+    void selectedChanged();
+    void dayIndexChanged();
+    void errorChanged();
+    void readFailedChanged();
+    // A build ended and its result (index or failure) was taken.
+    void buildEnded();
+
+private:
+    struct Build {
+        std::uint64_t id = 0;
+        std::stop_source stop;
+    };
+
+    void storeChanged();
+    void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index);
+    void publishCalendars(std::vector<PersonalCalendar> calendars);
+    void publishSelected(std::set<std::string> selected);
+    void publishDayIndex(std::optional<EventDayIndex> index);
+    void setReadFailed(bool failed);
+    void setError(QString error);
+    void cancelBuild();
+    void reloadWidgets();
+
+    Dependencies deps_;
+    std::vector<PersonalCalendar> calendars_;
+    CalendarAccess status_ = CalendarAccess::notDetermined;
+    std::set<std::string> selected_;
+    std::optional<EventDayIndex> dayIndex_;
+    QString error_;
+    bool readFailed_ = false;
+    CivilDay anchor_;
+    TimeZoneID displayZone_;
+    std::optional<PersonalEventStore::Token> subscription_;
+    std::optional<Build> building_;
+    std::uint64_t buildCounter_ = 0;
+    QTimer noticeTimer_;
+};
+
+} // namespace tirak

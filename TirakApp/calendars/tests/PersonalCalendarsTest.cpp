@@ -1,0 +1,283 @@
+#include "TirakApp/calendars/PersonalCalendars.h"
+#include "TirakApp/testing/AppFakes.h"
+#include "TirakCore/testing/Gate.h"
+#include "TirakCore/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono;
+using testing::FakeEventStore;
+using testing::Gate;
+using testing::processEventsUntil;
+
+PersonalCalendar calendar(const std::string& id, const std::string& title)
+{
+    PersonalCalendar result;
+    result.identifier = id;
+    result.title = title;
+    return result;
+}
+
+class PersonalCalendarsTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::testApplication(); }
+    void TearDown() override
+    {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    PersonalCalendars& make()
+    {
+        PersonalCalendars::Dependencies dependencies;
+        dependencies.store = store;
+        dependencies.preferences = preferences.get();
+        dependencies.widgets = widgets;
+        dependencies.clock = clock;
+        dependencies.sharedDirectory = folder.path();
+        dependencies.noticeDelay = milliseconds(20);
+        model = std::make_unique<PersonalCalendars>(std::move(dependencies));
+        return *model;
+    }
+
+    SharedEvent event(const std::string& id, Date start) const
+    {
+        return SharedEvent(id, id, start, start + hours(1), false, "347760", std::string("work"), clock->zone());
+    }
+
+    bool built() { return processEventsUntil([&] { return !model->isBuilding(); }); }
+
+    testing::TempDir folder;
+    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>(folder / "shared.json");
+    std::shared_ptr<FakeEventStore> store = std::make_shared<FakeEventStore>();
+    std::shared_ptr<testing::RecordingWidgetReloads> widgets = std::make_shared<testing::RecordingWidgetReloads>();
+    // 2025-03-20 20:00 UTC: 30 Esfand 1403 in Tehran.
+    std::shared_ptr<ManualAppClock> clock =
+        std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1742500800), TimeZoneID{"Asia/Tehran"});
+    std::unique_ptr<PersonalCalendars> model;
+};
+
+TEST_F(PersonalCalendarsTest, FirstStartWithoutAccessShowsNothingAndReloadsNothing)
+{
+    store->calendarList = {calendar("work", "Work")};
+    PersonalCalendars& calendars = make();
+    EXPECT_EQ(calendars.status(), CalendarAccess::notDetermined);
+    EXPECT_TRUE(calendars.calendars().empty());
+    EXPECT_TRUE(calendars.selected().empty());
+    EXPECT_FALSE(calendars.dayIndex());
+    EXPECT_TRUE(widgets->calls.empty());
+    EXPECT_EQ(store->readCount(), 0u);
+}
+
+TEST_F(PersonalCalendarsTest, LegacyAgendaFileIsRemovedAndTheWidgetsReload)
+{
+    testing::writeFile(folder / "agenda.json", "[]");
+    make();
+    EXPECT_FALSE(std::filesystem::exists(folder / "agenda.json"));
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
+}
+
+TEST_F(PersonalCalendarsTest, StartWithAccessSortsTheCalendarsChoosesAllAndBuildsTheGrid)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("b", "Work 10"), calendar("a", "work 2"), calendar("c", "Home"),
+                           calendar("d", "Home")};
+    store->events = {event("meeting", clock->now() - hours(1))};
+    PersonalCalendars& calendars = make();
+    std::vector<std::string> order;
+    for (const auto& entry : calendars.calendars()) order.push_back(entry.identifier);
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "d", "a", "b"}));
+    EXPECT_EQ(calendars.selected(), (std::set<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"})); // the choice went from empty to all
+
+    ASSERT_TRUE(built());
+    ASSERT_TRUE(calendars.dayIndex());
+    const CivilDay esfand30 = *CivilDay::validated(1403, 12, 30);
+    ASSERT_EQ(calendars.events(esfand30).size(), 1u);
+    ASSERT_EQ(store->reads.size(), 1u);
+    EXPECT_EQ(store->reads[0].from, esfand30.monthGrid().front());
+    EXPECT_EQ(store->reads[0].through, esfand30.monthGrid().back());
+    EXPECT_EQ(store->reads[0].zone, TimeZoneID{"Asia/Tehran"});
+}
+
+TEST_F(PersonalCalendarsTest, BurstOfStoreNoticesRebuildsOnceWhileTheOldIndexStays)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    store->events = {event("first", clock->now())};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    widgets->calls.clear();
+    const auto before = calendars.dayIndex();
+
+    Gate reading;
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        reading.wait();
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{event("second", clock->now())});
+    };
+    for (int i = 0; i < 5; ++i) store->notifyFromAnotherThread();
+    ASSERT_TRUE(processEventsUntil([&] { return store->readCount() == 2; }));
+    ASSERT_TRUE(reading.waitForWaiters(1));
+    EXPECT_TRUE(calendars.dayIndex() == before) << "the index was cleared while nothing it depends on changed";
+    reading.open();
+    ASSERT_TRUE(processEventsUntil([&] { return calendars.dayIndex() != before; }));
+    // Let any wrongly queued second refresh run.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(built());
+    EXPECT_EQ(store->readCount(), 2u);
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
+}
+
+TEST_F(PersonalCalendarsTest, NewerBuildWinsOverAnOlderOneThatEndsLater)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    Gate older;
+    std::atomic<int> reads{0};
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        if (++reads == 1) {
+            older.wait();
+            return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{event("old", clock->now())});
+        }
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{event("new", clock->now())});
+    };
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(older.waitForWaiters(1));
+    calendars.refresh(false);
+    ASSERT_TRUE(built());
+    older.open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const CivilDay today = CivilDay::from(clock->now(), clock->zone());
+    ASSERT_EQ(calendars.events(today).size(), 1u);
+    EXPECT_EQ(calendars.events(today).front().id, "new");
+}
+
+TEST_F(PersonalCalendarsTest, FailedReadKeepsThePreviousIndexAndSaysSo)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    store->events = {event("kept", clock->now())};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    const auto before = calendars.dayIndex();
+    ASSERT_TRUE(before);
+
+    store->onRead = [](const FakeEventStore::Read&, std::stop_token) {
+        return std::optional<std::vector<SharedEvent>>();
+    };
+    calendars.refresh(true);
+    ASSERT_TRUE(built());
+    EXPECT_TRUE(calendars.readFailed());
+    EXPECT_TRUE(calendars.dayIndex() == before);
+
+    store->onRead = nullptr;
+    calendars.refresh(false);
+    ASSERT_TRUE(built());
+    EXPECT_FALSE(calendars.readFailed());
+}
+
+TEST_F(PersonalCalendarsTest, ZoneChangeClearsAndRebuildsForTheNewZone)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    widgets->calls.clear();
+    int cleared = 0;
+    QObject::connect(&calendars, &PersonalCalendars::dayIndexChanged, [&] { cleared += !calendars.dayIndex(); });
+
+    clock->setZone(TimeZoneID{"America/New_York"});
+    calendars.refresh(false);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
+    ASSERT_TRUE(built());
+    EXPECT_TRUE(calendars.dayIndex());
+    EXPECT_EQ(store->reads.back().zone, TimeZoneID{"America/New_York"});
+    EXPECT_EQ(store->readCount(), 2u);
+
+    // The same zone again changes nothing: no reload, the index stays.
+    widgets->calls.clear();
+    calendars.refresh(false);
+    EXPECT_TRUE(widgets->calls.empty());
+    EXPECT_TRUE(calendars.dayIndex());
+}
+
+TEST_F(PersonalCalendarsTest, TogglingStoresASortedChoiceAndRebuilds)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work"), calendar("home", "Home")};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    const std::size_t readsBefore = store->readCount();
+
+    calendars.toggle("work");
+    EXPECT_EQ(preferences->stringList("selectedCalendars"), (std::vector<std::string>{"home"}));
+    EXPECT_EQ(calendars.selected(), (std::set<std::string>{"home"}));
+    ASSERT_TRUE(built());
+    EXPECT_EQ(store->readCount(), readsBefore + 1);
+    EXPECT_EQ(store->reads.back().calendarIDs, (std::set<std::string>{"home"}));
+
+    // Every calendar off: an empty array (not a missing key), no index, no read.
+    widgets->calls.clear();
+    calendars.toggle("home");
+    EXPECT_EQ(preferences->stringList("selectedCalendars"), std::vector<std::string>{});
+    EXPECT_TRUE(calendars.selected().empty());
+    EXPECT_FALSE(calendars.dayIndex());
+    EXPECT_FALSE(calendars.isBuilding());
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
+
+    // Unknown calendars and calendars without access change nothing.
+    widgets->calls.clear();
+    calendars.toggle("gone");
+    store->accessState = CalendarAccess::denied;
+    calendars.toggle("work");
+    EXPECT_EQ(preferences->stringList("selectedCalendars"), std::vector<std::string>{});
+    EXPECT_TRUE(widgets->calls.empty());
+}
+
+TEST_F(PersonalCalendarsTest, RefusedAccessShowsThroughTheStatusAndAFailedRequestThroughTheError)
+{
+    store->grantOnRequest = CalendarAccess::denied;
+    PersonalCalendars& calendars = make();
+    calendars.connectCalendars();
+    EXPECT_EQ(calendars.status(), CalendarAccess::denied);
+    EXPECT_TRUE(calendars.error().isEmpty());
+    EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
+
+    store->requestFailure = "The calendar setting could not be saved.";
+    calendars.connectCalendars();
+    EXPECT_EQ(calendars.error(), "The calendar setting could not be saved.");
+    store->requestFailure.reset();
+    store->grantOnRequest = CalendarAccess::fullAccess;
+    calendars.connectCalendars();
+    EXPECT_TRUE(calendars.error().isEmpty());
+    EXPECT_TRUE(calendars.hasFullAccess());
+}
+
+TEST_F(PersonalCalendarsTest, LosingAccessDuringABuildDropsItsResult)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    Gate reading;
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        reading.wait();
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{event("late", clock->now())});
+    };
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(reading.waitForWaiters(1));
+    store->accessState = CalendarAccess::denied;
+    reading.open();
+    ASSERT_TRUE(processEventsUntil([&] { return calendars.status() == CalendarAccess::denied; }));
+    EXPECT_FALSE(calendars.dayIndex());
+    EXPECT_TRUE(calendars.calendars().empty());
+}
+
+} // namespace
+} // namespace tirak

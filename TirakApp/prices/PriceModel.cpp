@@ -1,0 +1,291 @@
+#include "TirakApp/prices/PriceModel.h"
+
+#include "TirakApp/prices/PricePolling.h"
+#include "TirakApp/state/MainThread.h"
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/widgetkit/TirakWidgetKind.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tirak {
+
+namespace {
+
+std::chrono::milliseconds timerDelay(std::chrono::microseconds delay)
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::microseconds::zero()));
+}
+
+} // namespace
+
+PriceModel::Dependencies PriceModel::Dependencies::production(std::shared_ptr<WidgetReloads> widgets)
+{
+    Dependencies dependencies;
+    dependencies.crypto =
+        std::make_shared<MarketServicePrices>(std::make_shared<MarketService>(SharedSpace::marketURL()));
+    dependencies.rates =
+        std::make_shared<FiatServicePrices>(std::make_shared<FiatRateService>(SharedSpace::fiatURL()));
+    dependencies.portfolio = std::make_shared<PortfolioModelQuotes>(std::make_shared<PortfolioModel>());
+    dependencies.widgets = std::move(widgets);
+    return dependencies;
+}
+
+const std::vector<std::string_view>& PriceModel::priceWidgetKinds()
+{
+    static const std::vector<std::string_view> kinds{
+        TirakWidgetKind::prices,        TirakWidgetKind::combined,           TirakWidgetKind::asset,
+        TirakWidgetKind::priceRows,     TirakWidgetKind::rotatingPrice,      TirakWidgetKind::digitalClockPrices,
+        TirakWidgetKind::analogClockPrices,
+    };
+    return kinds;
+}
+
+PriceModel::PriceModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , snapshot_(deps_.initial)
+    , fiat_(deps_.initialFiat)
+{
+    if (!deps_.clock) deps_.clock = Clock::system();
+    pollTimer_.setSingleShot(true);
+    pollTimer_.setTimerType(Qt::CoarseTimer);
+    connect(&pollTimer_, &QTimer::timeout, this, &PriceModel::pollTurn);
+    if (deps_.portfolio) deps_.portfolio->updateQuotes(snapshot_, fiat_, deps_.clock->now());
+}
+
+PriceModel::~PriceModel()
+{
+    // Running service calls end early; their results find no model and are dropped.
+    if (pass_) pass_->stop.request_stop();
+}
+
+std::shared_ptr<PortfolioModel> PriceModel::portfolio() const
+{
+    if (const auto* quotes = dynamic_cast<const PortfolioModelQuotes*>(deps_.portfolio.get())) return quotes->model();
+    return nullptr;
+}
+
+void PriceModel::setHourlyMovesHandler(std::function<void(const std::vector<StatusPriceChange>&)> handler)
+{
+    onHourlyMoves_ = std::move(handler);
+}
+
+void PriceModel::setLoading(bool loading)
+{
+    if (loading_ == loading) return;
+    loading_ = loading;
+    Q_EMIT loadingChanged(loading_);
+}
+
+bool PriceModel::publishCrypto(MarketSnapshot snapshot)
+{
+    if (!PricePolling::isNewer(snapshot, snapshot_)) return false;
+    snapshot_ = std::move(snapshot);
+    Q_EMIT snapshotChanged();
+    return true;
+}
+
+bool PriceModel::publishFiat(FiatSnapshot snapshot)
+{
+    if (!PricePolling::isNewer(snapshot, fiat_)) return false;
+    fiat_ = std::move(snapshot);
+    Q_EMIT fiatChanged();
+    return true;
+}
+
+void PriceModel::start()
+{
+    if (polling_) return;
+    polling_ = true;
+    const std::uint64_t generation = ++pollingGeneration_;
+    runInBackground([self = QPointer<PriceModel>(this), crypto = deps_.crypto, rates = deps_.rates, generation] {
+        MarketSnapshot snapshot = crypto->cached();
+        FiatSnapshot fiat = rates->cached();
+        postToMainThread(self, [generation, snapshot = std::move(snapshot), fiat = std::move(fiat)](
+                                   PriceModel& model) mutable {
+            // A stop (and perhaps a new start) since then makes this read stale.
+            if (!model.polling_ || model.pollingGeneration_ != generation) return;
+            model.startupRead(std::move(snapshot), std::move(fiat));
+        });
+    });
+}
+
+void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat)
+{
+    publishCrypto(std::move(crypto));
+    publishFiat(std::move(fiat));
+    const Date now = deps_.clock->now();
+    if (deps_.portfolio) deps_.portfolio->updateQuotes(snapshot_, fiat_, now);
+    const auto wait = PricePolling::catalogueWait(fiat_, now);
+    if (wait > std::chrono::microseconds::zero()) {
+        // lastCheck stays unknown, so the first turn after the wait refreshes.
+        scheduleTurn(wait);
+        return;
+    }
+    if (!lastCheck_) lastCheck_ = PricePolling::startingLastCheck(snapshot_, fiat_);
+    pollTurn();
+}
+
+void PriceModel::stopPolling()
+{
+    polling_ = false;
+    ++pollingGeneration_;
+    pollTimer_.stop();
+    turnWaitsForPass_ = false;
+    if (pass_ && pass_->fromPoll) pass_->stop.request_stop();
+}
+
+void PriceModel::scheduleTurn(std::chrono::microseconds delay)
+{
+    if (!polling_) return;
+    pollTimer_.start(timerDelay(delay));
+}
+
+std::optional<std::chrono::milliseconds> PriceModel::scheduledPoll() const
+{
+    if (!pollTimer_.isActive()) return std::nullopt;
+    return std::chrono::milliseconds(pollTimer_.interval());
+}
+
+void PriceModel::pollTurn()
+{
+    if (!polling_) return;
+    if (PricePolling::isDue(lastCheck_, deps_.clock->now())) {
+        // The next sleep is measured once this pass (or the one already running) is over.
+        turnWaitsForPass_ = true;
+        if (!loading_) {
+            startPass(false);
+            pass_->fromPoll = true;
+        }
+        return;
+    }
+    scheduleTurn(PricePolling::sleepAfterTurn(lastCheck_, deps_.clock->now()));
+}
+
+void PriceModel::refreshIfDue()
+{
+    if (PricePolling::isDue(lastCheck_, deps_.clock->now())) refresh(false);
+}
+
+void PriceModel::refresh(bool force)
+{
+    if (loading_) {
+        if (force) forcedQueued_ = true;
+        return;
+    }
+    startPass(force);
+}
+
+void PriceModel::startPass(bool force)
+{
+    setLoading(true);
+    Pass pass;
+    pass.id = ++passCounter_;
+    pass.start = deps_.clock->now();
+    pass.pending = 3;
+    pass_ = std::move(pass);
+
+    const std::uint64_t id = pass_->id;
+    const std::stop_token stop = pass_->stop.get_token();
+    const QPointer<PriceModel> self(this);
+    runInBackground([self, crypto = deps_.crypto, force, stop, id] {
+        MarketSnapshot snapshot = crypto->refresh(force, stop);
+        postToMainThread(self, [id, snapshot = std::move(snapshot)](PriceModel& model) mutable {
+            model.cryptoArrived(id, std::move(snapshot));
+        });
+    });
+    runInBackground([self, rates = deps_.rates, force, stop, id] {
+        FiatSnapshot board = rates->refreshBoard(force, stop);
+        postToMainThread(self, [id, board = std::move(board)](PriceModel& model) mutable {
+            model.fiatArrived(id, std::move(board));
+        });
+    });
+    runInBackground([self, rates = deps_.rates, force, stop, id] {
+        FiatSnapshot full = rates->refresh(force, stop);
+        postToMainThread(self, [id, full = std::move(full)](PriceModel& model) mutable {
+            model.fiatArrived(id, std::move(full));
+        });
+    });
+}
+
+void PriceModel::cryptoArrived(std::uint64_t pass, MarketSnapshot snapshot)
+{
+    if (!pass_ || pass_->id != pass) return;
+    if (publishCrypto(std::move(snapshot))) pass_->cryptoChanged = true;
+    partDone();
+}
+
+void PriceModel::fiatArrived(std::uint64_t pass, FiatSnapshot snapshot)
+{
+    if (!pass_ || pass_->id != pass) return;
+    if (publishFiat(std::move(snapshot))) pass_->fiatChanged = true;
+    partDone();
+}
+
+void PriceModel::partDone()
+{
+    if (--pass_->pending == 0) finishPass();
+}
+
+void PriceModel::finishPass()
+{
+    const Pass pass = std::move(*pass_);
+    pass_.reset();
+
+    if (deps_.portfolio) deps_.portfolio->updateQuotes(snapshot_, fiat_, deps_.clock->now());
+
+    if (!pass.stop.stop_requested() && (pass.cryptoChanged || pass.fiatChanged)) {
+        if (deps_.widgets)
+            for (const auto kind : priceWidgetKinds()) deps_.widgets->reloadTimelines(kind);
+        const Date now = deps_.clock->now();
+        if (PricePolling::movesAllowed(lastHandOut_, now)) {
+            std::vector<StatusPriceChange> moves;
+            if (pass.cryptoChanged)
+                for (auto& move : snapshot_.hourlyAlerts(now)) moves.emplace_back(std::move(move));
+            if (pass.fiatChanged)
+                for (auto& move : fiat_.hourlyAlerts(now)) moves.emplace_back(std::move(move));
+            if (!moves.empty()) {
+                lastHandOut_ = now;
+                PricePolling::sortBySize(moves);
+                if (onHourlyMoves_) onHourlyMoves_(moves);
+            }
+        }
+    }
+
+    lastCheck_ = PricePolling::lastCheckAfterPass(snapshot_, fiat_, pass.start, deps_.clock->now());
+
+    if (forcedQueued_) {
+        // A forced refresh asked for during the pass: once, right now, loading still on.
+        forcedQueued_ = false;
+        startPass(true);
+        Q_EMIT passFinished();
+        return;
+    }
+    setLoading(false);
+    if (turnWaitsForPass_) {
+        turnWaitsForPass_ = false;
+        scheduleTurn(PricePolling::sleepAfterTurn(lastCheck_, deps_.clock->now()));
+    }
+    Q_EMIT passFinished();
+}
+
+std::optional<Date> PriceModel::lastChecked(const MarketInstrument& instrument) const
+{
+    switch (instrument.kind()) {
+    case MarketInstrument::Kind::crypto: return snapshot_.updatedAt;
+    case MarketInstrument::Kind::fiat:
+    case MarketInstrument::Kind::metal: return fiat_.checkedAt;
+    case MarketInstrument::Kind::listed: break;
+    }
+    const ListedInstrument& listed = *instrument.asListed();
+    if (listed.group != ListedGroup::commodity) return fiat_.listedCheckedAt;
+    if (listed.id == "XAG") {
+        if (fiat_.checkedAt && fiat_.listedCheckedAt) return std::max(*fiat_.checkedAt, *fiat_.listedCheckedAt);
+        return fiat_.checkedAt ? fiat_.checkedAt : fiat_.listedCheckedAt;
+    }
+    return fiat_.checkedAt;
+}
+
+} // namespace tirak

@@ -1,0 +1,242 @@
+#include "TirakApp/state/AppState.h"
+
+#include "TirakApp/state/UrlRoute.h"
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/widgetkit/TirakWidgetKind.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <exception>
+
+namespace tirak {
+
+AppState::Dependencies AppState::Dependencies::production(bool legacyWidgets)
+{
+    Dependencies dependencies;
+    dependencies.preferences = &SharedSpace::defaults();
+    dependencies.tasks = SqliteTaskBoard::shared();
+    dependencies.widgets = WidgetHostReloads::shared();
+    dependencies.legacyWidgets = legacyWidgets;
+    return dependencies;
+}
+
+AppState::AppState(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , today_(CivilDay::from(deps_.clock->now(), deps_.clock->zone()))
+    , calendarNavigation_(today_)
+    , marketFavorites_(*deps_.preferences)
+{
+    calendars_ = deps_.calendars
+                     ? deps_.calendars
+                     : new PersonalCalendars(PersonalCalendars::Dependencies::production(deps_.widgets, deps_.clock));
+    calendars_->setParent(this);
+    deps_.calendars = nullptr;
+
+    if (const auto stored = deps_.preferences->string(languageKey)) language_ = QString::fromStdString(*stored);
+
+    if (deps_.prices) {
+        prices_ = deps_.prices;
+    } else {
+        auto priceDependencies = PriceModel::Dependencies::production(deps_.widgets);
+        prices_ = new PriceModel(std::move(priceDependencies));
+    }
+    prices_->setParent(this);
+    deps_.prices = nullptr;
+
+    if (deps_.followTaskChanges) {
+        // The notice may come from this process's own write or the widget host's;
+        // the reload runs in a later turn of the event loop, after the notice is handled.
+        listener_ = std::make_unique<TaskChangeListener>([self = QPointer<AppState>(this)] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) self->taskNotice();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    reloadTasks();
+}
+
+AppState::~AppState()
+{
+    // Stop following the board before anything else goes.
+    listener_.reset();
+}
+
+void AppState::setMenuPanelSize(QSize size)
+{
+    if (size == menuPanelSize_) return;
+    const int before = menuPanelHeight();
+    menuPanelSize_ = size;
+    Q_EMIT menuPanelSizeChanged(size);
+    updatePanelHeight(before);
+}
+
+int AppState::menuPanelHeight() const
+{
+    const int wanted = language_.isEmpty() ? panelHeightBeforeLanguage : preferredPanelHeight(menuTab_);
+    return std::min(wanted, menuPanelSize_.height());
+}
+
+void AppState::updatePanelHeight(int before)
+{
+    const int after = menuPanelHeight();
+    if (after != before) Q_EMIT menuPanelHeightChanged(after);
+}
+
+void AppState::setMenuTab(MenuTab tab)
+{
+    if (tab == menuTab_) return;
+    const int before = menuPanelHeight();
+    menuTab_ = tab;
+    Q_EMIT menuTabChanged();
+    updatePanelHeight(before);
+}
+
+void AppState::setCalendarNavigation(const CalendarNavigation& navigation)
+{
+    if (!(navigation == calendarNavigation_)) {
+        calendarNavigation_ = navigation;
+        Q_EMIT calendarNavigationChanged();
+    }
+    const CivilDay& anchor = calendars_->anchor();
+    const CivilDay& month = navigation.visibleMonth;
+    if (month.year() == anchor.year() && month.month() == anchor.month()) return;
+    calendars_->setAnchor(month.monthStart());
+    calendars_->refresh(false);
+}
+
+void AppState::setFocusNew(int value)
+{
+    if (value == focusNew_) return;
+    focusNew_ = value;
+    Q_EMIT focusNewChanged(value);
+}
+
+void AppState::setSelectedInstrument(const std::optional<MarketInstrument>& instrument)
+{
+    if (instrument == selectedInstrument_) return;
+    selectedInstrument_ = instrument;
+    Q_EMIT selectedInstrumentChanged();
+}
+
+void AppState::setError(const QString& message)
+{
+    if (message == error_) return;
+    error_ = message;
+    Q_EMIT errorChanged(error_);
+}
+
+void AppState::navigate(Destination destination, bool bringForward)
+{
+    if (destination != screen_) {
+        screen_ = destination;
+        Q_EMIT screenChanged();
+    }
+    if (!bringForward) return;
+    if (dismissMenu) dismissMenu();
+    if (showWindow) showWindow();
+    if (activateApplication) activateApplication();
+}
+
+void AppState::setLanguage(const QString& code)
+{
+    if (code == language_) return;
+    if (const auto failure = deps_.preferences->set(languageKey, code.toStdString())) {
+        // The widgets read the stored value: showing another one would split the two.
+        setError(QString::fromStdString(failure->message));
+        return;
+    }
+    const int before = menuPanelHeight();
+    language_ = code;
+    Q_EMIT languageChanged(language_);
+    updatePanelHeight(before);
+    if (deps_.widgets) deps_.widgets->reloadAllTimelines();
+}
+
+void AppState::reloadTasks() { readTasks(true, true); }
+
+void AppState::taskNotice() { readTasks(true, false); }
+
+void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
+{
+    std::vector<BoardTask> tasks;
+    try {
+        tasks = deps_.tasks->tasks();
+    } catch (const std::exception& failure) {
+        const std::string message = failure.what();
+        const bool repeated = lastReadFailure_ == message;
+        lastReadFailure_ = message;
+        if (reportFailure && (repeatSameFailure || !repeated)) setError(QString::fromStdString(message));
+        return;
+    }
+    lastReadFailure_.reset();
+    if (tasks == tasks_) return;
+    tasks_ = std::move(tasks);
+    Q_EMIT tasksChanged();
+}
+
+void AppState::checkDay()
+{
+    const CivilDay day = CivilDay::from(deps_.clock->now(), deps_.clock->zone());
+    if (day == today_) return;
+    CalendarNavigation navigation = calendarNavigation_;
+    navigation.updateToday(today_, day);
+    setCalendarNavigation(navigation);
+    today_ = day;
+    Q_EMIT todayChanged();
+    calendars_->refresh(false);
+}
+
+void AppState::toggleFavorite(const MarketInstrument& instrument)
+{
+    MarketFavorites favorites = marketFavorites_;
+    favorites.toggle(instrument);
+    if (const auto failure = favorites.save(*deps_.preferences)) {
+        setError(QString::fromStdString(failure->message));
+        return;
+    }
+    if (!(favorites == marketFavorites_)) {
+        marketFavorites_ = std::move(favorites);
+        Q_EMIT marketFavoritesChanged();
+    }
+    if (!deps_.widgets) return;
+    deps_.widgets->reloadTimelines(TirakWidgetKind::prices);
+    deps_.widgets->reloadTimelines(TirakWidgetKind::combined);
+    deps_.widgets->reloadTimelines(TirakWidgetKind::priceRows);
+    if (deps_.legacyWidgets) {
+        deps_.widgets->reloadTimelines(TirakWidgetKind::digitalClockPrices);
+        deps_.widgets->reloadTimelines(TirakWidgetKind::analogClockPrices);
+    }
+}
+
+void AppState::open(const QString& url)
+{
+    const QByteArray bytes = url.toUtf8();
+    const auto route = routeForURL(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!route) return;
+    switch (route->kind) {
+    case UrlRoute::Kind::calendar: navigate(Destination::calendar, true); return;
+    case UrlRoute::Kind::board: navigate(Destination::board, true); return;
+    case UrlRoute::Kind::newTask:
+        navigate(Destination::board, true);
+        setFocusNew(focusNew_ + 1);
+        return;
+    case UrlRoute::Kind::prices:
+        setSelectedInstrument(route->instrument);
+        navigate(Destination::prices, true);
+        return;
+    case UrlRoute::Kind::date:
+        if (route->day) {
+            CalendarNavigation navigation(*route->day);
+            setCalendarNavigation(navigation);
+        }
+        navigate(Destination::calendar, true);
+        return;
+    }
+}
+
+} // namespace tirak

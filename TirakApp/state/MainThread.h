@@ -1,0 +1,37 @@
+#pragma once
+
+// Background work hands its result to the GUI thread through here. The target
+// is held weakly: a result for an object that is gone by then is dropped.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
+#include <utility>
+
+namespace tirak {
+
+// Runs `apply(target)` on the GUI thread if `target` still exists then.
+// Safe to call from any thread; `target` must have been captured on the GUI thread.
+template <class T, class F>
+void postToMainThread(QPointer<T> target, F apply)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    QMetaObject::invokeMethod(
+        application,
+        [target = std::move(target), apply = std::move(apply)]() mutable {
+            if (T* object = target.data()) apply(*object);
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs `job` on the shared thread pool.
+inline void runInBackground(std::function<void()> job, int priority = 0)
+{
+    QThreadPool::globalInstance()->start(std::move(job), priority);
+}
+
+} // namespace tirak

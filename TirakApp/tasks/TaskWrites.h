@@ -1,0 +1,44 @@
+#pragma once
+
+// Every task write a page makes goes through here, so a failure shows in one
+// place and a success always refreshes the task list and the two widget kinds
+// that show tasks:
+// - success: the page's own steps (closing a sheet, registering an undo), the
+//   list reload, then the board and calendar widget reloads, in that order;
+// - failure: the store's message in AppState's error and the list read again
+//   (what is on screen may be what made the write fail); the page's steps and
+//   the widget reloads do not run.
+// A widget reload is a request to the widget host and never fails the write.
+// GUI thread only; each operation is synchronous.
+
+#include "TirakApp/state/AppState.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace tirak {
+
+class TaskWrites {
+public:
+    using Steps = std::function<void()>;
+
+    explicit TaskWrites(AppState& state) : state_(state) {}
+
+    // Runs one store operation under the protocol; true when it succeeded.
+    bool perform(const std::function<void(const TaskBoardStore&)>& operation, const Steps& pageSteps = {});
+
+    std::optional<BoardTask> add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate,
+                                 const Steps& pageSteps = {});
+    bool update(const BoardTask& task, const Steps& pageSteps = {});
+    bool move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
+              const Steps& pageSteps = {});
+    bool advance(const Uuid& id, TaskColumn from, const Steps& pageSteps = {});
+    bool remove(const Uuid& id, const Steps& pageSteps = {});
+    bool restore(const BoardTask& task, const Steps& pageSteps = {});
+
+private:
+    AppState& state_;
+};
+
+} // namespace tirak

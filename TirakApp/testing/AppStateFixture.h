@@ -1,0 +1,97 @@
+#pragma once
+
+// An AppState over fakes and a temporary folder, for the tests of TirakApp.
+
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/testing/AppFakes.h"
+#include "TirakCore/testing/TempDir.h"
+
+#include <QThreadPool>
+
+#include <memory>
+
+namespace tirak::testing {
+
+// A board that can be told to fail every read, as a broken database does.
+class SwitchableTaskBoard final : public TaskBoardStore {
+public:
+    explicit SwitchableTaskBoard(std::filesystem::path file) : board_(TaskStore(std::move(file))) {}
+
+    std::vector<BoardTask> tasks() const override
+    {
+        ++reads;
+        if (failure) throw TaskStoreError::database(*failure);
+        return board_.tasks();
+    }
+    BoardTask add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const override
+    {
+        return board_.add(title, column, dueDate);
+    }
+    void update(const BoardTask& task) const override { board_.update(task); }
+    void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before,
+              std::optional<TaskColumn> expected) const override
+    {
+        board_.move(id, to, before, expected);
+    }
+    void advance(const Uuid& id, TaskColumn from) const override { board_.advance(id, from); }
+    void remove(const Uuid& id) const override { board_.remove(id); }
+    void restore(const BoardTask& task) const override { board_.restore(task); }
+
+    std::optional<std::string> failure;
+    mutable int reads = 0;
+
+private:
+    SqliteTaskBoard board_;
+};
+
+class AppStateFixture {
+public:
+    AppStateFixture() { testApplication(); }
+    ~AppStateFixture()
+    {
+        state.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    AppState& make(bool followTaskChanges = false, bool legacyWidgets = false)
+    {
+        AppState::Dependencies dependencies;
+        dependencies.preferences = preferences.get();
+        dependencies.tasks = board;
+        dependencies.widgets = widgets;
+        dependencies.clock = clock;
+        dependencies.followTaskChanges = followTaskChanges;
+        dependencies.legacyWidgets = legacyWidgets;
+
+        PriceModel::Dependencies prices;
+        prices.crypto = std::make_shared<FakeCrypto>();
+        prices.rates = std::make_shared<FakeRates>();
+        prices.widgets = widgets;
+        dependencies.prices = new PriceModel(std::move(prices));
+
+        PersonalCalendars::Dependencies calendars;
+        calendars.store = events;
+        calendars.preferences = preferences.get();
+        calendars.widgets = widgets;
+        calendars.clock = clock;
+        calendars.noticeDelay = std::chrono::milliseconds(0);
+        dependencies.calendars = new PersonalCalendars(std::move(calendars));
+
+        state = std::make_unique<AppState>(std::move(dependencies));
+        return *state;
+    }
+
+    // Board writes and reloads stay on a bus of this test's own.
+    PrivateSessionBus bus;
+    TempDir folder;
+    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>(folder / "shared.json");
+    std::shared_ptr<SwitchableTaskBoard> board = std::make_shared<SwitchableTaskBoard>(folder / "tasks.sqlite");
+    std::shared_ptr<RecordingWidgetReloads> widgets = std::make_shared<RecordingWidgetReloads>();
+    // 2025-03-20 20:00 UTC: 23:30 on 30 Esfand 1403 in Tehran.
+    std::shared_ptr<ManualAppClock> clock =
+        std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1742500800), TimeZoneID{"Asia/Tehran"});
+    std::shared_ptr<FakeEventStore> events = std::make_shared<FakeEventStore>();
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace tirak::testing
