@@ -1,0 +1,102 @@
+#include "TirakCore/views/common/ShrinkingLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tirak {
+
+QString withoutIsolates(QString text)
+{
+    text.remove(QChar(0x2066)).remove(QChar(0x2067)).remove(QChar(0x2068)).remove(QChar(0x2069));
+    return text;
+}
+
+QString leftToRightIsolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+ShrinkingLabel::ShrinkingLabel(qreal minScale, QWidget* parent) : QWidget(parent), minScale_(minScale)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ShrinkingLabel::setText(const QString& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ShrinkingLabel::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void ShrinkingLabel::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+
+void ShrinkingLabel::setForceLeftToRight(bool ltr)
+{
+    ltr_ = ltr;
+    update();
+}
+
+qreal ShrinkingLabel::scaleFor(qreal width) const
+{
+    const qreal natural = QFontMetricsF(font()).horizontalAdvance(withoutIsolates(text_));
+    if (natural <= width || natural <= 0) return 1;
+    return std::max(minScale_, width / natural);
+}
+
+QString ShrinkingLabel::drawnText(qreal width) const
+{
+    QFont drawn = font();
+    drawn.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * scaleFor(width) : -1);
+    if (font().pointSizeF() <= 0) drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scaleFor(width)))));
+    return QFontMetricsF(drawn).elidedText(withoutIsolates(text_), Qt::ElideRight, width);
+}
+
+QSize ShrinkingLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(withoutIsolates(text_)))) + 1, int(std::ceil(metrics.height())));
+}
+
+QSize ShrinkingLabel::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(0, int(std::ceil(metrics.height())));
+}
+
+void ShrinkingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont drawn = font();
+    const qreal scale = scaleFor(width());
+    if (font().pointSizeF() > 0)
+        drawn.setPointSizeF(font().pointSizeF() * scale);
+    else
+        drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
+    painter.setFont(drawn);
+    painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    const QString shown = QFontMetricsF(drawn).elidedText(withoutIsolates(text_), Qt::ElideRight, width());
+    // The box's direction places the text; the text's own script orders it.
+    const Qt::LayoutDirection direction =
+        ltr_ ? Qt::LeftToRight : (shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    painter.drawText(QRectF(rect()), shown, option);
+}
+
+} // namespace tirak

@@ -1,0 +1,48 @@
+#pragma once
+
+// One line of plain text that shrinks its font down to a minimum scale when
+// its box is too narrow, and elides what still does not fit. Never wraps.
+
+#include <QColor>
+#include <QWidget>
+
+namespace tirak {
+
+class ShrinkingLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShrinkingLabel(qreal minScale = 1, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setColor(const QColor& color);
+    void setAlignment(Qt::Alignment alignment);
+    // Left to right whatever the layout direction: amounts and codes.
+    void setForceLeftToRight(bool ltr);
+
+    // The font scale and the text drawn at a given width.
+    qreal scaleFor(qreal width) const;
+    QString drawnText(qreal width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QColor color_;
+    qreal minScale_;
+    Qt::Alignment alignment_ = Qt::AlignLeading;
+    bool ltr_ = false;
+};
+
+// Drops the directional isolates U+2066…U+2069: drawn text is laid out as an
+// explicit left-to-right run instead, because the text engine does not keep
+// a currency sign inside an isolate on its own side.
+QString withoutIsolates(QString text);
+// The text between U+2066 and U+2069, for accessible, copied and tooltip texts.
+QString leftToRightIsolated(const QString& text);
+
+} // namespace tirak

@@ -1,0 +1,138 @@
+#include "TirakCore/views/common/AnchoredPopover.h"
+#include "TirakCore/views/common/ArrangementBox.h"
+#include "TirakCore/views/common/PeriodicTicker.h"
+#include "TirakCore/views/common/SegmentedControl.h"
+#include "TirakCore/views/common/ShrinkingLabel.h"
+#include "TirakCore/views/common/WindowSheet.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+class CommonViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtesting::application(); }
+};
+
+class FixedHint : public QWidget {
+public:
+    explicit FixedHint(int width) : width_(width) {}
+    QSize sizeHint() const override { return {width_, 20}; }
+
+private:
+    int width_;
+};
+
+TEST_F(CommonViewsTest, ShrinkingLabelShrinksToItsFloorThenElides)
+{
+    ShrinkingLabel label(0.8);
+    label.setFont(TirakFonts::font(20, QFont::Normal, false));
+    label.setText(QStringLiteral("Indicative price per troy ounce"));
+    const int natural = label.sizeHint().width();
+    EXPECT_DOUBLE_EQ(label.scaleFor(natural), 1);
+    EXPECT_EQ(label.drawnText(natural), label.text());
+    const qreal ninety = label.scaleFor(natural * 0.9);
+    EXPECT_GT(ninety, 0.85);
+    EXPECT_LT(ninety, 0.95);
+    EXPECT_EQ(label.drawnText(natural * 0.9), label.text()) << "shrinking alone fits it";
+    EXPECT_DOUBLE_EQ(label.scaleFor(natural * 0.5), 0.8);
+    EXPECT_TRUE(label.drawnText(natural * 0.5).endsWith(QChar(0x2026))) << "beyond the floor it elides";
+}
+
+TEST_F(CommonViewsTest, IsolatesAreDroppedFromDrawnTextOnly)
+{
+    const QString amount = leftToRightIsolated(QStringLiteral("$64,251"));
+    EXPECT_EQ(amount.front(), QChar(0x2066));
+    EXPECT_EQ(amount.back(), QChar(0x2069));
+    EXPECT_EQ(withoutIsolates(amount), QStringLiteral("$64,251"));
+    ShrinkingLabel label;
+    label.setText(amount);
+    EXPECT_EQ(label.accessibleName(), amount);
+    EXPECT_EQ(label.drawnText(1000), QStringLiteral("$64,251"));
+}
+
+TEST_F(CommonViewsTest, ArrangementBoxShowsTheFirstArrangementThatFits)
+{
+    ArrangementBox box;
+    box.addArrangement(new FixedHint(300));
+    box.addArrangement(new FixedHint(200));
+    box.addArrangement(new FixedHint(150));
+    box.show();
+    struct Case { int width; int chosen; };
+    for (const Case& c : {Case{400, 0}, Case{300, 0}, Case{299, 1}, Case{200, 1}, Case{160, 2}, Case{50, 2}}) {
+        EXPECT_EQ(box.chosenFor(c.width), c.chosen) << c.width;
+        box.resize(c.width, 40);
+        EXPECT_EQ(box.chosen(), c.chosen) << c.width;
+        for (int i = 0; i < box.arrangementCount(); ++i)
+            EXPECT_EQ(box.arrangement(i)->isVisibleTo(&box), i == c.chosen) << c.width << " " << i;
+    }
+}
+
+TEST_F(CommonViewsTest, TickerStartsWhenFirstShownAndReadsTheInjectedClock)
+{
+    auto clock = std::make_shared<ManualClock>();
+    QWidget view;
+    PeriodicTicker ticker(&view, clock);
+    EXPECT_EQ(ticker.period(), std::chrono::seconds(30));
+    EXPECT_FALSE(ticker.isRunning());
+    int ticks = 0;
+    QObject::connect(&ticker, &PeriodicTicker::ticked, [&] { ++ticks; });
+    view.show();
+    EXPECT_TRUE(ticker.isRunning());
+    ASSERT_EQ(ticks, 1);
+    const Date first = ticker.now();
+    clock->advance(std::chrono::seconds(30));
+    ticker.tick();
+    EXPECT_EQ(ticker.now() - first, std::chrono::seconds(30));
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(CommonViewsTest, SegmentedControlReportsOnlyMoves)
+{
+    SegmentedControl control(QStringLiteral("List"), QStringLiteral("Cards"));
+    std::vector<int> moves;
+    QObject::connect(&control, &SegmentedControl::selectedChanged, [&](int index) { moves.push_back(index); });
+    EXPECT_EQ(control.selected(), 0);
+    control.setSelected(0);
+    EXPECT_TRUE(moves.empty());
+    control.segment(1)->click();
+    EXPECT_EQ(control.selected(), 1);
+    EXPECT_EQ(moves, std::vector<int>{1});
+    control.segment(1)->click();
+    EXPECT_EQ(control.selected(), 1) << "a checked segment stays checked";
+}
+
+TEST_F(CommonViewsTest, PopoverSitsUnderItsAnchorAndStaysOnScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    EXPECT_EQ(AnchoredPopover::placement({100, 100, 30, 30}, {300, 200}, screen, false), QPoint(100, 136));
+    EXPECT_EQ(AnchoredPopover::placement({100, 100, 30, 30}, {300, 200}, screen, true), QPoint(0, 136))
+        << "right to left: trailing edges aligned, then kept on screen";
+    EXPECT_EQ(AnchoredPopover::placement({800, 700, 30, 30}, {300, 200}, screen, false), QPoint(700, 494))
+        << "above when no room below";
+}
+
+TEST_F(CommonViewsTest, SheetIsWindowModalAndEscapeClosesIt)
+{
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.show();
+    auto* sheet = new WindowSheet(&window);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->layoutDirection(), Qt::RightToLeft);
+    sheet->present();
+    EXPECT_TRUE(sheet->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &escape);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+} // namespace
+} // namespace tirak

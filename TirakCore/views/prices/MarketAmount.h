@@ -1,0 +1,58 @@
+#pragma once
+
+// A price amount: the number in a semibold face and its unit suffix smaller
+// and muted, always read left to right (also in Persian), shrinking to 0.73
+// before eliding; "Unavailable" in the muted colour when there is no quote.
+// Also the spoken sentence of a price card or row.
+
+#include "TirakCore/market/MarketInstrument.h"
+#include "TirakCore/market/MarketPriceDisplay.h"
+
+#include <QWidget>
+
+namespace tirak {
+
+class MarketAmount : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal minimumScale = 0.73;
+
+    MarketAmount(const QString& text, bool available, bool fa, qreal size, QWidget* parent = nullptr);
+    void setAmount(const QString& text, bool available);
+
+    struct Runs {
+        QString number;
+        QString unit; // with its leading space; empty when the text has no known unit
+        qreal numberSize;
+        qreal unitSize;
+    };
+    // The styled amount: number and unit runs, and their font sizes.
+    Runs styledAmount() const;
+    // What accessibility and copying see: the amount between U+2066 and U+2069.
+    QString isolatedText() const;
+    bool available() const { return available_; }
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    qreal naturalWidth() const;
+    QFont numberFont(qreal scale) const;
+    QFont unitFont(qreal scale) const;
+    QFont unavailableFont() const;
+
+    QString text_;
+    bool available_;
+    bool fa_;
+    qreal size_;
+};
+
+// The accessibility value of a price card or row.
+QString spokenPrice(const MarketPriceDisplay& quote, const MarketInstrument& item, bool fa);
+
+} // namespace tirak

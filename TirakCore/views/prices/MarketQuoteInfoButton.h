@@ -1,0 +1,59 @@
+#pragma once
+
+// The "i" button whose popover says when a price was checked and quoted,
+// what its change is measured against and why it may be old.
+
+#include "TirakCore/market/MarketInstrument.h"
+#include "TirakCore/market/MarketPriceDisplay.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+namespace tirak {
+
+class AnchoredPopover;
+
+struct QuoteInfoRow {
+    enum class Kind { title, lastCheck, quoteTime, change, bestAsk, note, delayedConversion, status };
+    Kind kind;
+    QString label; // empty for a plain text row
+    QString text;
+
+    bool operator==(const QuoteInfoRow&) const = default;
+};
+
+// The popover's rows, in order, each only when it applies.
+std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
+                                        std::optional<Date> checkedAt, bool fa);
+
+class MarketQuoteInfoButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    MarketQuoteInfoButton(MarketInstrument item, MarketPriceDisplay quote, std::optional<Date> checkedAt, Date now,
+                          bool fa, QWidget* parent = nullptr);
+
+    void setQuote(MarketPriceDisplay quote, std::optional<Date> checkedAt, Date now);
+    bool isPresented() const;
+    // The open popover, none while closed.
+    AnchoredPopover* popover() const;
+
+    QSize sizeHint() const override { return {31, 31}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void present();
+
+    MarketInstrument item_;
+    MarketPriceDisplay quote_;
+    std::optional<Date> checkedAt_;
+    Date now_;
+    bool fa_;
+    QPointer<AnchoredPopover> popover_;
+};
+
+} // namespace tirak

@@ -1,0 +1,181 @@
+#include "TirakCore/views/prices/MarketAmount.h"
+#include "TirakCore/views/prices/MarketFavoriteButton.h"
+#include "TirakCore/views/prices/MarketPriceTile.h"
+#include "TirakCore/views/prices/PriceFixture.h"
+#include "TirakCore/views/prices/PriceLabels.h"
+
+#include "TirakCore/platform/Preferences.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/common/ShrinkingLabel.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/ArtworkViews.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tirak {
+namespace {
+
+using std::chrono::seconds;
+
+MarketInstrument instrument(const char* id) { return *MarketInstrument::fromID(id); }
+
+class PriceCardsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewtesting::application();
+        defaults.set("appearance.colorMode", "light");
+    }
+
+    std::unique_ptr<MarketPriceTile> tile(const char* id, bool fa, bool compact)
+    {
+        return std::make_unique<MarketPriceTile>(instrument(id), prices, pricefixture::moment(), fa, compact, defaults,
+                                                 appearance);
+    }
+
+    testing::TempDir folder;
+    Preferences defaults{folder / "shared.json"};
+    AppearanceSettings appearance{defaults, {QStringLiteral("app.tirak.test.NoPortal%1").arg(::getpid()),
+                                             QStringLiteral("/org/freedesktop/portal/desktop")}};
+    std::shared_ptr<const PriceSnapshots> prices = pricefixture::snapshots();
+};
+
+struct KindCase {
+    const char* id;
+    bool available;
+    const char* note; // a phrase of the English spoken value, or empty
+};
+
+// A fresh currency, a stale one, an estimated coin, a fresh metal, the
+// world ounce, an index, a listed stock, a commodity, and a missing price.
+const KindCase kindCases[] = {
+    {"USD", true, "Change from previous trading day"}, {"EUR", true, "Delayed price"},
+    {"ETH", true, "Delayed conversion rate"},          {"GOLD18K", true, "24-hour change"},
+    {"XAU", true, ""},                                 {"IR-TEDPIX", true, ""},
+    {"AAPL", true, ""},                                {"BRENT", true, "24-hour change"},
+    {"CAD", false, "Unavailable"},                     {"SOL", false, "Unavailable"},
+};
+
+TEST_F(PriceCardsTest, EveryKindAsFullCardCompactCardAndRowInBothLanguages)
+{
+    for (const KindCase& c : kindCases) {
+        for (const bool fa : {false, true}) {
+            SCOPED_TRACE(std::string(c.id) + (fa ? " fa" : " en"));
+            const QString id = QString::fromLatin1(c.id);
+            auto full = tile(c.id, fa, false);
+            EXPECT_EQ(full->objectName(), QStringLiteral("markets.quote.") + id);
+            EXPECT_EQ(full->height(), 140);
+            EXPECT_EQ(full->layoutDirection(), Qt::LeftToRight);
+            EXPECT_EQ(full->quote().asOf.has_value(), c.available);
+            ASSERT_NE(full->favoriteButton(), nullptr);
+            EXPECT_EQ(full->accessibleName(), QString::fromStdString(instrument(c.id).name(fa)));
+            const auto* amount = full->findChild<MarketAmount*>();
+            ASSERT_NE(amount, nullptr);
+            EXPECT_EQ(amount->available(), c.available);
+            if (!c.available) EXPECT_EQ(amount->shownText(), fa ? QString::fromUtf8("در دسترس نیست") : QStringLiteral("Unavailable"));
+            if (!fa && *c.note) EXPECT_TRUE(full->spokenValue().contains(QString::fromLatin1(c.note))) << full->spokenValue().toStdString();
+            // The unit line names the listing's unit.
+            bool unitShown = false;
+            for (auto* text : full->findChildren<ShrinkingLabel*>()) unitShown |= text->text() == marketUnit(instrument(c.id), fa);
+            EXPECT_TRUE(unitShown);
+
+            const QImage image = viewtesting::render(*full, {260, 140});
+            // Artwork on the left, name on the right, heart at the bottom right, in both languages.
+            const auto* artwork = full->findChild<MarketArtworkView*>();
+            ASSERT_NE(artwork, nullptr);
+            EXPECT_LT(artwork->geometry().center().x(), 130);
+            EXPECT_GT(full->favoriteButton()->geometry().right(), 220);
+            EXPECT_GT(full->favoriteButton()->geometry().bottom(), 120);
+            EXPECT_FALSE(image.isNull());
+
+            auto compact = tile(c.id, fa, true);
+            EXPECT_EQ(compact->objectName(), QStringLiteral("menu.quote.") + id);
+            EXPECT_EQ(compact->height(), 78);
+            EXPECT_EQ(compact->favoriteButton(), nullptr);
+            bool compactName = false;
+            // Name, change and second line; no unit line.
+            EXPECT_EQ(compact->findChildren<ShrinkingLabel*>().size(), 3);
+            EXPECT_EQ(full->findChildren<ShrinkingLabel*>().size(), 4);
+            for (auto* text : compact->findChildren<ShrinkingLabel*>())
+                compactName |= text->text() == QString::fromStdString(instrument(c.id).compactName(fa));
+            EXPECT_TRUE(compactName);
+            viewtesting::render(*compact, {120, 78});
+
+            MarketPriceRow row(instrument(c.id), full->quote(), fa);
+            EXPECT_EQ(row.button()->objectName(), QStringLiteral("markets.quote.") + id);
+            EXPECT_EQ(row.layoutDirection(), Qt::LeftToRight);
+            viewtesting::render(row, {520, 60});
+            EXPECT_GE(row.button()->height(), 51);
+            const auto* rowAmount = row.findChild<MarketAmount*>();
+            const auto* rowArtwork = row.findChild<MarketArtworkView*>();
+            ASSERT_NE(rowAmount, nullptr);
+            ASSERT_NE(rowArtwork, nullptr);
+            EXPECT_LT(rowAmount->mapTo(&row, QPoint(0, 0)).x(), rowArtwork->mapTo(&row, QPoint(0, 0)).x());
+            EXPECT_LT(rowArtwork->mapTo(&row, QPoint(0, 0)).x(), row.favoriteButton()->x());
+        }
+    }
+}
+
+TEST_F(PriceCardsTest, AmountsAreIsolatedForAccessibilityAndSecondLinesReadLeftToRight)
+{
+    auto btc = tile("BTC", true, false);
+    ASSERT_TRUE(btc->quote().secondary.has_value());
+    bool found = false;
+    for (auto* text : btc->findChildren<ShrinkingLabel*>())
+        if (text->text() == leftToRightIsolated(QString::fromStdString(*btc->quote().secondary))) found = true;
+    EXPECT_TRUE(found);
+    const auto* amount = btc->findChild<MarketAmount*>();
+    EXPECT_TRUE(amount->accessibleName().startsWith(QChar(0x2066)));
+}
+
+TEST_F(PriceCardsTest, TimeDependentTextsFollowTheMomentWithoutNewData)
+{
+    auto usd = tile("USD", false, false);
+    EXPECT_FALSE(usd->quote().isStale);
+    usd->setNow(pricefixture::moment() + seconds(3600));
+    EXPECT_TRUE(usd->quote().isStale) << "an hour later the same snapshot reads as delayed";
+    EXPECT_TRUE(usd->spokenValue().contains(QStringLiteral("Delayed price")));
+}
+
+TEST_F(PriceCardsTest, BackdropFollowsTheSimpleCardsSwitch)
+{
+    auto usd = tile("USD", false, false);
+    EXPECT_TRUE(usd->showsArtworkBackdrop());
+    defaults.set("appearance.simplePriceCards", true);
+    EXPECT_FALSE(usd->showsArtworkBackdrop());
+}
+
+TEST_F(PriceCardsTest, TooltipIsTheNoteOrTheHint)
+{
+    auto missing = tile("CAD", false, false);
+    EXPECT_EQ(missing->toolTip(), QStringLiteral("Show price details"));
+    auto listed = tile("AAPL", false, false);
+    if (listed->quote().primaryNote)
+        EXPECT_EQ(listed->toolTip(), QString::fromStdString(*listed->quote().primaryNote));
+}
+
+TEST_F(PriceCardsTest, HeartAsksItsOwnerAndShowsTheAnswer)
+{
+    MarketFavoriteButton heart(instrument("SPX"), false);
+    EXPECT_EQ(heart.objectName(), QStringLiteral("markets.favorite.SPX"));
+    EXPECT_EQ(heart.accessibleName(),
+              QStringLiteral("Add to favorites \u00B7 ") + QString::fromStdString(instrument("SPX").name(false)));
+    int asked = 0;
+    QObject::connect(&heart, &MarketFavoriteButton::toggleRequested, [&] { ++asked; });
+    heart.click();
+    ASSERT_EQ(asked, 1);
+    EXPECT_FALSE(heart.isFavorite()) << "only the owner's answer turns it on";
+    EXPECT_FALSE(heart.isChecked());
+    heart.setFavorite(true);
+    EXPECT_TRUE(heart.isChecked());
+    EXPECT_EQ(heart.toolTip(), QStringLiteral("Remove from favorites"));
+    MarketFavoriteButton persian(instrument("SPX"), true);
+    EXPECT_EQ(persian.actionText(), QString::fromUtf8("افزودن به علاقه\u200cمندی\u200cها"));
+}
+
+} // namespace
+} // namespace tirak
