@@ -1,0 +1,266 @@
+#include "TirakApp/board/TaskTile.h"
+
+#include "TirakApp/board/BoardSurface.h"
+#include "TirakApp/style/Digits.h"
+#include "TirakApp/style/SurfaceLook.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QTextLayout>
+#include <QToolButton>
+
+namespace tirak {
+
+QString taskStageAction(TaskColumn column, bool fa)
+{
+    switch (column) {
+    case TaskColumn::todo: return fa ? QStringLiteral("شروع کار") : QStringLiteral("Start task");
+    case TaskColumn::inProgress: return fa ? QStringLiteral("انجام شد") : QStringLiteral("Mark complete");
+    case TaskColumn::done: return fa ? QStringLiteral("بازگرداندن کار") : QStringLiteral("Reopen task");
+    }
+    return {};
+}
+
+QString taskDueLabel(const CivilDay& day, bool fa)
+{
+    return digits(day.day(), fa) + QLatin1Char(' ') + QString::fromStdString(day.monthName(fa));
+}
+
+QString taskDueTooltip(const CivilDay& day, bool fa)
+{
+    return taskDueLabel(day, fa) + QLatin1Char(' ') + digits(day.year(), fa);
+}
+
+QString taskDueAccessibleText(const CivilDay& day, bool fa)
+{
+    return (fa ? QStringLiteral("موعد ") : QStringLiteral("Due ")) + taskDueTooltip(day, fa);
+}
+
+namespace {
+
+// The title and, below it, the due day; wraps the title to the width it gets.
+class TitleButton : public QAbstractButton {
+public:
+    TitleButton(const BoardTask& task, bool compact, bool fa, QWidget* parent)
+        : QAbstractButton(parent), task_(task), compact_(compact), fa_(fa)
+    {
+        setText(QString::fromStdString(task.title));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(fa ? QStringLiteral("ویرایش کار") : QStringLiteral("Edit task"));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        if (task.dueDate)
+            setAccessibleDescription(taskDueAccessibleText(*task.dueDate, fa));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(layoutHeight(width, nullptr))); }
+    QSize sizeHint() const override { return {160, heightForWidth(160)}; }
+    QSize minimumSizeHint() const override { return {40, heightForWidth(40)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        layoutHeight(width(), &painter);
+    }
+
+private:
+    QFont titleFont() const
+    {
+        // The title's own script decides the typeface.
+        const QString title = text();
+        bool persianScript = false;
+        for (const QChar c : title)
+            if (c.script() == QChar::Script_Arabic) {
+                persianScript = true;
+                break;
+            }
+        return TirakFonts::font(compact_ ? 12 : 14, QFont::Medium, persianScript || (fa_ && title.isEmpty()));
+    }
+
+    // Lays the lines out in `width`; paints them when a painter is given.
+    qreal layoutHeight(int width, QPainter* painter) const
+    {
+        const bool dark = SurfaceLook::current().dark;
+        const bool done = task_.column == TaskColumn::done;
+        const QFont font = titleFont();
+        QTextLayout layout(text(), font);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+        QTextOption option(leading);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        int lines = 0;
+        const int maxLines = compact_ ? 3 : INT_MAX;
+        QList<QTextLine> shown;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            shown << line;
+            if (++lines >= maxLines)
+                break;
+        }
+        layout.endLayout();
+        if (painter) {
+            painter->setPen(done ? TirakColors::muted(dark) : TirakColors::ink(dark));
+            for (int i = 0; i < shown.size(); ++i) {
+                QTextLine line = shown[i];
+                const bool last = i == shown.size() - 1 && line.textStart() + line.textLength() < text().size();
+                if (last) {
+                    // The third line of a compact card ends in an ellipsis.
+                    const QString rest = text().mid(line.textStart());
+                    const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+                    painter->setFont(font);
+                    painter->drawText(QRectF(0, line.y(), width, line.height()),
+                                      leading | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+                } else {
+                    line.draw(painter, QPointF(0, 0));
+                }
+                if (done) {
+                    QColor strike = TirakColors::muted(dark);
+                    strike.setAlphaF(strike.alphaF() * 0.6);
+                    painter->setPen(QPen(strike, 1));
+                    const qreal mid = line.y() + line.ascent() - QFontMetricsF(font).strikeOutPos();
+                    const qreal lineWidth = qMin<qreal>(line.naturalTextWidth(), width);
+                    const qreal x = rtl ? width - lineWidth : 0;
+                    painter->drawLine(QPointF(x, mid), QPointF(x + lineWidth, mid));
+                    painter->setPen(TirakColors::muted(dark));
+                }
+            }
+        }
+        if (task_.dueDate) {
+            y += 4;
+            const QFont caption = TirakFonts::font(TextStyle::caption, fa_);
+            const QFontMetricsF metrics(caption);
+            if (painter) {
+                painter->setFont(caption);
+                painter->setPen(TirakColors::muted(dark));
+                painter->drawText(QRectF(0, y, width, metrics.height()), leading | Qt::TextSingleLine,
+                                  taskDueLabel(*task_.dueDate, fa_));
+            }
+            y += metrics.height();
+        }
+        return y;
+    }
+
+    BoardTask task_;
+    bool compact_;
+    bool fa_;
+};
+
+// The stage symbol in its colour.
+class StageButton : public QAbstractButton {
+public:
+    StageButton(TaskColumn column, bool compact, QWidget* parent) : QAbstractButton(parent), column_(column), compact_(compact)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(compact ? 17 : 22, 23);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool dark = SurfaceLook::current().dark;
+        const QColor color = column_ == TaskColumn::inProgress ? TirakColors::jade(dark) : TirakColors::muted(dark);
+        const int size = compact_ ? 14 : 17;
+        const QIcon icon = symbolIcon("symbol-" + laneSymbol(column_).toStdString(), color, size);
+        const QRect box(QPoint(0, 0), QSize(size, size));
+        icon.paint(&painter, box.translated(rect().center() - box.center()), Qt::AlignCenter);
+    }
+
+private:
+    TaskColumn column_;
+    bool compact_;
+};
+
+} // namespace
+
+TaskTile::TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions actions, QWidget* parent)
+    : QWidget(parent), task_(task), compact_(compact), fa_(fa), actions_(std::move(actions))
+{
+    setObjectName(QStringLiteral("taskCard"));
+    const QString title = QString::fromStdString(task.title);
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(compact ? 4 : 8);
+    row->setContentsMargins(compact ? 6 : 10, compact ? 5 : 8, compact ? 6 : 10, compact ? 5 : 8);
+
+    stage_ = new StageButton(task.column, compact, this);
+    const QString stage = taskStageAction(task.column, fa);
+    stage_->setToolTip(stage);
+    stage_->setAccessibleName(stage + QStringLiteral(" · ") + title);
+    connect(stage_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.advance)
+            actions_.advance();
+    });
+    row->addWidget(stage_, 0, Qt::AlignTop);
+
+    title_ = new TitleButton(task, compact, fa, this);
+    title_->setAccessibleName(title);
+    connect(title_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.edit)
+            actions_.edit();
+    });
+    row->addWidget(title_, 1);
+
+    menu_ = new QToolButton(this);
+    menu_->setAutoRaise(true);
+    menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                        "QToolButton::menu-indicator { image: none; width: 0; }"));
+    menu_->setFixedSize(16, 22);
+    menu_->setFocusPolicy(Qt::NoFocus);
+    menu_->setIcon(symbolIcon("symbol-ellipsis", TirakColors::muted(SurfaceLook::current().dark), 14));
+    menu_->setAccessibleName((fa ? QStringLiteral("گزینه\u200cهای ") : QStringLiteral("Actions for ")) + title);
+    auto* menu = new QMenu(menu_);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        fillMenu(*menu);
+    });
+    menu_->setMenu(menu);
+    row->addWidget(menu_, 0, Qt::AlignTop);
+}
+
+void TaskTile::fillMenu(QMenu& menu) const
+{
+    if (actions_.actions)
+        actions_.actions(menu);
+}
+
+void TaskTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const SurfaceLook look = SurfaceLook::current();
+    const BoardSurfaceStyle style{TirakColors::card(look.dark), 0.67, compact_ ? 8.0 : 10.0};
+    paintBoardSurfaceFill(painter, QRectF(rect()), style, look.reduceTransparency);
+    paintBoardSurfaceOutline(painter, QRectF(rect()), style, look.dark, look.increasedContrast);
+}
+
+void TaskTile::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    fillMenu(menu);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+    event->accept();
+}
+
+} // namespace tirak
