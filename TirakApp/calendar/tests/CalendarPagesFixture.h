@@ -1,0 +1,99 @@
+#pragma once
+
+// An AppState over fakes, a real board in a temporary folder and a fake
+// calendar store, inside the views' QApplication, on a fixed day of 1405.
+
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/style/SurfaceLook.h"
+#include "TirakApp/testing/AppFakes.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QApplication>
+#include <QThreadPool>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace tirak::testing {
+
+class CalendarPagesFixture {
+public:
+    CalendarPagesFixture()
+    {
+        viewtesting::application();
+        SurfaceLook::setOverride(SurfaceLook{});
+        AppColorScheme::applyToApplication(false);
+    }
+    ~CalendarPagesFixture()
+    {
+        state.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        SurfaceLook::setOverride(std::nullopt);
+    }
+
+    AppState& make(const char* language = "en")
+    {
+        preferences->set("language", std::string(language));
+        AppState::Dependencies dependencies;
+        dependencies.preferences = preferences.get();
+        dependencies.tasks = board;
+        dependencies.widgets = widgets;
+        dependencies.clock = clock;
+        dependencies.followTaskChanges = false;
+
+        PriceModel::Dependencies prices;
+        prices.crypto = std::make_shared<FakeCrypto>();
+        prices.rates = std::make_shared<FakeRates>();
+        prices.widgets = widgets;
+        dependencies.prices = new PriceModel(std::move(prices));
+
+        PersonalCalendars::Dependencies calendars;
+        calendars.store = events;
+        calendars.preferences = preferences.get();
+        calendars.widgets = widgets;
+        calendars.clock = clock;
+        calendars.noticeDelay = std::chrono::milliseconds(0);
+        dependencies.calendars = new PersonalCalendars(std::move(calendars));
+
+        state = std::make_unique<AppState>(std::move(dependencies));
+        return *state;
+    }
+
+    static bool until(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // Grants access and waits for the personal-event index of the shown month.
+    bool indexEvents(std::vector<SharedEvent> list)
+    {
+        {
+            std::lock_guard lock(events->mutex);
+            events->events = std::move(list);
+        }
+        events->accessState = CalendarAccess::fullAccess;
+        state->calendars().refresh(false);
+        return until([&] { return !state->calendars().isBuilding() && state->calendars().dayIndex().has_value(); });
+    }
+
+    TempDir folder;
+    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>(folder / "shared.json");
+    std::shared_ptr<SqliteTaskBoard> board = std::make_shared<SqliteTaskBoard>(TaskStore(folder / "tasks.sqlite"));
+    std::shared_ptr<RecordingWidgetReloads> widgets = std::make_shared<RecordingWidgetReloads>();
+    // 2026-05-27 08:00 UTC: 6 Khordad 1405 (Eid al-Adha, a public holiday) in Tehran.
+    std::shared_ptr<ManualAppClock> clock =
+        std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1779868800), TimeZoneID{"Asia/Tehran"});
+    std::shared_ptr<FakeEventStore> events = std::make_shared<FakeEventStore>();
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace tirak::testing
