@@ -79,6 +79,10 @@ public:
         {
             std::lock_guard lock(events->mutex);
             events->events = std::move(list);
+            PersonalCalendar calendar;
+            calendar.identifier = "cal";
+            calendar.title = "Personal";
+            events->calendarList = {calendar};
         }
         events->accessState = CalendarAccess::fullAccess;
         state->calendars().refresh(false);

@@ -1,0 +1,253 @@
+// The calendar page, the panel calendar, the month jump popup, the agendas
+// and the converter page over a real application state.
+
+#include "TirakApp/calendar/AgendaContent.h"
+#include "TirakApp/calendar/AgendaParts.h"
+#include "TirakApp/calendar/CalendarButtons.h"
+#include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/calendar/MonthGridView.h"
+#include "TirakApp/calendar/MonthJumpView.h"
+#include "TirakApp/calendar/PanelDayGrid.h"
+#include "TirakApp/calendar/StatusAgenda.h"
+#include "TirakApp/calendar/StatusCalendar.h"
+#include "TirakApp/calendar/tests/CalendarFixtures.h"
+#include "TirakApp/calendar/tests/CalendarPagesFixture.h"
+#include "TirakApp/fields/DateFields.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tirak {
+namespace {
+
+using testing::day;
+
+class CalendarPagesTest : public ::testing::Test, public testing::CalendarPagesFixture {
+protected:
+    static QWidget* noBanner(bool, QWidget* parent) { return new QWidget(parent); }
+
+    template <typename T>
+    static QStringList texts(const QWidget& root)
+    {
+        QStringList result;
+        for (const T* child : root.findChildren<T*>())
+            if (!child->isHidden())
+                result << child->text();
+        return result;
+    }
+};
+
+TEST_F(CalendarPagesTest, PageStepsMonthsAndKeepsTheSelection)
+{
+    AppState& state = make();
+    ASSERT_EQ(state.today(), day(1405, 3, 6));
+    CalendarPage page(state, noBanner);
+    viewtesting::render(page, {1000, 700});
+    EXPECT_TRUE(page.wide());
+    EXPECT_FALSE(page.showsYearsNote());
+    ASSERT_TRUE(page.agenda());
+    EXPECT_EQ(page.agenda()->day(), day(1405, 3, 6));
+
+    for (int i = 0; i < 3; ++i)
+        page.stepMonth(-1);
+    EXPECT_EQ(state.calendarNavigation().visibleMonth, day(1404, 12, 1));
+    EXPECT_EQ(state.calendarNavigation().selectedDay, day(1405, 3, 6));
+    EXPECT_TRUE(page.showsYearsNote()) << "1404 has no occasion data";
+    EXPECT_TRUE(page.showsPrompt());
+
+    page.showToday();
+    EXPECT_EQ(state.calendarNavigation(), CalendarNavigation(day(1405, 3, 6)));
+    EXPECT_FALSE(page.showsPrompt());
+
+    viewtesting::render(page, {600, 700});
+    EXPECT_FALSE(page.wide());
+}
+
+TEST_F(CalendarPagesTest, ArrowKeysMoveTheSharedSelectionByLanguage)
+{
+    for (const char* language : {"fa", "en"}) {
+        {
+            AppState& app = make(language);
+            StatusCalendar panel(app);
+            viewtesting::render(panel, {520, 600});
+            QTest::keyClick(panel.grid(), Qt::Key_Left);
+            EXPECT_EQ(app.calendarNavigation().selectedDay,
+                      std::string(language) == "fa" ? day(1405, 3, 7) : day(1405, 3, 5))
+                << language;
+            QTest::keyClick(panel.grid(), Qt::Key_Up);
+            EXPECT_EQ(app.calendarNavigation().selectedDay,
+                      std::string(language) == "fa" ? day(1405, 2, 31) : day(1405, 2, 29))
+                << "a week back turns the page";
+        }
+        state.reset();
+    }
+}
+
+TEST_F(CalendarPagesTest, PanelShowsThePromptUntilADayOfTheMonthIsPicked)
+{
+    AppState& state = make();
+    StatusCalendar panel(state);
+    viewtesting::render(panel, {520, 600});
+    EXPECT_FALSE(panel.showsPrompt());
+    ASSERT_TRUE(panel.agenda());
+
+    panel.stepMonth(1);
+    EXPECT_TRUE(panel.showsPrompt());
+    QTest::keyClick(panel.grid(), Qt::Key_Down);
+    EXPECT_EQ(state.calendarNavigation().selectedDay, day(1405, 4, 1)) << "the first key picks the first of the month";
+    EXPECT_FALSE(panel.showsPrompt());
+
+    // Clicking a greyed day of the next month turns the page to it.
+    const auto& cells = panel.grid()->cells();
+    const auto last = std::find_if(cells.rbegin(), cells.rend(), [](const DayMarks& m) { return m.outside(); });
+    ASSERT_NE(last, cells.rend());
+    const int index = static_cast<int>(std::distance(cells.begin(), last.base()) - 1);
+    const CivilDay greyed = last->day;
+    QTest::mouseClick(panel.grid(), Qt::LeftButton, {}, panel.grid()->cellRect(index).center().toPoint());
+    EXPECT_EQ(state.calendarNavigation().selectedDay, greyed);
+    EXPECT_EQ(state.calendarNavigation().visibleMonth, greyed.monthStart());
+}
+
+TEST_F(CalendarPagesTest, MonthJumpGoesAndCancelLeavesTheCalendar)
+{
+    AppState& state = make("fa");
+    CalendarPage page(state, noBanner);
+    viewtesting::render(page, {1000, 700});
+    page.toggleMonthJump();
+    MonthJumpView* jump = page.monthJump()->view();
+    EXPECT_EQ(jump->yearField()->text(), QString::fromUtf8("۱۴۰۵"));
+    EXPECT_EQ(jump->monthPicker()->currentIndex(), 2);
+
+    const auto type = [&](const QString& text) {
+        jump->yearField()->setText(text);
+        Q_EMIT jump->yearField()->textEdited(text);
+    };
+    type(QString::fromUtf8("۱۴۰"));
+    EXPECT_TRUE(jump->goButton()->isEnabled()) << "year 140 exists";
+    type(QString::fromUtf8("۱۴۰66"));
+    EXPECT_FALSE(jump->goButton()->isEnabled()) << "five digits";
+    page.monthJump()->hide();
+    EXPECT_EQ(state.calendarNavigation().visibleMonth, day(1405, 3, 1));
+
+    page.toggleMonthJump();
+    EXPECT_EQ(jump->yearField()->text(), QString::fromUtf8("۱۴۰۵")) << "every opening starts from the month on show";
+    type(QStringLiteral("1406"));
+    jump->monthPicker()->setCurrentIndex(11);
+    Q_EMIT jump->monthPicker()->activated(11);
+    QTest::keyClick(jump->yearField(), Qt::Key_Return);
+    EXPECT_EQ(state.calendarNavigation().visibleMonth, day(1406, 12, 1));
+    EXPECT_EQ(state.calendarNavigation().selectedDay, day(1405, 3, 6));
+    EXPECT_FALSE(page.monthJump()->isVisible());
+}
+
+TEST_F(CalendarPagesTest, AgendaRowsOfADayWithAHolidayAnOccasionAnEventAndADueTask)
+{
+    AppState& state = make();
+    // 14 Khordad 1405 has two public holidays; 15 Khordad one more.
+    const CivilDay target = day(1405, 3, 14);
+    state.setCalendarNavigation(CalendarNavigation(target));
+    ASSERT_TRUE(indexEvents({testing::allDayEvent("trip", target, "ZZ0000")}));
+    board->add("Pay rent", TaskColumn::done, target);
+    board->add("Elsewhere", TaskColumn::todo, day(1405, 3, 15));
+    state.reloadTasks();
+
+    AgendaContent agenda(state, target);
+    const QStringList labels = texts<QLabel>(agenda);
+    EXPECT_TRUE(labels.contains(QStringLiteral("Public holidays · Iran")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Personal events")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Event trip")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Tasks due")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Nothing scheduled.")));
+    const auto holidays = agenda.findChildren<OccasionTitle*>();
+    ASSERT_GE(holidays.size(), 2);
+    EXPECT_TRUE(holidays.front()->source()) << "the data's source page is a web page";
+    const auto tasks = agenda.findChildren<TaskToggleRow*>();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_TRUE(tasks.front()->done());
+    EXPECT_EQ(tasks.front()->accessibleDescription(), QStringLiteral("Completed"));
+
+    // The done toggle puts a done task back at the end of the to-do lane.
+    tasks.front()->toggleRequested(tasks.front()->task());
+    const auto stored = board->tasks();
+    const auto rent = std::find_if(stored.begin(), stored.end(), [](const BoardTask& t) { return t.title == "Pay rent"; });
+    ASSERT_NE(rent, stored.end());
+    EXPECT_EQ(rent->column, TaskColumn::todo);
+    EXPECT_EQ(rent->position, 1);
+    EXPECT_EQ(widgets->calls.back(), "app.tirak.widget.calendar");
+}
+
+TEST_F(CalendarPagesTest, PanelShowsAFailedToggleInline)
+{
+    AppState& state = make();
+    board->add("Call", TaskColumn::todo, day(1405, 3, 6));
+    state.reloadTasks();
+    StatusAgenda agenda(state, day(1405, 3, 6));
+    const auto rows = agenda.findChildren<TaskToggleRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    const BoardTask task = rows.front()->task();
+
+    // The board's file is broken behind the application's back.
+    for (const char* name : {"tasks.sqlite", "tasks.sqlite-wal", "tasks.sqlite-shm"})
+        std::filesystem::remove(folder / name);
+    std::ofstream(folder / "tasks.sqlite") << std::string(4096, 'x');
+
+    agenda.toggle(task);
+    EXPECT_FALSE(agenda.failure().isEmpty());
+    const auto failure = agenda.findChild<QLabel*>(QStringLiteral("panel.agenda.failure"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(), agenda.failure());
+}
+
+TEST_F(CalendarPagesTest, ConverterStartsFreshCopiesAndShowsInCalendar)
+{
+    AppState& state = make();
+    ConverterPage page(state);
+    viewtesting::render(page, {800, 600});
+    EXPECT_EQ(page.fields()->year(), QStringLiteral("1405"));
+    EXPECT_EQ(page.heading()->text(), QStringLiteral("Gregorian equivalent"));
+    EXPECT_EQ(page.dateLine()->text(), QStringLiteral("May 27, 2026"));
+    EXPECT_EQ(page.weekday()->text(), QStringLiteral("Wednesday"));
+
+    page.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Wednesday, May 27, 2026"));
+    EXPECT_EQ(page.copyButton()->text(), QStringLiteral("Copied"));
+    page.fields()->dayField()->clear();
+    QTest::keyClicks(page.fields()->dayField(), QStringLiteral("31"));
+    EXPECT_EQ(page.copyButton()->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(page.dateLine()->text(), QStringLiteral("June 21, 2026"));
+
+    QTest::keyClick(page.fields()->dayField(), Qt::Key_Backspace);
+    QTest::keyClick(page.fields()->dayField(), Qt::Key_Backspace);
+    EXPECT_FALSE(page.dateLine()->isVisibleTo(&page));
+    EXPECT_EQ(page.message()->text(), QStringLiteral("Enter a year, month, and day."));
+    QTest::keyClicks(page.fields()->dayField(), QStringLiteral("32"));
+    EXPECT_EQ(page.message()->text(), QStringLiteral("Enter a valid date for this calendar."));
+
+    page.pickCalendar(false);
+    EXPECT_EQ(page.fields()->year(), QStringLiteral("2026")) << "an invalid date gives way to the selected day";
+    EXPECT_EQ(page.fields()->day(), QStringLiteral("27"));
+    page.fields()->yearField()->setText(QStringLiteral("2027"));
+    Q_EMIT page.fields()->edited();
+    page.showInCalendar();
+    EXPECT_EQ(state.calendarNavigation(), CalendarNavigation(*CivilDay::fromGregorian(2027, 5, 27)));
+    EXPECT_EQ(state.screen(), Destination::calendar);
+
+    page.hide();
+    page.show();
+    EXPECT_TRUE(page.converter().persianInput()) << "each showing starts again";
+    EXPECT_EQ(page.fields()->year(), QStringLiteral("1406"));
+}
+
+} // namespace
+} // namespace tirak
