@@ -1,6 +1,8 @@
 #include "TirakApp/calendar/AgendaParts.h"
 
 #include "TirakApp/calendar/DayAgenda.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -61,6 +63,25 @@ void OccasionTitle::contextMenuEvent(QContextMenuEvent* event)
     if (menu.exec(event->globalPos()) == view)
         openSource();
     event->accept();
+}
+
+Rule::Rule(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent)
+    , orientation_(orientation)
+{
+    if (orientation == Qt::Horizontal)
+        setFixedHeight(1);
+    else
+        setFixedWidth(1);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Rule::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor color = TirakColors::line(AppColorScheme::isDark());
+    color.setAlphaF(0.35);
+    painter.fillRect(rect(), color);
 }
 
 ColorBar::ColorBar(QSizeF size, const QColor& color, QWidget* parent)

@@ -40,6 +40,19 @@ private:
     std::optional<QUrl> source_;
 };
 
+// A hairline divider in the outline colour, across (horizontal) or down.
+class Rule : public QWidget {
+    Q_OBJECT
+public:
+    explicit Rule(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::Orientation orientation_;
+};
+
 // A capsule of a fixed size filled with one colour.
 class ColorBar : public QWidget {
     Q_OBJECT

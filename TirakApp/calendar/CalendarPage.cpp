@@ -1,6 +1,7 @@
 #include "TirakApp/calendar/CalendarPage.h"
 
 #include "TirakApp/calendar/AgendaContent.h"
+#include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarBounds.h"
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/CalendarColors.h"
@@ -249,10 +250,7 @@ void CalendarPage::buildBody(bool wide)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(17);
         row->addWidget(monthCard_, 1, Qt::AlignTop);
-        auto* divider = new QFrame(body_);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFrameShadow(QFrame::Plain);
-        row->addWidget(divider);
+        row->addWidget(new Rule(Qt::Vertical, body_));
         auto* side = new QWidget;
         auto* sideColumn = new QVBoxLayout(side);
         sideColumn->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "TirakApp/calendar/ConverterPage.h"
 
+#include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarBounds.h"
 #include "TirakApp/calendar/CalendarSymbols.h"
 #include "TirakApp/fields/DateFields.h"
@@ -67,7 +68,8 @@ ConverterPage::ConverterPage(AppState& state, QWidget* parent)
     scroll->setWidget(content);
 
     pageHeading_ = new PageHeading(QString(), content);
-    column->addWidget(pageHeading_);
+    // Placed by the layout, which mirrors under right to left.
+    column->addWidget(pageHeading_, 0, Qt::AlignLeading);
 
     auto* card = new ScenicGlass(0, 16, content);
     card->setObjectName(QStringLiteral("converter.card"));
@@ -107,9 +109,7 @@ ConverterPage::ConverterPage(AppState& state, QWidget* parent)
     fields_ = new DateFields(true, inner);
     stack->addWidget(fields_);
 
-    auto* divider = new QFrame(inner);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new Rule(Qt::Horizontal, inner);
     stack->addSpacing(7);
     stack->addWidget(divider);
     stack->addSpacing(7);
@@ -247,6 +247,14 @@ void ConverterPage::refreshResult()
     const bool dark = AppColorScheme::isDark();
     solarHijri_->setChecked(converter_.persianInput());
     gregorian_->setChecked(!converter_.persianInput());
+    for (QPushButton* segment : {solarHijri_, gregorian_}) {
+        QPalette colors = QApplication::palette(segment);
+        if (segment->isChecked()) {
+            colors.setColor(QPalette::Button, TirakColors::selectedFill(dark));
+            colors.setColor(QPalette::ButtonText, Qt::white);
+        }
+        segment->setPalette(colors);
+    }
     resultHeading_->setText(converter_.persianInput() ? text(fa, "معادل میلادی", "Gregorian equivalent")
                                                       : text(fa, "معادل خورشیدی", "Solar Hijri equivalent"));
     const auto day = converter_.converted();

@@ -94,6 +94,10 @@ void MonthJumpView::start(const CalendarNavigation& navigation, bool persian)
     year_->setAccessibleName(yearLabel_->text());
     year_->setPlaceholderText(yearLabel_->text());
     go_->setText(text(persian, "برو", "Go"));
+    QPalette prominent = go_->palette();
+    prominent.setColor(QPalette::Button, TirakColors::selectedFill(AppColorScheme::isDark()));
+    prominent.setColor(QPalette::ButtonText, Qt::white);
+    go_->setPalette(prominent);
 
     month_->clear();
     for (int m = 1; m <= 12; ++m)

@@ -1,5 +1,6 @@
 #include "TirakApp/calendar/StatusCalendar.h"
 
+#include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarBounds.h"
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/DayMarks.h"
@@ -58,9 +59,7 @@ StatusCalendar::StatusCalendar(AppState& state, QWidget* parent)
     gridRow->addWidget(grid_);
     column->addLayout(gridRow);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new Rule(Qt::Horizontal, this);
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(16, 9, 16, 9);
     dividerRow->addWidget(divider);

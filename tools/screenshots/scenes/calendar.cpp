@@ -1,0 +1,238 @@
+// The calendar pages on 14 Khordad 1405, a day with two public holidays, a
+// personal event and a due task: the calendar page, the panel's calendar tab,
+// the month jump and the date converter.
+
+#include "tools/screenshots/Scene.h"
+
+#include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/calendar/MonthJumpView.h"
+#include "TirakApp/calendar/StatusCalendar.h"
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakApp/style/LayeredView.h"
+#include "TirakCore/calendar/CivilDay.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <chrono>
+#include <thread>
+
+namespace tirak::screenshots {
+namespace {
+
+CivilDay day(int y, int m, int d) { return *CivilDay::validated(y, m, d); }
+
+class QuietWidgets final : public WidgetReloads {
+public:
+    void reloadTimelines(std::string_view) override {}
+    void reloadAllTimelines() override {}
+};
+
+class NoCrypto final : public CryptoPriceSource {
+public:
+    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
+    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
+};
+
+class NoRates final : public RatePriceSource {
+public:
+    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
+    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
+    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
+};
+
+class FixedClock final : public AppClock {
+public:
+    explicit FixedClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
+
+private:
+    Date now_;
+};
+
+// One calendar with a day trip and a meeting on the pictured day.
+class SampleEvents final : public PersonalEventStore {
+public:
+    explicit SampleEvents(bool persian) : persian_(persian) {}
+    CalendarAccess access() const override { return CalendarAccess::fullAccess; }
+    std::vector<PersonalCalendar> calendars() const override
+    {
+        PersonalCalendar calendar;
+        calendar.identifier = "home";
+        calendar.title = "Home";
+        return {calendar};
+    }
+    std::optional<std::string> requestAccess() override { return std::nullopt; }
+    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
+                                                 const TimeZoneID& zone, std::stop_token) const override
+    {
+        const CivilDay target = day(1405, 3, 14);
+        const DateInterval interval = target.interval(zone);
+        const Date meeting = interval.start + std::chrono::hours(10);
+        return std::vector<SharedEvent>{
+            SharedEvent("trip", persian_ ? "سفر به شمال" : "Trip to the north", interval.start,
+                        day(1405, 3, 16).interval(zone).start, true, "34A853", std::string("home"), zone),
+            SharedEvent("call", persian_ ? "تماس با خانواده" : "Family call", meeting, meeting + std::chrono::minutes(45),
+                        false, "5856D6", std::string("home"), zone),
+            SharedEvent("dentist", persian_ ? "دندان\u200cپزشکی" : "Dentist",
+                        day(1405, 3, 20).interval(zone).start + std::chrono::hours(16),
+                        day(1405, 3, 20).interval(zone).start + std::chrono::hours(17), false, "E8710A",
+                        std::string("home"), zone),
+        };
+    }
+    Token subscribe(std::function<void()>) override { return 1; }
+    void unsubscribe(Token) override {}
+
+private:
+    bool persian_;
+};
+
+// Nothing offered: the slot shows the house banner.
+class HouseBannerOnly final : public BannerSlotBackend {
+public:
+    void serve(BannerPlacement, std::stop_token, std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
+    {
+        done(std::optional<BannerOffer>());
+    }
+    void artwork(const BannerOffer&, std::stop_token, std::function<void(std::shared_ptr<const BannerArtwork>)>) override {}
+    void impression(const BannerOffer&, std::stop_token, std::function<void(bool)>) override {}
+    void follow(const BannerOffer&, Present, std::stop_token, std::function<void(bool)>) override {}
+};
+
+class StillTimers final : public MainTimers {
+public:
+    std::unique_ptr<Handle> after(std::chrono::microseconds, std::function<void()>) override
+    {
+        return std::make_unique<Handle>();
+    }
+};
+
+// The application state of the pictures, owned by the scene's outer widget.
+struct Sample {
+    QTemporaryDir folder;
+    std::unique_ptr<Preferences> preferences;
+    AppState* state = nullptr;
+};
+
+AppState& sampleState(const SceneContext& c, QWidget& owner)
+{
+    auto* sample = new Sample;
+    QObject::connect(&owner, &QObject::destroyed, [sample] {
+        QThreadPool::globalInstance()->waitForDone();
+        delete sample;
+    });
+    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
+    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
+
+    auto widgets = std::make_shared<QuietWidgets>();
+    auto clock = std::make_shared<FixedClock>(c.now);
+    AppState::Dependencies dependencies;
+    dependencies.preferences = sample->preferences.get();
+    auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
+    board->add(c.persian() ? "خرید هدیهٔ تولد" : "Buy a birthday present", TaskColumn::todo, day(1405, 3, 14));
+    board->add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 3, 14));
+    board->add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 3, 24));
+    dependencies.tasks = board;
+    dependencies.widgets = widgets;
+    dependencies.clock = clock;
+    dependencies.followTaskChanges = false;
+    PriceModel::Dependencies prices;
+    prices.crypto = std::make_shared<NoCrypto>();
+    prices.rates = std::make_shared<NoRates>();
+    prices.widgets = widgets;
+    dependencies.prices = new PriceModel(std::move(prices));
+    PersonalCalendars::Dependencies calendars;
+    calendars.store = std::make_shared<SampleEvents>(c.persian());
+    calendars.preferences = sample->preferences.get();
+    calendars.widgets = widgets;
+    calendars.clock = clock;
+    calendars.noticeDelay = std::chrono::milliseconds(0);
+    dependencies.calendars = new PersonalCalendars(std::move(calendars));
+
+    sample->state = new AppState(std::move(dependencies), &owner);
+    AppState& state = *sample->state;
+    CalendarNavigation navigation(day(1405, 3, 14));
+    state.setCalendarNavigation(navigation);
+    state.calendars().refresh(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((state.calendars().isBuilding() || !state.calendars().dayIndex())
+           && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return state;
+}
+
+QWidget* houseBanner(const SceneContext& c, bool persian, QWidget* parent)
+{
+    auto* slot = new AppCampaignBanner(BannerPlacement::calendar, persian, std::make_shared<HouseBannerOnly>(), c.clock,
+                                       std::make_shared<StillTimers>(), parent);
+    slot->setDefaultBannerEnabled(true);
+    slot->model().setConnected(true);
+    slot->model().setWindowVisible(true);
+    return slot;
+}
+
+std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(false));
+    root->addLayer(new SceneryView(IranScene::damavand, false));
+    root->addLayer(new CalendarPage(state, [c](bool persian, QWidget* parent) { return houseBanner(c, persian, parent); }));
+    root->resize(size);
+    return outer;
+}
+
+std::unique_ptr<QWidget> panelCalendar(const SceneContext& c)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(true));
+    auto* panel = new StatusCalendar(state);
+    panel->setContentsMargins(0, 14, 0, 0);
+    root->addLayer(panel);
+    root->resize(520, 672);
+    return outer;
+}
+
+std::unique_ptr<QWidget> monthJump(const SceneContext& c)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* popup = new MonthJumpPopup(outer.get());
+    popup->setWindowFlags(Qt::Widget);
+    popup->view()->start(state.calendarNavigation(), c.persian());
+    popup->move(10, 10);
+    popup->resize(popup->sizeHint());
+    return outer;
+}
+
+std::unique_ptr<QWidget> converter(const SceneContext& c)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(false));
+    root->addLayer(new SceneryView(IranScene::isfahan, false));
+    root->addLayer(new ConverterPage(state));
+    root->resize(880, 600);
+    return outer;
+}
+
+const SceneRegistrar page{{"calendar-page", {920, 740}, [](const SceneContext& c) { return calendarPage(c, {920, 740}); }}};
+const SceneRegistrar narrowPage{
+    {"calendar-page-narrow", {600, 900}, [](const SceneContext& c) { return calendarPage(c, {600, 900}); }}};
+const SceneRegistrar panel{{"calendar-panel", {520, 672}, [](const SceneContext& c) { return panelCalendar(c); }}};
+const SceneRegistrar jump{{"calendar-month-jump", {255, 215}, [](const SceneContext& c) { return monthJump(c); }}};
+const SceneRegistrar dateConverter{{"converter-page", {880, 600}, [](const SceneContext& c) { return converter(c); }}};
+
+} // namespace
+} // namespace tirak::screenshots
