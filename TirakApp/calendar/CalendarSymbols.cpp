@@ -1,9 +1,70 @@
 #include "TirakApp/calendar/CalendarSymbols.h"
 
+#include "TirakCore/views/kit/TirakImages.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace tirak {
+namespace {
+
+// The Tabler glyph of a symbol in the bundle; none for the plain dot.
+const char* bundleName(CalendarSymbol symbol, bool backward)
+{
+    switch (symbol) {
+    case CalendarSymbol::chevronBackward:
+    case CalendarSymbol::chevronForward:
+        return backward ? "symbol-chevron.backward" : "symbol-chevron.forward";
+    case CalendarSymbol::chevronDown:
+        return "symbol-chevron.down";
+    case CalendarSymbol::flag:
+        return "symbol-flag.fill";
+    case CalendarSymbol::globe:
+        return "symbol-globe";
+    case CalendarSymbol::dot:
+        return nullptr;
+    case CalendarSymbol::calendar:
+        return "symbol-calendar";
+    case CalendarSymbol::circle:
+        return "symbol-circle";
+    case CalendarSymbol::checkmarkCircle:
+        return "symbol-checkmark.circle.fill";
+    case CalendarSymbol::exclamationCircle:
+        return "symbol-exclamationmark.circle";
+    case CalendarSymbol::checkmark:
+        return "symbol-checkmark";
+    case CalendarSymbol::copy:
+        return "symbol-doc.on.doc";
+    }
+    return nullptr;
+}
+
+// Draws the bundle's glyph tinted in one colour; false when it is missing.
+bool paintGlyph(QPainter& painter, const QRectF& box, const char* name, const QColor& color)
+{
+    if (!name)
+        return false;
+    const auto art = TirakImages::shared().image(name, "svg");
+    if (!art)
+        return false;
+    const qreal scale = 3;
+    QImage image(QSize(qCeil(box.width() * scale), qCeil(box.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter tint(&image);
+        tint.setRenderHint(QPainter::Antialiasing);
+        art->paint(tint, placedRect(art->size(), QRectF(image.rect()), ContentMode::fit));
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(image.rect(), color);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box, image);
+    painter.restore();
+    return true;
+}
+
+} // namespace
 
 void paintSymbol(QPainter& painter, const QRectF& box, CalendarSymbol symbol, const QColor& color, bool rightToLeft)
 {
@@ -18,6 +79,10 @@ void paintSymbol(QPainter& painter, const QRectF& box, CalendarSymbol symbol, co
     bool backward = symbol == CalendarSymbol::chevronBackward;
     if (rightToLeft && (symbol == CalendarSymbol::chevronBackward || symbol == CalendarSymbol::chevronForward))
         backward = !backward;
+    if (paintGlyph(painter, r, bundleName(symbol, backward), color)) {
+        painter.restore();
+        return;
+    }
 
     switch (symbol) {
     case CalendarSymbol::chevronBackward:

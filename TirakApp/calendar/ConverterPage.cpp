@@ -118,10 +118,15 @@ ConverterPage::ConverterPage(AppState& state, QWidget* parent)
     result->setSpacing(12);
     resultHeading_ = plainLabel(inner);
     result->addWidget(resultHeading_);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->setSpacing(6);
+    messageIcon_ = new QLabel(inner);
     message_ = plainLabel(inner);
     message_->setObjectName(QStringLiteral("converter.message"));
     message_->setWordWrap(true);
-    result->addWidget(message_);
+    messageRow->addWidget(messageIcon_, 0, Qt::AlignTop);
+    messageRow->addWidget(message_, 1);
+    result->addLayout(messageRow);
 
     answer_ = new QWidget(inner);
     auto* answerColumn = new QVBoxLayout(answer_);
@@ -260,10 +265,13 @@ void ConverterPage::refreshResult()
     const auto day = converter_.converted();
     answer_->setVisible(day.has_value());
     message_->setVisible(!day);
+    messageIcon_->setVisible(!day && converter_.allFilled());
     if (!day) {
         if (converter_.allFilled()) {
             message_->setText(text(fa, "تاریخ معتبری برای این تقویم وارد کنید.", "Enter a valid date for this calendar."));
             paint(message_, TirakColors::holiday(dark));
+            const qreal size = QFontMetricsF(message_->font()).height();
+            messageIcon_->setPixmap(symbolPixmap(CalendarSymbol::exclamationCircle, TirakColors::holiday(dark), size));
         } else {
             message_->setText(text(fa, "سال، ماه و روز را وارد کنید.", "Enter a year, month, and day."));
             paint(message_, TirakColors::muted(dark));

@@ -63,6 +63,7 @@ private:
     QButtonGroup* calendars_;
     DateFields* fields_;
     QLabel* resultHeading_;
+    QLabel* messageIcon_;
     QLabel* message_;
     QWidget* answer_;
     QLabel* dateLine_;
