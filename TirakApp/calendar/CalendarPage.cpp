@@ -81,8 +81,9 @@ QScrollArea* scroller(QWidget* content, QWidget* parent)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     area->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     area->setWidget(content);
+    // The scenery shows through; setWidget() turns the content's fill on.
+    content->setAutoFillBackground(false);
     return area;
 }
 

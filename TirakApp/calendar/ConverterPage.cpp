@@ -66,6 +66,8 @@ ConverterPage::ConverterPage(AppState& state, QWidget* parent)
     column->setContentsMargins(24, 21, 24, 21);
     column->setSpacing(29);
     scroll->setWidget(content);
+    // The scenery shows through; setWidget() turns the content's fill on.
+    content->setAutoFillBackground(false);
 
     pageHeading_ = new PageHeading(QString(), content);
     // Placed by the layout, which mirrors under right to left.

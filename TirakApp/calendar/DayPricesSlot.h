@@ -5,6 +5,7 @@
 // its selection; a language change builds it anew.
 
 #include "TirakCore/calendar/CivilDay.h"
+#include "TirakCore/history/CalendarMarketSummaryModel.h"
 #include "TirakCore/market/MarketInstrument.h"
 
 #include <QWidget>
@@ -25,6 +26,10 @@ public:
 
     void showPrices(const CivilDay& day, bool persian, const std::vector<MarketInstrument>& favorites);
     CalendarMarketSummaryView* panel() const { return panel_; }
+
+    // Tests and screenshots give the panels made from now on their own
+    // prices and clock; none: the rate site's prices and the system clock.
+    static std::optional<CalendarMarketSummaryModel::Options>& options();
 
 private:
     QVBoxLayout* layout_;

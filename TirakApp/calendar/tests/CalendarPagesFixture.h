@@ -3,6 +3,7 @@
 // An AppState over fakes, a real board in a temporary folder and a fake
 // calendar store, inside the views' QApplication, on a fixed day of 1405.
 
+#include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakApp/testing/AppFakes.h"
@@ -27,12 +28,20 @@ public:
         viewtesting::application();
         SurfaceLook::setOverride(SurfaceLook{});
         AppColorScheme::applyToApplication(false);
+        // The day-prices panels ask no outside service here.
+        CalendarMarketSummaryModel::Options prices;
+        prices.fetch = [](const CivilDay&, const std::vector<MarketInstrument>&, std::stop_token) {
+            return CalendarMarketPrices::Prices{};
+        };
+        prices.clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1779868800));
+        DayPricesSlot::options() = prices;
     }
     ~CalendarPagesFixture()
     {
         state.reset();
         QThreadPool::globalInstance()->waitForDone();
         SurfaceLook::setOverride(std::nullopt);
+        DayPricesSlot::options().reset();
     }
 
     AppState& make(const char* language = "en")

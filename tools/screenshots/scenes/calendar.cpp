@@ -1,17 +1,19 @@
-// The calendar pages on 14 Khordad 1405, a day with two public holidays, a
-// personal event and a due task: the calendar page, the panel's calendar tab,
+// The calendar pages on 12 Farvardin 1405, a public holiday with personal
+// events, due tasks and the day's prices: the calendar page, the panel's calendar tab,
 // the month jump and the date converter.
 
 #include "tools/screenshots/Scene.h"
 
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/calendar/MonthJumpView.h"
 #include "TirakApp/calendar/StatusCalendar.h"
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/LayeredView.h"
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/calendar/CivilDay.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace tirak::screenshots {
@@ -71,17 +74,17 @@ public:
     std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
                                                  const TimeZoneID& zone, std::stop_token) const override
     {
-        const CivilDay target = day(1405, 3, 14);
+        const CivilDay target = day(1405, 1, 12);
         const DateInterval interval = target.interval(zone);
         const Date meeting = interval.start + std::chrono::hours(10);
         return std::vector<SharedEvent>{
             SharedEvent("trip", persian_ ? "سفر به شمال" : "Trip to the north", interval.start,
-                        day(1405, 3, 16).interval(zone).start, true, "34A853", std::string("home"), zone),
+                        day(1405, 1, 14).interval(zone).start, true, "34A853", std::string("home"), zone),
             SharedEvent("call", persian_ ? "تماس با خانواده" : "Family call", meeting, meeting + std::chrono::minutes(45),
                         false, "5856D6", std::string("home"), zone),
             SharedEvent("dentist", persian_ ? "دندان\u200cپزشکی" : "Dentist",
-                        day(1405, 3, 20).interval(zone).start + std::chrono::hours(16),
-                        day(1405, 3, 20).interval(zone).start + std::chrono::hours(17), false, "E8710A",
+                        day(1405, 1, 20).interval(zone).start + std::chrono::hours(16),
+                        day(1405, 1, 20).interval(zone).start + std::chrono::hours(17), false, "E8710A",
                         std::string("home"), zone),
         };
     }
@@ -134,9 +137,9 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
     AppState::Dependencies dependencies;
     dependencies.preferences = sample->preferences.get();
     auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
-    board->add(c.persian() ? "خرید هدیهٔ تولد" : "Buy a birthday present", TaskColumn::todo, day(1405, 3, 14));
-    board->add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 3, 14));
-    board->add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 3, 24));
+    board->add(c.persian() ? "خرید هدیهٔ تولد" : "Buy a birthday present", TaskColumn::todo, day(1405, 1, 12));
+    board->add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 1, 12));
+    board->add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
     dependencies.tasks = board;
     dependencies.widgets = widgets;
     dependencies.clock = clock;
@@ -154,9 +157,28 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
     calendars.noticeDelay = std::chrono::milliseconds(0);
     dependencies.calendars = new PersonalCalendars(std::move(calendars));
 
+    CalendarMarketSummaryModel::Options dayPrices;
+    dayPrices.clock = c.clock;
+    dayPrices.fetch = [](const CivilDay&, const std::vector<MarketInstrument>& items, std::stop_token) {
+        using Value = CalendarMarketPrices::Value;
+        const std::map<std::string, Value> sample{
+            {"USD", Value{*Decimal::parse("84350"), "IRT", Value::Method::average}},
+            {"EMAMI", Value{*Decimal::parse("98600000"), "IRT", Value::Method::average}},
+            {"GOLD18K", Value{*Decimal::parse("9120000"), "IRT", Value::Method::average}},
+            {"BTC", Value{*Decimal::parse("84210.5"), "USDT", Value::Method::average}},
+            {"XAU", Value{*Decimal::parse("3118.2"), "USD", Value::Method::close}},
+        };
+        CalendarMarketPrices::Prices prices;
+        for (const MarketInstrument& item : items)
+            if (const auto it = sample.find(item.id()); it != sample.end())
+                prices.emplace(item, it->second);
+        return prices;
+    };
+    DayPricesSlot::options() = dayPrices;
+
     sample->state = new AppState(std::move(dependencies), &owner);
     AppState& state = *sample->state;
-    CalendarNavigation navigation(day(1405, 3, 14));
+    CalendarNavigation navigation(day(1405, 1, 12));
     state.setCalendarNavigation(navigation);
     state.calendars().refresh(false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -166,6 +188,32 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return state;
+}
+
+// Shown once so the day-prices panels load their (immediate) prices.
+void settle(const SceneContext& c, QWidget& outer, QSize size)
+{
+    outer.setLocale(c.locale());
+    outer.setLayoutDirection(c.direction());
+    outer.setAttribute(Qt::WA_DontShowOnScreen);
+    outer.resize(size);
+    outer.show();
+    const auto loading = [&] {
+        for (const auto* view : outer.findChildren<CalendarMarketSummaryView*>())
+            if (view->model().state().loading)
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (loading() && std::chrono::steady_clock::now() < deadline);
+    // The rows arrive through the event loop, then the layouts follow.
+    for (int turn = 0; turn < 20; ++turn) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 QWidget* houseBanner(const SceneContext& c, bool persian, QWidget* parent)
@@ -187,6 +235,7 @@ std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size)
     root->addLayer(new SceneryView(IranScene::damavand, false));
     root->addLayer(new CalendarPage(state, [c](bool persian, QWidget* parent) { return houseBanner(c, persian, parent); }));
     root->resize(size);
+    settle(c, *outer, size);
     return outer;
 }
 
@@ -200,6 +249,7 @@ std::unique_ptr<QWidget> panelCalendar(const SceneContext& c)
     panel->setContentsMargins(0, 14, 0, 0);
     root->addLayer(panel);
     root->resize(520, 672);
+    settle(c, *outer, {520, 672});
     return outer;
 }
 
