@@ -197,10 +197,10 @@ TEST_F(CalendarPagesTest, PanelShowsAFailedToggleInline)
     ASSERT_EQ(rows.size(), 1);
     const BoardTask task = rows.front()->task();
 
-    // The board's file is broken behind the application's back.
+    // The board's file is replaced by a folder behind the application's back.
     for (const char* name : {"tasks.sqlite", "tasks.sqlite-wal", "tasks.sqlite-shm"})
         std::filesystem::remove(folder / name);
-    std::ofstream(folder / "tasks.sqlite") << std::string(4096, 'x');
+    std::filesystem::create_directory(folder / "tasks.sqlite");
 
     agenda.toggle(task);
     EXPECT_FALSE(agenda.failure().isEmpty());
