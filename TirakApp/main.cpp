@@ -1,9 +1,13 @@
 #include "BuildInfo.h"
+#include "TirakApp/shell/MainWindow.h"
+#include "TirakApp/shell/QuitOnSignal.h"
+#include "TirakApp/state/AppState.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <cstring>
 #include <iostream>
@@ -19,10 +23,15 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    tirak::preferXWaylandForThePanel();
     QApplication app(argc, argv);
     QApplication::setApplicationName("lomarin");
-    QApplication::setQuitOnLastWindowClosed(false);
-    QLabel placeholder("Lomarin");
-    placeholder.show();
+    tirak::quitOnTerminationSignals();
+    tirak::TirakFonts::registerFonts();
+    tirak::AppearanceSettings::instance().applyToApplication();
+
+    tirak::AppState state(tirak::AppState::Dependencies::production(false));
+    tirak::MainWindow window(state);
+    window.show();
     return app.exec();
 }

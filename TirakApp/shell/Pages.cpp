@@ -1,0 +1,89 @@
+#include "TirakApp/shell/Pages.h"
+
+#include "TirakApp/calculator/QuickCalculatorView.h"
+#include "TirakApp/note/QuickNote.h"
+#include "TirakApp/note/QuickNoteView.h"
+#include "TirakApp/shell/ShellTables.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/style/Headings.h"
+
+#include <QVBoxLayout>
+
+namespace tirak {
+
+HeadingPage::HeadingPage(const QString& title, bool compact, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    if (compact) {
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->addWidget(new ScenicHeading(title, 17, QFont::DemiBold));
+    } else {
+        layout->setContentsMargins(28, 24, 28, 24);
+        layout->addWidget(new PageHeading(title));
+    }
+    layout->addStretch();
+}
+
+namespace {
+
+// Main window pages.
+QWidget* calendarPage(AppState& state) { return new HeadingPage(pageTitle(Destination::calendar, state.fa()), false); }
+QWidget* boardPage(AppState& state) { return new HeadingPage(pageTitle(Destination::board, state.fa()), false); }
+QWidget* pricesPage(AppState& state) { return new HeadingPage(pageTitle(Destination::prices, state.fa()), false); }
+QWidget* converterPage(AppState& state) { return new HeadingPage(pageTitle(Destination::converter, state.fa()), false); }
+QWidget* toolsPage(AppState& state) { return new HeadingPage(pageTitle(Destination::tools, state.fa()), false); }
+
+} // namespace
+
+QWidget* makeWindowPage(Destination destination, AppState& state)
+{
+    QWidget* page = nullptr;
+    switch (destination) {
+    case Destination::calendar:
+        page = calendarPage(state);
+        break;
+    case Destination::board:
+        page = boardPage(state);
+        break;
+    case Destination::prices:
+        page = pricesPage(state);
+        break;
+    case Destination::converter:
+        page = converterPage(state);
+        break;
+    case Destination::tools:
+        page = toolsPage(state);
+        break;
+    }
+    page->setObjectName(QStringLiteral("page.") + QString::fromUtf8(rawValue(destination)));
+    return page;
+}
+
+QWidget* makePanelCalendar(AppState& state)
+{
+    return new HeadingPage(menuTabTitle(MenuTab::calendar, state.fa()), true);
+}
+
+QWidget* makePopoverMarkets(AppState& state, bool showsDivider)
+{
+    Q_UNUSED(state);
+    Q_UNUSED(showsDivider);
+    return nullptr;
+}
+
+QWidget* makeCompactBoard(AppState& state)
+{
+    return new HeadingPage(menuTabTitle(MenuTab::board, state.fa()), true);
+}
+
+QWidget* makeQuickCalculator(AppState& state, QuickCalculator& calculator)
+{
+    return new QuickCalculatorView(calculator, state.fa(), standardCalculatorKeys());
+}
+
+QWidget* makeQuickNote(AppState& state)
+{
+    return new QuickNoteView(QuickNote::shared(), state.fa());
+}
+
+} // namespace tirak

@@ -1,0 +1,303 @@
+#include "TirakApp/shell/PopoverShell.h"
+
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/shell/MenuTabPicker.h"
+#include "TirakApp/shell/Pages.h"
+#include "TirakApp/shell/RootLook.h"
+#include "TirakApp/shell/ShellTables.h"
+#include "TirakApp/shell/WelcomeView.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakApp/style/SurfaceLookWatch.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tirak {
+namespace {
+
+constexpr qreal cornerRadius = 22;
+
+QScrollArea* feed(const QString& name, QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget() turns the fill on; the panel's backdrop must show through.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+// A widget inset by margins in its own holder.
+QWidget* inset(QWidget* widget, int left, int top, int right, int bottom)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->addWidget(widget);
+    return holder;
+}
+
+// 48 high, full width: the picker centred (at most 360 wide, 40 narrower
+// than the panel on each side), the open-in-window button 9 from the trailing edge.
+class TabBar : public QWidget {
+public:
+    explicit TabBar(int panelWidth) : panelWidth_(panelWidth)
+    {
+        setFixedHeight(48);
+        picker = new MenuTabPicker(this);
+        openButton = new QToolButton(this);
+        openButton->setObjectName(QStringLiteral("menu.openInWindow"));
+        openButton->setAutoRaise(true);
+        openButton->setIcon(symbolIcon("symbol-arrow.up.forward.app", TirakColors::muted(SurfaceLook::current().dark), 16));
+        openButton->setIconSize(QSize(16, 16));
+        openButton->setFixedSize(28, 28);
+    }
+    void setPanelWidth(int width)
+    {
+        panelWidth_ = width;
+        place();
+    }
+
+    MenuTabPicker* picker = nullptr;
+    QToolButton* openButton = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        const int width = std::min(panelWidth_ - 80, 360);
+        picker->setGeometry((this->width() - width) / 2, 10, width, 28);
+        const QRect trailing(this->width() - 9 - 28, 10, 28, 28);
+        openButton->setGeometry(QStyle::visualRect(layoutDirection(), rect(), trailing));
+    }
+
+    int panelWidth_;
+};
+
+} // namespace
+
+PopoverShell::PopoverShell(AppState& state, QWidget* parent) : PopoverShell(state, Options{}, parent) {}
+
+PopoverShell::PopoverShell(AppState& state, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), options_(options)
+{
+    setObjectName(QStringLiteral("menu.shell"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    connect(&state_, &AppState::languageChanged, this, [this] {
+        rebuild();
+        sizeChanged();
+    });
+    connect(&state_, &AppState::menuTabChanged, this, [this] {
+        showTab();
+        update();
+    });
+    connect(&state_, &AppState::menuPanelHeightChanged, this, &PopoverShell::sizeChanged);
+    connect(&state_, &AppState::menuPanelSizeChanged, this, &PopoverShell::sizeChanged);
+    new SurfaceLookWatch(this, [this](const SurfaceLook& before, const SurfaceLook& now) {
+        if (before.dark != now.dark)
+            rebuild();
+        update();
+    });
+    rebuild();
+    lastSize_ = panelSize();
+    setFixedSize(lastSize_);
+}
+
+QSize PopoverShell::panelSize() const
+{
+    return {state_.menuPanelSize().width(), state_.menuPanelHeight()};
+}
+
+void PopoverShell::sizeChanged()
+{
+    const QSize size = panelSize();
+    if (size == lastSize_)
+        return;
+    lastSize_ = size;
+    setFixedSize(size);
+    Q_EMIT panelSizeChanged(size);
+}
+
+QWidget* PopoverShell::currentPage() const
+{
+    return pages_ ? pages_->currentWidget() : nullptr;
+}
+
+void PopoverShell::rebuild()
+{
+    const bool fa = state_.fa();
+    applyRootLook(this, fa);
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    picker_ = nullptr;
+    openButton_ = nullptr;
+    pages_ = nullptr;
+    builtPages_.clear();
+
+    if (state_.language().isEmpty()) {
+        auto* welcome = new WelcomeView(true);
+        connect(welcome, &WelcomeView::languageChosen, &state_, &AppState::setLanguage);
+        content_ = welcome;
+        layout()->addWidget(welcome);
+        update();
+        return;
+    }
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new TabBar(state_.menuPanelSize().width());
+    picker_ = bar->picker;
+    openButton_ = bar->openButton;
+    picker_->setPersian(fa);
+    picker_->setSelection(state_.menuTab());
+    connect(picker_, &MenuTabPicker::tabSelected, &state_, &AppState::setMenuTab);
+    const QString openLabel = fa ? QStringLiteral("باز کردن لومارین!") : QStringLiteral("Open Lomarin!");
+    openButton_->setToolTip(openLabel);
+    openButton_->setAccessibleName(openLabel);
+    connect(openButton_, &QToolButton::clicked, this,
+            [this] { state_.navigate(windowPage(state_.menuTab()), true); });
+    connect(&state_, &AppState::menuPanelSizeChanged, bar, [bar](QSize size) { bar->setPanelWidth(size.width()); });
+    column->addWidget(bar);
+
+    pages_ = new QStackedWidget;
+    column->addWidget(pages_, 1);
+    content_ = content;
+    layout()->addWidget(content);
+    showTab();
+    update();
+}
+
+QWidget* PopoverShell::buildPage(MenuTab tab)
+{
+    const bool fa = state_.fa();
+    switch (tab) {
+    case MenuTab::calendar: {
+        auto* body = new QWidget;
+        auto* stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        auto* card = new ScenicGlass(0, 14);
+        card->setContent(makePanelCalendar(state_));
+        stack->addWidget(inset(card, 6, 0, 6, 0));
+        if (options_.campaignBanner)
+            stack->addWidget(inset(new AppCampaignBanner(BannerPlacement::dashboard, fa), 8, 8, 8, 0));
+        if (QWidget* markets = makePopoverMarkets(state_, true))
+            stack->addWidget(markets);
+        stack->addStretch();
+        return feed(QStringLiteral("menu.calendar.feed"), body);
+    }
+    case MenuTab::prices: {
+        auto* body = new QWidget;
+        auto* stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 8, 0, 8);
+        stack->setSpacing(5);
+        auto* heading = new QLabel(fa ? QStringLiteral("قیمت\u200cهای منتخب") : QStringLiteral("Favorite prices"));
+        heading->setObjectName(QStringLiteral("menu.prices.heading"));
+        heading->setTextFormat(Qt::PlainText);
+        heading->setFont(TirakFonts::font(TextStyle::headline, fa));
+        stack->addWidget(inset(heading, 16, 0, 16, 0));
+        if (QWidget* markets = makePopoverMarkets(state_, false))
+            stack->addWidget(markets);
+        auto* all = new QToolButton;
+        all->setObjectName(QStringLiteral("menu.prices.all"));
+        all->setAutoRaise(true);
+        all->setText(fa ? QStringLiteral("همهٔ قیمت\u200cها") : QStringLiteral("All prices"));
+        all->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        all->setIcon(symbolIcon("symbol-arrow.up.forward.app", TirakColors::jade(SurfaceLook::current().dark), 14));
+        all->setFont(TirakFonts::font(TextStyle::callout, fa));
+        connect(all, &QToolButton::clicked, this, [this] { state_.navigate(Destination::prices, true); });
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 16, 0);
+        row->addWidget(all);
+        row->addStretch();
+        stack->addLayout(row);
+        stack->addStretch();
+        return feed(QStringLiteral("menu.prices.feed"), body);
+    }
+    case MenuTab::board:
+        return makeCompactBoard(state_);
+    case MenuTab::calculator: {
+        QWidget* calculator = makeQuickCalculator(state_, calculator_);
+        calculator->setMaximumWidth(400);
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(calculator);
+        return holder;
+    }
+    case MenuTab::note:
+        return makeQuickNote(state_);
+    }
+    return new QWidget;
+}
+
+void PopoverShell::showTab()
+{
+    if (!pages_)
+        return;
+    const MenuTab tab = state_.menuTab();
+    picker_->setSelection(tab);
+    auto found = builtPages_.find(tab);
+    if (found == builtPages_.end()) {
+        QWidget* page = buildPage(tab);
+        pages_->addWidget(page);
+        found = builtPages_.emplace(tab, page).first;
+    }
+    pages_->setCurrentWidget(found->second);
+}
+
+void PopoverShell::paintEvent(QPaintEvent*)
+{
+    const SurfaceLook look = SurfaceLook::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    paintWorkspaceBackdrop(painter, bounds, true, look);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.save();
+    painter.setClipPath(shape);
+    paintPageScenery(painter, bounds, sceneFor(state_.menuTab(), storedTheme()), storedTheme(), true, look);
+    painter.restore();
+    if (look.reduceTransparency)
+        return;
+    // The rim: a thin inner border lit from the top-leading corner.
+    const QRectF rim = bounds.adjusted(0.375, 0.375, -0.375, -0.375);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QLinearGradient light(rtl ? rim.topRight() : rim.topLeft(), rtl ? rim.bottomLeft() : rim.bottomRight());
+    light.setColorAt(0, QColor(255, 255, 255, qRound(255 * 0.38)));
+    light.setColorAt(0.5, QColor(255, 255, 255, qRound(255 * 0.09)));
+    light.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.12)));
+    painter.setPen(QPen(QBrush(light), 0.75));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rim, cornerRadius - 0.375, cornerRadius - 0.375);
+}
+
+} // namespace tirak

@@ -1,0 +1,300 @@
+#include "TirakApp/shell/ErrorAlert.h"
+#include "TirakApp/shell/MainWindow.h"
+#include "TirakApp/shell/MenuTabPicker.h"
+#include "TirakApp/shell/Pages.h"
+#include "TirakApp/shell/PopoverShell.h"
+#include "TirakApp/shell/ShellTables.h"
+#include "TirakApp/shell/WelcomeView.h"
+#include "TirakApp/shell/tests/ShellFixture.h"
+#include "TirakApp/style/CalendarConnectButton.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+class WindowsTest : public ::testing::Test, public testing::ShellFixture {
+protected:
+    PopoverShell::Options noBanner{false};
+};
+
+QStringList sidebarTitles(const WindowRoot& root)
+{
+    QStringList titles;
+    for (int row = 0; row < root.sidebar()->count(); ++row) {
+        if (root.sidebar()->item(row)->flags() != Qt::NoItemFlags)
+            titles << root.sidebar()->item(row)->text();
+    }
+    return titles;
+}
+
+QListWidgetItem* row(const WindowRoot& root, const QString& title)
+{
+    const auto found = root.sidebar()->findItems(title, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+QStringList segmentTitles(const MenuTabPicker& picker)
+{
+    QStringList titles;
+    for (int i = 0; i < 5; ++i)
+        titles << picker.segment(i)->text();
+    return titles;
+}
+
+TEST_F(WindowsTest, WelcomeThenPersianEverywhere)
+{
+    AppState& state = make();
+    MainWindow window(state);
+    PopoverShell shell(state, noBanner);
+    window.show();
+
+    // Before the choice: the language choice only, English and left to right.
+    auto* welcome = window.root()->findChild<WelcomeView*>();
+    ASSERT_TRUE(welcome);
+    EXPECT_FALSE(welcome->compact());
+    EXPECT_EQ(window.root()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(window.root()->locale().name(), "en_US");
+    EXPECT_EQ(window.root()->sidebar(), nullptr);
+    EXPECT_EQ(window.windowTitle(), "Lomarin!");
+    auto* compact = shell.findChild<WelcomeView*>();
+    ASSERT_TRUE(compact);
+    EXPECT_TRUE(compact->compact());
+    EXPECT_EQ(shell.size(), QSize(520, 315));
+    QSignalSpy resized(&shell, &PopoverShell::panelSizeChanged);
+
+    QTest::mouseClick(welcome->persianButton(), Qt::LeftButton);
+    EXPECT_EQ(state.language(), "fa");
+    EXPECT_EQ(widgets->count("*"), 1) << "every widget reloads";
+
+    // The window: right to left, Persian titles, the same page.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.root()->sidebar());
+    EXPECT_EQ(window.root()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window.root()->locale().name(), "fa_IR");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("لومارین!"));
+    EXPECT_EQ(sidebarTitles(*window.root()),
+              (QStringList{QStringLiteral("تقویم"), QStringLiteral("کارها"), QStringLiteral("قیمت\u200cها"),
+                           QStringLiteral("تبدیل تاریخ"), QStringLiteral("تنظیمات")}));
+    ASSERT_TRUE(window.root()->currentPage());
+    EXPECT_EQ(window.root()->currentPage()->objectName(), "page.calendar");
+
+    // The panel: tabs reversed under a left-to-right control, at the tab's height.
+    ASSERT_TRUE(shell.picker());
+    EXPECT_EQ(shell.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(shell.picker()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(segmentTitles(*shell.picker()),
+              (QStringList{QStringLiteral("یادداشت"), QStringLiteral("ماشین\u200cحساب"), QStringLiteral("کارها"),
+                           QStringLiteral("قیمت\u200cها"), QStringLiteral("تقویم")}));
+    EXPECT_EQ(shell.size(), QSize(520, 668));
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized.at(0).at(0).toSize(), QSize(520, 668));
+}
+
+TEST_F(WindowsTest, EnglishChoiceFromThePanel)
+{
+    AppState& state = make();
+    MainWindow window(state);
+    PopoverShell shell(state, noBanner);
+    QTest::mouseClick(shell.findChild<WelcomeView*>()->englishButton(), Qt::LeftButton);
+    EXPECT_EQ(state.language(), "en");
+    EXPECT_EQ(window.root()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(sidebarTitles(*window.root()),
+              (QStringList{"Calendar", "Tasks", "Prices", "Date converter", "Settings"}));
+    EXPECT_EQ(segmentTitles(*shell.picker()), (QStringList{"Calendar", "Prices", "Tasks", "Calculator", "Note"}));
+}
+
+TEST_F(WindowsTest, SidebarSwitchesPagesAndCreatesThemOnce)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    WindowRoot& root = *window.root();
+    EXPECT_EQ(root.createdPages(), 1);
+    EXPECT_FALSE(root.todayButton()->isVisibleTo(&window)) << "no Today button on the calendar";
+
+    for (const auto& [title, destination] : std::vector<std::pair<QString, Destination>>{
+             {"Tasks", Destination::board}, {"Settings", Destination::tools}, {"Tasks", Destination::board}}) {
+        QListWidgetItem* item = row(root, title);
+        ASSERT_TRUE(item);
+        root.sidebar()->setCurrentItem(item);
+        EXPECT_EQ(state.screen(), destination) << title.toStdString();
+        EXPECT_EQ(root.currentPage()->objectName(), QStringLiteral("page.") + QString::fromUtf8(rawValue(destination)));
+        EXPECT_TRUE(root.todayButton()->isVisibleTo(&window));
+    }
+    EXPECT_EQ(root.createdPages(), 3) << "a page visited again is the same page";
+
+    // Clearing the selection never leaves the window without a page.
+    root.sidebar()->clearSelection();
+    EXPECT_EQ(state.screen(), Destination::board);
+    ASSERT_EQ(root.sidebar()->selectedItems().size(), 1);
+    EXPECT_EQ(root.sidebar()->selectedItems().front()->text(), "Tasks");
+
+    // A page change from elsewhere (a link, a menu command) shows in the sidebar.
+    state.navigate(Destination::prices, false);
+    EXPECT_EQ(root.sidebar()->selectedItems().front()->text(), "Prices");
+    EXPECT_EQ(root.currentPage()->objectName(), "page.prices");
+}
+
+TEST_F(WindowsTest, TodayButtonShowsTodayInTheCalendar)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    CalendarNavigation elsewhere(state.today());
+    elsewhere.browseMonths(-5);
+    state.setCalendarNavigation(elsewhere);
+    state.navigate(Destination::board, false);
+    ASSERT_TRUE(window.root()->todayButton()->isVisibleTo(&window));
+
+    QTest::mouseClick(window.root()->todayButton(), Qt::LeftButton);
+    EXPECT_EQ(state.screen(), Destination::calendar);
+    EXPECT_EQ(state.calendarNavigation(), CalendarNavigation(*CivilDay::validated(1405, 2, 22)));
+    EXPECT_FALSE(window.root()->todayButton()->isVisibleTo(&window));
+}
+
+// A page with an editor open, as the task board's editor sheet.
+class EditingWidget : public QWidget, public CancelsEditing {
+public:
+    using QWidget::QWidget;
+    void cancelEditing() override { ++cancels; }
+    int cancels = 0;
+};
+
+TEST_F(WindowsTest, LanguageSwitchRebuildsThePageAreaAfterCancellingEditors)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    state.navigate(Destination::board, false);
+    QPointer<QWidget> oldPage = window.root()->currentPage();
+    auto* editor = new EditingWidget(oldPage);
+    QPointer<QWidget> editorAlive = editor;
+    auto* sheet = new QDialog(&window);
+    QSignalSpy sheetDone(sheet, &QDialog::finished);
+    sheet->open();
+
+    state.setLanguage("fa");
+    EXPECT_EQ(editor->cancels, 1);
+    ASSERT_EQ(sheetDone.count(), 1);
+    EXPECT_EQ(sheetDone.at(0).at(0).toInt(), int(QDialog::Rejected));
+    EXPECT_TRUE(editorAlive) << "not deleted in the middle of the switch";
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(oldPage);
+    EXPECT_EQ(state.screen(), Destination::board);
+    EXPECT_EQ(window.root()->currentPage()->objectName(), "page.board");
+    EXPECT_EQ(window.root()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window.root()->sidebar()->selectedItems().front()->text(), QStringLiteral("کارها"));
+}
+
+TEST_F(WindowsTest, OneAlertForARepeatedError)
+{
+    AppState& state = make("fa");
+    MainWindow window(state);
+    window.show();
+    state.setError("database is locked");
+    ASSERT_TRUE(window.errorAlert()->box());
+    EXPECT_EQ(window.errorAlert()->box()->text(), "database is locked");
+    EXPECT_EQ(window.errorAlert()->box()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.errorAlert()->box()->windowTitle(), QStringLiteral("لومارین!"));
+    state.setError("database is locked");
+    Q_EMIT state.errorChanged(state.error()); // announced again while on show
+    EXPECT_EQ(window.errorAlert()->presentations(), 1);
+    EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
+
+    auto* ok = window.errorAlert()->box()->findChild<QPushButton*>("window.error.ok");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("باشه"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(state.error().isEmpty());
+    EXPECT_EQ(window.errorAlert()->box(), nullptr);
+
+    // It comes back only for a new error.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.errorAlert()->presentations(), 1);
+    state.setError("database is locked");
+    EXPECT_EQ(window.errorAlert()->presentations(), 2);
+}
+
+TEST_F(WindowsTest, PanelTabsAndTheOpenInWindowButton)
+{
+    AppState& state = make("fa");
+    std::vector<std::string> hooks;
+    state.dismissMenu = [&] { hooks.push_back("dismiss"); };
+    state.showWindow = [&] { hooks.push_back("show"); };
+    state.activateApplication = [&] { hooks.push_back("activate"); };
+    PopoverShell shell(state, noBanner);
+    shell.show();
+    ASSERT_TRUE(shell.currentPage());
+    EXPECT_TRUE(shell.findChild<QWidget*>("menu.calendar.feed"));
+
+    // The leftmost segment in Persian is the note.
+    QTest::mouseClick(shell.picker()->segment(0), Qt::LeftButton);
+    EXPECT_EQ(state.menuTab(), MenuTab::note);
+    EXPECT_EQ(shell.size(), QSize(520, 300));
+
+    state.setMenuTab(MenuTab::calculator);
+    EXPECT_TRUE(shell.picker()->segment(1)->isChecked());
+    QTest::mouseClick(shell.openInWindowButton(), Qt::LeftButton);
+    EXPECT_EQ(state.screen(), Destination::calendar) << "the calculator opens the calendar page";
+    EXPECT_EQ(hooks, (std::vector<std::string>{"dismiss", "show", "activate"}));
+
+    state.setMenuTab(MenuTab::prices);
+    EXPECT_TRUE(shell.findChild<QWidget*>("menu.prices.feed"));
+    QTest::mouseClick(shell.findChild<QToolButton*>("menu.prices.all"), Qt::LeftButton);
+    EXPECT_EQ(state.screen(), Destination::prices);
+
+    // A language switch re-labels and re-orders the segments and keeps the tab.
+    state.setLanguage("en");
+    EXPECT_EQ(state.menuTab(), MenuTab::prices);
+    EXPECT_EQ(shell.picker()->segment(1)->text(), "Prices");
+    EXPECT_TRUE(shell.picker()->segment(1)->isChecked());
+}
+
+TEST(ShellTables, PickerWidthAndScenes)
+{
+    EXPECT_EQ(sceneFor(MenuTab::calculator, TirakTheme::iran), IranScene::kashan);
+    EXPECT_EQ(sceneFor(MenuTab::calculator, TirakTheme::space), IranScene::isfahan);
+    EXPECT_EQ(windowPage(MenuTab::note), Destination::calendar);
+    EXPECT_EQ(windowPage(MenuTab::board), Destination::board);
+}
+
+TEST_F(WindowsTest, PickerIsNarrowerOnANarrowPanel)
+{
+    AppState& state = make("en");
+    PopoverShell shell(state, noBanner);
+    shell.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.picker()->width(), 360);
+    state.setMenuPanelSize(QSize(388, 672));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.size().width(), 388);
+    EXPECT_EQ(shell.picker()->width(), 308);
+}
+
+TEST_F(WindowsTest, CalendarConnectButtonAsksForAccess)
+{
+    AppState& state = make("fa");
+    CalendarConnectButton button(state);
+    EXPECT_TRUE(button.asksForAccess());
+    EXPECT_EQ(button.text(), QStringLiteral("اتصال به تقویم\u200cها"));
+    state.setLanguage("en");
+    EXPECT_EQ(button.text(), "Connect Calendars");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.isEnabled()) << "not disabled while the request runs";
+    QTRY_COMPARE(state.calendars().status(), CalendarAccess::fullAccess);
+}
+
+} // namespace
+} // namespace tirak
