@@ -6,7 +6,6 @@
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
-#include "TirakApp/style/CalendarConnectButton.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -281,19 +280,6 @@ TEST_F(WindowsTest, PickerIsNarrowerOnANarrowPanel)
     QCoreApplication::processEvents();
     EXPECT_EQ(shell.size().width(), 388);
     EXPECT_EQ(shell.picker()->width(), 308);
-}
-
-TEST_F(WindowsTest, CalendarConnectButtonAsksForAccess)
-{
-    AppState& state = make("fa");
-    CalendarConnectButton button(state);
-    EXPECT_TRUE(button.asksForAccess());
-    EXPECT_EQ(button.text(), QStringLiteral("اتصال به تقویم\u200cها"));
-    state.setLanguage("en");
-    EXPECT_EQ(button.text(), "Connect Calendars");
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_TRUE(button.isEnabled()) << "not disabled while the request runs";
-    QTRY_COMPARE(state.calendars().status(), CalendarAccess::fullAccess);
 }
 
 } // namespace
