@@ -1,6 +1,9 @@
 #include "TirakApp/shell/Pages.h"
 
 #include "TirakApp/calculator/QuickCalculatorView.h"
+#include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/calendar/StatusCalendar.h"
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/note/QuickNoteView.h"
 #include "TirakApp/shell/ShellTables.h"
@@ -27,10 +30,10 @@ HeadingPage::HeadingPage(const QString& title, bool compact, QWidget* parent) : 
 namespace {
 
 // Main window pages.
-QWidget* calendarPage(AppState& state) { return new HeadingPage(pageTitle(Destination::calendar, state.fa()), false); }
+QWidget* calendarPage(AppState& state) { return new CalendarPage(state); }
 QWidget* boardPage(AppState& state) { return new HeadingPage(pageTitle(Destination::board, state.fa()), false); }
 QWidget* pricesPage(AppState& state) { return new HeadingPage(pageTitle(Destination::prices, state.fa()), false); }
-QWidget* converterPage(AppState& state) { return new HeadingPage(pageTitle(Destination::converter, state.fa()), false); }
+QWidget* converterPage(AppState& state) { return new ConverterPage(state); }
 QWidget* toolsPage(AppState& state) { return new HeadingPage(pageTitle(Destination::tools, state.fa()), false); }
 
 } // namespace
@@ -61,7 +64,7 @@ QWidget* makeWindowPage(Destination destination, AppState& state)
 
 QWidget* makePanelCalendar(AppState& state)
 {
-    return new HeadingPage(menuTabTitle(MenuTab::calendar, state.fa()), true);
+    return new StatusCalendar(state);
 }
 
 QWidget* makePopoverMarkets(AppState& state, bool showsDivider)
