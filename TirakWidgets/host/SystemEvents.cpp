@@ -49,11 +49,11 @@ bool SystemEvents::watchClock()
 void SystemEvents::armClock()
 {
     // An absolute expiry far ahead that never fires; setting the clock cancels it.
-    itimerspec spec{};
+    itimerspec expiry{};
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    spec.it_value.tv_sec = now.tv_sec + 10L * 365 * 24 * 3600;
-    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    expiry.it_value.tv_sec = now.tv_sec + 10L * 365 * 24 * 3600;
+    ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 
 void SystemEvents::readClock()
