@@ -6,17 +6,16 @@
 // the longest chain (goal: at most 1.1). "connections" counts those the first pass opened,
 // "laterNew" those all later passes opened (goal: none, as they are kept).
 
+#include "LoopbackSources.h"
 #include "TirakCore/market/MarketService.h"
 #include "TirakCore/market/QuoteFeeds.h"
 #include "TirakCore/platform/HttpTransport.h"
-#include "TirakCore/platform/Json.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 
 namespace {
@@ -24,45 +23,7 @@ namespace {
 using namespace tirak;
 
 constexpr int longestChain = 3;
-using testing::TestHttpAnswer;
-using testing::TestHttpRequest;
 using testing::TestHttpServer;
-
-std::string booksAndStatus(bool status)
-{
-    Json document = Json::object();
-    Json stats = Json::object();
-    for (const CryptoAsset asset : CryptoAsset::catalog()) {
-        const std::string ticker(asset.rawValue());
-        const bool tether = asset == CryptoAsset::usdt;
-        document[ticker + (tether ? "IRT" : "USDT")] = {{"asks", {{tether ? "600000" : "10.5", "1"}}}};
-        std::string lower = ticker;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        stats[lower + (tether ? "-rls" : "-usdt")] = {{"isClosed", false}};
-    }
-    return dumpJson(status ? Json{{"stats", stats}} : document);
-}
-
-std::string wallexMarkets()
-{
-    Json symbols = Json::object();
-    for (const CryptoAsset asset : CryptoAsset::catalog()) {
-        const bool tether = asset == CryptoAsset::usdt;
-        symbols[std::string(asset.rawValue()) + (tether ? "TMN" : "USDT")] = {
-            {"quoteAsset", tether ? "TMN" : "USDT"}, {"stats", {{"askPrice", tether ? "60100" : "10.6"}}}};
-    }
-    return dumpJson(Json{{"success", true}, {"result", {{"symbols", symbols}}}});
-}
-
-std::string tabdealMarkets()
-{
-    Json markets = Json::array();
-    for (const CryptoAsset asset : CryptoAsset::catalog())
-        markets.push_back({{"symbol", std::string(asset.rawValue()) + (asset == CryptoAsset::usdt ? "IRT" : "USDT")},
-                           {"status", "TRADING"},
-                           {"isSpotTradingAllowed", true}});
-    return dumpJson(markets);
-}
 
 void BM_FullRefreshPass(benchmark::State& state)
 {
@@ -71,14 +32,7 @@ void BM_FullRefreshPass(benchmark::State& state)
     TestHttpServer nobitex;
     TestHttpServer wallex;
     TestHttpServer tabdeal;
-    nobitex.on("GET", "/market/stats", TestHttpAnswer::json(booksAndStatus(true)));
-    nobitex.on("GET", "/v3/orderbook/all", TestHttpAnswer::json(booksAndStatus(false)));
-    wallex.on("GET", "/v1/markets", TestHttpAnswer::json(wallexMarkets()));
-    tabdeal.on("GET", "/r/api/v1/exchangeInfo", TestHttpAnswer::json(tabdealMarkets()));
-    tabdeal.on("GET", "/r/api/v1/depth", [](const TestHttpRequest& request) {
-        return TestHttpAnswer::json(request.queryValue("symbol") == "USDTIRT" ? R"({"asks":[["60200","1"]]})"
-                                                                              : R"({"asks":[["10.7","1"]]})");
-    });
+    bench::serveExchanges(nobitex, wallex, tabdeal);
     const std::array<TestHttpServer*, 3> servers{&nobitex, &wallex, &tabdeal};
     for (TestHttpServer* server : servers) server->setLatency(latency);
     const auto total = [&](auto count) {
