@@ -19,6 +19,8 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,6 +108,9 @@ CalendarPage::CalendarPage(AppState& state, BannerFactory banner, QWidget* paren
         };
     page_->setContentsMargins(24, 21, 24, 16);
     page_->setSpacing(23);
+    // The arrangement follows the width, so the wide one's minimum must not
+    // keep the page from narrowing into the other.
+    page_->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(12);
@@ -168,6 +173,14 @@ void CalendarPage::toggleMonthJump()
         return;
     }
     jump_->popUp(title_, state_.calendarNavigation(), state_.fa());
+}
+
+QSize CalendarPage::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (wide_)
+        hint.setWidth(std::min(hint.width(), static_cast<int>(CalendarPageLayout::wideFrom) - 1));
+    return hint;
 }
 
 void CalendarPage::resizeEvent(QResizeEvent* event)

@@ -46,6 +46,8 @@ public:
     void showToday();
     void toggleMonthJump();
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

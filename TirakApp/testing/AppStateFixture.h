@@ -44,6 +44,39 @@ private:
     SqliteTaskBoard board_;
 };
 
+// An AppState whose prices come from fakes and whose board, preferences,
+// reloads, clock and calendars are the given ones.
+inline std::unique_ptr<AppState> makeFakeAppState(Preferences* preferences, std::shared_ptr<TaskBoardStore> board,
+                                                  std::shared_ptr<RecordingWidgetReloads> widgets,
+                                                  std::shared_ptr<ManualAppClock> clock,
+                                                  std::shared_ptr<FakeEventStore> events,
+                                                  bool followTaskChanges = false, bool legacyWidgets = false)
+{
+    AppState::Dependencies dependencies;
+    dependencies.preferences = preferences;
+    dependencies.tasks = std::move(board);
+    dependencies.widgets = widgets;
+    dependencies.clock = clock;
+    dependencies.followTaskChanges = followTaskChanges;
+    dependencies.legacyWidgets = legacyWidgets;
+
+    PriceModel::Dependencies prices;
+    prices.crypto = std::make_shared<FakeCrypto>();
+    prices.rates = std::make_shared<FakeRates>();
+    prices.widgets = widgets;
+    dependencies.prices = new PriceModel(std::move(prices));
+
+    PersonalCalendars::Dependencies calendars;
+    calendars.store = std::move(events);
+    calendars.preferences = preferences;
+    calendars.widgets = std::move(widgets);
+    calendars.clock = std::move(clock);
+    calendars.noticeDelay = std::chrono::milliseconds(0);
+    dependencies.calendars = new PersonalCalendars(std::move(calendars));
+
+    return std::make_unique<AppState>(std::move(dependencies));
+}
+
 class AppStateFixture {
 public:
     AppStateFixture() { testApplication(); }
@@ -55,29 +88,7 @@ public:
 
     AppState& make(bool followTaskChanges = false, bool legacyWidgets = false)
     {
-        AppState::Dependencies dependencies;
-        dependencies.preferences = preferences.get();
-        dependencies.tasks = board;
-        dependencies.widgets = widgets;
-        dependencies.clock = clock;
-        dependencies.followTaskChanges = followTaskChanges;
-        dependencies.legacyWidgets = legacyWidgets;
-
-        PriceModel::Dependencies prices;
-        prices.crypto = std::make_shared<FakeCrypto>();
-        prices.rates = std::make_shared<FakeRates>();
-        prices.widgets = widgets;
-        dependencies.prices = new PriceModel(std::move(prices));
-
-        PersonalCalendars::Dependencies calendars;
-        calendars.store = events;
-        calendars.preferences = preferences.get();
-        calendars.widgets = widgets;
-        calendars.clock = clock;
-        calendars.noticeDelay = std::chrono::milliseconds(0);
-        dependencies.calendars = new PersonalCalendars(std::move(calendars));
-
-        state = std::make_unique<AppState>(std::move(dependencies));
+        state = makeFakeAppState(preferences.get(), board, widgets, clock, events, followTaskChanges, legacyWidgets);
         return *state;
     }
 
