@@ -6,9 +6,13 @@
 #include "TirakApp/calendar/StatusCalendar.h"
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/note/QuickNoteView.h"
+#include "TirakApp/pricepages/PricesView.h"
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/Headings.h"
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/prices/PopoverMarkets.h"
 
 #include <QVBoxLayout>
 
@@ -32,7 +36,12 @@ namespace {
 // Main window pages.
 QWidget* calendarPage(AppState& state) { return new CalendarPage(state); }
 QWidget* boardPage(AppState& state) { return new HeadingPage(pageTitle(Destination::board, state.fa()), false); }
-QWidget* pricesPage(AppState& state) { return new HeadingPage(pageTitle(Destination::prices, state.fa()), false); }
+QWidget* pricesPage(AppState& state)
+{
+    auto* page = new PricesView(state, PricePageServices::production(state));
+    if (QWidget* card = makePortfolioCard(state)) page->setPortfolioCard(card);
+    return page;
+}
 QWidget* converterPage(AppState& state) { return new ConverterPage(state); }
 QWidget* toolsPage(AppState& state) { return new HeadingPage(pageTitle(Destination::tools, state.fa()), false); }
 
@@ -69,8 +78,30 @@ QWidget* makePanelCalendar(AppState& state)
 
 QWidget* makePopoverMarkets(AppState& state, bool showsDivider)
 {
+    auto* markets = new PopoverMarkets(state.fa(), showsDivider, 3, Clock::system(), state.preferences(),
+                                       AppearanceSettings::instance());
+    const auto feedPrices = [&state, markets] {
+        markets->setPrices(std::make_shared<PriceSnapshots>(PriceSnapshots{state.prices().snapshot(), state.prices().fiat()}));
+    };
+    const auto feedFavorites = [&state, markets] { markets->setFavorites(state.marketFavorites().items); };
+    feedPrices();
+    feedFavorites();
+    QObject::connect(&state.prices(), &PriceModel::snapshotChanged, markets, feedPrices);
+    QObject::connect(&state.prices(), &PriceModel::fiatChanged, markets, feedPrices);
+    QObject::connect(&state, &AppState::marketFavoritesChanged, markets, feedFavorites);
+    QObject::connect(markets, &PopoverMarkets::openInstrument, &state, [&state](const MarketInstrument& item) {
+        state.setSelectedInstrument(item);
+        state.navigate(Destination::prices, true);
+    });
+    // Shows the prices page with nothing selected.
+    QObject::connect(markets, &PopoverMarkets::choosePricesRequested, &state,
+                     [&state] { state.navigate(Destination::prices, true); });
+    return markets;
+}
+
+QWidget* makePortfolioCard(AppState& state)
+{
     Q_UNUSED(state);
-    Q_UNUSED(showsDivider);
     return nullptr;
 }
 

@@ -29,8 +29,10 @@ QWidget* makeWindowPage(Destination destination, AppState& state);
 
 // The panel's pieces; the shell lays them out in its tabs.
 QWidget* makePanelCalendar(AppState& state);
-// The favourite price tiles; none until the prices pages are built.
+// The favourite prices as compact cards, or the button leading to the prices page.
 QWidget* makePopoverMarkets(AppState& state, bool showsDivider);
+// The portfolio card of the prices page; none until it is built.
+QWidget* makePortfolioCard(AppState& state);
 QWidget* makeCompactBoard(AppState& state);
 // `calculator` is the shell's engine, kept while the panel lives, so closing
 // and reopening the panel keeps the calculation.

@@ -92,6 +92,8 @@ public:
     void clearError() { setError({}); }
 
     PriceModel& prices() const { return *prices_; }
+    // The shared preferences the state reads and writes.
+    Preferences& preferences() const { return *deps_.preferences; }
     PersonalCalendars& calendars() const { return *calendars_; }
     WidgetReloads* widgets() const { return deps_.widgets.get(); }
     TaskBoardStore& taskStore() const { return *deps_.tasks; }

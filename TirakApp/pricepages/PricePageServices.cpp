@@ -1,0 +1,19 @@
+#include "TirakApp/pricepages/PricePageServices.h"
+
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+
+namespace tirak {
+
+PricePageServices PricePageServices::production(AppState &state) {
+  PricePageServices services;
+  services.defaults = &state.preferences();
+  services.appearance = &AppearanceSettings::instance();
+  services.banner = [](bool fa, QWidget *parent) {
+    return new AppCampaignBanner(BannerPlacement::priceDetail, fa, parent);
+  };
+  return services;
+}
+
+} // namespace tirak
