@@ -1,0 +1,115 @@
+#include "TirakApp/legacy/LegacyDatePicker.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace tirak {
+
+namespace {
+
+const char* const gregorianMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+
+// The years both calendars can show without leaving the tables of the day.
+constexpr int firstPersianYear = 1300;
+constexpr int lastPersianYear = 1500;
+
+} // namespace
+
+LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
+    : QWidget(parent)
+    , calendar_(calendar)
+    , day_(*CivilDay::validated(1404, 1, 1))
+    , dayField_(new QSpinBox(this))
+    , monthField_(new QComboBox(this))
+    , yearField_(new QSpinBox(this))
+{
+    const bool persian = calendar_ == Calendar::persian;
+    // The picker reads in its own calendar's language, left to right in either window.
+    const QLocale locale = persian ? QLocale(QStringLiteral("fa_IR")) : QLocale(QStringLiteral("en_US"));
+    setLocale(locale);
+    for (QWidget* field : std::initializer_list<QWidget*>{dayField_, monthField_, yearField_})
+        field->setLocale(locale);
+    setLayoutDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
+    dayField_->setObjectName(QStringLiteral("day"));
+    monthField_->setObjectName(QStringLiteral("month"));
+    yearField_->setObjectName(QStringLiteral("year"));
+    yearField_->setGroupSeparatorShown(false);
+
+    for (int month = 1; month <= 12; ++month) {
+        monthField_->addItem(persian ? QString::fromStdString(CivilDay::validated(1404, month, 1)->monthName(true))
+                                     : QString::fromLatin1(gregorianMonths[month - 1]));
+    }
+    if (persian)
+        yearField_->setRange(firstPersianYear, lastPersianYear);
+    else
+        yearField_->setRange(firstPersianYear + 621, lastPersianYear + 621);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(dayField_);
+    row->addWidget(monthField_);
+    row->addWidget(yearField_);
+    row->addStretch(1);
+
+    connect(dayField_, &QSpinBox::valueChanged, this, &LegacyDatePicker::edited);
+    connect(yearField_, &QSpinBox::valueChanged, this, &LegacyDatePicker::edited);
+    connect(monthField_, &QComboBox::currentIndexChanged, this, &LegacyDatePicker::edited);
+    show(day_);
+}
+
+void LegacyDatePicker::setDay(const CivilDay& day)
+{
+    day_ = day;
+    show(day);
+}
+
+void LegacyDatePicker::show(const CivilDay& day)
+{
+    filling_ = true;
+    if (calendar_ == Calendar::persian) {
+        dayField_->setRange(1, day.monthLength());
+        yearField_->setValue(int(day.year()));
+        monthField_->setCurrentIndex(int(day.month()) - 1);
+        dayField_->setValue(int(day.day()));
+    } else {
+        const GregorianDate date = day.gregorian();
+        dayField_->setRange(1, QDate(int(date.year), int(date.month), 1).daysInMonth());
+        yearField_->setValue(int(date.year));
+        monthField_->setCurrentIndex(int(date.month) - 1);
+        dayField_->setValue(int(date.day));
+    }
+    filling_ = false;
+}
+
+void LegacyDatePicker::edited()
+{
+    if (filling_) return;
+    const int year = yearField_->value();
+    const int month = monthField_->currentIndex() + 1;
+    std::optional<CivilDay> day;
+    if (calendar_ == Calendar::persian) {
+        // A day past the end of the chosen month lands on its last day.
+        const std::optional<CivilDay> first = CivilDay::validated(year, month, 1);
+        if (!first) return show(day_);
+        const int length = first->monthLength();
+        day = CivilDay::validated(year, month, std::min(dayField_->value(), length));
+    } else {
+        const int length = QDate(year, month, 1).daysInMonth();
+        day = CivilDay::fromGregorian(year, month, std::min(dayField_->value(), length));
+    }
+    if (!day) {
+        show(day_);
+        return;
+    }
+    day_ = *day;
+    show(day_);
+    Q_EMIT picked(day_);
+}
+
+} // namespace tirak

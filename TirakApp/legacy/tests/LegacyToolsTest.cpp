@@ -1,0 +1,133 @@
+#include "TirakApp/legacy/LegacyConverterPage.h"
+#include "TirakApp/legacy/LegacyDatePicker.h"
+#include "TirakApp/legacy/LegacyToolsPage.h"
+#include "TirakApp/legacy/tests/LegacyFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+class LegacyToolsTest : public ::testing::Test, public testing::LegacyFixture {
+protected:
+    template <typename Page>
+    Page& page(const char* language, Destination destination)
+    {
+        open(language);
+        state->navigate(destination, false);
+        QCoreApplication::processEvents();
+        auto* shown = window->findChild<Page*>();
+        EXPECT_TRUE(shown);
+        return *shown;
+    }
+};
+
+TEST_F(LegacyToolsTest, ConverterPickersFollowEachOther)
+{
+    auto& converter = page<LegacyConverterPage>("en", Destination::converter);
+    EXPECT_EQ(converter.agendaLabel()->text(), "Monday, 23 Azar (December 14)");
+    EXPECT_EQ(converter.gregorianLabel()->text(), "December 14, 2026");
+
+    // 1 Farvardin 1405 in the Solar Hijri picker.
+    LegacyDatePicker* persian = converter.persianPicker();
+    persian->monthField()->setCurrentIndex(0);
+    persian->dayField()->setValue(1);
+    EXPECT_EQ(persian->day(), *CivilDay::validated(1405, 1, 1));
+    EXPECT_EQ(converter.gregorianPicker()->day(), *CivilDay::validated(1405, 1, 1));
+    EXPECT_EQ(converter.gregorianPicker()->monthField()->currentText(), "March");
+    EXPECT_EQ(converter.gregorianPicker()->dayField()->value(), 21);
+    EXPECT_EQ(converter.gregorianLabel()->text(), "March 21, 2026");
+    EXPECT_EQ(CivilDay::from(workspace().conversionDate, clock->zone()), *CivilDay::validated(1405, 1, 1));
+
+    // And back from the Gregorian side: 31 February does not exist, it lands on the 28th.
+    LegacyDatePicker* gregorian = converter.gregorianPicker();
+    gregorian->dayField()->setValue(31);
+    gregorian->monthField()->setCurrentIndex(1);
+    EXPECT_EQ(gregorian->day(), *CivilDay::fromGregorian(2026, 2, 28));
+    EXPECT_EQ(persian->day(), *CivilDay::fromGregorian(2026, 2, 28));
+}
+
+TEST_F(LegacyToolsTest, PersianConverterTexts)
+{
+    auto& converter = page<LegacyConverterPage>("fa", Destination::converter);
+    EXPECT_EQ(converter.agendaLabel()->text(), QStringLiteral("دوشنبه ۲۳ آذر برابر با ۱۴ دسامبر"));
+    EXPECT_EQ(converter.persianPicker()->monthField()->currentText(), QStringLiteral("آذر"));
+    EXPECT_EQ(converter.persianPicker()->dayField()->text(), QStringLiteral("۲۳"));
+    EXPECT_EQ(converter.gregorianPicker()->monthField()->currentText(), "December");
+    EXPECT_EQ(converter.gregorianPicker()->dayField()->text(), "14");
+}
+
+TEST_F(LegacyToolsTest, ColorModeAndLanguageAreStored)
+{
+    auto& tools = page<LegacyToolsPage>("en", Destination::tools);
+    QComboBox* mode = tools.colorModePicker();
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemText(0), "Follow Device");
+    EXPECT_EQ(mode->currentIndex(), 0) << "system when nothing is stored";
+    mode->setCurrentIndex(2);
+    Q_EMIT mode->activated(2);
+    EXPECT_EQ(preferences->string("appearance.colorMode"), "dark");
+    mode->setCurrentIndex(0);
+    Q_EMIT mode->activated(0);
+    EXPECT_EQ(preferences->string("appearance.colorMode"), "system");
+
+    QComboBox* language = tools.languagePicker();
+    EXPECT_EQ(language->currentText(), "English");
+    language->setCurrentIndex(0);
+    Q_EMIT language->activated(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->language(), "fa");
+    auto* persian = window->findChild<LegacyToolsPage*>();
+    ASSERT_TRUE(persian);
+    EXPECT_EQ(persian->colorModePicker()->itemText(0), QStringLiteral("پیروی از دستگاه"));
+    EXPECT_EQ(persian->languagePicker()->currentText(), QStringLiteral("فارسی"));
+}
+
+TEST_F(LegacyToolsTest, PersianKeypadReadsLeftToRightAndDrivesTheCalculator)
+{
+    auto& tools = page<LegacyToolsPage>("fa", Destination::tools);
+    LegacyCalculatorKeys* keys = tools.calculator();
+    EXPECT_EQ(keys->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(keys->key(U'7')->text(), QStringLiteral("۷"));
+    EXPECT_EQ(keys->key(U'.')->text(), ".");
+    EXPECT_LT(keys->key(U'7')->mapTo(keys, QPoint()).x(), keys->key(U'9')->mapTo(keys, QPoint()).x());
+    EXPECT_LT(keys->key(U'0')->mapTo(keys, QPoint()).x(), keys->key(U'=')->mapTo(keys, QPoint()).x());
+
+    for (const char32_t key : {U'1', U'2', U'3', U'\u232B', U'+', U'4', U'='})
+        QTest::mouseClick(keys->key(key), Qt::LeftButton);
+    EXPECT_EQ(keys->display()->text(), QStringLiteral("۱۶"));
+    EXPECT_EQ(keys->expressionLine()->text().isEmpty(), false) << "the completed sum stays on show";
+    EXPECT_EQ(workspace().calculator.input(), "16");
+
+    QTest::mouseClick(keys->key(U'C'), Qt::LeftButton);
+    EXPECT_EQ(keys->display()->text(), QStringLiteral("۰"));
+
+    // The calculation outlives a page switch.
+    QTest::mouseClick(keys->key(U'5'), Qt::LeftButton);
+    state->navigate(Destination::calendar, false);
+    state->navigate(Destination::tools, false);
+    EXPECT_EQ(window->findChild<LegacyToolsPage*>()->calculator()->display()->text(), QStringLiteral("۵"));
+}
+
+TEST_F(LegacyToolsTest, QuickNoteIsTheSharedNote)
+{
+    note->setText("milk");
+    auto& tools = page<LegacyToolsPage>("en", Destination::tools);
+    EXPECT_EQ(tools.noteEditor()->toPlainText(), "milk");
+    tools.noteEditor()->setPlainText("milk and eggs");
+    EXPECT_EQ(note->text(), "milk and eggs");
+    EXPECT_TRUE(note->flush());
+    EXPECT_EQ(appPreferences->string("tirak.quickNote.text"), "milk and eggs");
+    note->setText("from the panel");
+    EXPECT_EQ(tools.noteEditor()->toPlainText(), "from the panel");
+}
+
+} // namespace
+} // namespace tirak
