@@ -4,6 +4,8 @@
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
 #include "TirakWidgets/catalog/StandInFace.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
+#include "TirakWidgets/faces/board/BoardFace.h"
+#include "TirakWidgets/faces/calendar/CalendarFace.h"
 #include "TirakWidgets/configuration/ConfigurationIntents.h"
 #include "TirakWidgets/intents/WidgetIntents.h"
 #include "TirakWidgets/timelines/CalendarBoardTimeline.h"
@@ -115,13 +117,6 @@ QString dayLine(const TirakEntry& entry)
     };
     return QStringLiteral("%1 %2 %3")
         .arg(number(entry.day.day()), QString::fromStdString(entry.day.monthName(entry.persian)), number(entry.day.year()));
-}
-
-QUrl dayURL(const CivilDay& day)
-{
-    const auto date = day.gregorian();
-    return QUrl(QString::asprintf("lomarin://date/%04lld-%02lld-%02lld", static_cast<long long>(date.year),
-                                  static_cast<long long>(date.month), static_cast<long long>(date.day)));
 }
 
 QUrl priceURL(const MarketInstrument& instrument)
@@ -255,20 +250,15 @@ public:
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         const auto& entry = static_cast<const TirakEntry&>(base);
-        StandInFace face = faceFor(widgetGalleryText(*world_, name()), entry, environment);
-        if (data_ == TirakProvider::DataKind::calendar) {
-            face.link = dayURL(entry.day);
-            face.lines << QStringLiteral("events: %1").arg(entry.events.size());
-            for (const auto& event : entry.events) face.lines << QString::fromStdString(event.title);
-        }
-        if (entry.taskReadFailed) face.lines << (entry.persian ? QStringLiteral("کارها در دسترس نیستند") : QStringLiteral("Tasks unavailable"));
-        else face.lines << QStringLiteral("tasks: %1").arg(entry.cards.size());
-        for (const auto& card : entry.cards) {
-            face.lines << QStringLiteral("[%1] %2").arg(text(rawValue(card.column)), QString::fromStdString(card.title));
-            if (data_ == TirakProvider::DataKind::board && card.column != TaskColumn::done && face.buttons.size() < 3)
-                face.buttons.emplace_back(QString::fromStdString(card.title).left(10), AdvanceTask(card).intent());
-        }
-        return face.paint(painter, environment);
+        const bool calendar = data_ == TirakProvider::DataKind::calendar;
+        face::SurfaceInputs inputs{entry.persian, entry.appearance, entry.background, entry.when};
+        inputs.readPreferences(*world_->defaults);
+        const face::WidgetSurface surface(inputs, {.themeBackground = true, .brandTab = !calendar}, environment);
+        const face::FaceContent content = calendar ? face::calendarFace(entry, surface.context(), face::sharedOccasions())
+                                                   : face::boardFace(entry, surface.context());
+        face::FacePlan plan = surface.plan(content);
+        face::paintPlan(painter, plan);
+        return {std::move(plan.regions), LiveRefresh::none};
     }
 
 protected:

@@ -11,6 +11,11 @@ QColor FaceContext::widgetMuted() const { return TirakColors::resolve(TirakPalet
 QColor FaceContext::holidayInk() const { return TirakColors::holiday(dark); }
 QColor FaceContext::selectedFill() const { return TirakColors::selectedFill(dark); }
 
+QColor FaceContext::separator() const
+{
+    return dark ? QColor::fromRgbF(1, 1, 1, 0.18f) : QColor::fromRgbF(0, 0, 0, 0.14f);
+}
+
 QColor FaceContext::cardPlate() const
 {
     if (!dark && fullColor()) return QColor::fromRgbF(0.80f, 0.85f, 0.82f, 0.86f);

@@ -35,6 +35,8 @@ struct FaceContext {
     QColor adjacentDayInk() const { return secondary(); }
     QColor holidayInk() const;
     QColor selectedFill() const;
+    // Hairline dividers.
+    QColor separator() const;
     // The translucent plate behind tiles and cards.
     QColor cardPlate() const;
 

@@ -128,13 +128,22 @@ private:
             const auto end = std::find_if(group, shares.end(), [&](const Share& s) { return s.priority != group->priority; });
             const qreal lower = std::accumulate(end, shares.end(), 0.0, [](qreal sum, const Share& s) { return sum + s.minimum; });
             qreal offered = remaining - lower;
-            auto left = std::distance(group, end);
-            for (auto it = group; it != end; ++it, --left) {
-                const qreal offer = std::max<qreal>(0, offered / qreal(left));
-                sizes[it->index] = children_[it->index]->measure(make(axis_, offer, cross));
+            // Spacers come last and keep only their minimum from the others.
+            qreal spacerMinimums = 0;
+            std::ptrdiff_t parts = 0;
+            for (auto it = group; it != end; ++it) {
+                if (children_[it->index]->isSpacer()) spacerMinimums += it->minimum;
+                else ++parts;
+            }
+            for (auto it = group; it != end; ++it) {
+                const bool isSpacer = children_[it->index]->isSpacer();
+                if (isSpacer) spacerMinimums -= it->minimum;
+                const qreal share = isSpacer ? offered - spacerMinimums : (offered - spacerMinimums) / qreal(std::max<std::ptrdiff_t>(parts, 1));
+                sizes[it->index] = children_[it->index]->measure(make(axis_, std::max<qreal>(0, share), cross));
                 const qreal taken = along(sizes[it->index], axis_);
                 offered -= taken;
                 remaining -= taken;
+                if (!isSpacer) --parts;
             }
             group = end;
         }
@@ -376,20 +385,23 @@ private:
         for (;;) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
-            line.setLineWidth(*width);
+            // A hair of slack, so a line measured to its own width lays out the same again.
+            line.setLineWidth(*width + 0.5);
             const bool last = style_.lineLimit > 0 && int(laid.lines.size()) + 1 == style_.lineLimit;
             const QString rest = value_.mid(line.textStart());
             if (last && line.textStart() + line.textLength() < value_.size()) {
-                laid.lines.push_back(metrics.elidedText(rest.simplified(), Qt::ElideRight, *width));
+                const QString elided = metrics.elidedText(rest.simplified(), Qt::ElideRight, *width);
+                laid.lines.push_back(elided);
+                laid.width = std::max(laid.width, metrics.horizontalAdvance(elided));
                 break;
             }
             laid.lines.push_back(value_.mid(line.textStart(), line.textLength()).trimmed());
+            laid.width = std::max(laid.width, line.naturalTextWidth());
             if (last) break;
         }
         layout.endLayout();
         if (laid.lines.empty()) laid.lines = {QString()};
-        for (const auto& line : laid.lines) laid.width = std::max(laid.width, metrics.horizontalAdvance(line));
-        laid.width = std::min(laid.width, *width);
+        laid.width = std::min(std::ceil(laid.width), *width);
         return laid;
     }
 
