@@ -1,0 +1,363 @@
+// The holdings sheet and the holding editor over a real holdings file in a
+// temporary folder, through the application's portfolio model.
+
+#include "TirakCore/views/portfolio/PortfolioHoldingEditor.h"
+#include "TirakCore/views/portfolio/PortfolioHoldingsSheet.h"
+#include "TirakCore/views/portfolio/PortfolioViewModel.h"
+
+#include "TirakCore/portfolio/PortfolioStorageError.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/TestValues.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tirak {
+namespace {
+
+using testing::dec;
+
+MarketInstrument item(const char* id) { return *MarketInstrument::fromID(id); }
+
+// No downloads: the history stays empty.
+class NoHistory final : public PortfolioHistoryProvider {
+public:
+    VersionedHistory cached() override { return {}; }
+    VersionedHistory refresh(const InstrumentSet&, Date, std::stop_token) override { return {}; }
+    VersionedHistory record(const FiatSnapshot&, Date) override { return {}; }
+};
+
+class PortfolioHoldingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtesting::application(); }
+
+    // The model over "portfolio-holdings.json" in `folder`, starting with `holdings`.
+    void open(const PortfolioHoldings& holdings = {})
+    {
+        std::filesystem::create_directories(folder);
+        {
+            PortfolioStore seed(folder);
+            for (const auto& [instrument, amount] : holdings) seed.save(amount, instrument);
+        }
+        PortfolioModel::Options options;
+        options.runner = [](PortfolioModel::Task task) { task(); };
+        model = std::make_shared<PortfolioModel>(std::make_shared<PortfolioStore>(folder),
+                                                 std::make_shared<NoHistory>(), options);
+        portfolio = std::make_unique<PortfolioViewModel>(model);
+    }
+
+    // What a fresh store reads from the file now.
+    PortfolioHoldings onDisk() const { return PortfolioStore(folder).holdings(); }
+
+    // Saving fails from here on: the folder becomes a plain file.
+    void breakTheFolder()
+    {
+        std::filesystem::remove_all(folder);
+        testing::writeFile(folder, "not a folder");
+    }
+
+    static void settle() { QApplication::processEvents(); }
+
+    static QString typed(PortfolioHoldingEditor& editor, const QString& text)
+    {
+        // As typed (Persian digits too, which key events cannot carry).
+        editor.field()->selectAll();
+        editor.field()->insert(text);
+        return editor.draft();
+    }
+
+    testing::TempDir temp;
+    std::filesystem::path folder = temp / "shared";
+    std::shared_ptr<PortfolioModel> model;
+    std::unique_ptr<PortfolioViewModel> portfolio;
+};
+
+TEST_F(PortfolioHoldingsTest, EditorStartsFromTheStoredQuantity)
+{
+    open({{item("BTC"), dec("2.5")}});
+    PortfolioHoldingEditor held(*portfolio, item("BTC"), false);
+    EXPECT_EQ(held.draft(), "2.5");
+    EXPECT_EQ(held.saveButton()->text(), "Saved");
+    EXPECT_FALSE(held.saveButton()->isEnabled());
+    EXPECT_FALSE(held.removeButton()->isHidden());
+
+    typed(held, "3");
+    EXPECT_EQ(held.saveButton()->text(), "Save");
+    EXPECT_TRUE(held.saveButton()->isEnabled());
+    typed(held, "2.5");
+    EXPECT_EQ(held.saveButton()->text(), "Saved") << "back to the stored text";
+    EXPECT_FALSE(held.saveButton()->isEnabled());
+
+    PortfolioHoldingEditor none(*portfolio, item("EUR"), true);
+    EXPECT_EQ(none.draft(), "");
+    EXPECT_EQ(none.saveButton()->text(), "ثبت");
+    EXPECT_FALSE(none.saveButton()->isEnabled());
+    EXPECT_TRUE(none.removeButton()->isHidden());
+    EXPECT_EQ(none.field()->placeholderText(), "0");
+    EXPECT_EQ(none.field()->accessibleName(), "مقدار دارایی · EUR");
+}
+
+TEST_F(PortfolioHoldingsTest, EditorRefusesInvalidQuantitiesWithTheirMessages)
+{
+    open();
+    const struct {
+        const char* instrument;
+        QString text;
+        bool fa;
+        QString message;
+    } cases[] = {
+        {"USD", "-3", false, "Enter a nonnegative amount, such as 2.5."},
+        {"USD", "abc", true, "یک مقدار نامنفی وارد کنید، مثلاً ۲٫۵."},
+        {"EMAMI", "1.5", false, "Enter a whole number of coins."},
+        {"EMAMI", "۱٫۵", true, "تعداد سکه باید عدد صحیح باشد."},
+        {"BTC", "1.000000000000000000000000000000000000001", false, "This amount exceeds the available precision."},
+    };
+    for (const auto& c : cases) {
+        PortfolioHoldingEditor editor(*portfolio, item(c.instrument), c.fa);
+        int saves = 0;
+        QObject::connect(&editor, &PortfolioHoldingEditor::saved, [&] { ++saves; });
+        typed(editor, c.text);
+        QTest::keyClick(editor.field(), Qt::Key_Return);
+        auto* line = editor.findChild<QLabel*>("portfolio.error");
+        ASSERT_TRUE(line);
+        EXPECT_FALSE(line->isHidden()) << c.text.toStdString();
+        EXPECT_EQ(line->text(), c.message) << c.text.toStdString();
+        EXPECT_EQ(editor.draft(), c.text) << "the typed text stays";
+        EXPECT_EQ(saves, 0);
+        QTest::keyClick(editor.field(), Qt::Key_Backspace);
+        EXPECT_TRUE(line->isHidden()) << "typing clears the message";
+    }
+    EXPECT_TRUE(onDisk().empty()) << "nothing was written";
+}
+
+TEST_F(PortfolioHoldingsTest, EditorSavesAndRemovesThroughTheFile)
+{
+    open();
+    PortfolioHoldingEditor editor(*portfolio, item("GOLD18K"), false);
+    int saves = 0;
+    QObject::connect(&editor, &PortfolioHoldingEditor::saved, [&] { ++saves; });
+    editor.show();
+    editor.field()->setFocus();
+    typed(editor, "1,250.5");
+    editor.saveButton()->click();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(editor.draft(), "1250.5") << "the stored quantity's plain text";
+    EXPECT_EQ(editor.saveButton()->text(), "Saved");
+    EXPECT_FALSE(editor.field()->hasFocus());
+    EXPECT_EQ(onDisk(), (PortfolioHoldings{{item("GOLD18K"), dec("1250.5")}}));
+    EXPECT_FALSE(editor.removeButton()->isHidden());
+
+    editor.removeButton()->click();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(editor.draft(), "");
+    EXPECT_TRUE(editor.removeButton()->isHidden());
+    EXPECT_TRUE(onDisk().empty());
+    EXPECT_TRUE(portfolio->holdings().empty());
+}
+
+TEST_F(PortfolioHoldingsTest, EditorShowsAFailedSaveAndKeepsTheText)
+{
+    open({{item("USD"), dec("100")}});
+    PortfolioHoldingEditor editor(*portfolio, item("USD"), false);
+    int saves = 0;
+    QObject::connect(&editor, &PortfolioHoldingEditor::saved, [&] { ++saves; });
+    breakTheFolder();
+    typed(editor, "250");
+    editor.saveButton()->click();
+    auto* line = editor.findChild<QLabel*>("portfolio.error");
+    EXPECT_EQ(line->text(), "Couldn’t save your holding. Try again.");
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(editor.draft(), "250");
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(portfolio->holdings(), (PortfolioHoldings{{item("USD"), dec("100")}})) << "nothing published";
+
+    editor.removeButton()->click();
+    EXPECT_EQ(line->text(), "Couldn’t save your holding. Try again.");
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(PortfolioHoldingsTest, EditorTellsAHoldingsFileOfAnotherVersionApart)
+{
+    // A stand-in portfolio whose store refuses the file, as a store that cannot move it aside would.
+    PortfolioViewModel refusing(PortfolioModel::State{}, [](const Decimal&, const MarketInstrument&) {
+        throw PortfolioStorageError::document();
+    });
+    for (const bool fa : {false, true}) {
+        PortfolioHoldingEditor editor(refusing, item("USD"), fa);
+        typed(editor, "5");
+        editor.saveDraft();
+        ASSERT_TRUE(editor.error());
+        EXPECT_NE(*editor.error(), PortfolioHoldingEditor::saveFailure(fa));
+        EXPECT_TRUE(editor.error()->contains(fa ? "نسخهٔ دیگری" : "another version")) << editor.error()->toStdString();
+    }
+}
+
+TEST_F(PortfolioHoldingsTest, EditorFollowsTheStoredQuantityUnlessTyping)
+{
+    open({{item("USD"), dec("100")}});
+    PortfolioHoldingEditor following(*portfolio, item("USD"), false);
+    PortfolioHoldingEditor typing(*portfolio, item("USD"), false);
+    typed(typing, "7");
+    portfolio->save(dec("120"), item("USD")); // saved elsewhere through the same portfolio
+    EXPECT_EQ(following.draft(), "120");
+    EXPECT_EQ(following.saveButton()->text(), "Saved");
+    EXPECT_EQ(typing.draft(), "7");
+    portfolio->save(dec("0"), item("USD"));
+    EXPECT_EQ(following.draft(), "");
+    EXPECT_TRUE(following.removeButton()->isHidden());
+}
+
+TEST_F(PortfolioHoldingsTest, OunceNoteOnlyForTheWorldOunce)
+{
+    open();
+    for (const char* id : {"XAU", "GOLD18K", "EMAMI"}) {
+        PortfolioHoldingEditor editor(*portfolio, item(id), false);
+        EXPECT_EQ(editor.findChild<QLabel*>("portfolio.ounceNote") != nullptr, std::string(id) == "XAU") << id;
+    }
+}
+
+TEST_F(PortfolioHoldingsTest, SheetListsHeldThenCatalogueWithoutIndices)
+{
+    open({{item("ETH"), dec("1")}, {MarketInstrument::crypto(CryptoAsset::ltc), dec("3")}});
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    const auto held = sheet.heldList();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].id(), "LTC") << "retired coins first";
+    EXPECT_EQ(held[1].id(), "ETH");
+    const QStringList titles{"Your holdings", "Currencies", "Precious assets", "Cryptocurrencies",
+                             "Iranian stock market", "World stock markets"};
+    EXPECT_EQ(sheet.sectionTitles(), titles);
+    for (const auto& section : sheet.catalogSections())
+        for (const auto& listed : section.items) {
+            EXPECT_FALSE(listed.isIndex()) << listed.id();
+            EXPECT_NE(listed.id(), "ETH") << "a held instrument is listed once";
+        }
+    ASSERT_TRUE(sheet.row(item("ETH")));
+    EXPECT_EQ(sheet.row(item("ETH"))->accessibleDescription(), "1 ETH");
+    EXPECT_FALSE(sheet.row(*MarketInstrument::fromID("IR-TEDPIX")));
+
+    PortfolioHoldingsSheet persian(*portfolio, true);
+    EXPECT_EQ(persian.sectionTitles().front(), "دارایی\u200cهای ثبت\u200cشده");
+    EXPECT_EQ(persian.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(persian.searchField()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(persian.searchField()->alignment() & Qt::AlignRight);
+}
+
+TEST_F(PortfolioHoldingsTest, SheetSearchFiltersAndClears)
+{
+    open();
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    sheet.show();
+    QTest::keyClicks(sheet.searchField(), "   ");
+    EXPECT_TRUE(sheet.clearButton()->isVisible()) << "blanks show the clear button";
+    EXPECT_EQ(sheet.sectionTitles().size(), 5) << "but filter nothing";
+
+    sheet.searchField()->clear();
+    QTest::keyClicks(sheet.searchField(), "bitcoin");
+    EXPECT_EQ(sheet.sectionTitles(), QStringList{"Cryptocurrencies"});
+    EXPECT_TRUE(sheet.row(item("BTC")));
+    EXPECT_FALSE(sheet.row(item("ETH")));
+
+    sheet.searchField()->clear();
+    QTest::keyClicks(sheet.searchField(), "zzzz");
+    ASSERT_TRUE(sheet.noMatch());
+    EXPECT_EQ(sheet.noMatch()->text(), "No matching assets");
+
+    sheet.clearButton()->click();
+    EXPECT_EQ(sheet.searchField()->text(), "");
+    EXPECT_FALSE(sheet.noMatch());
+    EXPECT_EQ(sheet.focusWidget(), sheet.searchField()) << "the search field takes the focus";
+    EXPECT_EQ(sheet.clearButton()->accessibleName(), "Clear search");
+}
+
+TEST_F(PortfolioHoldingsTest, SheetUnfoldsOneEditorAndFoldsItOnSave)
+{
+    open();
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    sheet.show();
+    sheet.row(item("EUR"))->click();
+    ASSERT_TRUE(sheet.editor());
+    EXPECT_EQ(sheet.editor()->item(), item("EUR"));
+    sheet.row(item("BTC"))->click();
+    EXPECT_EQ(sheet.expanded(), item("BTC")) << "another row closes the first";
+    EXPECT_EQ(sheet.editor()->item(), item("BTC"));
+    sheet.row(item("BTC"))->click();
+    EXPECT_FALSE(sheet.expanded()) << "pressing again folds";
+
+    sheet.row(item("EUR"))->click();
+    QTest::keyClicks(sheet.searchField(), "e");
+    EXPECT_FALSE(sheet.expanded()) << "typing a query folds";
+    sheet.searchField()->clear();
+
+    sheet.row(item("EUR"))->click();
+    QTest::keyClicks(sheet.editor()->field(), "300");
+    QTest::keyClick(sheet.editor()->field(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet.expanded());
+    EXPECT_EQ(onDisk(), (PortfolioHoldings{{item("EUR"), dec("300")}}));
+    EXPECT_EQ(sheet.sectionTitles().front(), "Your holdings") << "moved into the held section";
+    EXPECT_EQ(sheet.heldList(), std::vector<MarketInstrument>{item("EUR")});
+
+    sheet.row(item("EUR"))->click();
+    EXPECT_EQ(sheet.editor()->draft(), "300");
+    sheet.editor()->removeButton()->click();
+    settle();
+    EXPECT_FALSE(sheet.expanded());
+    EXPECT_TRUE(sheet.heldList().empty()) << "back in its category";
+    EXPECT_EQ(sheet.sectionTitles().front(), "Currencies");
+}
+
+TEST_F(PortfolioHoldingsTest, SheetKeepsTheRowOpenWhenTheSaveFails)
+{
+    open();
+    PortfolioHoldingsSheet sheet(*portfolio, true);
+    sheet.show();
+    sheet.row(item("USD"))->click();
+    breakTheFolder();
+    QTest::keyClicks(sheet.editor()->field(), "10");
+    sheet.editor()->saveButton()->click();
+    settle();
+    EXPECT_EQ(sheet.expanded(), item("USD"));
+    ASSERT_TRUE(sheet.editor()->error());
+    EXPECT_EQ(*sheet.editor()->error(), "دارایی ذخیره نشد. دوباره تلاش کنید.");
+    EXPECT_EQ(sheet.editor()->draft(), "10");
+}
+
+TEST_F(PortfolioHoldingsTest, SheetKeepsTheTypedQuantityWhenTheHoldingsChangeElsewhere)
+{
+    open();
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    sheet.row(item("EUR"))->click();
+    QTest::keyClicks(sheet.editor()->field(), "42");
+    portfolio->save(dec("5"), item("BTC"));
+    settle();
+    ASSERT_TRUE(sheet.editor());
+    EXPECT_EQ(sheet.editor()->draft(), "42");
+    EXPECT_EQ(sheet.heldList(), std::vector<MarketInstrument>{item("BTC")});
+}
+
+TEST_F(PortfolioHoldingsTest, DoneClosesTheSheetWithoutWriting)
+{
+    open({{item("USD"), dec("1")}});
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    sheet.show();
+    sheet.row(item("USD"))->click();
+    QTest::keyClicks(sheet.editor()->field(), "9");
+    sheet.doneButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(onDisk(), (PortfolioHoldings{{item("USD"), dec("1")}}));
+    EXPECT_EQ(sheet.doneButton()->objectName(), "portfolio.editor.done");
+}
+
+} // namespace
+} // namespace tirak
