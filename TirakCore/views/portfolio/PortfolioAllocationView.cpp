@@ -61,7 +61,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal side = width();
         const qreal line = 0.13 * side;
-        painter.setPen(QPen(withAlpha(TirakColors::muted(darkPalette(*this)), 0.16 * 2), line));
+        painter.setPen(QPen(withAlpha(TirakColors::muted(darkPalette(*this)), 0.16), line));
         painter.drawEllipse(QRectF(line / 2, line / 2, side - line, side - line));
     }
 };
@@ -154,15 +154,23 @@ QAccessibleInterface* dialAccessibleFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-// The legend: a button over its whole rectangle that opens the holdings menu.
+// The legend: the title with a chevron over one line per wedge (dot, name,
+// share), painted; the whole rectangle is a button that opens the holdings menu.
 class Legend : public QWidget {
 public:
-    Legend(QMenu*& menu, QWidget* parent) : QWidget(parent), menu_(menu)
+    Legend(QMenu*& menu, bool fa, QWidget* parent) : QWidget(parent), menu_(menu), fa_(fa)
     {
         setObjectName(QStringLiteral("portfolio.allocation.legend"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setWedges(std::vector<Dial::Wedge> wedges)
+    {
+        wedges_ = std::move(wedges);
+        updateGeometry();
+        update();
     }
 
     void open()
@@ -174,7 +182,61 @@ public:
         menu_->popup(mapToGlobal(anchor));
     }
 
+    QSize sizeHint() const override
+    {
+        const QFontMetrics heading(headingFont());
+        const QFontMetrics line(lineFont());
+        const QFontMetrics share(shareFont());
+        int width = heading.horizontalAdvance(qt(Dial::title(fa_))) + 6 + 11;
+        for (const auto& wedge : wedges_)
+            width = std::max(width, 7 + 7 + line.horizontalAdvance(qt(Dial::name(wedge.id, fa_))) + 4 +
+                                        share.horizontalAdvance(qt(Dial::percent(wedge.fraction))));
+        return {width, headingHeight() + 2 + int(wedges_.size()) * (lineHeight() + 5)};
+    }
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = darkPalette(*this);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        // A run `width` wide, `x` from the leading edge.
+        auto place = [&](qreal x, qreal y, qreal width, qreal height) {
+            return rtl ? QRectF(this->width() - x - width, y, width, height) : QRectF(x, y, width, height);
+        };
+        const QString title = qt(Dial::title(fa_));
+        painter.setFont(headingFont());
+        painter.setPen(TirakColors::ink(dark));
+        const qreal titleWidth = QFontMetricsF(headingFont()).horizontalAdvance(title);
+        painter.drawText(place(0, 0, titleWidth + 1, headingHeight()), Qt::AlignVCenter | Qt::AlignHCenter, title);
+        symbolIcon("symbol-chevron.down", TirakColors::muted(dark), 11)
+            .paint(&painter, place(titleWidth + 6, (headingHeight() - 11) / 2.0, 11, 11).toRect());
+
+        qreal y = headingHeight() + 2 + 5;
+        for (const auto& wedge : wedges_) {
+            const qreal centre = y + lineHeight() / 2.0;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wedgeColor(wedge.id, dark));
+            painter.drawEllipse(place(0, centre - 3.5, 7, 7));
+            const QString share = qt(Dial::percent(wedge.fraction));
+            const qreal shareWidth = QFontMetricsF(shareFont()).horizontalAdvance(share);
+            painter.setFont(shareFont());
+            painter.setPen(TirakColors::muted(dark));
+            painter.drawText(place(width() - shareWidth - 1, y, shareWidth + 1, lineHeight()),
+                             Qt::AlignVCenter | Qt::AlignHCenter, share);
+            const qreal nameWidth = std::max(0.0, width() - 14 - 4 - shareWidth - 1);
+            painter.setFont(lineFont());
+            painter.setPen(TirakColors::ink(dark));
+            const QString name =
+                QFontMetricsF(lineFont()).elidedText(qt(Dial::name(wedge.id, fa_)), Qt::ElideRight, nameWidth);
+            painter.drawText(place(14, y, nameWidth, lineHeight()),
+                             Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name);
+            y += lineHeight() + 5;
+        }
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
@@ -187,30 +249,20 @@ protected:
     }
 
 private:
+    QFont headingFont() const
+    {
+        QFont font = TirakFonts::font(TextStyle::subheadline, fa_);
+        font.setWeight(QFont::DemiBold);
+        return TirakFonts::font(font, fa_);
+    }
+    QFont lineFont() const { return TirakFonts::font(TextStyle::footnote, fa_); }
+    static QFont shareFont() { return TirakFonts::font(TextStyle::footnote, false); }
+    int headingHeight() const { return QFontMetrics(headingFont()).height(); }
+    int lineHeight() const { return std::max(QFontMetrics(lineFont()).height(), QFontMetrics(shareFont()).height()); }
+
     QMenu*& menu_;
-};
-
-// A 7-point dot of a wedge's colour.
-class LegendDot : public QWidget {
-public:
-    LegendDot(Dial::Key key, QWidget* parent) : QWidget(parent), key_(std::move(key))
-    {
-        setFixedSize(7, 7);
-        decorative(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wedgeColor(key_, darkPalette(*this)));
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    Dial::Key key_;
+    bool fa_;
+    std::vector<Dial::Wedge> wedges_;
 };
 
 QLabel* label(const QString& text, TextStyle style, bool fa, QWidget* parent)
@@ -306,33 +358,9 @@ PortfolioAllocationView::PortfolioAllocationView(bool fa, QWidget* parent) : QWi
     row->addWidget(dial_, 0, Qt::AlignVCenter);
 
     // The legend.
-    legend_ = new Legend(menu_, this);
+    legend_ = new Legend(menu_, fa, this);
     legend_->setAccessibleName(qt(Dial::title(fa)));
     legend_->setAccessibleDescription(qt(Dial::legendHint(fa)));
-    auto* legendColumn = new QVBoxLayout(legend_);
-    legendColumn->setContentsMargins(0, 0, 0, 0);
-    legendColumn->setSpacing(5);
-    auto* headingRow = new QHBoxLayout;
-    headingRow->setSpacing(6);
-    auto* heading = label(qt(Dial::title(fa)), TextStyle::subheadline, fa, legend_);
-    QFont headingFont = heading->font();
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(TirakFonts::font(headingFont, fa));
-    decorative(heading);
-    headingRow->addWidget(heading);
-    auto* chevron = new QLabel(legend_);
-    chevron->setPixmap(symbolIcon("symbol-chevron.down", TirakColors::muted(false), 11).pixmap(11, 11));
-    decorative(chevron);
-    headingRow->addWidget(chevron);
-    headingRow->addStretch(1);
-    legendColumn->addLayout(headingRow);
-    legendColumn->addSpacing(2);
-    legendRows_ = new QWidget(legend_);
-    decorative(legendRows_);
-    auto* rows = new QVBoxLayout(legendRows_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(5);
-    legendColumn->addWidget(legendRows_);
     row->addWidget(legend_, 1, Qt::AlignVCenter);
 
     menu_ = new QMenu(this);
@@ -413,35 +441,7 @@ void PortfolioAllocationView::refresh()
     dial_->update();
 }
 
-void PortfolioAllocationView::rebuildLegend()
-{
-    auto* rows = static_cast<QVBoxLayout*>(legendRows_->layout());
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QLayout* inner = item->layout()) {
-            while (QLayoutItem* child = inner->takeAt(0)) {
-                if (child->widget()) child->widget()->deleteLater();
-                delete child;
-            }
-        }
-        delete item;
-    }
-    for (const auto& wedge : wedges()) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(7);
-        line->addWidget(new LegendDot(wedge.id, legendRows_));
-        auto* name = label(qt(Dial::name(wedge.id, fa_)), TextStyle::footnote, fa_, legendRows_);
-        name->setMinimumWidth(20);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(name, 1);
-        line->addSpacing(4);
-        auto* share = label(qt(Dial::percent(wedge.fraction)), TextStyle::footnote, false, legendRows_);
-        share->setFont(TirakFonts::font(TextStyle::footnote, false));
-        share->setLayoutDirection(Qt::LeftToRight);
-        mute(share);
-        line->addWidget(share);
-        rows->addLayout(line);
-    }
-}
+void PortfolioAllocationView::rebuildLegend() { static_cast<Legend*>(legend_)->setWedges(wedges()); }
 
 void PortfolioAllocationView::rebuildMenu()
 {

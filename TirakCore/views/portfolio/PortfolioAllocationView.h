@@ -69,7 +69,6 @@ private:
     QWidget* waiting_ = nullptr;
     QWidget* dial_ = nullptr;
     QWidget* legend_ = nullptr;
-    QWidget* legendRows_ = nullptr;
     QMenu* menu_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* unit_ = nullptr;

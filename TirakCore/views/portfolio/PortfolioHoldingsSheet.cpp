@@ -80,6 +80,8 @@ public:
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
         id->setFont(mono);
+        // A Latin code on the reading side of the row's names.
+        id->setAlignment((fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         id->setPalette(mutedPalette(id->palette()));
         decorative(id);
         names->addWidget(id);
@@ -181,7 +183,7 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     done_->setFont(weighted(TextStyle::body, fa, QFont::DemiBold));
     done_->setAutoDefault(false);
     done_->setCursor(Qt::PointingHandCursor);
-    done_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 16px; }")
+    done_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 4px 16px; }")
                              .arg(TirakColors::line(darkPalette(*this)).name()));
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(done_);
@@ -238,6 +240,7 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->viewport()->setAutoFillBackground(false); // the sheet's paper shows through
     column->addWidget(list_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {

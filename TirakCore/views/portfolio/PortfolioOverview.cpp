@@ -123,6 +123,8 @@ PortfolioOverview::PortfolioOverview(PortfolioViewModel& portfolio, bool fa, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
+    // The width decides the arrangement, so the current one must not hold the card wide.
+    stack_->setSizeConstraint(QLayout::SetNoConstraint);
     emptyCard_ = buildEmptyCard();
     fullCard_ = buildFullCard();
     stack_->addWidget(emptyCard_);
@@ -280,6 +282,9 @@ QWidget* PortfolioOverview::buildFullCard()
     changeMissing_ = textLabel({}, TirakFonts::font(TextStyle::caption, fa_), values, true);
     changeMissing_->setMinimumHeight(21);
     lines->addWidget(changeMissing_);
+    // The column reads left to right in both languages; Persian lines keep to its left edge too.
+    for (QLabel* line : {equivalentMissing_, month_, inspected_, changeMissing_})
+        line->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
 
     valuation_ = new QWidget(card);
     auto* valuationColumn = new QVBoxLayout(valuation_);
@@ -502,7 +507,12 @@ void PortfolioOverview::arrange()
     const int valuesWidth = (bodyWide ? available - allocationFrame_->maximumWidth() - 1 : available) - 36;
     flip(changeLayout_, valuesWidth, idealWidth({change_, month_}, 6), QBoxLayout::TopToBottom);
     changeLayout_->setSpacing(changeLayout_->direction() == QBoxLayout::LeftToRight ? 6 : 3);
+    updateGeometry();
 }
+
+QSize PortfolioOverview::sizeHint() const { return stack_->currentWidget()->sizeHint(); }
+
+QSize PortfolioOverview::minimumSizeHint() const { return {260, stack_->currentWidget()->minimumSizeHint().height()}; }
 
 void PortfolioOverview::resizeEvent(QResizeEvent* event)
 {

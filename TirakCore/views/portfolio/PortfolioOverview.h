@@ -64,6 +64,11 @@ public:
     QString equivalentText() const;
     QString changeLineText() const;
 
+    // Narrower than any one arrangement: the card picks its arrangements from the width it gets.
+    QSize minimumSizeHint() const override;
+    // The shown state's size, not the larger of the two.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
