@@ -12,6 +12,8 @@
 #include "TirakApp/style/Headings.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/portfolio/PortfolioOverview.h"
+#include "TirakCore/views/portfolio/PortfolioViewModel.h"
 #include "TirakCore/views/prices/PopoverMarkets.h"
 
 #include <QVBoxLayout>
@@ -101,8 +103,18 @@ QWidget* makePopoverMarkets(AppState& state, bool showsDivider)
 
 QWidget* makePortfolioCard(AppState& state)
 {
-    Q_UNUSED(state);
-    return nullptr;
+    const auto model = state.prices().portfolio();
+    if (!model) return nullptr;
+    auto* portfolio = new PortfolioViewModel(model);
+    auto* card = new PortfolioOverview(*portfolio, state.fa());
+    portfolio->setParent(card);
+    AppearanceSettings& appearance = AppearanceSettings::instance();
+    const auto look = [card, &appearance] {
+        card->setAccessibilityLook(appearance.state().reduceTransparency, appearance.state().increasedContrast);
+    };
+    look();
+    QObject::connect(&appearance, &AppearanceSettings::changed, card, look);
+    return card;
 }
 
 QWidget* makeCompactBoard(AppState& state)

@@ -31,7 +31,7 @@ QWidget* makeWindowPage(Destination destination, AppState& state);
 QWidget* makePanelCalendar(AppState& state);
 // The favourite prices as compact cards, or the button leading to the prices page.
 QWidget* makePopoverMarkets(AppState& state, bool showsDivider);
-// The portfolio card of the prices page; none until it is built.
+// The portfolio card of the prices page; none without the real portfolio (tests).
 QWidget* makePortfolioCard(AppState& state);
 QWidget* makeCompactBoard(AppState& state);
 // `calculator` is the shell's engine, kept while the panel lives, so closing

@@ -43,6 +43,7 @@ public:
         prices.crypto = std::make_shared<FakeCrypto>();
         prices.rates = std::make_shared<FakeRates>();
         prices.widgets = widgets;
+        if (portfolio) prices.portfolio = std::make_shared<PortfolioModelQuotes>(portfolio);
         dependencies.prices = new PriceModel(std::move(prices));
 
         PersonalCalendars::Dependencies calendars;
@@ -63,6 +64,8 @@ public:
     // 2026-05-12 09:30 in Tehran: 22 Ordibehesht 1405.
     std::shared_ptr<ManualAppClock> clock =
         std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1778563800), TimeZoneID{"Asia/Tehran"});
+    // The real portfolio behind the prices page, when a test gives one.
+    std::shared_ptr<PortfolioModel> portfolio;
     std::unique_ptr<AppState> state;
 };
 
