@@ -163,9 +163,9 @@ void AppState::taskNotice() { readTasks(true, false); }
 
 void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
 {
-    std::vector<BoardTask> tasks;
+    TaskBoard board;
     try {
-        tasks = deps_.tasks->tasks();
+        board = deps_.tasks->board();
     } catch (const std::exception& failure) {
         const std::string message = failure.what();
         const bool repeated = lastReadFailure_ == message;
@@ -174,8 +174,9 @@ void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
         return;
     }
     lastReadFailure_.reset();
-    if (tasks == tasks_) return;
-    tasks_ = std::move(tasks);
+    if (board.tasks == tasks_ && board.unreadable == unreadableTasks_) return;
+    tasks_ = std::move(board.tasks);
+    unreadableTasks_ = std::move(board.unreadable);
     Q_EMIT tasksChanged();
 }
 

@@ -80,6 +80,8 @@ public:
     void setCalendarNavigation(const CalendarNavigation& navigation);
     const CivilDay& today() const { return today_; }
     const std::vector<BoardTask>& tasks() const { return tasks_; }
+    // Stored rows the last read could not take as tasks; the board offers their removal.
+    const std::vector<UnreadableTask>& unreadableTasks() const { return unreadableTasks_; }
     // Every increment asks the task board to open its new-task field; the board sets it back to 0.
     int focusNew() const { return focusNew_; }
     void setFocusNew(int value);
@@ -150,6 +152,7 @@ private:
     CivilDay today_;
     CalendarNavigation calendarNavigation_;
     std::vector<BoardTask> tasks_;
+    std::vector<UnreadableTask> unreadableTasks_;
     int focusNew_ = 0;
     std::optional<MarketInstrument> selectedInstrument_;
     MarketFavorites marketFavorites_;

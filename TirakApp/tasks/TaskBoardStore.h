@@ -22,8 +22,12 @@ public:
     virtual void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before,
                       std::optional<TaskColumn> expected) const = 0;
     virtual void advance(const Uuid& id, TaskColumn from) const = 0;
-    virtual void remove(const Uuid& id) const = 0;
+    // False when no task had the id.
+    virtual bool remove(const Uuid& id) const = 0;
     virtual void restore(const BoardTask& task) const = 0;
+    // The readable tasks and the rows that could not be read.
+    virtual TaskBoard board() const = 0;
+    virtual void removeUnreadable(std::int64_t row) const = 0;
 };
 
 // The shared SQLite board (or one at another path).
@@ -45,8 +49,10 @@ public:
         store_.move(id, to, before, expected);
     }
     void advance(const Uuid& id, TaskColumn from) const override { store_.advance(id, from); }
-    void remove(const Uuid& id) const override { store_.remove(id); }
+    bool remove(const Uuid& id) const override { return store_.remove(id); }
     void restore(const BoardTask& task) const override { store_.restore(task); }
+    TaskBoard board() const override { return store_.board(); }
+    void removeUnreadable(std::int64_t row) const override { store_.removeUnreadable(row); }
 
 private:
     TaskStore store_;

@@ -48,9 +48,18 @@ bool TaskWrites::advance(const Uuid& id, TaskColumn from, const Steps& pageSteps
     return perform([&](const TaskBoardStore& store) { store.advance(id, from); }, pageSteps);
 }
 
-bool TaskWrites::remove(const Uuid& id, const Steps& pageSteps)
+bool TaskWrites::remove(const Uuid& id, const std::function<void(bool removed)>& pageSteps)
 {
-    return perform([&](const TaskBoardStore& store) { store.remove(id); }, pageSteps);
+    bool removed = false;
+    return perform([&](const TaskBoardStore& store) { removed = store.remove(id); },
+                   [&] {
+                       if (pageSteps) pageSteps(removed);
+                   });
+}
+
+bool TaskWrites::removeUnreadable(std::int64_t row, const Steps& pageSteps)
+{
+    return perform([&](const TaskBoardStore& store) { store.removeUnreadable(row); }, pageSteps);
 }
 
 bool TaskWrites::restore(const BoardTask& task, const Steps& pageSteps)

@@ -13,6 +13,7 @@
 
 #include "TirakApp/state/AppState.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -34,7 +35,11 @@ public:
     bool move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
               const Steps& pageSteps = {});
     bool advance(const Uuid& id, TaskColumn from, const Steps& pageSteps = {});
-    bool remove(const Uuid& id, const Steps& pageSteps = {});
+    // `pageSteps` learns whether a row went: a task another program deleted
+    // first is no delete of ours, and must not be offered for undo.
+    bool remove(const Uuid& id, const std::function<void(bool removed)>& pageSteps = {});
+    // Deletes a stored row the board could not read.
+    bool removeUnreadable(std::int64_t row, const Steps& pageSteps = {});
     bool restore(const BoardTask& task, const Steps& pageSteps = {});
 
 private:

@@ -34,8 +34,15 @@ public:
         board_.move(id, to, before, expected);
     }
     void advance(const Uuid& id, TaskColumn from) const override { board_.advance(id, from); }
-    void remove(const Uuid& id) const override { board_.remove(id); }
+    bool remove(const Uuid& id) const override { return board_.remove(id); }
     void restore(const BoardTask& task) const override { board_.restore(task); }
+    TaskBoard board() const override
+    {
+        ++reads;
+        if (failure) throw TaskStoreError::database(*failure);
+        return board_.board();
+    }
+    void removeUnreadable(std::int64_t row) const override { board_.removeUnreadable(row); }
 
     std::optional<std::string> failure;
     mutable int reads = 0;

@@ -405,15 +405,18 @@ void TaskStore::advance(const Uuid& id, TaskColumn from) const
     move(id, next(from).value_or(TaskColumn::todo), std::nullopt, from);
 }
 
-void TaskStore::remove(const Uuid& id) const
+bool TaskStore::remove(const Uuid& id) const
 {
+    bool removed = false;
     transaction(url_, [&](BoardConnection& connection) {
         const auto tasks = connection.load();
         const BoardTask* task = find(tasks, id);
         if (!task) return;
         connection.run(deleteStatement, {id.toString()});
+        removed = connection.changes() > 0;
         connection.place(idsIn(tasks, task->column, id), task->column);
     });
+    return removed;
 }
 
 void TaskStore::restore(const BoardTask& task) const

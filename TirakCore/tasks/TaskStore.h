@@ -76,8 +76,9 @@ public:
     // (done goes back to todo); a stale belief changes nothing.
     void advance(const Uuid& id, TaskColumn from) const;
 
-    // Removes a task and closes the gap in its lane ("delete").
-    void remove(const Uuid& id) const;
+    // Removes a task and closes the gap in its lane ("delete"). False when no
+    // task had the id (another program removed it first): nothing to undo then.
+    bool remove(const Uuid& id) const;
 
     // Puts a removed task back at its stored place, limited to its lane.
     void restore(const BoardTask& task) const;

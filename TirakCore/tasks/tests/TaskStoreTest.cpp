@@ -179,9 +179,10 @@ TEST_F(TaskStoreTest, AdvanceCyclesAndIgnoresAStaleLane)
 TEST_F(TaskStoreTest, RemoveClosesTheGap)
 {
     build({{"A", "B", "C"}, {}, {}});
-    store.remove(ids["B"]);
+    EXPECT_TRUE(store.remove(ids["B"]));
     EXPECT_EQ(lanes(), (Lanes{{"A", "C"}, {}, {}}));
-    store.remove(Uuid::random());
+    EXPECT_FALSE(store.remove(ids["B"]));
+    EXPECT_FALSE(store.remove(Uuid::random()));
     EXPECT_EQ(lanes(), (Lanes{{"A", "C"}, {}, {}}));
 }
 
