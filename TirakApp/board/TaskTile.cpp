@@ -64,7 +64,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(std::ceil(layoutHeight(width, nullptr))); }
     QSize sizeHint() const override { return {160, heightForWidth(160)}; }
-    QSize minimumSizeHint() const override { return {40, heightForWidth(40)}; }
+    // The height at a roomy width: at the narrowest width a long title would
+    // ask for a column of single words, and a scrolling lane would scroll that.
+    QSize minimumSizeHint() const override { return {40, heightForWidth(400)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -1,5 +1,6 @@
 #include "TirakApp/shell/Pages.h"
 
+#include "TirakApp/board/KanbanBoard.h"
 #include "TirakApp/calculator/QuickCalculatorView.h"
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
@@ -37,7 +38,7 @@ namespace {
 
 // Main window pages.
 QWidget* calendarPage(AppState& state) { return new CalendarPage(state); }
-QWidget* boardPage(AppState& state) { return new HeadingPage(pageTitle(Destination::board, state.fa()), false); }
+QWidget* boardPage(AppState& state) { return new KanbanBoard(state, false); }
 QWidget* pricesPage(AppState& state)
 {
     auto* page = new PricesView(state, PricePageServices::production(state));
@@ -119,7 +120,7 @@ QWidget* makePortfolioCard(AppState& state)
 
 QWidget* makeCompactBoard(AppState& state)
 {
-    return new HeadingPage(menuTabTitle(MenuTab::board, state.fa()), true);
+    return new KanbanBoard(state, true);
 }
 
 QWidget* makeQuickCalculator(AppState& state, QuickCalculator& calculator)

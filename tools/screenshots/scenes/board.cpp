@@ -1,40 +1,189 @@
-// Task cards of the board: one in every stage, a long title and a due day,
-// as the main window (wide) and the status panel (compact) show them.
+// The task board with cards in every lane, a long title and due days: the
+// main window's wide board, the panel's compact board and the task editor.
+// Also the cards alone, wide and compact.
 
 #include "tools/screenshots/Scene.h"
 
+#include "TirakApp/board/KanbanBoard.h"
+#include "TirakApp/board/TaskEditor.h"
 #include "TirakApp/board/TaskTile.h"
+#include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/LayeredView.h"
 
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace tirak::screenshots {
 namespace {
 
-std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact)
+struct Card {
+    TaskColumn column;
+    QString title;
+    std::optional<CivilDay> due;
+};
+
+std::vector<Card> sampleCards(bool fa)
 {
-    const bool fa = c.persian();
-    struct Card {
-        TaskColumn column;
-        QString title;
-        std::optional<CivilDay> due;
-    };
-    const std::vector<Card> list = {
+    return {
         {TaskColumn::todo, fa ? QStringLiteral("تمدید بیمهٔ خودرو") : QStringLiteral("Renew the car insurance"),
          CivilDay::validated(1405, 2, 28)},
         {TaskColumn::todo,
-         fa ? QStringLiteral("آماده کردن گزارش فصلی فروش برای جلسهٔ هیئت‌مدیره با نمودارهای مقایسه‌ای سال گذشته و "
-                             "پیش‌بینی سه ماه آینده")
+         fa ? QStringLiteral("آماده کردن گزارش فصلی فروش برای جلسهٔ هیئت\u200cمدیره با نمودارهای مقایسه\u200cای سال گذشته و "
+                             "پیش\u200cبینی سه ماه آینده")
             : QStringLiteral("Prepare the quarterly sales report for the board meeting with comparison charts of "
                              "last year and a forecast for the next three months"),
          std::nullopt},
         {TaskColumn::inProgress, fa ? QStringLiteral("خرید هدیهٔ تولد") : QStringLiteral("Buy a birthday present"),
          CivilDay::validated(1405, 3, 4)},
+        {TaskColumn::inProgress, fa ? QStringLiteral("تماس با بانک") : QStringLiteral("Call the bank"), std::nullopt},
         {TaskColumn::done, fa ? QStringLiteral("پرداخت قبض برق") : QStringLiteral("Pay the electricity bill"),
          std::nullopt},
     };
-    const QSize size = compact ? QSize(340, 420) : QSize(420, 460);
+}
+
+class QuietWidgets final : public WidgetReloads {
+public:
+    void reloadTimelines(std::string_view) override {}
+    void reloadAllTimelines() override {}
+};
+
+class NoCrypto final : public CryptoPriceSource {
+public:
+    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
+    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
+};
+
+class NoRates final : public RatePriceSource {
+public:
+    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
+    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
+    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
+};
+
+class NoEvents final : public PersonalEventStore {
+public:
+    CalendarAccess access() const override { return CalendarAccess::notDetermined; }
+    std::vector<PersonalCalendar> calendars() const override { return {}; }
+    std::optional<std::string> requestAccess() override { return std::nullopt; }
+    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
+                                                 const TimeZoneID&, std::stop_token) const override
+    {
+        return std::vector<SharedEvent>{};
+    }
+    Token subscribe(std::function<void()>) override { return 1; }
+    void unsubscribe(Token) override {}
+};
+
+class FixedClock final : public AppClock {
+public:
+    explicit FixedClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
+
+private:
+    Date now_;
+};
+
+// The state of the pictures over a board of the sample cards, owned by `owner`.
+struct Sample {
+    QTemporaryDir folder;
+    std::unique_ptr<Preferences> preferences;
+    AppState* state = nullptr;
+};
+
+AppState& sampleState(const SceneContext& c, QWidget& owner)
+{
+    auto* sample = new Sample;
+    QObject::connect(&owner, &QObject::destroyed, [sample] {
+        QThreadPool::globalInstance()->waitForDone();
+        delete sample;
+    });
+    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
+    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
+    auto widgets = std::make_shared<QuietWidgets>();
+    auto clock = std::make_shared<FixedClock>(c.now);
+    auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
+    for (const Card& card : sampleCards(c.persian()))
+        board->add(card.title.toStdString(), card.column, card.due);
+
+    AppState::Dependencies dependencies;
+    dependencies.preferences = sample->preferences.get();
+    dependencies.tasks = board;
+    dependencies.widgets = widgets;
+    dependencies.clock = clock;
+    dependencies.followTaskChanges = false;
+    PriceModel::Dependencies prices;
+    prices.crypto = std::make_shared<NoCrypto>();
+    prices.rates = std::make_shared<NoRates>();
+    prices.widgets = widgets;
+    dependencies.prices = new PriceModel(std::move(prices));
+    PersonalCalendars::Dependencies calendars;
+    calendars.store = std::make_shared<NoEvents>();
+    calendars.preferences = sample->preferences.get();
+    calendars.widgets = widgets;
+    calendars.clock = clock;
+    calendars.noticeDelay = std::chrono::milliseconds(0);
+    dependencies.calendars = new PersonalCalendars(std::move(calendars));
+    sample->state = new AppState(std::move(dependencies), &owner);
+    return *sample->state;
+}
+
+void settle(const SceneContext& c, QWidget& outer, QSize size)
+{
+    outer.setLocale(c.locale());
+    outer.setLayoutDirection(c.direction());
+    outer.setAttribute(Qt::WA_DontShowOnScreen);
+    outer.resize(size);
+    outer.show();
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+}
+
+std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(compact));
+    if (!compact)
+        root->addLayer(new SceneryView(IranScene::persepolis, false));
+    auto* board = new KanbanBoard(state, compact);
+    root->addLayer(board);
+    root->resize(size);
+    // The wide board with a composer open under the done lane's header.
+    if (!compact)
+        board->setComposing(TaskColumn::done);
+    settle(c, *outer, size);
+    return outer;
+}
+
+std::unique_ptr<QWidget> editor(const SceneContext& c)
+{
+    auto outer = std::make_unique<QWidget>();
+    AppState& state = sampleState(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(false));
+    // As its sheet shows it: in the language's direction, at its own height.
+    auto* sheet = new QWidget;
+    sheet->setLayoutDirection(c.direction());
+    sheet->setLocale(c.locale());
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TaskEditor(state, state.tasks().front(), false, {}));
+    layout->addStretch(1);
+    root->addLayer(sheet);
+    root->resize(378, 330);
+    settle(c, *outer, {378, 330});
+    return outer;
+}
+
+std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact)
+{
+    const bool fa = c.persian();
+    const QSize size = compact ? QSize(340, 460) : QSize(420, 500);
     auto outer = std::make_unique<QWidget>();
     auto* root = new LayeredView(outer.get());
     root->setLayoutDirection(c.direction());
@@ -44,7 +193,7 @@ std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(compact ? 6 : 8);
-    for (const auto& card : list) {
+    for (const auto& card : sampleCards(fa)) {
         BoardTask task;
         task.title = card.title.toStdString();
         task.column = card.column;
@@ -57,9 +206,14 @@ std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact)
     return outer;
 }
 
-const SceneRegistrar wide{{"board-cards", {420, 460}, [](const SceneContext& c) { return cards(c, false); }}};
-const SceneRegistrar compact{
-    {"board-cards-compact", {340, 420}, [](const SceneContext& c) { return cards(c, true); }}};
+const SceneRegistrar wideBoard{
+    {"board", {960, 640}, [](const SceneContext& c) { return kanban(c, false, {960, 640}); }}};
+const SceneRegistrar compactBoard{
+    {"board-compact", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}); }}};
+const SceneRegistrar editorScene{{"board-editor", {378, 330}, [](const SceneContext& c) { return editor(c); }}};
+const SceneRegistrar wideCards{{"board-cards", {420, 500}, [](const SceneContext& c) { return cards(c, false); }}};
+const SceneRegistrar compactCards{
+    {"board-cards-compact", {340, 460}, [](const SceneContext& c) { return cards(c, true); }}};
 
 } // namespace
 } // namespace tirak::screenshots

@@ -1,0 +1,488 @@
+#include "TirakApp/board/TaskLane.h"
+
+#include "TirakApp/board/BoardLabel.h"
+#include "TirakApp/board/BoardSurface.h"
+#include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/TaskComposer.h"
+#include "TirakApp/board/TaskTile.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/style/Digits.h"
+#include "TirakApp/style/SurfaceLook.h"
+#include "TirakApp/tasks/TaskWrites.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tirak {
+
+std::optional<Uuid> taskIdFromDrop(const QMimeData& data)
+{
+    // The first plain-text form the drop offers, whatever its charset.
+    QString format;
+    for (const QString& offered : data.formats()) {
+        if (offered == QLatin1String("text/plain") || offered.startsWith(QLatin1String("text/plain;"))) {
+            format = offered;
+            break;
+        }
+    }
+    if (format.isEmpty())
+        return std::nullopt;
+    const QByteArray bytes = data.data(format);
+    if (bytes.isEmpty() || bytes.size() > maximumDropText)
+        return std::nullopt;
+    const QByteArray text = bytes.trimmed();
+    if (text.size() != 36)
+        return std::nullopt;
+    return Uuid::fromString(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+std::optional<Uuid> dropTarget(const std::vector<BoardTask>& cards,
+                               const std::vector<std::pair<Uuid, qreal>>& midpoints, qreal y, const Uuid& dragged)
+{
+    for (const BoardTask& card : cards) {
+        if (card.id == dragged)
+            continue;
+        const auto mid = std::find_if(midpoints.begin(), midpoints.end(),
+                                      [&](const auto& entry) { return entry.first == card.id; });
+        if (mid != midpoints.end() && mid->second > y)
+            return card.id;
+    }
+    return std::nullopt;
+}
+
+QString laneAddLabel(TaskColumn column, bool fa)
+{
+    return (fa ? QStringLiteral("افزودن کار به ") : QStringLiteral("Add task to ")) + laneTitle(column, fa);
+}
+
+namespace {
+
+qreal laneRadius(bool compact) { return compact ? 12 : 14; }
+
+QIcon laneSymbolIcon(TaskColumn column, int size)
+{
+    const bool dark = SurfaceLook::current().dark;
+    const QColor color = column == TaskColumn::inProgress ? TirakColors::jade(dark) : TirakColors::muted(dark);
+    return symbolIcon("symbol-" + laneSymbol(column).toStdString(), color, size);
+}
+
+QToolButton* plainButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    const QColor muted = TirakColors::muted(SurfaceLook::current().dark);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
+                              .arg(muted.name(QColor::HexArgb)));
+    return button;
+}
+
+} // namespace
+
+TaskLane::TaskLane(AppState& state, TaskColumn column, bool compact, TaskLaneHooks hooks, QWidget* parent)
+    : QWidget(parent), state_(state), column_(column), compact_(compact), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("board.lane.") + QString::fromUtf8(rawValue(column)));
+    setAcceptDrops(true);
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const bool fa = state.fa();
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("board.lane.header"));
+    header->setFixedHeight(compact ? 35 : 42);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(compact ? 8 : 12, 0, compact ? 8 : 12, 0);
+    row->setSpacing(compact ? 5 : 6);
+    auto* symbol = new QLabel(header);
+    const int symbolSize = compact ? 13 : 15;
+    symbol->setPixmap(laneSymbolIcon(column, symbolSize).pixmap(symbolSize, symbolSize));
+    symbol->setAccessibleName({});
+    row->addWidget(symbol);
+    auto* title = new BoardLabel(laneTitle(column, fa), TirakFonts::font(compact ? 12 : 14, QFont::DemiBold, fa),
+                                 BoardInk::ink, header);
+    title->setObjectName(QStringLiteral("board.lane.title"));
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(title);
+    count_ = new BoardLabel({}, TirakFonts::font(TextStyle::caption, fa), BoardInk::muted, header);
+    count_->setObjectName(QStringLiteral("board.lane.count"));
+    row->addWidget(count_);
+    row->addStretch(1);
+    auto* add = plainButton(header);
+    add->setObjectName(QStringLiteral("board.lane.add"));
+    add->setFixedSize(22, 24);
+    add->setIcon(symbolIcon("symbol-plus", TirakColors::muted(SurfaceLook::current().dark), 12));
+    add->setAccessibleName(laneAddLabel(column, fa));
+    add->setToolTip(laneAddLabel(column, fa));
+    connect(add, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
+    add_ = add;
+    row->addWidget(add_);
+    stack->addWidget(header);
+
+    auto* composerHolder = new QWidget(this);
+    composerSlot_ = new QVBoxLayout(composerHolder);
+    composerSlot_->setContentsMargins(compact ? 6 : 9, 8, compact ? 6 : 9, 0);
+    composerSlot_->setSpacing(0);
+    composerHolder->hide();
+    stack->addWidget(composerHolder);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("board.lane.list"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAcceptDrops(false);
+    scroll_->viewport()->setAcceptDrops(false);
+    stack->addWidget(scroll_, 1);
+
+    connect(&state_, &AppState::tasksChanged, this, &TaskLane::rebuildCards);
+    composingChanged();
+}
+
+std::vector<BoardTask> TaskLane::cards() const
+{
+    std::vector<BoardTask> cards;
+    for (const BoardTask& task : state_.tasks())
+        if (task.column == column_)
+            cards.push_back(task);
+    return cards;
+}
+
+std::vector<TaskTile*> TaskLane::tiles() const
+{
+    std::vector<TaskTile*> tiles;
+    for (const auto& tile : tiles_)
+        if (tile)
+            tiles.push_back(tile);
+    return tiles;
+}
+
+std::vector<std::pair<Uuid, qreal>> TaskLane::cardMidpoints() const
+{
+    std::vector<std::pair<Uuid, qreal>> midpoints;
+    for (TaskTile* tile : tiles()) {
+        if (!tile->isVisible())
+            continue;
+        const QPointF middle = tile->mapTo(this, QPointF(0, tile->height() / 2.0));
+        midpoints.emplace_back(tile->task().id, middle.y());
+    }
+    return midpoints;
+}
+
+QLabel* TaskLane::countLabel() const { return count_; }
+
+bool TaskLane::isComposingHere() const
+{
+    return hooks_.composing && hooks_.composing() == column_;
+}
+
+void TaskLane::rebuildCards()
+{
+    const bool fa = state_.fa();
+    const auto cards = this->cards();
+    const bool composing = isComposingHere();
+    count_->setText(cards.empty() ? QString() : digits(std::int64_t(cards.size()), fa));
+    count_->setVisible(!cards.empty());
+    add_->setVisible(!cards.empty() && !composing);
+
+    // The old list may hold the card whose drag is still running: it goes
+    // once the current event is over.
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    if (list_) {
+        QWidget* old = scroll_->takeWidget();
+        old->hide();
+        old->deleteLater();
+    }
+    tiles_.clear();
+    emptyAdd_ = nullptr;
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    const int pad = compact_ ? 6 : 9;
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(pad);
+    for (const BoardTask& task : cards) {
+        TaskTileActions actions;
+        actions.edit = [this, task] {
+            if (hooks_.edit)
+                hooks_.edit(task);
+        };
+        actions.advance = [this, task] { advance(task); };
+        actions.actions = [this, task](QMenu& menu) { fillActions(menu, task); };
+        auto* tile = new TaskTile(task, compact_, fa, std::move(actions), list);
+        tile->installEventFilter(this);
+        tile->titleButton()->installEventFilter(this);
+        column->addWidget(tile);
+        tiles_.emplace_back(tile);
+    }
+    if (cards.empty() && !composing) {
+        auto* empty = plainButton(list);
+        empty->setObjectName(QStringLiteral("board.lane.emptyAdd"));
+        empty->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        empty->setIcon(symbolIcon("symbol-plus", TirakColors::muted(SurfaceLook::current().dark), 10));
+        empty->setIconSize(QSize(10, 10));
+        empty->setText(fa ? QStringLiteral("افزودن کار") : QStringLiteral("Add task"));
+        empty->setFont(TirakFonts::font(compact_ ? 11 : 12, QFont::Normal, fa));
+        empty->setAccessibleName(laneAddLabel(column_, fa));
+        empty->setMinimumHeight(compact_ ? 34 : 44);
+        empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(empty, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
+        column->addWidget(empty);
+        emptyAdd_ = empty;
+    }
+    column->addStretch(1);
+    scroll_->setWidget(list);
+    // The lane's surface shows through the list.
+    list->setAutoFillBackground(false);
+    list_ = list;
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void TaskLane::composingChanged()
+{
+    const bool here = isComposingHere();
+    if (here && !composer_) {
+        composer_ = new TaskComposer(state_, column_, compact_, [this] {
+            if (hooks_.setComposing)
+                hooks_.setComposing(std::nullopt);
+        });
+        composerSlot_->addWidget(composer_);
+        composerSlot_->parentWidget()->show();
+    } else if (!here && composer_) {
+        // Closing may come from the composer's own key handling.
+        composer_->hide();
+        composer_->deleteLater();
+        composer_ = nullptr;
+        composerSlot_->parentWidget()->hide();
+    }
+    rebuildCards();
+}
+
+bool TaskLane::write(const std::function<bool()>& operation)
+{
+    const bool ok = operation();
+    if (!ok && hooks_.failed)
+        hooks_.failed(state_.error());
+    return ok;
+}
+
+void TaskLane::advance(const BoardTask& task)
+{
+    write([&] { return TaskWrites(state_).advance(task.id, task.column); });
+}
+
+void TaskLane::move(const BoardTask& task, TaskColumn to, std::optional<Uuid> before)
+{
+    write([&] { return TaskWrites(state_).move(task.id, to, before, task.column); });
+}
+
+void TaskLane::reorder(const BoardTask& task, int offset)
+{
+    const auto cards = this->cards();
+    const auto found = std::find_if(cards.begin(), cards.end(), [&](const BoardTask& c) { return c.id == task.id; });
+    if (found == cards.end())
+        return;
+    const auto count = std::ptrdiff_t(cards.size());
+    const std::ptrdiff_t i = found - cards.begin();
+    if (i + offset < 0 || i + offset >= count)
+        return;
+    const std::ptrdiff_t j = offset < 0 ? i - 1 : i + 2;
+    std::optional<Uuid> before;
+    if (j >= 0 && j < count)
+        before = cards[std::size_t(j)].id;
+    move(task, column_, before);
+}
+
+void TaskLane::remove(const BoardTask& task)
+{
+    const QString name = state_.fa() ? QStringLiteral("حذف کار") : QStringLiteral("Delete task");
+    BoardUndo& undo = BoardUndo::of(this, state_);
+    QPointer<BoardUndo> guard(&undo);
+    write([&] {
+        return TaskWrites(state_).remove(task.id, [&](bool removed) {
+            // A task another program deleted first is not ours to bring back.
+            if (removed && guard)
+                guard->registerRestore(task, name);
+        });
+    });
+}
+
+void TaskLane::fillActions(QMenu& menu, const BoardTask& task)
+{
+    const bool fa = state_.fa();
+    QAction* edit = menu.addAction(fa ? QStringLiteral("ویرایش کار و تاریخ\u2026")
+                                      : QStringLiteral("Edit task and due date\u2026"));
+    edit->setObjectName(QStringLiteral("board.action.edit"));
+    connect(edit, &QAction::triggered, this, [this, task] {
+        if (hooks_.edit)
+            hooks_.edit(task);
+    });
+    menu.addSeparator();
+    for (const TaskColumn other : allTaskColumns) {
+        if (other == column_)
+            continue;
+        QAction* to = menu.addAction(laneSymbolIcon(other, 14),
+                                     (fa ? QStringLiteral("انتقال به ") : QStringLiteral("Move to ")) +
+                                         laneTitle(other, fa));
+        to->setObjectName(QStringLiteral("board.action.moveTo.") + QString::fromUtf8(rawValue(other)));
+        connect(to, &QAction::triggered, this, [this, task, other] { move(task, other, std::nullopt); });
+    }
+    menu.addSeparator();
+    const auto cards = this->cards();
+    QAction* up = menu.addAction(fa ? QStringLiteral("انتقال به بالا") : QStringLiteral("Move up"));
+    up->setObjectName(QStringLiteral("board.action.up"));
+    up->setEnabled(!cards.empty() && cards.front().id != task.id);
+    connect(up, &QAction::triggered, this, [this, task] { reorder(task, -1); });
+    QAction* down = menu.addAction(fa ? QStringLiteral("انتقال به پایین") : QStringLiteral("Move down"));
+    down->setObjectName(QStringLiteral("board.action.down"));
+    down->setEnabled(!cards.empty() && cards.back().id != task.id);
+    connect(down, &QAction::triggered, this, [this, task] { reorder(task, +1); });
+    menu.addSeparator();
+    QAction* remove = menu.addAction(fa ? QStringLiteral("حذف کار") : QStringLiteral("Delete task"));
+    remove->setObjectName(QStringLiteral("board.action.delete"));
+    connect(remove, &QAction::triggered, this, [this, task] { this->remove(task); });
+}
+
+bool TaskLane::takeDrop(const QMimeData& data, qreal y)
+{
+    const auto id = taskIdFromDrop(data);
+    if (!id)
+        return false;
+    const auto& all = state_.tasks();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const BoardTask& t) { return t.id == *id; });
+    if (found == all.end())
+        return false;
+    const BoardTask task = *found;
+    move(task, column_, dropTarget(cards(), cardMidpoints(), y, task.id));
+    return true;
+}
+
+void TaskLane::setTargeted(bool targeted)
+{
+    if (targeted_ == targeted)
+        return;
+    targeted_ = targeted;
+    update();
+}
+
+void TaskLane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    setTargeted(true);
+    event->acceptProposedAction();
+}
+
+void TaskLane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TaskLane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setTargeted(false);
+    event->accept();
+}
+
+void TaskLane::dropEvent(QDropEvent* event)
+{
+    setTargeted(false);
+    if (takeDrop(*event->mimeData(), event->position().y())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TaskLane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SurfaceLook look = SurfaceLook::current();
+    const BoardSurfaceStyle style{TirakColors::panel(look.dark), 0.42, laneRadius(compact_)};
+    const QRectF box(rect());
+    paintBoardSurfaceFill(painter, box, style, look.reduceTransparency);
+    paintBoardSurfaceOutline(painter, box, style, look.dark, look.increasedContrast);
+    if (targeted_) {
+        painter.setPen(QPen(TirakColors::jade(look.dark), 2));
+        painter.setBrush(Qt::NoBrush);
+        const qreal r = laneRadius(compact_) - 1;
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), r, r);
+    }
+}
+
+bool TaskLane::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    TaskTile* tile = nullptr;
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+        if ((tile = qobject_cast<TaskTile*>(w)))
+            break;
+    if (!tile)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            pressPoint_ = mouse->globalPosition().toPoint();
+            pressed_ = tile;
+        }
+    } else if (event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressed_ == tile && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->globalPosition().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressed_ = nullptr;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                button->setDown(false);
+            startDrag(tile);
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressed_ = nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskLane::startDrag(TaskTile* tile)
+{
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(tile->task().id.toString()));
+    auto* drag = new QDrag(tile);
+    drag->setMimeData(data);
+    const QPixmap image = tile->grab();
+    drag->setPixmap(image);
+    drag->setHotSpot(tile->mapFromGlobal(QCursor::pos()));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+} // namespace tirak

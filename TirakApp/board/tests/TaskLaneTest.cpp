@@ -1,0 +1,347 @@
+#include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/TaskComposer.h"
+#include "TirakApp/board/TaskTile.h"
+#include "TirakApp/board/tests/BoardFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUndoStack>
+
+namespace tirak::testing {
+namespace {
+
+class TaskLaneTest : public BoardFixture {
+protected:
+    // Lanes of titles, stored in that order.
+    void build(const std::vector<std::vector<std::string>>& lanes)
+    {
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            for (const auto& title : lanes[i])
+                board->add(title, allTaskColumns[i], std::nullopt);
+        state->reloadTasks();
+    }
+
+    TaskTile* tile(TaskLane* lane, const std::string& title)
+    {
+        for (TaskTile* tile : lane->tiles())
+            if (tile->task().title == title)
+                return tile;
+        ADD_FAILURE() << "no card " << title;
+        return nullptr;
+    }
+
+    qreal midpoint(TaskLane* lane, const std::string& title)
+    {
+        TaskTile* card = tile(lane, title);
+        return card ? card->mapTo(lane, QPointF(0, card->height() / 2.0)).y() : 0;
+    }
+
+    // A drop as the toolkit delivers it, carrying `text`.
+    bool drop(TaskLane* lane, const QByteArray& text, qreal y)
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("text/plain"), text);
+        const QPointF point(lane->width() / 2.0, y);
+        QDragEnterEvent enter(point.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lane, &enter);
+        targetedWhileOver = lane->targeted();
+        QDropEvent dropped(point, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lane, &dropped);
+        settle();
+        return dropped.isAccepted();
+    }
+
+    QByteArray idOf(const std::string& title) { return QByteArray::fromStdString(storedTask(title).id.toString()); }
+
+    // The action of a card's menu with this object name.
+    QAction* action(QMenu& menu, const char* name)
+    {
+        for (QAction* action : menu.actions())
+            if (action->objectName() == QLatin1String(name))
+                return action;
+        return nullptr;
+    }
+
+    bool targetedWhileOver = false;
+};
+
+TEST_F(TaskLaneTest, DropsReorderAndMoveAtTheDropPoint)
+{
+    make();
+    build({{"A", "B", "C"}, {"X"}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+
+    // Above the first card's middle: to the top.
+    EXPECT_TRUE(drop(todo, idOf("C"), midpoint(todo, "A") - 1));
+    EXPECT_TRUE(targetedWhileOver);
+    EXPECT_FALSE(todo->targeted());
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"C", "A", "B"}));
+
+    // Below every other card's middle: to the end.
+    EXPECT_TRUE(drop(todo, idOf("C"), midpoint(todo, "B") + 1));
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B", "C"}));
+
+    // At its own place: the order stays, and the write and reloads still happen.
+    widgets->calls.clear();
+    EXPECT_TRUE(drop(todo, idOf("B"), midpoint(todo, "B")));
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(widgets->calls.size(), 2u);
+
+    // From another lane, between two cards.
+    EXPECT_TRUE(drop(todo, idOf("X"), (midpoint(todo, "A") + midpoint(todo, "B")) / 2));
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "X", "B", "C"}));
+    EXPECT_TRUE(stored(TaskColumn::inProgress).empty());
+
+    // Onto an empty lane: its end.
+    TaskLane* done = kanban.lane(TaskColumn::done);
+    EXPECT_TRUE(drop(done, idOf("A") + "\n", 10));
+    EXPECT_EQ(stored(TaskColumn::done), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(done->countLabel()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(state->error().isEmpty());
+}
+
+TEST_F(TaskLaneTest, ForeignDropsAreRefusedUnread)
+{
+    make();
+    build({{"A", "B"}, {}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* lane = kanban.lane(TaskColumn::inProgress);
+    const QByteArray id = idOf("A");
+    const QByteArray cases[] = {
+        "",
+        "Buy milk",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5",         // 35 characters
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5FF",       // 37 characters
+        QByteArray::fromStdString(Uuid::random().toString()), // no such task
+        id + QByteArray(64, ' '),                        // a task id in a text too long to read
+        id.left(8) + "_" + id.mid(9),
+    };
+    for (const QByteArray& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        widgets->calls.clear();
+        EXPECT_FALSE(drop(lane, text, 10));
+        // Text over the lane still lights it up.
+        EXPECT_EQ(targetedWhileOver, true);
+        EXPECT_TRUE(widgets->calls.empty());
+    }
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(state->error().isEmpty());
+
+    // Only a plain text is read; other forms of the same drop are not.
+    QMimeData html;
+    html.setHtml(QString::fromLatin1(id));
+    EXPECT_FALSE(taskIdFromDrop(html));
+    QMimeData lower;
+    lower.setText(QString::fromLatin1(id.toLower()));
+    EXPECT_EQ(taskIdFromDrop(lower), storedTask("A").id);
+}
+
+TEST_F(TaskLaneTest, MenuMovesReordersAndAdvances)
+{
+    make();
+    build({{"A", "B", "C"}, {"X"}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+
+    QMenu menu;
+    todo->fillActions(menu, storedTask("A"));
+    QStringList texts;
+    for (QAction* item : menu.actions())
+        texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Edit task and due date\u2026"), "-", "Move to In Progress",
+                                  "Move to Done", "-", "Move up", "Move down", "-", "Delete task"}));
+    EXPECT_FALSE(action(menu, "board.action.up")->isEnabled());
+    EXPECT_TRUE(action(menu, "board.action.down")->isEnabled());
+
+    // Down on the second to last goes to the end; up goes before the upper neighbour.
+    QMenu second;
+    todo->fillActions(second, storedTask("B"));
+    action(second, "board.action.down")->trigger();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "C", "B"}));
+    QMenu last;
+    todo->fillActions(last, storedTask("B"));
+    EXPECT_FALSE(action(last, "board.action.down")->isEnabled());
+    action(last, "board.action.up")->trigger();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B", "C"}));
+
+    // Move to another lane: its end.
+    QMenu move;
+    todo->fillActions(move, storedTask("A"));
+    action(move, "board.action.moveTo.inProgress")->trigger();
+    settle();
+    EXPECT_EQ(stored(TaskColumn::inProgress), (std::vector<std::string>{"X", "A"}));
+
+    // The stage button: in progress goes to the end of done, done back to to do.
+    TaskLane* doing = kanban.lane(TaskColumn::inProgress);
+    QTest::mouseClick(tile(doing, "X")->stageButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stored(TaskColumn::done), (std::vector<std::string>{"X"}));
+    QTest::mouseClick(tile(kanban.lane(TaskColumn::done), "X")->stageButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"B", "C", "X"}));
+
+    // The one-card lane: neither up nor down.
+    QMenu single;
+    kanban.lane(TaskColumn::inProgress)->fillActions(single, storedTask("A"));
+    EXPECT_FALSE(action(single, "board.action.up")->isEnabled());
+    EXPECT_FALSE(action(single, "board.action.down")->isEnabled());
+}
+
+TEST_F(TaskLaneTest, PersianMenuNamesTheOtherLanes)
+{
+    make("fa");
+    build({{}, {"X"}, {}});
+    KanbanBoard& kanban = show(false);
+    QMenu menu;
+    kanban.lane(TaskColumn::inProgress)->fillActions(menu, storedTask("X"));
+    EXPECT_EQ(action(menu, "board.action.moveTo.todo")->text(), QStringLiteral("انتقال به برای انجام"));
+    EXPECT_EQ(action(menu, "board.action.moveTo.done")->text(), QStringLiteral("انتقال به انجام\u200cشده"));
+    EXPECT_EQ(kanban.lane(TaskColumn::inProgress)->countLabel()->text(), QStringLiteral("۱"));
+}
+
+TEST_F(TaskLaneTest, AStaleCardMovesNothingAndTheReloadShowsWhereTheTaskIs)
+{
+    make();
+    build({{"A", "B"}, {}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    const BoardTask seen = storedTask("A");
+    // A widget advanced it meanwhile; the app has not reloaded yet.
+    TaskStore(folder / "tasks.sqlite").advance(seen.id, TaskColumn::todo);
+
+    QMenu menu;
+    todo->fillActions(menu, seen);
+    action(menu, "board.action.down")->trigger();
+    settle();
+    EXPECT_EQ(stored(TaskColumn::inProgress), (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(state->error().isEmpty());
+    ASSERT_EQ(kanban.lane(TaskColumn::inProgress)->tiles().size(), 1u);
+    EXPECT_EQ(todo->tiles().size(), 1u);
+}
+
+TEST_F(TaskLaneTest, DeleteOffersUndoThatAFocusedFieldDoesNotTake)
+{
+    make();
+    build({{"A", "B", "C"}, {}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    const BoardTask b = storedTask("B");
+
+    QMenu menu;
+    todo->fillActions(menu, b);
+    action(menu, "board.action.delete")->trigger();
+    settle();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "C"}));
+    BoardUndo* undo = BoardUndo::find(window.get());
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->action()->isEnabled());
+    EXPECT_EQ(undo->action()->text(), QStringLiteral("Undo Delete task"));
+
+    // Ctrl+Z in a text field is the field's own.
+    kanban.setComposing(TaskColumn::done);
+    settle();
+    QLineEdit* field = kanban.lane(TaskColumn::done)->composer()->field();
+    ASSERT_TRUE(until([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    // Elsewhere in the window it undoes the delete, at the old place, once.
+    kanban.setComposing(std::nullopt);
+    settle();
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(storedTask("B"), b);
+    EXPECT_FALSE(undo->stack()->canUndo());
+    EXPECT_FALSE(undo->stack()->canRedo());
+    EXPECT_FALSE(undo->action()->isEnabled());
+}
+
+TEST_F(TaskLaneTest, UndoNeverBringsBackWhatAnotherProgramDeleted)
+{
+    make();
+    build({{"A", "B"}, {}, {}});
+    KanbanBoard& kanban = show(true);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    const TaskStore other(folder / "tasks.sqlite");
+
+    // Deleted elsewhere first: our delete removes nothing, offers no undo, shows no failure.
+    const BoardTask a = storedTask("A");
+    other.remove(a.id);
+    QMenu menu;
+    todo->fillActions(menu, a);
+    action(menu, "board.action.delete")->trigger();
+    settle();
+    EXPECT_TRUE(state->error().isEmpty());
+    EXPECT_TRUE(kanban.failure().isEmpty());
+    BoardUndo* undo = BoardUndo::find(window.get());
+    EXPECT_TRUE(!undo || !undo->stack()->canUndo());
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(todo->tiles().size(), 1u);
+
+    // Our delete, then another program puts the task back itself: undo adds no copy.
+    const BoardTask b = storedTask("B");
+    QMenu second;
+    todo->fillActions(second, b);
+    action(second, "board.action.delete")->trigger();
+    undo = BoardUndo::find(window.get());
+    ASSERT_TRUE(undo);
+    other.restore(b);
+    EXPECT_TRUE(undo->undo());
+    settle();
+    EXPECT_EQ(board->tasks(), std::vector<BoardTask>{b});
+    EXPECT_TRUE(state->error().isEmpty());
+}
+
+TEST_F(TaskLaneTest, FailedDeleteRegistersNoUndoAndShowsInThePanel)
+{
+    make();
+    build({{"A"}, {}, {}});
+    KanbanBoard& kanban = show(true);
+    const BoardTask a = storedTask("A");
+    breakBoard();
+    QMenu menu;
+    kanban.lane(TaskColumn::todo)->fillActions(menu, a);
+    action(menu, "board.action.delete")->trigger();
+    settle();
+    EXPECT_FALSE(state->error().isEmpty());
+    EXPECT_EQ(kanban.failure(), state->error());
+    BoardUndo* undo = BoardUndo::find(window.get());
+    EXPECT_TRUE(!undo || !undo->stack()->canUndo());
+    // The list on show stays.
+    EXPECT_EQ(kanban.lane(TaskColumn::todo)->tiles().size(), 1u);
+}
+
+TEST_F(TaskLaneTest, DropTargetSkipsTheDraggedCardAndCardsWithoutMidpoints)
+{
+    const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    const std::vector<BoardTask> cards{{a, "A"}, {b, "B"}, {c, "C"}};
+    const std::vector<std::pair<Uuid, qreal>> mids{{a, 10}, {c, 50}};
+    const struct {
+        qreal y;
+        Uuid dragged;
+        std::optional<Uuid> target;
+    } cases[] = {
+        {5, b, a},        // above A
+        {10, b, c},       // exactly on A's middle: not above it
+        {20, c, std::nullopt}, // B has no midpoint, C is dragged
+        {20, a, c},
+        {60, b, std::nullopt},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.y);
+        EXPECT_EQ(dropTarget(cards, mids, t.y, t.dragged), t.target);
+    }
+}
+
+} // namespace
+} // namespace tirak::testing
