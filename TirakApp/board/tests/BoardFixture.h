@@ -8,7 +8,7 @@
 #include "TirakApp/board/TaskLane.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/SurfaceLook.h"
-#include "TirakApp/testing/AppFakes.h"
+#include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
@@ -65,28 +65,7 @@ protected:
     AppState& make(const char* language = "en")
     {
         preferences->set("language", std::string(language));
-        AppState::Dependencies dependencies;
-        dependencies.preferences = preferences.get();
-        dependencies.tasks = board;
-        dependencies.widgets = widgets;
-        dependencies.clock = clock;
-        dependencies.followTaskChanges = false;
-
-        PriceModel::Dependencies prices;
-        prices.crypto = std::make_shared<FakeCrypto>();
-        prices.rates = std::make_shared<FakeRates>();
-        prices.widgets = widgets;
-        dependencies.prices = new PriceModel(std::move(prices));
-
-        PersonalCalendars::Dependencies calendars;
-        calendars.store = std::make_shared<FakeEventStore>();
-        calendars.preferences = preferences.get();
-        calendars.widgets = widgets;
-        calendars.clock = clock;
-        calendars.noticeDelay = std::chrono::milliseconds(0);
-        dependencies.calendars = new PersonalCalendars(std::move(calendars));
-
-        state = std::make_unique<AppState>(std::move(dependencies));
+        state = makeFakeAppState(preferences.get(), board, widgets, clock, std::make_shared<FakeEventStore>());
         return *state;
     }
 
