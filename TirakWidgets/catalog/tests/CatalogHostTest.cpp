@@ -2,6 +2,7 @@
 #include "TirakCore/testing/TempDir.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetRenderer.h"
 #include "TirakWidgets/testing/WidgetTestWorld.h"
 #include "TirakWidgets/timelines/TirakEntry.h"
 
@@ -29,6 +30,8 @@ using testing::utc;
 QApplication& application()
 {
     static QApplication* app = [] {
+        // Both files of this program share one application object.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
         static int argc = 1;
         static char name[] = "tirakwidgets_catalog_tests";
         static char* argv[] = {name, nullptr};
@@ -190,6 +193,40 @@ TEST_F(HostProgram, EveryKindRendersInEachOfItsFamilies)
                    QStringLiteral("--family"), QStringLiteral("small"), QStringLiteral("--config"),
                    QStringLiteral(R"({"asset": "HYPE"})"), QStringLiteral("--out"), out}),
               0);
+}
+
+TEST_F(HostProgram, CalendarAndBoardFacesRenderWithTheirLinksAndForcedPaper)
+{
+    application();
+    struct Case {
+        const char* kind;
+        const char* family;
+        QSize size;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"app.tirak.widget.calendar", "medium", {728, 340}, "lomarin://date/2026-05-12"},
+        {"app.tirak.widget.tasks", "large", {728, 764}, "lomarin://board"},
+    };
+    for (const auto& c : cases) {
+        const QString out = QString::fromStdString((dir / "forced.png").string());
+        ASSERT_EQ(run({QStringLiteral("render"), QStringLiteral("--kind"), QString::fromLatin1(c.kind), QStringLiteral("--family"),
+                       QString::fromLatin1(c.family), QStringLiteral("--at"), QStringLiteral("2026-05-12T06:30:00Z"),
+                       QStringLiteral("--scheme"), QStringLiteral("light"), QStringLiteral("--scale"), QStringLiteral("2"),
+                       QStringLiteral("--config"), QStringLiteral(R"({"appearance": "dark", "background": "simple"})"),
+                       QStringLiteral("--out"), out}),
+                  0)
+            << c.kind;
+        const QImage image(out);
+        EXPECT_EQ(image.size(), c.size) << c.kind;
+        // A widget set to dark on a light desktop stands on the dark paper.
+        EXPECT_EQ(image.pixelColor(2, 2).rgb(), QColor(0x10, 0x1E, 0x44).rgb()) << c.kind;
+        QFile regions(regionFilePath(out));
+        ASSERT_TRUE(regions.open(QIODevice::ReadOnly));
+        const auto list = QJsonDocument::fromJson(regions.readAll()).object().value(QStringLiteral("regions")).toArray();
+        ASSERT_FALSE(list.isEmpty()) << c.kind;
+        EXPECT_EQ(list.first().toObject().value(QStringLiteral("url")).toString(), QString::fromLatin1(c.url)) << c.kind;
+    }
 }
 
 // ---- Through the host's controller, in this process --------------------------

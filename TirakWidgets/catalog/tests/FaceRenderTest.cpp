@@ -25,6 +25,8 @@ using testing::utc;
 QApplication& application()
 {
     static QApplication* app = [] {
+        // Both files of this program share one application object.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
         static int argc = 1;
         static char name[] = "tirakwidgets_catalog_tests";
         static char* argv[] = {name, nullptr};

@@ -6,7 +6,10 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include <QCache>
 #include <QLinearGradient>
+
+#include <mutex>
 
 #include <cmath>
 
@@ -17,9 +20,8 @@ namespace {
 // Share of the plate's width taken by the lettering; the emblem has the rest.
 constexpr qreal letteringShare = 157.0 / 181.0;
 
-QImage desaturated(const QImage& source, qreal saturation)
+QImage desaturatedNow(const QImage& source, qreal saturation)
 {
-    if (saturation >= 1) return source;
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -30,6 +32,20 @@ QImage desaturated(const QImage& source, qreal saturation)
             line[x] = qRgba(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p)), qAlpha(p));
         }
     }
+    return image;
+}
+
+// The scene changes every three hours; its muted copy is made once per picture.
+QImage desaturated(const QImage& source, qreal saturation)
+{
+    if (saturation >= 1) return source;
+    static std::mutex mutex;
+    static QCache<qint64, QImage> made(4);
+    const qint64 key = source.cacheKey();
+    std::lock_guard lock(mutex);
+    if (const QImage* found = made.object(key)) return *found;
+    const QImage image = desaturatedNow(source, saturation);
+    made.insert(key, new QImage(image));
     return image;
 }
 

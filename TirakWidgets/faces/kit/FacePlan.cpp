@@ -5,10 +5,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <QCache>
+
+#include <mutex>
 
 #include <cmath>
 
 namespace tirak::widgets::face {
+
+namespace {
+QImage tintedSymbol(const QString& name, const QColor& color, QSize pixels);
+}
 
 std::vector<const TextRun*> FacePlan::texts() const
 {
@@ -34,6 +41,25 @@ const ClickRegion* FacePlan::region(const QString& identifier) const
 
 QImage symbolImage(const QString& name, const QColor& color, QSize pixels)
 {
+    // Faces draw the same few glyphs at the same sizes entry after entry.
+    static std::mutex mutex;
+    static QCache<QString, QImage> made(128);
+    const QString key = QStringLiteral("%1|%2|%3x%4").arg(name).arg(color.rgba()).arg(pixels.width()).arg(pixels.height());
+    {
+        std::lock_guard lock(mutex);
+        if (const QImage* found = made.object(key)) return *found;
+    }
+    const QImage image = tintedSymbol(name, color, pixels);
+    if (!image.isNull()) {
+        std::lock_guard lock(mutex);
+        made.insert(key, new QImage(image));
+    }
+    return image;
+}
+
+namespace {
+QImage tintedSymbol(const QString& name, const QColor& color, QSize pixels)
+{
     const auto art = TirakImages::shared().image("symbol-" + name.toStdString(), "svg");
     if (!art || pixels.isEmpty()) return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -45,8 +71,6 @@ QImage symbolImage(const QString& name, const QColor& color, QSize pixels)
     painter.fillRect(image.rect(), color);
     return image;
 }
-
-namespace {
 
 qreal deviceScale(const QPainter& painter)
 {
