@@ -1,7 +1,8 @@
 #pragma once
 
 // The nine configurable widgets in gallery order: their kinds, gallery texts,
-// sizes, configuration schemas, providers and (for now) stand-in faces.
+// sizes, configuration schemas, providers and faces (a stand-in where the
+// real face is not built yet).
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/timelines/RotatingPriceTimeline.h"

@@ -59,12 +59,22 @@ QRectF aligned(const QRectF& rect, QSizeF size, Alignment alignment, const Place
 
 // ---- Stack ----------------------------------------------------------------
 
+class Empty final : public Node {
+public:
+    void place(const QRectF&, const PlaceContext&, FacePlan&) const override {}
+
+protected:
+    QSizeF sizeFor(const Proposal&) const override { return {0, 0}; }
+};
+
+
 class Stack final : public Node {
 public:
     Stack(Axis axis, HAlign h, VAlign v, qreal spacing, Nodes children)
         : axis_(axis), h_(h), v_(v), spacing_(spacing), children_(std::move(children))
     {
-        std::erase(children_, nullptr);
+        // Absent parts take no spacing either.
+        std::erase_if(children_, [](const NodePtr& child) { return !child || dynamic_cast<const Empty*>(child.get()); });
     }
 
     void place(const QRectF& rect, const PlaceContext& context, FacePlan& plan) const override
@@ -222,14 +232,6 @@ protected:
 
 private:
     qreal minLength_;
-};
-
-class Empty final : public Node {
-public:
-    void place(const QRectF&, const PlaceContext&, FacePlan&) const override {}
-
-protected:
-    QSizeF sizeFor(const Proposal&) const override { return {0, 0}; }
 };
 
 class FirstFit final : public Node {

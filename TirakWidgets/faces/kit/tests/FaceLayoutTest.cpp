@@ -147,6 +147,12 @@ TEST_F(FaceLayoutTest, FramesBoundTheirChild)
     EXPECT_EQ(minimum->measure(Proposal::ideal()), QSizeF(46, 23));
 }
 
+TEST_F(FaceLayoutTest, AbsentPartsTakeNoSpaceNorSpacing)
+{
+    const NodePtr row = hstack(VAlign::center, 6, {box(10, 10, "a"), empty(), nullptr, box(10, 10, "b")});
+    EXPECT_EQ(row->measure(Proposal::ideal()), QSizeF(26, 10));
+}
+
 TEST_F(FaceLayoutTest, MonospacedDigitsGiveNumbersOfOneLengthOneWidth)
 {
     for (const bool persian : {false, true}) {
