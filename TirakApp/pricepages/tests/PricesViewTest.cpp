@@ -6,6 +6,7 @@
 #include "TirakCore/views/common/PeriodicTicker.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
+#include "TirakCore/views/prices/PriceFixture.h"
 
 #include <QAction>
 #include <QLineEdit>
