@@ -6,14 +6,15 @@
 
 namespace tirak {
 
-PricePageServices PricePageServices::production(AppState &state) {
-  PricePageServices services;
-  services.defaults = &state.preferences();
-  services.appearance = &AppearanceSettings::instance();
-  services.banner = [](bool fa, QWidget *parent) {
-    return new AppCampaignBanner(BannerPlacement::priceDetail, fa, parent);
-  };
-  return services;
+PricePageServices PricePageServices::production(AppState& state)
+{
+    PricePageServices services;
+    services.defaults = &state.preferences();
+    services.appearance = &AppearanceSettings::instance();
+    services.banner = [](bool fa, QWidget* parent) {
+        return new AppCampaignBanner(BannerPlacement::priceDetail, fa, parent);
+    };
+    return services;
 }
 
 } // namespace tirak

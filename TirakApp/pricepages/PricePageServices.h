@@ -22,17 +22,16 @@ class AppearanceSettings;
 class Preferences;
 
 struct PricePageServices {
-  Preferences *defaults =
-      nullptr; // "markets.listLayout", "appearance.simplePriceCards"
-  AppearanceSettings *appearance = nullptr;
-  std::shared_ptr<Clock> clock = Clock::system();
-  MarketHistoryChartModel::Options history; // none: the live history service
-  // The banner of the detail sheet; none shows no banner.
-  std::function<AppCampaignBanner *(bool fa, QWidget *parent)> banner;
-  MarketShareSheet::Hooks share;
+    Preferences* defaults = nullptr; // "markets.listLayout", "appearance.simplePriceCards"
+    AppearanceSettings* appearance = nullptr;
+    std::shared_ptr<Clock> clock = Clock::system();
+    MarketHistoryChartModel::Options history; // none: the live history service
+    // The banner of the detail sheet; none shows no banner.
+    std::function<AppCampaignBanner*(bool fa, QWidget* parent)> banner;
+    MarketShareSheet::Hooks share;
 
-  // The state's preferences, the process's appearance, the live banner.
-  static PricePageServices production(AppState &state);
+    // The state's preferences, the process's appearance, the live banner.
+    static PricePageServices production(AppState& state);
 };
 
 } // namespace tirak

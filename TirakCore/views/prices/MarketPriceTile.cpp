@@ -128,6 +128,7 @@ void MarketPriceTile::setPrices(std::shared_ptr<const PriceSnapshots> prices)
 
 void MarketPriceTile::setNow(Date now)
 {
+    if (now == now_) return;
     now_ = now;
     present();
 }

@@ -33,254 +33,230 @@ namespace {
 
 class QuietWidgets final : public WidgetReloads {
 public:
-  void reloadTimelines(std::string_view) override {}
-  void reloadAllTimelines() override {}
+    void reloadTimelines(std::string_view) override {}
+    void reloadAllTimelines() override {}
 };
 
 class NoCrypto final : public CryptoPriceSource {
 public:
-  MarketSnapshot cached() override { return MarketSnapshot::empty(); }
-  MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
+    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
+    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
 };
 
 class NoRates final : public RatePriceSource {
 public:
-  FiatSnapshot cached() override { return FiatSnapshot::empty(); }
-  FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
-  FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
+    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
+    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
+    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
 };
 
 class FixedClock final : public AppClock {
 public:
-  explicit FixedClock(Date now) : now_(now) {}
-  Date now() const override { return now_; }
-  TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
+    explicit FixedClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
 
 private:
-  Date now_;
+    Date now_;
 };
 
 class NoBanners final : public BannerSlotBackend {
 public:
-  void serve(BannerPlacement, std::stop_token,
-             std::function<void(BannerResult<std::optional<BannerOffer>>)> done)
-      override {
-    done(std::optional<BannerOffer>());
-  }
-  void
-  artwork(const BannerOffer &, std::stop_token,
-          std::function<void(std::shared_ptr<const BannerArtwork>)>) override {}
-  void impression(const BannerOffer &, std::stop_token,
-                  std::function<void(bool)>) override {}
-  void follow(const BannerOffer &, Present, std::stop_token,
-              std::function<void(bool)>) override {}
+    void serve(BannerPlacement, std::stop_token,
+               std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
+    {
+        done(std::optional<BannerOffer>());
+    }
+    void artwork(const BannerOffer&, std::stop_token,
+                 std::function<void(std::shared_ptr<const BannerArtwork>)>) override
+    {}
+    void impression(const BannerOffer&, std::stop_token, std::function<void(bool)>) override {}
+    void follow(const BannerOffer&, Present, std::stop_token, std::function<void(bool)>) override {}
 };
 
 class StillTimers final : public MainTimers {
 public:
-  std::unique_ptr<Handle> after(std::chrono::microseconds,
-                                std::function<void()>) override {
-    return std::make_unique<Handle>();
-  }
+    std::unique_ptr<Handle> after(std::chrono::microseconds, std::function<void()>) override
+    {
+        return std::make_unique<Handle>();
+    }
 };
 
 // The application state of the pictures, owned by the scene's outer widget.
 struct Sample {
-  QTemporaryDir folder;
-  std::unique_ptr<Preferences> preferences;
-  std::unique_ptr<AppearanceSettings> appearance;
-  AppState *state = nullptr;
+    QTemporaryDir folder;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<AppearanceSettings> appearance;
+    AppState* state = nullptr;
 };
 
-Sample &sample(const SceneContext &c, QWidget &owner, bool listLayout = false) {
-  auto *sample = new Sample;
-  QObject::connect(&owner, &QObject::destroyed, [sample] {
-    QThreadPool::globalInstance()->waitForDone();
-    delete sample;
-  });
-  sample->preferences = std::make_unique<Preferences>(
-      sample->folder.filePath("shared.json").toStdString());
-  sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
-  sample->preferences->set(PricesView::listLayoutKey, listLayout);
-  sample->appearance = std::make_unique<AppearanceSettings>(
-      *sample->preferences,
-      AppearanceSettings::Portal{
-          QStringLiteral("app.tirak.screenshots.NoPortal%1").arg(::getpid()),
-          QStringLiteral("/org/freedesktop/portal/desktop")});
+Sample& sample(const SceneContext& c, QWidget& owner, bool listLayout = false)
+{
+    auto* sample = new Sample;
+    QObject::connect(&owner, &QObject::destroyed, [sample] {
+        QThreadPool::globalInstance()->waitForDone();
+        delete sample;
+    });
+    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
+    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
+    sample->preferences->set(PricesView::listLayoutKey, listLayout);
+    sample->appearance = std::make_unique<AppearanceSettings>(
+        *sample->preferences,
+        AppearanceSettings::Portal{QStringLiteral("app.tirak.screenshots.NoPortal%1").arg(::getpid()),
+                                   QStringLiteral("/org/freedesktop/portal/desktop")});
 
-  auto widgets = std::make_shared<QuietWidgets>();
-  AppState::Dependencies dependencies;
-  dependencies.preferences = sample->preferences.get();
-  dependencies.tasks = std::make_shared<SqliteTaskBoard>(
-      TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
-  dependencies.widgets = widgets;
-  dependencies.clock = std::make_shared<FixedClock>(c.now);
-  dependencies.followTaskChanges = false;
-  PriceModel::Dependencies prices;
-  prices.crypto = std::make_shared<NoCrypto>();
-  prices.rates = std::make_shared<NoRates>();
-  prices.widgets = widgets;
-  prices.clock = c.clock;
-  const auto snapshots = pricefixture::snapshots(c.now);
-  prices.initial = snapshots->crypto;
-  prices.initialFiat = snapshots->fiat;
-  dependencies.prices = new PriceModel(std::move(prices));
-  sample->state = new AppState(std::move(dependencies), &owner);
-  return *sample;
+    auto widgets = std::make_shared<QuietWidgets>();
+    AppState::Dependencies dependencies;
+    dependencies.preferences = sample->preferences.get();
+    dependencies.tasks =
+        std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
+    dependencies.widgets = widgets;
+    dependencies.clock = std::make_shared<FixedClock>(c.now);
+    dependencies.followTaskChanges = false;
+    PriceModel::Dependencies prices;
+    prices.crypto = std::make_shared<NoCrypto>();
+    prices.rates = std::make_shared<NoRates>();
+    prices.widgets = widgets;
+    prices.clock = c.clock;
+    const auto snapshots = pricefixture::snapshots(c.now);
+    prices.initial = snapshots->crypto;
+    prices.initialFiat = snapshots->fiat;
+    dependencies.prices = new PriceModel(std::move(prices));
+    sample->state = new AppState(std::move(dependencies), &owner);
+    return *sample;
 }
 
-PricePageServices services(const SceneContext &c, Sample &sample) {
-  PricePageServices services;
-  services.defaults = sample.preferences.get();
-  services.appearance = sample.appearance.get();
-  services.clock = c.clock;
-  // Thirty days of a gently rising price, whatever the instrument.
-  services.history.fetch = [now = c.now](const MarketInstrument &item,
-                                         MarketHistoryRange,
-                                         const std::optional<std::string> &,
-                                         std::stop_token) {
-    const auto start =
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch())
-            .count() -
-        30 * 86400;
-    const double base = item.isIndex() ? 2'950'000 : 82'000;
-    std::string points;
-    for (int day = 0; day < 30; ++day) {
-      const double value =
-          base * (1 + (day * 0.0011) + (day % 5) * 0.0035 - (day % 7) * 0.002);
-      points += (day ? ", [" : "[") + std::to_string(start + day * 86400) +
-                ", " + std::to_string(std::llround(value)) + "]";
+PricePageServices services(const SceneContext& c, Sample& sample)
+{
+    PricePageServices services;
+    services.defaults = sample.preferences.get();
+    services.appearance = sample.appearance.get();
+    services.clock = c.clock;
+    // Thirty days of a gently rising price, whatever the instrument.
+    services.history.fetch = [now = c.now](const MarketInstrument& item, MarketHistoryRange,
+                                           const std::optional<std::string>&, std::stop_token) {
+        const auto start =
+            std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() - 30 * 86400;
+        const double base = item.isIndex() ? 2'950'000 : 82'000;
+        std::string points;
+        for (int day = 0; day < 30; ++day) {
+            const double value = base * (1 + (day * 0.0011) + (day % 5) * 0.0035 - (day % 7) * 0.002);
+            points += (day ? ", [" : "[") + std::to_string(start + day * 86400) + ", "
+                      + std::to_string(std::llround(value)) + "]";
+        }
+        return MarketHistorySeries::decode(R"({"asset": ")" + item.id() + R"(", "range": "1m", "unit": ")"
+                                           + (item.isIndex() ? "POINTS" : "IRT") + R"(", "interval": "daily",
+            "source": "nerkhara", "points": [)"
+                                           + points + "]}");
+    };
+    services.banner = [c](bool fa, QWidget* parent) {
+        auto* slot = new AppCampaignBanner(BannerPlacement::priceDetail, fa, std::make_shared<NoBanners>(), c.clock,
+                                           std::make_shared<StillTimers>(), parent);
+        slot->setDefaultBannerEnabled(true);
+        slot->model().setConnected(true);
+        slot->model().setWindowVisible(true);
+        return slot;
+    };
+    return services;
+}
+
+void settle(QWidget& outer, QSize size)
+{
+    outer.setAttribute(Qt::WA_DontShowOnScreen);
+    outer.resize(size);
+    outer.show();
+    for (int turn = 0; turn < 40; ++turn) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return MarketHistorySeries::decode(
-        R"({"asset": ")" + item.id() + R"(", "range": "1m", "unit": ")" +
-        (item.isIndex() ? "POINTS" : "IRT") + R"(", "interval": "daily",
-            "source": "nerkhara", "points": [)" +
-        points + "]}");
-  };
-  services.banner = [c](bool fa, QWidget *parent) {
-    auto *slot = new AppCampaignBanner(BannerPlacement::priceDetail, fa,
-                                       std::make_shared<NoBanners>(), c.clock,
-                                       std::make_shared<StillTimers>(), parent);
-    slot->setDefaultBannerEnabled(true);
-    slot->model().setConnected(true);
-    slot->model().setWindowVisible(true);
-    return slot;
-  };
-  return services;
 }
 
-void settle(QWidget &outer, QSize size) {
-  outer.setAttribute(Qt::WA_DontShowOnScreen);
-  outer.resize(size);
-  outer.show();
-  for (int turn = 0; turn < 40; ++turn) {
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+void favorites(AppState& state, std::initializer_list<const char*> ids)
+{
+    for (const MarketInstrument& item : std::vector<MarketInstrument>(state.marketFavorites().items))
+        state.toggleFavorite(item);
+    for (const char* id : ids) state.toggleFavorite(*MarketInstrument::fromID(id));
 }
 
-void favorites(AppState &state, std::initializer_list<const char *> ids) {
-  for (const MarketInstrument &item :
-       std::vector<MarketInstrument>(state.marketFavorites().items))
-    state.toggleFavorite(item);
-  for (const char *id : ids)
-    state.toggleFavorite(*MarketInstrument::fromID(id));
+std::unique_ptr<QWidget> pricesPage(const SceneContext& c, bool list, QSize size)
+{
+    auto outer = std::make_unique<QWidget>();
+    outer->setLocale(c.locale());
+    outer->setLayoutDirection(c.direction());
+    Sample& s = sample(c, *outer, list);
+    favorites(*s.state, {"USD", "EUR", "BTC", "GOLD18K", "EMAMI", "XAU", "IR-TEDPIX"});
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(false));
+    root->addLayer(new SceneryView(scene(Destination::prices, TirakTheme::iran), false));
+    root->addLayer(new PricesView(*s.state, services(c, s)));
+    root->resize(size);
+    settle(*outer, size);
+    return outer;
 }
 
-std::unique_ptr<QWidget> pricesPage(const SceneContext &c, bool list,
-                                    QSize size) {
-  auto outer = std::make_unique<QWidget>();
-  outer->setLocale(c.locale());
-  outer->setLayoutDirection(c.direction());
-  Sample &s = sample(c, *outer, list);
-  favorites(*s.state,
-            {"USD", "EUR", "BTC", "GOLD18K", "EMAMI", "XAU", "IR-TEDPIX"});
-  auto *root = new LayeredView(outer.get());
-  root->addLayer(new WorkspaceBackdrop(false));
-  root->addLayer(
-      new SceneryView(scene(Destination::prices, TirakTheme::iran), false));
-  root->addLayer(new PricesView(*s.state, services(c, s)));
-  root->resize(size);
-  settle(*outer, size);
-  return outer;
+std::unique_ptr<QWidget> panelFavorites(const SceneContext& c)
+{
+    auto outer = std::make_unique<QWidget>();
+    outer->setLocale(c.locale());
+    outer->setLayoutDirection(c.direction());
+    Sample& s = sample(c, *outer);
+    auto* root = new LayeredView(outer.get());
+    root->addLayer(new WorkspaceBackdrop(true));
+    auto* markets = new PopoverMarkets(c.persian(), true, 3, c.clock, *s.preferences, *s.appearance);
+    markets->setPrices(pricefixture::snapshots(c.now));
+    markets->setFavorites(
+        {*MarketInstrument::fromID("USD"), *MarketInstrument::fromID("EUR"), *MarketInstrument::fromID("BTC"),
+         *MarketInstrument::fromID("GOLD18K"), *MarketInstrument::fromID("EMAMI"), *MarketInstrument::fromID("XAU"),
+         *MarketInstrument::fromID("IR-TEDPIX"), *MarketInstrument::fromID("AAPL"), *MarketInstrument::fromID("CAD")});
+    root->addLayer(markets);
+    root->resize(520, 330);
+    settle(*outer, {520, 330});
+    return outer;
 }
 
-std::unique_ptr<QWidget> panelFavorites(const SceneContext &c) {
-  auto outer = std::make_unique<QWidget>();
-  outer->setLocale(c.locale());
-  outer->setLayoutDirection(c.direction());
-  Sample &s = sample(c, *outer);
-  auto *root = new LayeredView(outer.get());
-  root->addLayer(new WorkspaceBackdrop(true));
-  auto *markets = new PopoverMarkets(c.persian(), true, 3, c.clock,
-                                     *s.preferences, *s.appearance);
-  markets->setPrices(pricefixture::snapshots(c.now));
-  markets->setFavorites(
-      {*MarketInstrument::fromID("USD"), *MarketInstrument::fromID("EUR"),
-       *MarketInstrument::fromID("BTC"), *MarketInstrument::fromID("GOLD18K"),
-       *MarketInstrument::fromID("EMAMI"), *MarketInstrument::fromID("XAU"),
-       *MarketInstrument::fromID("IR-TEDPIX"),
-       *MarketInstrument::fromID("AAPL"), *MarketInstrument::fromID("CAD")});
-  root->addLayer(markets);
-  root->resize(520, 330);
-  settle(*outer, {520, 330});
-  return outer;
+std::unique_ptr<QWidget> detail(const SceneContext& c, const char* id, QSize size)
+{
+    auto holder = std::make_unique<QWidget>();
+    Sample& s = sample(c, *holder);
+    favorites(*s.state, {"USD"});
+    const MarketInstrument item = *MarketInstrument::fromID(id);
+    const PriceModel& prices = s.state->prices();
+    auto sheet = std::make_unique<MarketDetail>(
+        item, *s.state, MarketPriceDisplay::quote(item, prices.snapshot(), prices.fiat(), c.now, c.persian()),
+        prices.lastChecked(item), c.now, services(c, s), nullptr);
+    // The sample lives as long as the sheet.
+    QObject::connect(sheet.get(), &QObject::destroyed, [raw = holder.release()] { delete raw; });
+    settle(*sheet, size);
+    return sheet;
 }
 
-std::unique_ptr<QWidget> detail(const SceneContext &c, const char *id,
-                                QSize size) {
-  auto holder = std::make_unique<QWidget>();
-  Sample &s = sample(c, *holder);
-  favorites(*s.state, {"USD"});
-  const MarketInstrument item = *MarketInstrument::fromID(id);
-  const PriceModel &prices = s.state->prices();
-  auto sheet = std::make_unique<MarketDetail>(
-      item, *s.state,
-      MarketPriceDisplay::quote(item, prices.snapshot(), prices.fiat(), c.now,
-                                c.persian()),
-      prices.lastChecked(item), c.now, services(c, s), nullptr);
-  // The sample lives as long as the sheet.
-  QObject::connect(sheet.get(), &QObject::destroyed,
-                   [raw = holder.release()] { delete raw; });
-  settle(*sheet, size);
-  return sheet;
+std::unique_ptr<QWidget> shareSheet(const SceneContext& c)
+{
+    const MarketInstrument item = *MarketInstrument::fromID("USD");
+    const auto prices = pricefixture::snapshots(c.now);
+    auto content = MarketShareContent::make(
+        item, MarketPriceDisplay::quote(item, prices->crypto, prices->fiat, c.now, c.persian()), c.persian());
+    auto sheet = std::make_unique<MarketShareSheet>(*content, nullptr);
+    settle(*sheet, {590, 560});
+    return sheet;
 }
 
-std::unique_ptr<QWidget> shareSheet(const SceneContext &c) {
-  const MarketInstrument item = *MarketInstrument::fromID("USD");
-  const auto prices = pricefixture::snapshots(c.now);
-  auto content = MarketShareContent::make(
-      item,
-      MarketPriceDisplay::quote(item, prices->crypto, prices->fiat, c.now,
-                                c.persian()),
-      c.persian());
-  auto sheet = std::make_unique<MarketShareSheet>(*content, nullptr);
-  settle(*sheet, {590, 560});
-  return sheet;
-}
-
-const SceneRegistrar cardsPage{
-    {"prices-page-cards", {1000, 900}, [](const SceneContext &c) {
-       return pricesPage(c, false, {1000, 900});
-     }}};
-const SceneRegistrar listPage{
-    {"prices-page-list", {1000, 900}, [](const SceneContext &c) {
-       return pricesPage(c, true, {1000, 900});
-     }}};
-const SceneRegistrar narrowPage{
-    {"prices-page-narrow", {560, 760}, [](const SceneContext &c) {
-       return pricesPage(c, false, {560, 760});
-     }}};
-const SceneRegistrar panel{
-    {"prices-panel-favorites", {520, 330}, panelFavorites}};
-const SceneRegistrar dollarDetail{
-    {"prices-detail-usd", {440, 900}, [](const SceneContext &c) {
-       return detail(c, "USD", {440, 900});
-     }}};
-const SceneRegistrar indexDetail{
-    {"prices-detail-index", {440, 360}, [](const SceneContext &c) {
-       return detail(c, "IR-TEDPIX", {440, 360});
-     }}};
+const SceneRegistrar cardsPage{{"prices-page-cards", {1000, 900}, [](const SceneContext& c) {
+                                    return pricesPage(c, false, {1000, 900});
+                                }}};
+const SceneRegistrar listPage{{"prices-page-list", {1000, 900}, [](const SceneContext& c) {
+                                   return pricesPage(c, true, {1000, 900});
+                               }}};
+const SceneRegistrar narrowPage{{"prices-page-narrow", {560, 760}, [](const SceneContext& c) {
+                                     return pricesPage(c, false, {560, 760});
+                                 }}};
+const SceneRegistrar panel{{"prices-panel-favorites", {520, 330}, panelFavorites}};
+const SceneRegistrar dollarDetail{{"prices-detail-usd", {440, 900}, [](const SceneContext& c) {
+                                       return detail(c, "USD", {440, 900});
+                                   }}};
+const SceneRegistrar indexDetail{{"prices-detail-index", {440, 360}, [](const SceneContext& c) {
+                                      return detail(c, "IR-TEDPIX", {440, 360});
+                                  }}};
 const SceneRegistrar share{{"prices-share-sheet", {590, 560}, shareSheet}};
 
 } // namespace
