@@ -178,7 +178,7 @@ void favorites(AppState& state, std::initializer_list<const char*> ids)
     for (const char* id : ids) state.toggleFavorite(*MarketInstrument::fromID(id));
 }
 
-std::unique_ptr<QWidget> pricesPage(const SceneContext& c, bool list, QSize size)
+std::unique_ptr<QWidget> pricesPage(const SceneContext& c, bool list, QSize size, const QString& query = {})
 {
     auto outer = std::make_unique<QWidget>();
     outer->setLocale(c.locale());
@@ -188,7 +188,9 @@ std::unique_ptr<QWidget> pricesPage(const SceneContext& c, bool list, QSize size
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(false));
     root->addLayer(new SceneryView(scene(Destination::prices, TirakTheme::iran), false));
-    root->addLayer(new PricesView(*s.state, services(c, s)));
+    auto* page = new PricesView(*s.state, services(c, s));
+    page->setQuery(query);
+    root->addLayer(page);
     root->resize(size);
     settle(*outer, size);
     return outer;
@@ -250,6 +252,13 @@ const SceneRegistrar listPage{{"prices-page-list", {1000, 900}, [](const SceneCo
 const SceneRegistrar narrowPage{{"prices-page-narrow", {560, 760}, [](const SceneContext& c) {
                                      return pricesPage(c, false, {560, 760});
                                  }}};
+const SceneRegistrar searched{
+    {"prices-page-search", {1000, 620}, [](const SceneContext& c) {
+         return pricesPage(c, false, {1000, 620}, c.persian() ? QString::fromUtf8("طلا") : QStringLiteral("gold"));
+     }}};
+const SceneRegistrar nothingFound{{"prices-page-no-match", {1000, 420}, [](const SceneContext& c) {
+                                       return pricesPage(c, true, {1000, 420}, QStringLiteral("zzz"));
+                                   }}};
 const SceneRegistrar panel{{"prices-panel-favorites", {520, 330}, panelFavorites}};
 const SceneRegistrar dollarDetail{{"prices-detail-usd", {440, 900}, [](const SceneContext& c) {
                                        return detail(c, "USD", {440, 900});
