@@ -182,6 +182,15 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
 PricesView::~PricesView()
 {
     if (detail_) delete detail_.data();
+    // The children outlive this object's members: nothing they send may reach it any more.
+    results_->verticalScrollBar()->disconnect(this);
+    results_->viewport()->removeEventFilter(this);
+    search_->removeEventFilter(this);
+    search_->disconnect(this);
+    for (auto& [category, section] : sectionViews_) {
+        section.grid->disconnect(this);
+        section.list->disconnect(this);
+    }
 }
 
 QWidget* PricesView::buildTitleRow()
