@@ -92,4 +92,14 @@ std::vector<SetAsideFile> SetAsideFiles::take()
     return std::exchange(records(), {});
 }
 
+std::vector<SetAsideFile> SetAsideFiles::take(const fs::path& original)
+{
+    std::lock_guard lock(recordsMutex());
+    std::vector<SetAsideFile> taken;
+    std::vector<SetAsideFile> kept;
+    for (auto& file : records()) (file.original == original ? taken : kept).push_back(std::move(file));
+    records() = std::move(kept);
+    return taken;
+}
+
 } // namespace tirak

@@ -37,6 +37,9 @@ void report(SetAsideFile file);
 
 // The records not yet handed out, oldest first; each is handed out once.
 std::vector<SetAsideFile> take();
+// Only the records of one file, which the view that owns that file shows;
+// the others stay for whoever shows theirs.
+std::vector<SetAsideFile> take(const std::filesystem::path& original);
 
 } // namespace SetAsideFiles
 

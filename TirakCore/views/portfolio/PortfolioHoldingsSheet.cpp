@@ -2,6 +2,7 @@
 
 #include "TirakCore/market/MarketCategory.h"
 #include "TirakCore/portfolio/HoldingAmount.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
@@ -225,6 +226,15 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     wellRow->addWidget(well);
     column->addLayout(wellRow);
 
+    setAside_ = new QLabel(this);
+    setAside_->setObjectName(QStringLiteral("portfolio.setAside"));
+    setAside_->setTextFormat(Qt::PlainText);
+    setAside_->setWordWrap(true);
+    setAside_->setFont(TirakFonts::font(TextStyle::caption, fa));
+    setAside_->setContentsMargins(20, 0, 20, 10);
+    setAside_->hide();
+    column->addWidget(setAside_);
+
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
@@ -250,6 +260,19 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     });
     connect(&portfolio_, &PortfolioViewModel::changed, this, &PortfolioHoldingsSheet::holdingsChanged);
     rebuild();
+    showSetAsideFiles();
+}
+
+QString PortfolioHoldingsSheet::setAsideNotice() const { return setAside_->isHidden() ? QString() : setAside_->text(); }
+
+void PortfolioHoldingsSheet::showSetAsideFiles()
+{
+    const auto file = portfolio_.holdingsFile();
+    if (!file) return;
+    const auto kept = SetAsideFiles::take(*file);
+    if (kept.empty()) return;
+    setAside_->setText(QString::fromStdString(kept.back().message(fa_)));
+    setAside_->show();
 }
 
 std::vector<MarketInstrument> PortfolioHoldingsSheet::heldList() const
@@ -289,6 +312,8 @@ void PortfolioHoldingsSheet::setExpanded(std::optional<MarketInstrument> item)
 
 void PortfolioHoldingsSheet::holdingsChanged()
 {
+    // A save may have found the file unreadable and started a new one.
+    showSetAsideFiles();
     if (portfolio_.holdings() == shownHoldings_) return;
     shownHoldings_ = portfolio_.holdings();
     rebuild();
@@ -352,7 +377,10 @@ void PortfolioHoldingsSheet::rebuild()
             editor->setParent(content);
         else {
             editor = new PortfolioHoldingEditor(portfolio_, item, fa_, content);
-            connect(editor, &PortfolioHoldingEditor::saved, this, [this] { setExpanded(std::nullopt); });
+            connect(editor, &PortfolioHoldingEditor::saved, this, [this] {
+                showSetAsideFiles();
+                setExpanded(std::nullopt);
+            });
         }
         editor->show();
         editor_ = editor;

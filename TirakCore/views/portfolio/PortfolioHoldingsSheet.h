@@ -53,11 +53,15 @@ public:
     QLabel* noMatch() const;
     // The section headings shown, in order.
     QStringList sectionTitles() const;
+    // The note that an unreadable holdings file was kept aside; empty when there was none.
+    QString setAsideNotice() const;
 
 private:
     void rebuild();
     void holdingsChanged();
     void setExpanded(std::optional<MarketInstrument> item);
+    // Tells, once, that the holdings file could not be read and was kept aside.
+    void showSetAsideFiles();
 
     PortfolioViewModel& portfolio_;
     bool fa_;
@@ -68,6 +72,7 @@ private:
     QToolButton* clear_ = nullptr;
     QPushButton* done_ = nullptr;
     QScrollArea* list_ = nullptr;
+    QLabel* setAside_ = nullptr;
     QPointer<PortfolioHoldingEditor> editor_;
 };
 

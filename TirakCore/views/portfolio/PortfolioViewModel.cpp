@@ -39,6 +39,12 @@ std::optional<Decimal> PortfolioViewModel::amount(const MarketInstrument& item) 
     return found->second;
 }
 
+std::optional<std::filesystem::path> PortfolioViewModel::holdingsFile() const
+{
+    if (!model_) return std::nullopt;
+    return model_->store().file();
+}
+
 void PortfolioViewModel::save(const Decimal& amount, const MarketInstrument& item)
 {
     if (model_) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,9 @@ public:
     bool isLoadingHistory() const { return state_.isLoadingHistory; }
     // The held quantity of an instrument; none when it is not held.
     std::optional<Decimal> amount(const MarketInstrument& item) const;
+
+    // The holdings file behind the model; none for a fixed portfolio.
+    std::optional<std::filesystem::path> holdingsFile() const;
 
     // Stores a quantity; throws what the model throws (PortfolioStorageError).
     void save(const Decimal& amount, const MarketInstrument& item);

@@ -6,6 +6,7 @@
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
 
 #include "TirakCore/portfolio/PortfolioStorageError.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestValues.h"
 #include "TirakCore/views/testing/ViewTesting.h"
@@ -344,6 +345,44 @@ TEST_F(PortfolioHoldingsTest, SheetKeepsTheTypedQuantityWhenTheHoldingsChangeEls
     ASSERT_TRUE(sheet.editor());
     EXPECT_EQ(sheet.editor()->draft(), "42");
     EXPECT_EQ(sheet.heldList(), std::vector<MarketInstrument>{item("BTC")});
+}
+
+TEST_F(PortfolioHoldingsTest, SheetTellsOfAHoldingsFileKeptAside)
+{
+    const auto file = folder / "portfolio-holdings.json";
+    const auto keptCopies = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().starts_with("portfolio-holdings.json.unreadable-");
+        return count;
+    };
+    open({{item("USD"), dec("1")}});
+    SetAsideFiles::take(file);
+    // A newer version of the app rewrote the file meanwhile.
+    testing::writeFile(file, R"({"version":2,"positions":{}})");
+    {
+        PortfolioHoldingsSheet sheet(*portfolio, false);
+        EXPECT_EQ(sheet.setAsideNotice(), "");
+        sheet.row(item("EUR"))->click();
+        QTest::keyClicks(sheet.editor()->field(), "5");
+        sheet.editor()->saveButton()->click();
+        settle();
+        EXPECT_FALSE(sheet.expanded()) << "the save went through";
+        EXPECT_EQ(onDisk(), (PortfolioHoldings{{item("EUR"), dec("5")}}));
+        EXPECT_EQ(keptCopies(), 1) << "the other version's file is kept beside";
+        EXPECT_TRUE(sheet.setAsideNotice().contains("\"portfolio-holdings.json\" could not be read"))
+            << sheet.setAsideNotice().toStdString();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Unreadable at start: the next sheet tells it once.
+    testing::writeFile(file, "{ not json");
+    open();
+    PortfolioHoldingsSheet persian(*portfolio, true);
+    EXPECT_TRUE(persian.setAsideNotice().contains("portfolio-holdings.json")) << persian.setAsideNotice().toStdString();
+    EXPECT_EQ(keptCopies(), 2);
+    PortfolioHoldingsSheet again(*portfolio, true);
+    EXPECT_EQ(again.setAsideNotice(), "") << "told once";
 }
 
 TEST_F(PortfolioHoldingsTest, DoneClosesTheSheetWithoutWriting)
