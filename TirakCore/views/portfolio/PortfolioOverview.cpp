@@ -18,6 +18,7 @@
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
 
 #include <QBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -518,6 +519,16 @@ void PortfolioOverview::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+void PortfolioOverview::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Taken off the page (a search, another page): the card starts afresh when it returns.
+    // A window merely minimised or closed keeps it.
+    if (event->spontaneous() || !window()->isVisible()) return;
+    setCurrency(PortfolioCurrency::usd);
+    if (method_) method_->close();
 }
 
 void PortfolioOverview::paintEvent(QPaintEvent*)

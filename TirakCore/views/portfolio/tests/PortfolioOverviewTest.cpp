@@ -238,6 +238,21 @@ TEST_F(PortfolioOverviewTest, ButtonsOpenTheSheetAndTheMethodNote)
     EXPECT_TRUE(mentionsDeposits);
 }
 
+TEST_F(PortfolioOverviewTest, CardTakenOffThePageStartsAfresh)
+{
+    QWidget page;
+    auto view = card(valued("10", "1000000", "1", "1"), false);
+    view->setParent(&page);
+    page.show();
+    view->setCurrency(PortfolioCurrency::toman);
+    view->chart()->setSelection(portfolio->summary().points[0].date);
+    view->hide(); // the page drops it while the search has terms
+    view->show();
+    EXPECT_EQ(view->currency(), PortfolioCurrency::usd);
+    EXPECT_FALSE(view->inspectedDate());
+    EXPECT_EQ(view->findChild<SegmentedControl*>("portfolio.currency")->selected(), 0);
+}
+
 TEST_F(PortfolioOverviewTest, CardFollowsTheHoldings)
 {
     auto view = card(portfoliopreview::empty(), false);
