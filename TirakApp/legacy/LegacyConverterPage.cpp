@@ -39,6 +39,8 @@ LegacyConverterPage::LegacyConverterPage(LegacyWorkspace& workspace, QWidget* pa
     page->setSpacing(16);
     auto* pickers = new QFormLayout;
     pickers->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    pickers->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    pickers->setFormAlignment(Qt::AlignLeading | Qt::AlignTop);
     pickers->addRow(QString::fromUtf8(fa ? "تاریخ شمسی" : "Solar Hijri"), persian_);
     pickers->addRow(QString::fromUtf8(fa ? "تاریخ میلادی" : "Gregorian"), gregorian_);
     page->addLayout(pickers);

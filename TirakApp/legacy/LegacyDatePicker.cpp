@@ -55,7 +55,6 @@ LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
     row->addWidget(dayField_);
     row->addWidget(monthField_);
     row->addWidget(yearField_);
-    row->addStretch(1);
 
     connect(dayField_, &QSpinBox::valueChanged, this, &LegacyDatePicker::edited);
     connect(yearField_, &QSpinBox::valueChanged, this, &LegacyDatePicker::edited);

@@ -54,6 +54,11 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
+    QPalette hairline = line->palette();
+    QColor ink = TirakColors::line(AppColorScheme::isDark());
+    ink.setAlpha(90);
+    hairline.setColor(QPalette::WindowText, ink);
+    line->setPalette(hairline);
     return line;
 }
 
@@ -173,7 +178,8 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
 
     close_ = new QToolButton(card);
     close_->setObjectName(QStringLiteral("legacy.priceDetail.close"));
-    close_->setText(QStringLiteral("\u2715"));
+    close_->setText(QStringLiteral("\u00D7"));
+    close_->setFont(TirakFonts::font(20, QFont::Normal, fa));
     close_->setAutoRaise(true);
     close_->setAccessibleName(pick(fa, "بستن", "Close"));
     close_->setToolTip(close_->accessibleName());
@@ -188,6 +194,8 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     change_ = plainLabel(card);
     time_ = plainLabel(card);
     time_->setObjectName(QStringLiteral("legacy.priceDetail.time"));
+    // One line each, set at the reading start whatever script the text is in.
+    for (QLabel* line : {price_, secondary_, change_, time_}) line->setWordWrap(false);
     copy_ = new QPushButton(pick(fa, "کپی قیمت", "Copy price"), card);
     copy_->setObjectName(QStringLiteral("legacy.priceDetail.copy"));
     connect(copy_, &QPushButton::clicked, this, [this] {

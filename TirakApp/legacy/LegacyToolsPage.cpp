@@ -4,6 +4,8 @@
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/Digits.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace tirak {
@@ -135,6 +139,11 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    QPalette hairline = divider->palette();
+    QColor ink = TirakColors::line(AppColorScheme::isDark());
+    ink.setAlpha(90);
+    hairline.setColor(QPalette::WindowText, ink);
+    divider->setPalette(hairline);
     page->addWidget(divider);
 
     auto* tools = new QHBoxLayout;
@@ -147,6 +156,10 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
     noteBlock->addWidget(heading);
     note_->setObjectName(QStringLiteral("legacy.tools.note"));
     note_->setMinimumHeight(180);
+    // Persian notes start at the right.
+    QTextOption paragraphs = note_->document()->defaultTextOption();
+    paragraphs.setTextDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
+    note_->document()->setDefaultTextOption(paragraphs);
     note_->setPlainText(workspace_.note().text());
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { workspace_.note().setText(note_->toPlainText()); });
     // The other program (or the panel) may write the note meanwhile.

@@ -146,10 +146,15 @@ void LegacyWorkspace::rebuild()
     pickerRow->addWidget(label);
     pickerRow->addSpacing(8);
     picker_ = new QButtonGroup(body_);
+    // The page on show stands out like a selected segment.
+    const QString segmentLook = QStringLiteral(
+        "QPushButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
+        " border: 1px solid palette(highlight); border-radius: 4px; padding: 3px 10px; }");
     picker_->setExclusive(true);
     for (const Destination destination : allDestinations) {
         auto* button = new QPushButton(QString::fromStdString(title(destination, fa)), body_);
         button->setCheckable(true);
+        button->setStyleSheet(segmentLook);
         button->setObjectName(QStringLiteral("legacy.section.") +
                               QString::fromUtf8(rawValue(destination).data(), qsizetype(rawValue(destination).size())));
         picker_->addButton(button, int(destination));
