@@ -7,6 +7,7 @@
 #include "TirakWidgets/faces/board/BoardFace.h"
 #include "TirakWidgets/faces/calendar/CalendarFace.h"
 #include "TirakWidgets/configuration/ConfigurationIntents.h"
+#include "TirakWidgets/faces/prices/PriceKindFaces.h"
 #include "TirakWidgets/intents/WidgetIntents.h"
 #include "TirakWidgets/timelines/CalendarBoardTimeline.h"
 #include "TirakWidgets/timelines/ClockPriceTimeline.h"
@@ -98,14 +99,6 @@ std::vector<ConfigurationOption> availableOptions(bool fa)
 
 // ---- Face values -------------------------------------------------------------
 
-QString priceLine(const TirakEntry& entry, const MarketInstrument& instrument, Date at)
-{
-    const auto display = MarketPriceDisplay::quote(instrument, entry.market, entry.fiat, at, entry.persian);
-    return QStringLiteral("%1  %2").arg(QString::fromStdString(instrument.compactName(entry.persian)),
-                                        QStringLiteral("\u2066") + QString::fromStdString(display.primary)
-                                            + QStringLiteral("\u2069"));
-}
-
 QString dayLine(const TirakEntry& entry)
 {
     // Dates take Persian digits in Persian.
@@ -117,11 +110,6 @@ QString dayLine(const TirakEntry& entry)
     };
     return QStringLiteral("%1 %2 %3")
         .arg(number(entry.day.day()), QString::fromStdString(entry.day.monthName(entry.persian)), number(entry.day.year()));
-}
-
-QUrl priceURL(const MarketInstrument& instrument)
-{
-    return QUrl(QStringLiteral("lomarin://prices/") + QString::fromStdString(instrument.id()));
 }
 
 std::optional<bool> schemeOf(WidgetAppearance appearance)
@@ -276,15 +264,6 @@ private:
     TirakProvider provider_;
 };
 
-StandInFace priceFace(const QString& title, const TirakEntry& entry, const std::vector<MarketInstrument>& shown,
-                      const WidgetEnvironment& environment)
-{
-    StandInFace face = faceFor(title, entry, environment);
-    for (const auto& instrument : shown) face.lines << priceLine(entry, instrument, environment.now);
-    if (shown.size() == 1) face.link = priceURL(shown.front());
-    return face;
-}
-
 class AssetKind final : public CatalogKind {
 public:
     explicit AssetKind(std::shared_ptr<const WidgetWorld> world)
@@ -310,8 +289,8 @@ public:
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
-        const auto& entry = static_cast<const TirakEntry&>(base);
-        return priceFace(widgetGalleryText(*world_, name()), entry, {entry.instrument}, environment).paint(painter, environment);
+        return paintPriceKindFace(PriceFaceKind::single, painter, static_cast<const TirakEntry&>(base), environment,
+                                  surfacePreferences(*world_));
     }
 
 protected:
@@ -331,8 +310,9 @@ private:
 class ThreePriceKind final : public CatalogKind {
 public:
     ThreePriceKind(std::shared_ptr<const WidgetWorld> world, std::string_view kind, const char* name,
-                   const char* description, Families families)
+                   const char* description, Families families, PriceFaceKind face)
         : CatalogKind(world, kind, name, description, std::move(families))
+        , face_(face)
         , provider_(world)
     {
     }
@@ -363,9 +343,8 @@ public:
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
-        const auto& entry = static_cast<const TirakEntry&>(base);
-        return priceFace(widgetGalleryText(*world_, name()), entry, entry.selectedPrices, environment)
-            .paint(painter, environment);
+        return paintPriceKindFace(face_, painter, static_cast<const TirakEntry&>(base), environment,
+                                  surfacePreferences(*world_));
     }
 
 protected:
@@ -379,6 +358,7 @@ protected:
     }
 
 private:
+    PriceFaceKind face_;
     ThreePriceProvider provider_;
 };
 
@@ -412,14 +392,8 @@ public:
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
-        const auto& entry = static_cast<const TirakEntry&>(base);
-        StandInFace face = priceFace(widgetGalleryText(*world_, name()), entry, {entry.instrument}, environment);
-        const auto position = std::find(entry.selectedPrices.begin(), entry.selectedPrices.end(), entry.instrument);
-        face.lines << QStringLiteral("%1 / %2")
-                          .arg(position - entry.selectedPrices.begin() + 1)
-                          .arg(entry.selectedPrices.size());
-        face.buttons.emplace_back(QStringLiteral("\u2192"), NextWidgetPrice(entry).intent());
-        return face.paint(painter, environment);
+        return paintPriceKindFace(PriceFaceKind::rotating, painter, static_cast<const TirakEntry&>(base), environment,
+                                  surfacePreferences(*world_));
     }
 
 protected:
@@ -482,17 +456,8 @@ public:
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
-        const auto& entry = static_cast<const ClockPriceEntry&>(base);
-        StandInFace face = priceFace(widgetGalleryText(*world_, name()), entry.quote, entry.quote.selectedPrices, environment);
-        const Date clock = entry.usesScheduledTime ? entry.quote.when : environment.now;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count();
-        const QTimeZone zone(QByteArray::fromStdString(world_->zone().id));
-        face.lines.insert(1, QDateTime::fromMSecsSinceEpoch(ms, zone.isValid() ? zone : QTimeZone::utc())
-                                 .toString(QStringLiteral("HH:mm")));
-        const bool liveSeconds = analog_ && !entry.isPreview;
-        face.refresh = entry.usesScheduledTime ? LiveRefresh::none
-                                               : (liveSeconds ? LiveRefresh::everySecond : LiveRefresh::everyMinute);
-        return face.paint(painter, environment);
+        return paintClockKindFace(analog_ ? ClockStyle::analog : ClockStyle::digital, false, painter,
+                                  static_cast<const ClockPriceEntry&>(base), environment, *world_);
     }
 
 protected:
@@ -520,14 +485,14 @@ std::vector<std::unique_ptr<WidgetKind>> makeCatalogKinds(std::shared_ptr<const 
     kinds.push_back(std::make_unique<AssetKind>(world));
     kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::priceRows, "Price List",
                                                      "Three prices over rotating artwork from your Lomarin theme.",
-                                                     Families{small}));
+                                                     Families{small}, PriceFaceKind::rows));
     kinds.push_back(std::make_unique<RotatingKind>(world, std::move(rotations)));
     kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::prices, "Market Prices",
                                                      "Three market prices you choose for this widget.",
-                                                     Families{medium, large}));
+                                                     Families{medium, large}, PriceFaceKind::market));
     kinds.push_back(std::make_unique<ThreePriceKind>(world, TirakWidgetKind::combined, "Calendar and Markets",
                                                      "The Persian month and three market prices you choose.",
-                                                     Families{large}));
+                                                     Families{large}, PriceFaceKind::combined));
     kinds.push_back(std::make_unique<TirakKind>(world, TirakProvider::DataKind::board));
     kinds.push_back(std::make_unique<ClockKind>(world, false));
     kinds.push_back(std::make_unique<ClockKind>(world, true));

@@ -2,6 +2,7 @@
 
 #include "TirakWidgets/catalog/CatalogKinds.h"
 #include "TirakWidgets/intents/WidgetIntents.h"
+#include "TirakWidgets/legacy/LegacyKinds.h"
 
 #include <QThreadPool>
 
@@ -19,6 +20,7 @@ void TirakWidgetCatalog::build()
 {
     rotations_ = std::make_shared<PriceRotationStore>(world_);
     kinds_ = makeCatalogKinds(world_, rotations_);
+    legacyKinds_ = makeLegacyKinds(world_, rotations_);
 }
 
 void TirakWidgetCatalog::initialize(WidgetHostServices& host)
@@ -33,8 +35,9 @@ void TirakWidgetCatalog::initialize(WidgetHostServices& host)
 std::vector<const WidgetKind*> TirakWidgetCatalog::kinds() const
 {
     std::vector<const WidgetKind*> result;
-    if (host_ && host_->legacyWidgets()) return result;
-    for (const auto& kind : kinds_) result.push_back(kind.get());
+    // Never both sets: the legacy widgets share the configurable ones' kinds.
+    const bool legacy = host_ && host_->legacyWidgets();
+    for (const auto& kind : legacy ? legacyKinds_ : kinds_) result.push_back(kind.get());
     return result;
 }
 

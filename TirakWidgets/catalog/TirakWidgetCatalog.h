@@ -1,8 +1,7 @@
 #pragma once
 
 // The widget bundle: the nine configurable widgets in gallery order and their
-// two interactive intents. The legacy widget set is not offered yet, so in
-// the compatibility mode the bundle offers no widgets (never both sets).
+// two interactive intents, or, in the compatibility mode, the legacy set.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/timelines/RotatingPriceTimeline.h"
@@ -32,6 +31,7 @@ private:
     std::shared_ptr<WidgetWorld> world_;
     std::shared_ptr<PriceRotationStore> rotations_;
     std::vector<std::unique_ptr<WidgetKind>> kinds_;
+    std::vector<std::unique_ptr<WidgetKind>> legacyKinds_;
 };
 
 } // namespace tirak::widgets

@@ -1,4 +1,5 @@
 #include "TirakCore/tasks/TaskStore.h"
+#include "TirakCore/views/prices/PriceFixture.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakWidgets/host/WidgetHostController.h"
@@ -80,7 +81,7 @@ private:
     bool legacy_;
 };
 
-TEST(Catalog, OffersTheNineWidgetsInGalleryOrderAndNoneInTheLegacyMode)
+TEST(Catalog, OffersTheNineWidgetsInGalleryOrderAndTheLegacySetInTheLegacyMode)
 {
     TestWorld world;
     TirakWidgetCatalog catalog(world.world);
@@ -98,7 +99,15 @@ TEST(Catalog, OffersTheNineWidgetsInGalleryOrderAndNoneInTheLegacyMode)
     TirakWidgetCatalog legacy(world.world);
     FixedHost legacyHost(true);
     legacy.initialize(legacyHost);
-    EXPECT_TRUE(legacy.kinds().empty());
+    const auto legacyKinds = legacy.kinds();
+    ASSERT_EQ(legacyKinds.size(), gallery.size());
+    for (std::size_t i = 0; i < legacyKinds.size(); ++i) {
+        // The same kinds, so reloads by kind reach either set; nothing to configure.
+        EXPECT_EQ(legacyKinds[i]->description().kind, QString::fromLatin1(gallery[i].first));
+        EXPECT_EQ(legacyKinds[i]->description().families, gallery[i].second) << gallery[i].first;
+        EXPECT_TRUE(legacyKinds[i]->configurationSchema().parameters.empty()) << gallery[i].first;
+        EXPECT_NE(legacyKinds[i], kinds[i]);
+    }
 }
 
 TEST(Catalog, ConfigurationSchemasOfferTheOfferedInstrumentsAndFavouriteDefaults)
@@ -227,6 +236,107 @@ TEST_F(HostProgram, CalendarAndBoardFacesRenderWithTheirLinksAndForcedPaper)
         ASSERT_FALSE(list.isEmpty()) << c.kind;
         EXPECT_EQ(list.first().toObject().value(QStringLiteral("url")).toString(), QString::fromLatin1(c.url)) << c.kind;
     }
+}
+
+// With the fixture prices in the shared caches, every price and clock face
+// links its prices, and the rotating face carries the next-price intent.
+TEST_F(HostProgram, PriceFacesLinkTheirPricesInTheRegionFile)
+{
+    application();
+    const auto prices = pricefixture::snapshots();
+    const auto group = dir / "data" / "group.app.tirak.shared";
+    std::filesystem::create_directories(group);
+    std::ofstream(group / "markets.json") << prices->crypto.encode();
+    std::ofstream(group / "fiat-rates.json") << prices->fiat.encode();
+    std::filesystem::create_directories(dir / "config");
+
+    const struct {
+        const char* kind;
+        const char* family;
+        const char* config;
+        std::vector<QString> priceLinks;
+        bool nextPrice;
+    } cases[]{
+        {"app.tirak.widget.asset", "medium", R"({"asset": "BTC"})", {}, false},
+        {"app.tirak.widget.priceRows", "small", R"({"first": "USD", "second": "BTC", "third": "GOLD18K"})",
+         {QStringLiteral("lomarin://prices/USD"), QStringLiteral("lomarin://prices/BTC"), QStringLiteral("lomarin://prices/GOLD18K")},
+         false},
+        {"app.tirak.widget.rotatingPrice", "small", "{}", {}, true},
+        {"app.tirak.widget.prices", "medium", R"({"first": "EUR", "second": "BTC", "third": "XAU"})",
+         {QStringLiteral("lomarin://prices/EUR"), QStringLiteral("lomarin://prices/BTC"), QStringLiteral("lomarin://prices/XAU")},
+         false},
+        {"app.tirak.widget.prices", "large", R"({"first": "EUR", "second": "BTC", "third": "XAU"})",
+         {QStringLiteral("lomarin://prices/EUR"), QStringLiteral("lomarin://prices/BTC"), QStringLiteral("lomarin://prices/XAU")},
+         false},
+        {"app.tirak.widget.combined", "large", R"({"first": "USD", "second": "EUR", "third": "AED"})",
+         {QStringLiteral("lomarin://prices/USD"), QStringLiteral("lomarin://prices/EUR"), QStringLiteral("lomarin://prices/AED")},
+         false},
+        {"app.tirak.widget.analogClockPrices", "medium", R"({"prices": ["USD", "BTC"]})",
+         {QStringLiteral("lomarin://prices/USD"), QStringLiteral("lomarin://prices/BTC")}, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* scheme : {"light", "dark"}) {
+            const QString out = QString::fromStdString((dir / "face.png").string());
+            ASSERT_EQ(run({QStringLiteral("render"), QStringLiteral("--kind"), QString::fromLatin1(c.kind),
+                           QStringLiteral("--family"), QString::fromLatin1(c.family), QStringLiteral("--config"),
+                           QString::fromLatin1(c.config), QStringLiteral("--at"), QStringLiteral("2026-12-14T10:00:00Z"),
+                           QStringLiteral("--scheme"), QString::fromLatin1(scheme), QStringLiteral("--out"), out}),
+                      0)
+                << c.kind;
+            QFile file(regionFilePath(out));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const auto regions = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("regions")).toArray();
+            std::vector<QString> links;
+            bool next = false;
+            for (const auto& value : regions) {
+                const QJsonObject region = value.toObject();
+                const QString url = region.value(QStringLiteral("url")).toString();
+                if (url.startsWith(QStringLiteral("lomarin://prices/")) && region.value(QStringLiteral("identifier")).toString() != QStringLiteral("widget.url"))
+                    links.push_back(url);
+                if (region.value(QStringLiteral("intent")).toObject().value(QStringLiteral("name")).toString()
+                    == QStringLiteral("NextWidgetPrice")) {
+                    next = true;
+                    EXPECT_EQ(region.value(QStringLiteral("intent")).toObject().value(QStringLiteral("parameters")).toObject()
+                                  .value(QStringLiteral("prices")).toArray().size(),
+                              3);
+                }
+            }
+            EXPECT_EQ(links, c.priceLinks) << c.kind << " " << c.family;
+            EXPECT_EQ(next, c.nextPrice) << c.kind;
+            EXPECT_FALSE(QImage(out).isNull());
+        }
+    }
+}
+
+TEST_F(HostProgram, TheLegacyModeOffersAndRendersTheLegacySet)
+{
+    application();
+    QString listed;
+    ASSERT_EQ(run({QStringLiteral("list"), QStringLiteral("--legacy")}, &listed), 0);
+    for (const auto& [kind, families] : gallery) {
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(kind))) << kind;
+        for (const auto family : families) {
+            const QString out = QString::fromStdString((dir / "legacy.png").string());
+            ASSERT_EQ(run({QStringLiteral("render"), QStringLiteral("--legacy"), QStringLiteral("--kind"),
+                           QString::fromLatin1(kind), QStringLiteral("--family"), familyName(family), QStringLiteral("--at"),
+                           QStringLiteral("2026-05-12T06:30:00Z"), QStringLiteral("--out"), out}),
+                      0)
+                << kind;
+            EXPECT_EQ(QImage(out).size(), familySize(family)) << kind;
+        }
+    }
+    // The legacy set takes no configuration: a stored one changes nothing.
+    environment.insert(QStringLiteral("TIRAK_LEGACY"), QStringLiteral("1"));
+    const QString out = QString::fromStdString((dir / "legacy-asset.png").string());
+    ASSERT_EQ(run({QStringLiteral("render"), QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.asset"),
+                   QStringLiteral("--family"), QStringLiteral("small"), QStringLiteral("--at"),
+                   QStringLiteral("2026-05-12T06:30:00Z"), QStringLiteral("--out"), out}),
+              0);
+    QFile file(regionFilePath(out));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto regions = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("regions")).toArray();
+    ASSERT_FALSE(regions.isEmpty());
+    EXPECT_EQ(regions.first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("lomarin://prices/USD"));
 }
 
 // ---- Through the host's controller, in this process --------------------------

@@ -1,6 +1,6 @@
 #include "TirakWidgets/faces/clocks/ClockGeometry.h"
 
-#include "TirakWidgets/faces/prices/PriceFaceRules.h"
+#include "TirakWidgets/faces/chrome/Numeral.h"
 
 #include <QRegularExpression>
 
@@ -108,7 +108,7 @@ QString clockDateLabel(const CivilDay& day, bool persian)
 {
     const QString weekday = QString::fromStdString(day.weekdayName(persian));
     const QString month = QString::fromStdString(day.monthName(persian));
-    const QString number = widgetNumeral(day.day(), persian);
+    const QString number = face::numeral(day.day(), persian);
     if (persian) return weekday + QLatin1Char(' ') + number + QLatin1Char(' ') + month;
     return weekday + QStringLiteral(", ") + number + QLatin1Char(' ') + month;
 }

@@ -60,13 +60,13 @@ NextWidgetPrice nextPriceIntent(const TirakEntry& entry)
 
 QString rotationButtonText(const RotationPosition& position, bool persian)
 {
-    return widgetNumeral(position.position, persian) + QLatin1Char('/') + widgetNumeral(position.total, persian);
+    return face::numeral(position.position, persian) + QLatin1Char('/') + face::numeral(position.total, persian);
 }
 
 QString rotationAccessibilityValue(const RotationPosition& position, bool persian)
 {
-    return widgetNumeral(position.position, persian) + (persian ? QStringLiteral(" از ") : QStringLiteral(" of "))
-        + widgetNumeral(position.total, persian);
+    return face::numeral(position.position, persian) + (persian ? QStringLiteral(" از ") : QStringLiteral(" of "))
+        + face::numeral(position.total, persian);
 }
 
 bool showsInstrumentCode(const WidgetQuote& quote)
@@ -85,15 +85,6 @@ bool showsInstrumentCode(const WidgetQuote& quote)
 bool showsEstimateNote(const WidgetQuote& quote)
 {
     return quote.item.kind() == MarketInstrument::Kind::crypto && quote.price.primaryNote.has_value();
-}
-
-QString widgetNumeral(long long value, bool persian)
-{
-    QString text = QString::number(value);
-    if (!persian) return text;
-    for (QChar& c : text)
-        if (c.isDigit()) c = QChar(0x06F0 + c.digitValue());
-    return text;
 }
 
 } // namespace tirak::widgets

@@ -4,6 +4,7 @@
 // room for, the grid of tiles, the rotating face's position and button, and
 // the single-price face's code and estimate note.
 
+#include "TirakWidgets/faces/chrome/Numeral.h"
 #include "TirakWidgets/faces/quotes/WidgetQuote.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/intents/WidgetIntents.h"
@@ -54,8 +55,5 @@ QString rotationAccessibilityValue(const RotationPosition& position, bool persia
 bool showsInstrumentCode(const WidgetQuote& quote);
 // The coin estimate note: a crypto price that carries a primary note.
 bool showsEstimateNote(const WidgetQuote& quote);
-
-// Whole numbers in Persian or Latin digits, without grouping.
-QString widgetNumeral(long long value, bool persian);
 
 } // namespace tirak::widgets

@@ -163,16 +163,9 @@ TEST(SinglePriceFace, CodeAndEstimateNoteFollowTheInstrument)
 TEST(SinglePriceFace, NoCodeWhenTheIdIsTheName)
 {
     for (const auto& item : MarketInstrument::allCases()) {
-        if (item.id() == item.name(false)) EXPECT_FALSE(showsInstrumentCode({item, {}, false})) << item;
+        if (item.id() != item.name(false)) continue;
+        EXPECT_FALSE(showsInstrumentCode({item, {}, false})) << item;
     }
-}
-
-TEST(WidgetNumeral, WholeNumbersInEitherScriptWithoutGrouping)
-{
-    EXPECT_EQ(widgetNumeral(0, true), QStringLiteral("۰"));
-    EXPECT_EQ(widgetNumeral(1404, true), QStringLiteral("۱۴۰۴"));
-    EXPECT_EQ(widgetNumeral(12345, false), QStringLiteral("12345"));
-    EXPECT_EQ(widgetNumeral(-7, true), QStringLiteral("-۷"));
 }
 
 } // namespace
