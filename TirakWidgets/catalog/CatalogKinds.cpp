@@ -2,7 +2,6 @@
 
 #include "TirakCore/market/MarketPriceDisplay.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
-#include "TirakWidgets/catalog/StandInFace.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
 #include "TirakWidgets/faces/board/BoardFace.h"
 #include "TirakWidgets/faces/calendar/CalendarFace.h"
@@ -13,10 +12,7 @@
 #include "TirakWidgets/timelines/ClockPriceTimeline.h"
 #include "TirakWidgets/timelines/PriceProviders.h"
 
-#include <QDateTime>
 #include <QJsonArray>
-#include <QLocale>
-#include <QTimeZone>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -95,41 +91,6 @@ std::vector<ConfigurationOption> availableOptions(bool fa)
     std::vector<ConfigurationOption> options;
     for (const auto& choice : WidgetInstrumentChoice::available()) options.push_back(choiceOption(choice, fa));
     return options;
-}
-
-// ---- Face values -------------------------------------------------------------
-
-QString dayLine(const TirakEntry& entry)
-{
-    // Dates take Persian digits in Persian.
-    const QLocale locale(entry.persian ? QStringLiteral("fa_IR") : QStringLiteral("en_US"));
-    const auto number = [&](std::int64_t value) {
-        QString text = locale.toString(static_cast<qlonglong>(value));
-        text.remove(locale.groupSeparator());
-        return text;
-    };
-    return QStringLiteral("%1 %2 %3")
-        .arg(number(entry.day.day()), QString::fromStdString(entry.day.monthName(entry.persian)), number(entry.day.year()));
-}
-
-std::optional<bool> schemeOf(WidgetAppearance appearance)
-{
-    switch (appearance) {
-    case WidgetAppearance::system: return std::nullopt;
-    case WidgetAppearance::light: return false;
-    case WidgetAppearance::dark: return true;
-    }
-    return std::nullopt;
-}
-
-StandInFace faceFor(const QString& title, const TirakEntry& entry, const WidgetEnvironment& environment)
-{
-    StandInFace face;
-    face.title = title;
-    face.persian = entry.persian;
-    face.dark = schemeOf(entry.appearance);
-    face.lines << familyName(environment.family) << dayLine(entry);
-    return face;
 }
 
 // ---- Kinds -----------------------------------------------------------------

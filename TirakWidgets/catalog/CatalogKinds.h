@@ -1,8 +1,7 @@
 #pragma once
 
 // The nine configurable widgets in gallery order: their kinds, gallery texts,
-// sizes, configuration schemas, providers and faces (a stand-in where the
-// real face is not built yet).
+// sizes, configuration schemas, providers and faces.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/timelines/RotatingPriceTimeline.h"

@@ -4,6 +4,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/kit/TirakImages.h"
+#include "TirakWidgets/faces/calendar/CalendarFace.h"
 #include "TirakWidgets/faces/prices/PriceFaceRules.h"
 #include "TirakWidgets/faces/prices/PriceFaces.h"
 #include "TirakWidgets/faces/quotes/WidgetQuote.h"
@@ -244,11 +245,7 @@ QUrl legacyWidgetURL(LegacyKind kind, const TirakEntry& entry)
 {
     switch (kind) {
     case LegacyKind::calendar:
-    case LegacyKind::combined: {
-        const auto date = entry.day.gregorian();
-        return QUrl(QString::asprintf("lomarin://date/%04lld-%02lld-%02lld", static_cast<long long>(date.year),
-                                      static_cast<long long>(date.month), static_cast<long long>(date.day)));
-    }
+    case LegacyKind::combined: return face::dayURL(entry.day);
     case LegacyKind::rows:
     case LegacyKind::market: return pricesURL();
     case LegacyKind::board: return QUrl(QStringLiteral("lomarin://board"));

@@ -1,6 +1,7 @@
 #include "TirakWidgets/faces/prices/PriceFaces.h"
 
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakWidgets/faces/calendar/CalendarFace.h"
 #include "TirakWidgets/faces/chrome/WidgetChrome.h"
 #include "TirakWidgets/faces/prices/PriceFaceRules.h"
 
@@ -327,23 +328,12 @@ std::vector<ClickRegion> paintMarketFace(QPainter& painter, const QRectF& rect, 
 
 // ---- Calendar and markets ----------------------------------------------------------------
 
-double combinedCalendarHeight(const TirakEntry& entry)
-{
-    constexpr double titleHeight = 22;
-    return titleHeight + 6 + entry.day.monthWeekCount() * 26 + 17;
-}
-
 std::vector<ClickRegion> paintCombinedFace(QPainter& painter, const QRectF& rect, const TirakEntry& entry,
                                            const PriceFaceContext& context, const CombinedCalendar& calendar)
 {
-    const auto gregorian = entry.day.gregorian();
-    std::vector<ClickRegion> regions{wholeWidget(
-        rect, QUrl(QString::asprintf("lomarin://date/%04lld-%02lld-%02lld", static_cast<long long>(gregorian.year),
-                                     static_cast<long long>(gregorian.month), static_cast<long long>(gregorian.day))))};
-    const double calendarHeight = std::min(combinedCalendarHeight(entry), rect.height());
+    std::vector<ClickRegion> regions{wholeWidget(rect, face::dayURL(entry.day))};
+    const double calendarHeight = calendar ? std::min(calendar(painter, rect, entry, regions), rect.height()) : 0;
     const QRectF month(rect.left(), rect.top(), rect.width(), calendarHeight);
-    if (calendar)
-        for (auto& region : calendar(painter, month, entry)) regions.push_back(region);
 
     const QFont dayFont = nameFont(12, QFont::Medium, entry.persian);
     const double dayTop = month.bottom() + 6;

@@ -44,11 +44,11 @@ std::vector<ClickRegion> paintRotatingPriceFace(QPainter& painter, const QRectF&
 std::vector<ClickRegion> paintMarketFace(QPainter& painter, const QRectF& rect, const TirakEntry& entry,
                                          const PriceFaceContext& context);
 
-// The calendar part of the combined face, drawn by the calendar faces into
-// the rectangle given; returns the regions of its days.
-using CombinedCalendar = std::function<std::vector<ClickRegion>(QPainter&, const QRectF&, const TirakEntry&)>;
-// The height the calendar part needs for the entry's month.
-double combinedCalendarHeight(const TirakEntry& entry);
+// The calendar part of the combined face (month title and grid), drawn at
+// the top of the rectangle given; adds the regions of its days and returns
+// the height it took.
+using CombinedCalendar
+    = std::function<double(QPainter&, const QRectF&, const TirakEntry&, std::vector<ClickRegion>& regions)>;
 std::vector<ClickRegion> paintCombinedFace(QPainter& painter, const QRectF& rect, const TirakEntry& entry,
                                            const PriceFaceContext& context, const CombinedCalendar& calendar);
 

@@ -1,7 +1,8 @@
 #include "TirakWidgets/faces/prices/PriceKindFaces.h"
 
 #include "TirakWidgets/faces/prices/PriceFaces.h"
-#include "TirakWidgets/legacy/LegacyWidgetFace.h"
+#include "TirakWidgets/faces/calendar/CalendarFace.h"
+#include "TirakWidgets/faces/kit/FaceLayout.h"
 
 #include <QPainter>
 
@@ -11,6 +12,37 @@ SurfacePreferences surfacePreferences(const WidgetWorld& world)
 {
     return {TirakAppearance::theme(*world.defaults), world.simpleWidgets()};
 }
+
+namespace {
+
+// The month title over the month grid (weeks × 26 + 17 high) of the calendar face.
+CombinedCalendar combinedCalendar(const QuoteStyle& style)
+{
+    return [style](QPainter& painter, const QRectF& rect, const TirakEntry& entry, std::vector<ClickRegion>& regions) {
+        const face::FaceContext context = style.context(WidgetFamily::systemLarge);
+        const double gridHeight = entry.day.monthWeekCount() * 26 + 17;
+        const face::NodePtr month = face::vstack(
+            face::HAlign::leading, 6,
+            {face::monthTitle(entry, context, false),
+             face::frame(face::monthGrid(entry, context, face::sharedOccasions(), false, false),
+                         {.maxWidth = face::unbounded, .minHeight = gridHeight, .maxHeight = gridHeight})});
+        const QSizeF size = month->measure(face::Proposal{rect.width(), std::nullopt});
+        face::FacePlan plan;
+        plan.size = QSizeF(rect.width(), size.height());
+        face::layoutInto(plan, month, QRectF(QPointF(), plan.size), context.direction());
+        painter.save();
+        painter.translate(rect.topLeft());
+        face::paintPlan(painter, plan);
+        painter.restore();
+        for (auto region : plan.regions) {
+            region.rect.translate(rect.topLeft());
+            regions.push_back(std::move(region));
+        }
+        return plan.size.height();
+    };
+}
+
+} // namespace
 
 FaceResult paintPriceKindFace(PriceFaceKind kind, QPainter& painter, const TirakEntry& entry,
                               const WidgetEnvironment& environment, const SurfacePreferences& preferences)
@@ -44,12 +76,7 @@ FaceResult paintPriceKindFace(PriceFaceKind kind, QPainter& painter, const Tirak
         case PriceFaceKind::rows: return paintSmallPriceRowsFace(p, inner, entry, context);
         case PriceFaceKind::rotating: return paintRotatingPriceFace(p, inner, entry, context);
         case PriceFaceKind::market: return paintMarketFace(p, inner, entry, context);
-        case PriceFaceKind::combined:
-            return paintCombinedFace(p, inner, entry, context,
-                                     [&](QPainter& q, const QRectF& month, const TirakEntry& shown) {
-                                         paintLegacyMonth(q, month, shown, WidgetFamily::systemLarge, style.dark);
-                                         return std::vector<ClickRegion>{};
-                                     });
+        case PriceFaceKind::combined: return paintCombinedFace(p, inner, entry, context, combinedCalendar(style));
         }
         return std::vector<ClickRegion>{};
     };
