@@ -134,7 +134,10 @@ std::vector<ClickRegion> paintSmallPriceRowsFace(QPainter& painter, const QRectF
 {
     std::vector<ClickRegion> regions{wholeWidget(rect, pricesURL())};
     const auto items = cappedPrices(entry.selectedPrices, context.family);
-    if (items.empty()) return regions;
+    if (items.empty()) {
+        regions.push_back(paintEmptyFavoritePrices(painter, rect, context));
+        return regions;
+    }
     const double height = rect.height() / static_cast<double>(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QRectF row(rect.left(), rect.top() + height * static_cast<double>(i), rect.width(), height);
@@ -310,7 +313,10 @@ std::vector<ClickRegion> paintMarketFace(QPainter& painter, const QRectF& rect, 
     const QRectF inner = rect.adjusted(8, 8, -8, -8);
     const auto items = cappedPrices(entry.selectedPrices, context.family);
     if (context.family == WidgetFamily::systemLarge) {
-        if (items.empty()) return regions;
+        if (items.empty()) {
+            regions.push_back(paintEmptyFavoritePrices(painter, inner, context));
+            return regions;
+        }
         const double spacing = 6;
         // Row cards share the height, as tall as an inline quote needs at most.
         const double available = (inner.height() - spacing * static_cast<double>(items.size() - 1)) / items.size();

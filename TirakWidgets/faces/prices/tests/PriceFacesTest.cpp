@@ -110,29 +110,23 @@ TEST_F(PriceFaces, GridTilesFollowTheWritingDirection)
     }
 }
 
-TEST_F(PriceFaces, AnEmptySelectionShowsTheHintInEveryFamilyOfTheGrids)
+TEST_F(PriceFaces, AnEmptySelectionShowsTheHintInEveryFamily)
 {
-    const struct {
-        PriceFaceKind kind;
-        WidgetFamily family;
-        bool hint;
-    } cases[]{
-        {PriceFaceKind::market, WidgetFamily::systemMedium, true},
-        {PriceFaceKind::combined, WidgetFamily::systemLarge, true},
-        {PriceFaceKind::market, WidgetFamily::systemLarge, false}, // row cards: only the brand tab
-        {PriceFaceKind::rows, WidgetFamily::systemSmall, false},
+    const std::pair<PriceFaceKind, WidgetFamily> faces[]{
+        {PriceFaceKind::market, WidgetFamily::systemMedium},
+        {PriceFaceKind::market, WidgetFamily::systemLarge},
+        {PriceFaceKind::combined, WidgetFamily::systemLarge},
+        {PriceFaceKind::rows, WidgetFamily::systemSmall},
     };
-    for (const auto& c : cases) {
-        const auto face = render(c.kind, entry(true, {}), c.family);
+    for (const auto& [kind, family] : faces) {
+        const auto face = render(kind, entry(true, {}), family);
         const auto hint = std::find_if(face.regions.begin(), face.regions.end(), [](const ClickRegion& region) {
             return region.identifier == QStringLiteral("widget.prices.empty");
         });
-        EXPECT_EQ(hint != face.regions.end(), c.hint) << static_cast<int>(c.kind);
-        if (hint != face.regions.end()) {
-            EXPECT_EQ(hint->url.toString(), QStringLiteral("lomarin://prices"));
-            EXPECT_EQ(hint->accessibilityText, chooseFavoritesText(true));
-        }
-        EXPECT_TRUE(priceRegions(face).empty() || priceRegions(face).size() == 1);
+        ASSERT_NE(hint, face.regions.end()) << static_cast<int>(kind) << " " << familyName(family).toStdString();
+        EXPECT_EQ(hint->url.toString(), QStringLiteral("lomarin://prices"));
+        EXPECT_EQ(hint->accessibilityText, chooseFavoritesText(true));
+        EXPECT_TRUE(priceRegions(face).empty());
     }
 }
 
