@@ -128,7 +128,7 @@ void paintDigitalDeviceClock(QPainter& painter, const QRectF& space, std::option
     drawCentredLine(painter, square.center(), 0.84 * s, time, timeFont, 0.55, primary(context));
     drawCentredLine(painter, square.topLeft() + QPointF(0.5 * s, 0.79 * s), 0.8 * s,
                     clock::clockDateLabel(day, context.persian), dayFont(std::min(0.082 * s, 10.5), context.persian),
-                    0.76, primary(context));
+                    0.6, primary(context)); // shrinks past 0.76 rather than cut the month's name
 }
 
 void paintAnalogDeviceClock(QPainter& painter, const QRectF& space, std::optional<Date> date, const CivilDay& day,
