@@ -14,12 +14,73 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tirak {
+namespace {
+
+// A small on/off switch with its label after it, in the reading direction.
+class SmallSwitch : public QCheckBox {
+public:
+    SmallSwitch(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {trackWidth + gap + metrics.horizontalAdvance(text()) + 2, qMax(trackHeight, metrics.height()) + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = SurfaceLook::current().dark;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const qreal top = (height() - trackHeight) / 2.0;
+        const QRectF track(rtl ? width() - trackWidth : 0, top, trackWidth, trackHeight);
+        QColor off = TirakColors::muted(dark);
+        off.setAlphaF(0.35);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? TirakColors::jade(dark) : off);
+        painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
+        const qreal knob = trackHeight - 4;
+        // The knob sits at the trailing end when on.
+        const bool atRight = isChecked() != rtl;
+        const QRectF knobRect(atRight ? track.right() - 2 - knob : track.left() + 2, top + 2, knob, knob);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(knobRect);
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(TirakColors::jade(dark), 1));
+            painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), trackHeight / 2.0 + 1.5,
+                                    trackHeight / 2.0 + 1.5);
+        }
+        painter.setPen(TirakColors::ink(dark));
+        const QRectF label = rtl ? QRectF(0, 0, width() - trackWidth - gap, height())
+                                 : QRectF(trackWidth + gap, 0, width() - trackWidth - gap, height());
+        painter.drawText(label, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter |
+                                    Qt::TextSingleLine,
+                         text());
+    }
+
+private:
+    static constexpr int trackWidth = 28;
+    static constexpr int trackHeight = 16;
+    static constexpr int gap = 8;
+};
+
+} // namespace
 
 TaskEditor::TaskEditor(AppState& state, const BoardTask& card, bool compact, std::function<void()> close,
                        QWidget* parent)
@@ -46,10 +107,10 @@ TaskEditor::TaskEditor(AppState& state, const BoardTask& card, bool compact, std
     tirakFont(title_, TextStyle::body, fa);
     stack->addWidget(title_);
 
-    hasDate_ = new QCheckBox(fa ? QStringLiteral("موعد خورشیدی") : QStringLiteral("Persian due date"), this);
+    hasDate_ = new SmallSwitch(fa ? QStringLiteral("موعد خورشیدی") : QStringLiteral("Persian due date"), this);
     hasDate_->setObjectName(QStringLiteral("board.editor.hasDate"));
     tirakFont(hasDate_, TextStyle::body, fa);
-    stack->addWidget(hasDate_);
+    stack->addWidget(hasDate_, 0, Qt::AlignLeading);
 
     dateBox_ = new QWidget(this);
     auto* dateStack = new QVBoxLayout(dateBox_);

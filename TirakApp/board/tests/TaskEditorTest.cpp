@@ -57,8 +57,11 @@ TEST_P(TaskEditorTest, OpensOnTheTaskAndSavesTitleAndDueDay)
     // The panel shows the editor in place of the lanes.
     EXPECT_EQ(kanban.lane(TaskColumn::todo)->isVisible(), !compact());
 
-    // Turning the switch on offers the calendar's selected day.
-    editor->dateSwitch()->setChecked(true);
+    // Turning the switch on (a click on its label) offers the calendar's selected day.
+    const QWidget* sw = editor->dateSwitch();
+    QTest::mouseClick(editor->dateSwitch(), Qt::LeftButton, Qt::NoModifier, QPoint(sw->width() - 4, sw->height() / 2));
+    EXPECT_TRUE(editor->dateSwitch()->isChecked());
+    EXPECT_FALSE(editor->dateFields()->isHidden());
     EXPECT_EQ(editor->dateFields()->year(), QStringLiteral("1405"));
     EXPECT_EQ(editor->dateFields()->month(), QStringLiteral("3"));
     EXPECT_EQ(editor->dateFields()->day(), QStringLiteral("6"));

@@ -142,7 +142,7 @@ void settle(const SceneContext& c, QWidget& outer, QSize size)
         QApplication::processEvents();
 }
 
-std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size)
+std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size, bool editing = false)
 {
     auto outer = std::make_unique<QWidget>();
     AppState& state = sampleState(c, *outer);
@@ -157,6 +157,11 @@ std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size)
     if (!compact)
         board->setComposing(TaskColumn::done);
     settle(c, *outer, size);
+    // The panel shows the editor in place of the lanes.
+    if (editing) {
+        board->setEditing(state.tasks().front());
+        settle(c, *outer, size);
+    }
     return outer;
 }
 
@@ -210,6 +215,8 @@ const SceneRegistrar wideBoard{
     {"board", {960, 640}, [](const SceneContext& c) { return kanban(c, false, {960, 640}); }}};
 const SceneRegistrar compactBoard{
     {"board-compact", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}); }}};
+const SceneRegistrar compactEditing{
+    {"board-compact-editing", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}, true); }}};
 const SceneRegistrar editorScene{{"board-editor", {378, 330}, [](const SceneContext& c) { return editor(c); }}};
 const SceneRegistrar wideCards{{"board-cards", {420, 500}, [](const SceneContext& c) { return cards(c, false); }}};
 const SceneRegistrar compactCards{
