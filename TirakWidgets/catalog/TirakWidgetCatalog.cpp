@@ -14,7 +14,12 @@ TirakWidgetCatalog::TirakWidgetCatalog(std::shared_ptr<WidgetWorld> world)
     if (world_) build();
 }
 
-TirakWidgetCatalog::~TirakWidgetCatalog() = default;
+TirakWidgetCatalog::~TirakWidgetCatalog()
+{
+    // The providers and intents still running use the kinds, the world and
+    // the rotations: they finish (each bounded by its time-outs) before those go.
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 void TirakWidgetCatalog::build()
 {
