@@ -18,7 +18,9 @@ TirakWidgetCatalog::~TirakWidgetCatalog()
 {
     // The providers and intents still running use the kinds, the world and
     // the rotations: they finish (each bounded by its time-outs) before those go.
-    QThreadPool::globalInstance()->waitForDone();
+    // After the application is gone there is no pool, and nothing running.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->waitForDone();
 }
 
 void TirakWidgetCatalog::build()
