@@ -58,6 +58,8 @@ public:
     const std::vector<PersonalCalendar>& calendars() const { return calendars_; }
     CalendarAccess status() const { return status_; }
     bool hasFullAccess() const { return status_ == CalendarAccess::fullAccess; }
+    // The access the store grants now, which may have changed since the last refresh.
+    CalendarAccess storeAccess() const { return deps_.store->access(); }
     const std::set<std::string>& selected() const { return selected_; }
     // None until built, and while a changed choice, zone or access is rebuilding.
     const std::optional<EventDayIndex>& dayIndex() const { return dayIndex_; }

@@ -99,6 +99,7 @@ public:
     PersonalCalendars& calendars() const { return *calendars_; }
     WidgetReloads* widgets() const { return deps_.widgets.get(); }
     TaskBoardStore& taskStore() const { return *deps_.tasks; }
+    const std::shared_ptr<AppClock>& clock() const { return deps_.clock; }
 
     // Installed by the windows and the delegate; each may be empty.
     std::function<void()> showWindow;

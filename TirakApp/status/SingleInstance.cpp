@@ -34,6 +34,8 @@ bool SingleInstance::claim()
 void SingleInstance::setReady()
 {
     ready_ = true;
+    if (std::exchange(activationWaiting_, false))
+        Q_EMIT activationRequested();
     const QStringList links = std::exchange(waiting_, {});
     for (const QString& link : links)
         Q_EMIT linkReceived(link);
@@ -75,6 +77,27 @@ int SingleInstance::handOver(const QString& link, const QString& service)
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
     return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+}
+
+int SingleInstance::activate(const QString& service)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return 1;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interfaceName), QStringLiteral("Activate"));
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
+    return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+}
+
+void SingleInstance::Activate()
+{
+    if (!ready_) {
+        activationWaiting_ = true;
+        return;
+    }
+    Q_EMIT activationRequested();
 }
 
 void SingleInstance::receive(const QString& link)

@@ -42,21 +42,26 @@ public:
     // Hands the link to the running instance: 0 when it took it, 1 when it
     // refused it or could not be reached.
     static int handOver(const QString& link, const QString& service = QString::fromLatin1(defaultService));
+    // A start without a link: the running instance brings its window forward.
+    static int activate(const QString& service = QString::fromLatin1(defaultService));
 
     // A link handed on here, from another process or the command line.
     void receive(const QString& link);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Open(const QString& url);
+    Q_SCRIPTABLE void Activate();
 
 Q_SIGNALS:
     void linkReceived(const QString& link);
+    void activationRequested();
 
 private:
     QString service_;
     bool primary_ = false;
     bool ready_ = false;
     QStringList waiting_;
+    bool activationWaiting_ = false;
 };
 
 } // namespace tirak

@@ -48,7 +48,9 @@ QCoreApplication& testApplication()
     static int argc = 1;
     static char name[] = "tirak-tests";
     static char* argv[] = {name, nullptr};
-    static auto* application = new QCoreApplication(argc, argv);
+    // A view test may have made its QApplication first.
+    static QCoreApplication* application =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *application;
 }
 

@@ -1,0 +1,285 @@
+#include "TirakApp/shell/PopoverShell.h"
+#include "TirakApp/shell/StatusMenuPanel.h"
+#include "TirakApp/status/DayBoundary.h"
+#include "TirakApp/status/StatusController.h"
+#include "TirakApp/testing/AppStateFixture.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The views' QApplication comes before the state's fixture asks for an application.
+struct ViewsApplication {
+    ViewsApplication() { viewtesting::application(); }
+};
+
+struct ControllerFixture : ViewsApplication, testing::AppStateFixture {
+    ControllerFixture() : state(make()) {}
+
+    StatusController& controller(StatusController::Options options = {})
+    {
+        options.trayItem = false;
+        options.watchSystem = false;
+        options.applyColorMode = [] {};
+        options.reportActivity = [this](bool active) { reports.push_back(active); };
+        options.applicationPreferences = appPreferences;
+        options.reloadAllWidgets = [](std::function<void(bool)> done) { done(true); };
+        options.makePanelContent = [](AppState& s) {
+            return new PopoverShell(s, PopoverShell::Options{.campaignBanner = false});
+        };
+        if (!options.trayAnchor) {
+            options.trayAnchor = [] {
+                const QRect screen = QGuiApplication::primaryScreen()->geometry();
+                return QRect(screen.center().x(), screen.top(), 24, 24);
+            };
+        }
+        made = std::make_unique<StatusController>(state, std::move(options));
+        return *made;
+    }
+
+    ~ControllerFixture() { made.reset(); }
+
+    AppState& state;
+    std::shared_ptr<Preferences> appPreferences = std::make_shared<Preferences>(folder / "app.json");
+    std::vector<bool> reports;
+    std::unique_ptr<StatusController> made;
+};
+
+CivilDay day(std::int64_t y, std::int64_t m, std::int64_t d)
+{
+    return *CivilDay::validated(y, m, d);
+}
+
+// The fixture's clock stands at 23:30 on 30 Esfand 1403 in Tehran.
+TEST(StatusController, DateRollsOverAfterEachSystemNotice)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ControllerFixture&)> change;
+        std::function<void(StatusController&)> notice;
+        CivilDay expected;
+    };
+    const Case cases[] = {
+        {"wake after midnight", [](ControllerFixture& f) { f.clock->advance(1h); },
+         [](StatusController& c) { c.wakeNotice(); }, day(1404, 1, 1)},
+        {"clock set forward", [](ControllerFixture& f) { f.clock->advance(48h); },
+         [](StatusController& c) { c.dayNotice(false); }, day(1404, 1, 2)},
+        // 20:00 UTC is 23:30 in Tehran but 13:00 the same day in Denver, and
+        // 09:00 the next morning in Auckland.
+        {"zone moved east", [](ControllerFixture& f) { f.clock->setZone(TimeZoneID{"Pacific/Auckland"}); },
+         [](StatusController& c) { c.dayNotice(false); }, day(1404, 1, 1)},
+        {"activation", [](ControllerFixture& f) { f.clock->advance(31min); },
+         [](StatusController& c) { c.dayNotice(true); }, day(1404, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        StatusController& controller = f.controller();
+        controller.start();
+        ASSERT_EQ(f.state.today(), day(1403, 12, 30));
+        ASSERT_TRUE(f.state.language().isEmpty());
+        EXPECT_TRUE(controller.title().title.startsWith(QStringLiteral("پنجشنبه ۳۰ اسفند ۱۴۰۳")))
+            << controller.title().title.toStdString();
+
+        c.change(f);
+        c.notice(controller);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.today() == c.expected; }, 1000));
+        EXPECT_EQ(controller.title().title, StatusTitle::dateText(c.expected, true));
+        // Aimed at the end of the new day in the zone now in force.
+        EXPECT_EQ(controller.dayBoundary().boundary(), c.expected.interval(f.clock->zone()).end);
+    }
+}
+
+TEST(StatusController, TimerRollsTheDateOverAtMidnightOfTheZone)
+{
+    for (const char* zone : {"Asia/Tehran", "America/Denver"}) {
+        SCOPED_TRACE(zone);
+        ControllerFixture f;
+        f.clock->setZone(TimeZoneID{zone});
+        const CivilDay before = CivilDay::from(f.clock->now(), f.clock->zone());
+        const Date midnight = before.interval(f.clock->zone()).end;
+        f.clock->setNow(midnight - 300ms);
+        f.state.checkDay();
+        StatusController& controller = f.controller();
+        controller.start();
+        ASSERT_TRUE(controller.dayBoundary().isArmed());
+        ASSERT_EQ(controller.dayBoundary().boundary(), midnight);
+        f.clock->setNow(midnight + 1ms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.today() != before; }, 1000));
+        EXPECT_EQ(f.state.today(), CivilDay::from(midnight, f.clock->zone()));
+    }
+}
+
+TEST(StatusController, TrayTextsFollowTheLanguage)
+{
+    ControllerFixture f;
+    StatusController& controller = f.controller();
+    controller.start();
+    // Before the choice: Persian date, English name.
+    EXPECT_EQ(controller.title().toolTip.left(8), QStringLiteral("Lomarin!"));
+
+    f.state.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.title().title.startsWith(u"Thursday"); }, 1000));
+    EXPECT_EQ(controller.title().title, QStringLiteral("Thursday 30 Esfand 1403"));
+    EXPECT_EQ(controller.title().toolTip, QStringLiteral("Lomarin! \u00b7 March 20, 2025"));
+
+    f.state.setLanguage(QStringLiteral("fa"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.title().title.startsWith(u"پنجشنبه"); }, 1000));
+    EXPECT_EQ(controller.title().accessibleName, QStringLiteral("لومارین! \u00b7 پنجشنبه ۳۰ اسفند ۱۴۰۳"));
+    EXPECT_TRUE(controller.title().toolTip.startsWith(QStringLiteral("لومارین! \u00b7 ")));
+}
+
+TEST(StatusController, HourlyMovesRotateThenTheDateReturns)
+{
+    ControllerFixture f;
+    StatusController::Options options;
+    options.moveShownFor = 40ms;
+    StatusController& controller = f.controller(options);
+    controller.start();
+    f.state.setLanguage(QStringLiteral("en"));
+    QTest::qWait(1);
+
+    const StatusPriceChange btc(HourlyPriceMove{CryptoAsset::btc, Decimal(2)});
+    const StatusPriceChange eth(HourlyPriceMove{CryptoAsset::eth, Decimal(-3)});
+    std::vector<QString> seen;
+    controller.showHourlyMoves({btc, eth});
+    ASSERT_TRUE(controller.activeMove());
+    EXPECT_EQ(*controller.activeMove(), btc);
+    EXPECT_TRUE(controller.title().toolTip.endsWith(QStringLiteral(" \u00b7 One-hour change")));
+    EXPECT_TRUE(controller.title().toolTip.startsWith(QStringLiteral("Thursday 30 Esfand 1403 \u00b7 ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.activeMove() == eth; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.activeMove(); }, 2000));
+    EXPECT_EQ(controller.title().title, QStringLiteral("Thursday 30 Esfand 1403"));
+
+    // A new list starts over at once; sleep ends the rotation and shows the date.
+    controller.showHourlyMoves({btc, eth});
+    controller.showHourlyMoves({eth});
+    EXPECT_EQ(controller.activeMove(), eth);
+    controller.sleepNotice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.activeMove(); }, 1000));
+    EXPECT_FALSE(controller.isRotating());
+    controller.showHourlyMoves({});
+    EXPECT_FALSE(controller.activeMove());
+}
+
+TEST(StatusController, PanelLimits)
+{
+    struct Case {
+        QRect anchor;
+        QRect visible;
+        QSize expected;
+    };
+    // A top bar 25 high over a 1440 x 900 screen.
+    const QRect screen(0, 25, 1440, 875);
+    const Case cases[] = {
+        {QRect(1339, 0, 2, 25), screen, {440, 668}},   // 100 from the right edge
+        {QRect(719, 0, 2, 25), screen, {520, 668}},    // in the middle
+        {QRect(99, 0, 2, 25), QRect(0, 25, 400, 875), {388, 668}},
+        {QRect(719, 0, 2, 25), QRect(0, 25, 1440, 400), {520, 394}},
+        // A bottom bar: the room is above the icon.
+        {QRect(719, 875, 2, 25), QRect(0, 0, 1440, 875), {520, 668}},
+        {QRect(719, 475, 2, 25), QRect(0, 0, 1440, 475), {520, 469}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.anchor.x()));
+        EXPECT_EQ(StatusController::panelLimits(c.anchor, c.visible), c.expected);
+    }
+}
+
+TEST(StatusController, ClickOpensThePanelWhichFollowsTheTabAndClickClosesIt)
+{
+    ControllerFixture f;
+    StatusController& controller = f.controller();
+    controller.start();
+    f.state.setLanguage(QStringLiteral("en"));
+    QTest::qWait(1);
+
+    controller.toggle();
+    StatusMenuPanel& panel = controller.menuPanel();
+    ASSERT_TRUE(panel.isOpen());
+    ASSERT_TRUE(qobject_cast<PopoverShell*>(panel.content()));
+    const int width = f.state.menuPanelSize().width();
+    EXPECT_EQ(panel.size(), QSize(width, f.state.menuPanelHeight()));
+
+    f.state.setMenuTab(MenuTab::note);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.height() == std::min(300, f.state.menuPanelSize().height()); },
+                                1000));
+    EXPECT_EQ(panel.width(), width);
+
+    // A page asks to close the panel; the next click opens it again.
+    f.state.dismissMenu();
+    EXPECT_FALSE(panel.isOpen());
+    controller.toggle();
+    EXPECT_TRUE(panel.isOpen());
+    controller.toggle();
+    EXPECT_FALSE(panel.isOpen());
+}
+
+TEST(StatusController, CompatibilityModeClickBringsTheWindowForward)
+{
+    ControllerFixture f;
+    StatusController::Options options;
+    options.legacy = true;
+    StatusController& controller = f.controller(options);
+    controller.start();
+    int shown = 0;
+    f.state.showWindow = [&] { ++shown; };
+    controller.toggle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(controller.menuPanel().isOpen());
+}
+
+TEST(StatusController, ActivationSettlesBeforeItIsReported)
+{
+    ControllerFixture f;
+    StatusController& controller = f.controller();
+    controller.start();
+    ASSERT_EQ(f.reports, std::vector<bool>{true});
+    const int readsBefore = f.board->reads;
+
+    // Focus moving between our windows flips the state back and forth.
+    for (bool active : {false, true, false, true, false})
+        controller.activationChanged(active);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.reports.size() == 2; }, 2000));
+    EXPECT_EQ(f.reports, (std::vector<bool>{true, false}));
+
+    controller.activationChanged(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.reports.size() == 3; }, 2000));
+    EXPECT_EQ(f.reports.back(), true);
+    // Becoming active checks the day and reads the board again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.board->reads > readsBefore; }, 1000));
+}
+
+TEST(StatusController, NewBuildResetsWidgetsOnceAndShutdownStopsEverything)
+{
+    ControllerFixture f;
+    StatusController::Options options;
+    options.build = "42";
+    StatusController& controller = f.controller(options);
+    controller.start();
+    EXPECT_EQ(f.appPreferences->string(WidgetResetAfterUpdate::key), "42");
+    EXPECT_TRUE(controller.dayBoundary().isArmed());
+
+    controller.toggle();
+    ASSERT_TRUE(controller.menuPanel().isOpen());
+    controller.shutdown();
+    EXPECT_FALSE(controller.menuPanel().isOpen());
+    EXPECT_FALSE(controller.dayBoundary().isArmed());
+    EXPECT_EQ(f.reports.back(), false);
+    // Notices after the end change nothing.
+    f.clock->advance(24h);
+    controller.wakeNotice();
+    QTest::qWait(20);
+    EXPECT_EQ(f.state.today(), day(1403, 12, 30));
+}
+
+} // namespace
+} // namespace tirak
