@@ -1,15 +1,20 @@
 #include "BuildInfo.h"
-#include "TirakApp/shell/MainWindow.h"
+#include "TirakApp/entry/DesktopApplication.h"
+#include "TirakApp/entry/EntryArguments.h"
 #include "TirakApp/shell/QuitOnSignal.h"
 #include "TirakApp/state/AppState.h"
+#include "TirakApp/status/SingleInstance.h"
+#include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
-#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -17,21 +22,59 @@ int main(int argc, char** argv)
     // Both are settled before anything touches the shared storage.
     tirak::setProcessRole(tirak::ProcessRole::application);
     tirak::Preferences::setProgramName("lomarin");
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "lomarin " << tirak::build::version << " (" << tirak::build::buildNumber << ")\n";
-            return 0;
-        }
+
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const char* legacyVariable = std::getenv("TIRAK_LEGACY");
+    const auto arguments = tirak::EntryArguments::parse(rawArguments, QString::fromLocal8Bit(legacyVariable ? legacyVariable : ""));
+    if (arguments.version) {
+        std::cout << "lomarin " << tirak::build::version << " (" << tirak::build::buildNumber << ")\n";
+        return 0;
     }
+    if (arguments.help) {
+        std::cout << tirak::EntryArguments::usage().toStdString();
+        return 0;
+    }
+    if (arguments.refused) {
+        std::cerr << "lomarin: not a lomarin: or tirak: link: " << arguments.refused->toStdString() << '\n'
+                  << tirak::EntryArguments::usage().toStdString();
+        return 2;
+    }
+
     tirak::preferXWaylandForThePanel();
     QApplication app(argc, argv);
-    QApplication::setApplicationName("lomarin");
+    QApplication::setApplicationName(QStringLiteral("lomarin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lomarin!"));
+    QApplication::setDesktopFileName(QStringLiteral("lomarin"));
     tirak::quitOnTerminationSignals();
-    tirak::TirakFonts::registerFonts();
-    tirak::AppearanceSettings::instance().applyToApplication();
 
-    tirak::AppState state(tirak::AppState::Dependencies::production(false));
-    tirak::MainWindow window(state);
-    window.show();
+    // One application per session: a later start hands over its link and ends.
+    tirak::SingleInstance instance;
+    if (!instance.claim())
+        return arguments.link ? tirak::SingleInstance::handOver(*arguments.link) : tirak::SingleInstance::activate();
+
+    tirak::TirakFonts::registerFonts();
+    const bool legacy = tirak::useCompatibilityMode(arguments.legacy, QSystemTrayIcon::isSystemTrayAvailable());
+    // The old single appearance flag becomes two; nothing changes once moved.
+    if (!legacy)
+        tirak::TirakAppearance::migratePriceCardPreference(tirak::SharedSpace::defaults());
+
+    tirak::AppState state(tirak::AppState::Dependencies::production(legacy));
+    tirak::DesktopApplication::Options options;
+    options.legacy = legacy;
+    options.controller.build = tirak::build::buildNumber;
+    tirak::DesktopApplication desktop(state, options);
+    QObject::connect(&instance, &tirak::SingleInstance::linkReceived, &desktop, &tirak::DesktopApplication::open);
+    QObject::connect(&instance, &tirak::SingleInstance::activationRequested, &desktop,
+                     &tirak::DesktopApplication::activate);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &desktop,
+                     [&desktop] { desktop.controller().shutdown(); });
+    desktop.start();
+
+    // A link of this start is opened once start-up has finished.
+    if (arguments.link)
+        instance.receive(*arguments.link);
+    QTimer::singleShot(0, &instance, &tirak::SingleInstance::setReady);
     return app.exec();
 }

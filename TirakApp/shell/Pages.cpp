@@ -8,6 +8,7 @@
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/note/QuickNoteView.h"
 #include "TirakApp/pricepages/PricesView.h"
+#include "TirakApp/settings/ToolsPage.h"
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/Headings.h"
@@ -46,7 +47,7 @@ QWidget* pricesPage(AppState& state)
     return page;
 }
 QWidget* converterPage(AppState& state) { return new ConverterPage(state); }
-QWidget* toolsPage(AppState& state) { return new HeadingPage(pageTitle(Destination::tools, state.fa()), false); }
+QWidget* toolsPage(AppState& state) { return new ToolsPage(state); }
 
 } // namespace
 

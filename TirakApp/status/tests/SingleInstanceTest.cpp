@@ -43,6 +43,36 @@ TIRAK_CHILD_ROLE("second-start")
     return link ? SingleInstance::handOver(*link, service) : 2;
 }
 
+TIRAK_CHILD_ROLE("bare-start")
+{
+    int argc = 1;
+    char name[] = "bare";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(QString::fromStdString(args.at(0)));
+    if (instance.claim())
+        return 3;
+    return SingleInstance::activate(QString::fromStdString(args.at(0)));
+}
+
+TEST(SingleInstance, StartWithoutALinkBringsTheFirstForwardOnceReady)
+{
+    application();
+    const QString service = uniqueService("bare");
+    SingleInstance first(service);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    // Asked before start-up has finished: kept for later.
+    first.Activate();
+    EXPECT_EQ(activated.count(), 0);
+    first.setReady();
+    EXPECT_EQ(activated.count(), 1);
+
+    auto second = testing::ChildProcess::start("bare-start", {service.toStdString()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activated.count() == 2; }, 20'000));
+    EXPECT_EQ(second.wait(), 0);
+}
+
 TEST(SingleInstance, SecondStartHandsItsLinkToTheFirstAndExits)
 {
     application();

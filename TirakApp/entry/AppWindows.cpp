@@ -1,0 +1,18 @@
+#include "TirakApp/entry/AppWindows.h"
+
+#include "TirakApp/shell/MainWindow.h"
+
+namespace tirak {
+
+AppWindow makeMainWindow(AppState& state)
+{
+    auto* window = new MainWindow(state);
+    return {window, [window] { return window->root()->currentPage(); }};
+}
+
+AppWindow makeCompatibilityWindow(AppState& state)
+{
+    return makeMainWindow(state);
+}
+
+} // namespace tirak

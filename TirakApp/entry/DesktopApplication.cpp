@@ -1,0 +1,68 @@
+#include "TirakApp/entry/DesktopApplication.h"
+
+#include "TirakApp/commands/TirakCommands.h"
+#include "TirakApp/shell/StatusMenuPanel.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/LaunchOverlay.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace tirak {
+
+DesktopApplication::DesktopApplication(AppState& state, Options options, QObject* parent)
+    : QObject(parent)
+    , state_(state)
+    , options_(std::move(options))
+{
+    options_.controller.legacy = options_.legacy;
+    window_ = options_.legacy ? makeCompatibilityWindow(state_) : makeMainWindow(state_);
+    commands_ = std::make_unique<TirakCommands>(state_, *window_.window, window_.currentPage);
+    controller_ = std::make_unique<StatusController>(state_, options_.controller);
+    connect(controller_.get(), &StatusController::openWindowRequested, this, &DesktopApplication::activate);
+    connect(controller_.get(), &StatusController::quitRequested, this, [this] { commands_->quit(); });
+    state_.activateApplication = [window = QPointer<QMainWindow>(window_.window)] {
+        if (window)
+            window->activateWindow();
+    };
+}
+
+DesktopApplication::~DesktopApplication()
+{
+    controller_->shutdown();
+    state_.activateApplication = nullptr;
+    controller_.reset();
+    commands_.reset();
+    delete window_.window;
+}
+
+void DesktopApplication::start()
+{
+    controller_->start();
+    // With a tray item the application lives on when its window closes; without
+    // one, closing the window is the only way to end it.
+    QApplication::setQuitOnLastWindowClosed(controller_->trayIcon() == nullptr);
+    window_.window->show();
+    if (!options_.legacy && options_.launchAnimation) {
+        overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion, [] {});
+        overlay_->show();
+    }
+}
+
+void DesktopApplication::open(const QString& link)
+{
+    if (overlay_)
+        delete overlay_.data();
+    state_.open(link);
+}
+
+void DesktopApplication::activate()
+{
+    if (overlay_)
+        delete overlay_.data();
+    if (state_.showWindow)
+        state_.showWindow();
+}
+
+} // namespace tirak

@@ -1,0 +1,54 @@
+#pragma once
+
+// The running application: the state's window, its menu commands, the
+// controller with the tray item and the panel, the launch animation, and
+// where the links and activations of later starts go.
+
+#include "TirakApp/entry/AppWindows.h"
+#include "TirakApp/status/StatusController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace tirak {
+
+class AppState;
+class TirakCommands;
+
+class DesktopApplication : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool legacy = false;
+        // The short animation over the main window at start (full application only).
+        bool launchAnimation = true;
+        StatusController::Options controller;
+    };
+
+    DesktopApplication(AppState& state, Options options, QObject* parent = nullptr);
+    ~DesktopApplication() override;
+
+    // Starts the controller and shows the window.
+    void start();
+    // A link of our schemes: the launch animation ends at once and the link is routed.
+    void open(const QString& link);
+    // Another start without a link: the window comes forward.
+    void activate();
+
+    QMainWindow* window() const { return window_.window; }
+    StatusController& controller() const { return *controller_; }
+    TirakCommands& commands() const { return *commands_; }
+    QWidget* launchOverlay() const { return overlay_; }
+
+private:
+    AppState& state_;
+    Options options_;
+    AppWindow window_;
+    std::unique_ptr<StatusController> controller_;
+    std::unique_ptr<TirakCommands> commands_;
+    QPointer<QWidget> overlay_;
+};
+
+} // namespace tirak

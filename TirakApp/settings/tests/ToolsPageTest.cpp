@@ -1,0 +1,160 @@
+#include "TirakApp/settings/ToolsPage.h"
+#include "TirakApp/testing/AppStateFixture.h"
+#include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/views/kit/AppearanceControls.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tirak {
+namespace {
+
+struct ViewsApplication {
+    ViewsApplication() { viewtesting::application(); }
+};
+
+struct PageFixture : ViewsApplication, testing::AppStateFixture {
+    PageFixture() : state(make()) {}
+
+    ToolsPage& page()
+    {
+        ToolsPage::Options options;
+        options.reloadWidgets = [this] { ++widgetReloads; };
+        options.openLink = [this](const QString& link) { opened.push_back(link); };
+        options.supportButton = false;
+        made = std::make_unique<ToolsPage>(state, options);
+        made->resize(700, 900);
+        made->show();
+        return *made;
+    }
+
+    PersonalCalendar calendar(const char* id, const char* title)
+    {
+        return PersonalCalendar{id, title, CalendarColor{0.2, 0.4, 0.9}, folder / (std::string(id) + ".ics")};
+    }
+
+    QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : made->calendarSection()->findChildren<QLabel*>())
+            if (label->isVisibleTo(made.get()))
+                texts << label->text();
+        for (QPushButton* button : made->calendarSection()->findChildren<QPushButton*>())
+            if (button->isVisibleTo(made.get()))
+                texts << button->text();
+        return texts;
+    }
+
+    ~PageFixture() { made.reset(); }
+
+    AppState& state;
+    int widgetReloads = 0;
+    std::vector<QString> opened;
+    std::unique_ptr<ToolsPage> made;
+};
+
+TEST(ToolsPage, AppearanceAndLanguageWriteThroughToTheStore)
+{
+    PageFixture f;
+    ToolsPage& page = f.page();
+
+    page.appearance()->simpleAppSwitch()->click();
+    EXPECT_EQ(f.preferences->boolValue(std::string(TirakAppearance::simpleAppKey)), true);
+    page.appearance()->simpleWidgetsSwitch()->click();
+    EXPECT_EQ(f.preferences->boolValue(std::string(TirakAppearance::simpleWidgetsKey)), true);
+    EXPECT_EQ(f.widgetReloads, 1);
+    page.appearance()->themePicker()->setCurrentIndex(2);
+    EXPECT_EQ(f.widgetReloads, 2);
+    EXPECT_TRUE(f.preferences->string(std::string(TirakAppearance::themeKey)));
+
+    // Each language in its own script; no choice shows none.
+    QComboBox* language = page.languagePicker();
+    EXPECT_EQ(language->currentIndex(), -1);
+    EXPECT_EQ(language->itemText(0), QStringLiteral("فارسی"));
+    EXPECT_EQ(language->itemText(1), QStringLiteral("English"));
+    Q_EMIT language->activated(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.language() == QLatin1String("en"); }, 1000));
+    EXPECT_EQ(f.preferences->string("language"), "en");
+    EXPECT_EQ(f.widgets->calls.back(), "*");
+}
+
+TEST(ToolsPage, CalendarSectionFollowsAccessAndSwitchesWriteTheSelection)
+{
+    PageFixture f;
+    f.state.setLanguage(QStringLiteral("en"));
+    ToolsPage& page = f.page();
+    EXPECT_TRUE(f.visibleTexts().contains(QStringLiteral("Personal events")));
+    EXPECT_TRUE(f.visibleTexts().contains(QStringLiteral("Connect Calendars")));
+    EXPECT_TRUE(page.calendarSection()->findChildren<QCheckBox*>().isEmpty());
+
+    // Granted, nothing to show.
+    f.state.calendars().connectCalendars();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.calendars().hasFullAccess(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.visibleTexts().contains(QStringLiteral("No calendars available")); },
+                                2000));
+
+    // Two calendars: a switch each, and each switch adds and removes its id.
+    {
+        std::lock_guard lock(f.events->mutex);
+        f.events->calendarList = {f.calendar("home", "Home"), f.calendar("work", "<b>Work</b>")};
+    }
+    f.state.calendars().refresh(false);
+    QCheckBox* home = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            home = page.calendarSection()->findChild<QCheckBox*>(ToolsPage::calendarSwitchName("home"));
+            return home && home->isVisibleTo(&page);
+        },
+        2000));
+    QCheckBox* work = page.calendarSection()->findChild<QCheckBox*>(ToolsPage::calendarSwitchName("work"));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->text(), QStringLiteral("<b>Work</b>"));
+    EXPECT_FALSE(f.visibleTexts().contains(QStringLiteral("No calendars available")));
+
+    const bool homeWasOn = home->isChecked();
+    home->click();
+    const auto stored = [&] { return f.preferences->stringList(PersonalCalendars::selectionKey).value_or(std::vector<std::string>{}); };
+    const auto contains = [&](const char* id) {
+        const auto list = stored();
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    EXPECT_EQ(contains("home"), !homeWasOn);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            home = page.calendarSection()->findChild<QCheckBox*>(ToolsPage::calendarSwitchName("home"));
+            return home && home->isVisibleTo(&page) && home->isChecked() == !homeWasOn;
+        },
+        2000));
+    home->click();
+    EXPECT_EQ(contains("home"), homeWasOn);
+}
+
+TEST(ToolsPage, FailedConnectShowsItsMessageAndSourcesFoldOut)
+{
+    PageFixture f;
+    f.events->requestFailure = "The calendar folder cannot be read.";
+    ToolsPage& page = f.page();
+    f.state.calendars().connectCalendars();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.visibleTexts().contains(QStringLiteral("The calendar folder cannot be read.")); }, 2000));
+
+    EXPECT_FALSE(page.sourcesBody()->isVisibleTo(&page));
+    page.sourcesToggle()->click();
+    EXPECT_TRUE(page.sourcesBody()->isVisibleTo(&page));
+    auto* link = page.sourcesBody()->findChild<QPushButton*>(QStringLiteral("settings.sources.link"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->text(), QStringLiteral("University of Tehran Calendar Center"));
+    link->click();
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], QString::fromLatin1(ToolsPage::calendarCentre));
+}
+
+} // namespace
+} // namespace tirak
