@@ -76,5 +76,8 @@ int main(int argc, char** argv)
     if (arguments.link)
         instance.receive(*arguments.link);
     QTimer::singleShot(0, &instance, &tirak::SingleInstance::setReady);
+    // The start-up benchmark measures up to here.
+    if (qEnvironmentVariableIntValue("TIRAK_EXIT_WHEN_READY") == 1)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

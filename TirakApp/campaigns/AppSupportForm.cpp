@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -294,6 +296,12 @@ AppSupportForm::AppSupportForm(std::shared_ptr<SupportForm> form, std::function<
     message_->viewport()->setAutoFillBackground(false);
     message_->setTabChangesFocus(true);
     tirakFont(message_, TextStyle::body, fa);
+    // The text of a Persian message starts at the right, also while it is empty.
+    message_->setLayoutDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
+    QTextOption messageOption = message_->document()->defaultTextOption();
+    messageOption.setTextDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
+    messageOption.setAlignment(fa ? Qt::AlignRight : Qt::AlignLeft);
+    message_->document()->setDefaultTextOption(messageOption);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { edited(); });
     fieldsLayout->addWidget(field(fa ? QStringLiteral(u"پیام") : QStringLiteral("Message"), message_, {}));
     fieldsLayout->addStretch(1);

@@ -59,7 +59,9 @@ void ScenicHeading::paintEvent(QPaintEvent*)
     painter.setFont(headingFont());
     const SurfaceLook look = SurfaceLook::current();
     const QRect area = rect().adjusted(0, 0, 0, -1);
-    const int flags = Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine;
+    // The painter does not mirror a leading alignment: right to left is said outright.
+    const int leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const int flags = Qt::AlignVCenter | leading | Qt::TextSingleLine;
     const QString shown = QFontMetrics(painter.font()).elidedText(text_, Qt::ElideRight, area.width());
     if (look.plainHeading()) {
         painter.setPen(TirakColors::ink(look.dark));

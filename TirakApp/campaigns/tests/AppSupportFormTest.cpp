@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,27 @@ TEST_F(AppSupportFormTest, SendButtonFollowsTheContentAndTheOutcome)
     EXPECT_TRUE(submit(view)->isEnabled());
     EXPECT_EQ(submit(view)->text(), "Send message");
     EXPECT_FALSE(closed);
+}
+
+TEST_F(AppSupportFormTest, PersianMessageStartsAtTheRight)
+{
+    for (const bool persian : {true, false}) {
+        AppSupportForm view(SupportForm::make(persian, sender()), [] {});
+        view.resize(AppSupportForm::preferredSize);
+        view.show();
+        auto* message = view.findChild<QPlainTextEdit*>("support.message");
+        ASSERT_TRUE(message);
+        // Empty, the caret already waits on the reader's side.
+        const int width = message->viewport()->width();
+        const QRect caret = message->cursorRect();
+        if (persian)
+            EXPECT_GT(caret.x(), width / 2) << "caret at " << caret.x() << " of " << width;
+        else
+            EXPECT_LT(caret.x(), width / 2);
+        message->setPlainText(persian ? QStringLiteral("سلام") : QStringLiteral("Hi"));
+        const QTextOption option = message->document()->defaultTextOption();
+        EXPECT_EQ(option.alignment() & Qt::AlignHorizontal_Mask, persian ? Qt::AlignRight : Qt::AlignLeft);
+    }
 }
 
 TEST_F(AppSupportFormTest, FormClosedDuringASendComesBackWithItsOutcome)

@@ -53,7 +53,7 @@ struct CommandsFixture : ViewsApplication, testing::AppStateFixture {
         state.showWindow = [this] { ++shown; };
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     void press(Command command)

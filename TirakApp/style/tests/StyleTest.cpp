@@ -185,6 +185,39 @@ TEST(PageHeading, WhiteWithShadowOverSceneryInkWhenPlain)
     EXPECT_LT(ink.lightness(), 60) << "ink text, no white";
 }
 
+TEST(PageHeading, StartsAtTheReadersSide)
+{
+    viewtesting::application();
+    // Plain ink on paper: the columns the dark text reaches.
+    SurfaceLook plain;
+    plain.simpleApp = true;
+    SurfaceLook::setOverride(plain);
+    const auto extent = [](Qt::LayoutDirection direction, const QString& title) {
+        PageHeading heading(title);
+        heading.setLayoutDirection(direction);
+        const QImage image = viewtesting::render(heading, {400, 44});
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.lightness() < 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return std::pair(left, right);
+    };
+    const auto [englishLeft, englishRight] = extent(Qt::LeftToRight, QStringLiteral("Tasks"));
+    const auto [persianLeft, persianRight] = extent(Qt::RightToLeft, QStringLiteral("کارها"));
+    SurfaceLook::setOverride(std::nullopt);
+    EXPECT_LT(englishLeft, 10);
+    EXPECT_LT(englishRight, 200);
+    EXPECT_GT(persianRight, 390);
+    EXPECT_GT(persianLeft, 200);
+}
+
 TEST(PageHeading, ShowsItsTitleVerbatim)
 {
     viewtesting::application();
