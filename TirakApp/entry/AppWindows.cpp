@@ -1,5 +1,6 @@
 #include "TirakApp/entry/AppWindows.h"
 
+#include "TirakApp/legacy/LegacyWindow.h"
 #include "TirakApp/shell/MainWindow.h"
 
 namespace tirak {
@@ -12,7 +13,8 @@ AppWindow makeMainWindow(AppState& state)
 
 AppWindow makeCompatibilityWindow(AppState& state)
 {
-    return makeMainWindow(state);
+    auto* window = new LegacyWindow(state);
+    return {window, [window] { return window->workspace()->currentPage(); }};
 }
 
 } // namespace tirak

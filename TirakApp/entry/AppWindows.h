@@ -1,9 +1,7 @@
 #pragma once
 
 // The window each form of the application shows: the main window in the full
-// application, and in the compatibility mode the window of that mode. The
-// compatibility window is made in one place only, so the workspace of that
-// mode plugs in here.
+// application, the legacy workspace's window in the compatibility mode.
 
 #include <QMainWindow>
 
@@ -20,7 +18,6 @@ struct AppWindow {
 };
 
 AppWindow makeMainWindow(AppState& state);
-// Until its own workspace exists, the compatibility mode shows the main window.
 AppWindow makeCompatibilityWindow(AppState& state);
 
 } // namespace tirak
