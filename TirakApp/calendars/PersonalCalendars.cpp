@@ -209,6 +209,30 @@ void PersonalCalendars::connectCalendars()
     if (failure) setError(QString::fromStdString(*failure));
 }
 
+void PersonalCalendars::addSources(const std::vector<std::filesystem::path>& paths)
+{
+    if (paths.empty()) return;
+    setError({});
+    std::set<std::string> before;
+    if (deps_.store->access() == CalendarAccess::fullAccess)
+        for (const auto& calendar : deps_.store->calendars()) before.insert(calendar.identifier);
+    if (const auto failure = deps_.store->addSources(paths)) {
+        refresh(false);
+        setError(QString::fromStdString(*failure));
+        return;
+    }
+    // A stored choice leaves new calendars out; the ones just chosen go in.
+    if (deps_.preferences) {
+        if (auto stored = deps_.preferences->stringList(selectionKey)) {
+            std::set<std::string> choice(stored->begin(), stored->end());
+            for (const auto& calendar : deps_.store->calendars())
+                if (!before.contains(calendar.identifier)) choice.insert(calendar.identifier);
+            deps_.preferences->set(selectionKey, std::vector<std::string>(choice.begin(), choice.end()));
+        }
+    }
+    refresh(true);
+}
+
 void PersonalCalendars::toggle(const std::string& calendarID)
 {
     if (deps_.store->access() != CalendarAccess::fullAccess) return;

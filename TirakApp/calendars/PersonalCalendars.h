@@ -77,6 +77,9 @@ public:
     void refresh(bool invalidateWidgets);
     // Asks for access to the calendars.
     void connectCalendars();
+    // Reads the chosen calendar files and folders too; the calendars they
+    // bring are shown at once.
+    void addSources(const std::vector<std::filesystem::path>& paths);
     // Adds a calendar to the choice or takes it out.
     void toggle(const std::string& calendarID);
 

@@ -35,6 +35,12 @@ std::optional<std::string> CalendarFilesStore::requestAccess()
     return "The calendar setting could not be saved.";
 }
 
+std::optional<std::string> CalendarFilesStore::addSources(const std::vector<std::filesystem::path>& paths)
+{
+    if (store_.connect() && store_.addSources(paths)) return std::nullopt;
+    return "The calendar setting could not be saved.";
+}
+
 std::optional<std::vector<SharedEvent>> CalendarFilesStore::read(const CivilDay& from, const CivilDay& through,
                                                                  const std::set<std::string>& calendarIDs,
                                                                  const TimeZoneID& zone, std::stop_token stop) const

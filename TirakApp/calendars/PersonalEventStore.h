@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -32,6 +33,13 @@ public:
     virtual std::vector<PersonalCalendar> calendars() const = 0;
     // Asks for access; the failure's text, or none.
     virtual std::optional<std::string> requestAccess() = 0;
+    // Reads these calendar files and folders too, which the user chose (and
+    // so grants access); the failure's text, or none.
+    virtual std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths)
+    {
+        (void)paths;
+        return "Calendar files cannot be added here.";
+    }
     // The events of the calendars in `calendarIDs` over the days; none when the
     // read failed (an empty list is a good answer). Runs on a worker thread.
     virtual std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
@@ -54,6 +62,7 @@ public:
     CalendarAccess access() const override;
     std::vector<PersonalCalendar> calendars() const override;
     std::optional<std::string> requestAccess() override;
+    std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths) override;
     std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
                                                  const std::set<std::string>& calendarIDs, const TimeZoneID& zone,
                                                  std::stop_token stop) const override;

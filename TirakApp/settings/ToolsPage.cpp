@@ -7,12 +7,15 @@
 #include "TirakApp/style/Headings.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceControls.h"
+#include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +83,25 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
 {
     if (!options_.openLink)
         options_.openLink = [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); };
+    if (!options_.chooseSources) {
+        options_.chooseSources = [this](bool folder) {
+            const bool fa = state_.fa();
+            std::vector<std::filesystem::path> chosen;
+            if (folder) {
+                const QString path = QFileDialog::getExistingDirectory(
+                    this, text(fa, u"Calendar folder", u"پوشهٔ تقویم"), QDir::homePath());
+                if (!path.isEmpty())
+                    chosen.emplace_back(path.toStdString());
+            } else {
+                const QStringList paths = QFileDialog::getOpenFileNames(
+                    this, text(fa, u"Calendar files", u"پرونده‌های تقویم"), QDir::homePath(),
+                    text(fa, u"Calendars (*.ics)", u"تقویم‌ها (*.ics)"));
+                for (const QString& path : paths)
+                    chosen.emplace_back(path.toStdString());
+            }
+            return chosen;
+        };
+    }
     if (!options_.reloadWidgets) {
         options_.reloadWidgets = [widgets = state_.widgets()] {
             if (widgets)
@@ -102,7 +124,7 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
@@ -169,6 +191,24 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     calendarRows_ = new QVBoxLayout;
     calendarRows_->setSpacing(6);
     calendarColumn->addLayout(calendarRows_);
+    // The desktop's calendar programs are found by themselves; any other
+    // calendar is a file or a folder of files the user points to.
+    auto* sourceButtons = new QHBoxLayout;
+    sourceButtons->setSpacing(8);
+    addFiles_ = new QPushButton(text(fa, u"Add calendar files…", u"افزودن پرونده‌های تقویم…"));
+    addFiles_->setObjectName(QStringLiteral("settings.calendars.addFiles"));
+    addFolder_ = new QPushButton(text(fa, u"Add a calendar folder…", u"افزودن پوشهٔ تقویم…"));
+    addFolder_->setObjectName(QStringLiteral("settings.calendars.addFolder"));
+    for (QPushButton* button : {addFiles_, addFolder_}) {
+        button->setFont(TirakFonts::font(TextStyle::callout, fa));
+        sourceButtons->addWidget(button);
+    }
+    sourceButtons->addStretch(1);
+    calendarColumn->addLayout(sourceButtons);
+    connect(addFiles_, &QPushButton::clicked, this,
+            [this] { state_.calendars().addSources(options_.chooseSources(false)); });
+    connect(addFolder_, &QPushButton::clicked, this,
+            [this] { state_.calendars().addSources(options_.chooseSources(true)); });
     sections->addWidget(calendarSection_);
     PersonalCalendars& calendars = state_.calendars();
     for (auto signal : {&PersonalCalendars::calendarsChanged, &PersonalCalendars::statusChanged,
@@ -179,13 +219,15 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     // 5. Sources of the holiday data, folded at first.
     sourcesToggle_ = new QToolButton(form);
     sourcesToggle_->setObjectName(QStringLiteral("settings.sources"));
-    sourcesToggle_->setText(text(fa, u"Calendar sources", u"منابع تقویم"));
     sourcesToggle_->setFont(TirakFonts::font(TextStyle::body, fa));
     sourcesToggle_->setCheckable(true);
     sourcesToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sourcesToggle_->setAutoRaise(true);
-    const auto arrow = [this, fa](bool open) {
-        sourcesToggle_->setArrowType(open ? Qt::DownArrow : (fa ? Qt::LeftArrow : Qt::RightArrow));
+    sourcesToggle_->setText(text(fa, u"Calendar sources", u"منابع تقویم"));
+    // A chevron before the title, forward while folded (mirrored with the layout), down while open.
+    const auto arrow = [this, dark](bool open) {
+        const char* glyph = open ? "symbol-chevron.down" : "symbol-chevron.forward";
+        sourcesToggle_->setIcon(symbolIcon(glyph, TirakColors::muted(dark), 12));
     };
     arrow(false);
     sections->addWidget(sourcesToggle_, 0, Qt::AlignLeading);

@@ -7,10 +7,13 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <vector>
 #include <string>
 
 class QComboBox;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -32,6 +35,8 @@ public:
         std::function<void(const QString&)> openLink;
         // The support button talks to the maker's server.
         bool supportButton = true;
+        // Asks the user for calendar files (or one folder); none when cancelled.
+        std::function<std::vector<std::filesystem::path>(bool folder)> chooseSources;
     };
 
     explicit ToolsPage(AppState& state, QWidget* parent = nullptr);
@@ -42,6 +47,8 @@ public:
     QToolButton* sourcesToggle() const { return sourcesToggle_; }
     QWidget* sourcesBody() const { return sourcesBody_; }
     QWidget* calendarSection() const { return calendarSection_; }
+    QPushButton* addFilesButton() const { return addFiles_; }
+    QPushButton* addFolderButton() const { return addFolder_; }
 
     static QString calendarSwitchName(const std::string& calendarID);
 
@@ -54,6 +61,8 @@ private:
     QComboBox* language_ = nullptr;
     QWidget* calendarSection_ = nullptr;
     QVBoxLayout* calendarRows_ = nullptr;
+    QPushButton* addFiles_ = nullptr;
+    QPushButton* addFolder_ = nullptr;
     QToolButton* sourcesToggle_ = nullptr;
     QWidget* sourcesBody_ = nullptr;
 };

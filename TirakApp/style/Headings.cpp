@@ -61,7 +61,7 @@ void ScenicHeading::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(0, 0, 0, -1);
     // The painter does not mirror a leading alignment: right to left is said outright.
     const int leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const int flags = Qt::AlignVCenter | leading | Qt::TextSingleLine;
+    const int flags = Qt::AlignVCenter | Qt::AlignAbsolute | leading | Qt::TextSingleLine;
     const QString shown = QFontMetrics(painter.font()).elidedText(text_, Qt::ElideRight, area.width());
     if (look.plainHeading()) {
         painter.setPen(TirakColors::ink(look.dark));

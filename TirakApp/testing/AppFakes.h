@@ -112,6 +112,16 @@ public:
         accessState = grantOnRequest;
         return std::nullopt;
     }
+    std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths) override
+    {
+        if (requestFailure) return requestFailure;
+        std::lock_guard lock(mutex);
+        accessState = grantOnRequest;
+        addedSources.insert(addedSources.end(), paths.begin(), paths.end());
+        calendarList.insert(calendarList.end(), calendarsOfSources.begin(), calendarsOfSources.end());
+        calendarsOfSources.clear();
+        return std::nullopt;
+    }
     std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
                                                  const std::set<std::string>& calendarIDs, const TimeZoneID& zone,
                                                  std::stop_token stop) const override
@@ -168,6 +178,9 @@ public:
     CalendarAccess grantOnRequest = CalendarAccess::fullAccess;
     std::optional<std::string> requestFailure;
     std::vector<PersonalCalendar> calendarList;
+    // Calendars that appear once sources are added, and the sources added.
+    std::vector<PersonalCalendar> calendarsOfSources;
+    std::vector<std::filesystem::path> addedSources;
     std::vector<SharedEvent> events;
     std::function<std::optional<std::vector<SharedEvent>>(const Read&, std::stop_token)> onRead;
     mutable std::vector<Read> reads;

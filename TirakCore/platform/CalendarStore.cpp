@@ -910,6 +910,35 @@ bool CalendarStore::hasReadAccess() const { return preferences_.boolValue(readAc
 
 bool CalendarStore::connect() { return !preferences_.set(readAccessKey, true); }
 
+std::vector<fs::path> CalendarStore::chosenSources() const
+{
+    std::vector<fs::path> sources;
+    for (const auto& text : preferences_.stringList(sourcesKey).value_or(PreferenceValue::StringList{})) {
+        const fs::path path(text);
+        if (path.is_absolute() && sources.size() < mostSources) sources.push_back(path.lexically_normal());
+    }
+    return sources;
+}
+
+bool CalendarStore::addSources(const std::vector<fs::path>& paths)
+{
+    std::vector<fs::path> sources = chosenSources();
+    for (const auto& path : paths) {
+        const fs::path normal = path.lexically_normal();
+        if (!normal.is_absolute() || sources.size() >= mostSources) continue;
+        if (std::find(sources.begin(), sources.end(), normal) == sources.end()) sources.push_back(normal);
+    }
+    PreferenceValue::StringList texts;
+    for (const auto& source : sources) texts.push_back(source.string());
+    if (preferences_.set(sourcesKey, texts)) return false;
+    // The watch takes the new places in at once.
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    }
+    return true;
+}
+
 std::vector<fs::path> CalendarStore::calendarFiles() const
 {
     std::vector<fs::path> files;
@@ -921,6 +950,14 @@ std::vector<fs::path> CalendarStore::calendarFiles() const
     for (const auto& folder : folders_.added)
         for (const auto& file : sortedEntries(folder, true))
             if (isCalendarFileName(file) && isRegularFile(file)) files.push_back(file);
+    for (const auto& source : chosenSources()) {
+        if (isCalendarFileName(source) && isRegularFile(source)) {
+            files.push_back(source);
+            continue;
+        }
+        for (const auto& file : sortedEntries(source, true))
+            if (isCalendarFileName(file) && isRegularFile(file)) files.push_back(file);
+    }
 
     // A file reached through two folders is one calendar, known by its first path.
     std::set<fs::path> seen;
@@ -1008,7 +1045,10 @@ std::vector<fs::path> CalendarStore::watchedFolders() const
     for (const auto& source : sortedEntries(evolution, false))
         if (isDirectory(source)) wanted.insert(source);
     wanted.insert(existingFolderOrAncestor(folders_.dataHome / "korganizer"));
-    for (const auto& folder : folders_.added) {
+    std::vector<fs::path> folders = folders_.added;
+    for (const auto& source : chosenSources())
+        folders.push_back(isCalendarFileName(source) && !isDirectory(source) ? source.parent_path() : source);
+    for (const auto& folder : folders) {
         wanted.insert(existingFolderOrAncestor(folder));
         for (const auto& entry : sortedEntries(folder, true))
             if (isDirectory(entry)) wanted.insert(entry);
@@ -1034,7 +1074,14 @@ void CalendarStore::watch(WatchState state)
         const int ready = ::poll(fds, state.inotify >= 0 ? 2 : 1, state.inotify >= 0 ? -1 : 2000);
         if (stopping_) break;
         if (ready < 0) continue;
-        if (state.inotify >= 0) {
+        const bool woken = fds[0].revents & POLLIN;
+        if (woken) {
+            // New chosen sources: watch them, then compare.
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+            if (state.inotify >= 0) rewatch(state.inotify, state.watches, watchedFolders());
+        }
+        if (state.inotify >= 0 && !woken) {
             if (!(fds[1].revents & POLLIN)) continue;
             // A save is often several events (temporary file, rename); let them settle into one check.
             drain(state.inotify);

@@ -5,7 +5,9 @@
 // - $XDG_DATA_HOME/evolution/calendar/*/calendar.ics,
 // - $XDG_DATA_HOME/korganizer/*.ics,
 // - every ".ics" file at any depth under the folders that the configuration
-//   names in "calendarFolders" (an array of absolute paths).
+//   names in "calendarFolders" (an array of absolute paths),
+// - the ".ics" files and folders the user chose, kept in the shared
+//   preferences under "personalCalendars.sources".
 // A file that cannot be parsed is no calendar; a file that disappears between
 // two reads is simply absent.
 //
@@ -87,6 +89,9 @@ public:
     static constexpr const char* foldersConfigurationKey = "calendarFolders";
     // The preference the connect step sets.
     static constexpr const char* readAccessKey = "personalCalendars.readAccess";
+    // The files and folders the user chose (absolute paths, in the order chosen).
+    static constexpr const char* sourcesKey = "personalCalendars.sources";
+    static constexpr std::size_t mostSources = 64;
 
     // `preferences` holds the access flag and must outlive the store.
     CalendarStore(Folders folders, Preferences& preferences);
@@ -99,6 +104,12 @@ public:
     bool hasReadAccess() const;
     // Records that the user turned personal calendars on; false when the flag could not be written.
     bool connect();
+    // The calendar files and folders the user chose.
+    std::vector<std::filesystem::path> chosenSources() const;
+    // Adds absolute paths of ".ics" files or folders to the chosen ones (a
+    // path already chosen, a relative path or one past the limit is skipped);
+    // false when the choice could not be saved.
+    bool addSources(const std::vector<std::filesystem::path>& paths);
 
     // The calendar files that parse, in a fixed order: evolution, korganizer,
     // then the added folders in their order, each sorted by path.

@@ -29,6 +29,10 @@ struct PageFixture : ViewsApplication, testing::AppStateFixture {
         options.reloadWidgets = [this] { ++widgetReloads; };
         options.openLink = [this](const QString& link) { opened.push_back(link); };
         options.supportButton = false;
+        options.chooseSources = [this](bool folder) {
+            asked.push_back(folder);
+            return chosen;
+        };
         made = std::make_unique<ToolsPage>(state, options);
         made->resize(700, 900);
         made->show();
@@ -57,6 +61,8 @@ struct PageFixture : ViewsApplication, testing::AppStateFixture {
     AppState& state;
     int widgetReloads = 0;
     std::vector<QString> opened;
+    std::vector<bool> asked;
+    std::vector<std::filesystem::path> chosen;
     std::unique_ptr<ToolsPage> made;
 };
 
@@ -134,6 +140,36 @@ TEST(ToolsPage, CalendarSectionFollowsAccessAndSwitchesWriteTheSelection)
         2000));
     home->click();
     EXPECT_EQ(contains("home"), homeWasOn);
+}
+
+TEST(ToolsPage, ChosenCalendarFilesConnectAndShowSwitchedOn)
+{
+    PageFixture f;
+    f.state.setLanguage(QStringLiteral("en"));
+    ToolsPage& page = f.page();
+    // Cancelled: nothing happens.
+    page.addFilesButton()->click();
+    EXPECT_EQ(f.asked, std::vector<bool>{false});
+    EXPECT_TRUE(f.events->addedSources.empty());
+    EXPECT_FALSE(f.state.calendars().hasFullAccess());
+
+    // A stored choice that predates the new calendar.
+    f.preferences->set(PersonalCalendars::selectionKey, std::vector<std::string>{});
+    f.chosen = {"/home/user/Calendars"};
+    f.events->calendarsOfSources = {f.calendar("club", "Club")};
+    page.addFolderButton()->click();
+    EXPECT_EQ(f.asked.back(), true);
+    ASSERT_EQ(f.events->addedSources, f.chosen);
+    EXPECT_TRUE(f.state.calendars().hasFullAccess());
+    QCheckBox* club = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            club = page.calendarSection()->findChild<QCheckBox*>(ToolsPage::calendarSwitchName("club"));
+            return club && club->isVisibleTo(&page);
+        },
+        2000));
+    EXPECT_TRUE(club->isChecked());
+    EXPECT_EQ(f.preferences->stringList(PersonalCalendars::selectionKey), (std::vector<std::string>{"club"}));
 }
 
 TEST(ToolsPage, FailedConnectShowsItsMessageAndSourcesFoldOut)

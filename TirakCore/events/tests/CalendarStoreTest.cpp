@@ -436,3 +436,36 @@ TEST_F(CalendarStoreTest, SignalsWhenACalendarFileOrFolderChanges)
 
 } // namespace
 } // namespace tirak
+
+namespace tirak {
+namespace {
+
+TEST_F(CalendarStoreTest, ChosenFilesAndFoldersAreCalendarsAndWatchedAtOnce)
+{
+    testing::TempDir elsewhere;
+    const fs::path single = elsewhere / "mine/single.ics";
+    CalendarHome::install("work.ics", single);
+    CalendarHome::install("family.ics", elsewhere / "shared/deep/family.ics");
+    const CalendarStore::Folders folders{elsewhere / "data", {}};
+    CalendarStore chosen(folders, preferences);
+    ChangeCounter counter;
+    const auto token = chosen.subscribe([&] { counter.changed(); });
+    ASSERT_TRUE(chosen.calendars().empty());
+
+    // A relative path is no choice; the same file twice is one calendar.
+    ASSERT_TRUE(chosen.addSources({single, "relative/x.ics", elsewhere / "shared", elsewhere / "mine/../mine/single.ics"}));
+    EXPECT_EQ(chosen.chosenSources(), (std::vector<fs::path>{single, elsewhere / "shared"}));
+    EXPECT_EQ(titles(chosen.calendars()), (std::vector<std::string>{"Work", "Family"}));
+    ASSERT_TRUE(counter.waitFor(1));
+
+    // The other program sees the choice, and a calendar dropped later into a chosen folder is seen.
+    Preferences otherPreferences(preferences.file());
+    EXPECT_EQ(CalendarStore(folders, otherPreferences).calendars().size(), 2u);
+    CalendarHome::install("work.ics", elsewhere / "shared/new/work.ics");
+    ASSERT_TRUE(counter.waitFor(2));
+    EXPECT_EQ(chosen.calendars().size(), 3u);
+    chosen.unsubscribe(token);
+}
+
+} // namespace
+} // namespace tirak

@@ -41,7 +41,7 @@ void paintTray(QPainter& painter, const QRect& rect, const SceneContext& c)
     painter.setFont(TirakFonts::font(13, 400, persian));
     const StatusTitle title = StatusTitle::make(today, persian ? std::optional<std::string>("fa") : "en");
     const QRect textBox(rect.left() + 12, y, rect.width() - 24, 24);
-    const Qt::Alignment align = persian ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment align = Qt::AlignAbsolute | (persian ? Qt::AlignRight : Qt::AlignLeft);
     painter.drawText(textBox, align | Qt::AlignVCenter, title.toolTip);
     painter.drawText(textBox.translated(0, 26), align | Qt::AlignVCenter, title.title);
 }
