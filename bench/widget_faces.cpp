@@ -8,6 +8,7 @@
 #include "TirakWidgets/faces/board/BoardFace.h"
 #include "TirakWidgets/faces/calendar/CalendarFace.h"
 #include "TirakWidgets/faces/testing/FaceFixtures.h"
+#include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,7 @@ void drawFace(benchmark::State& state, WidgetFamily family, bool calendar, bool 
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        writeFacePng(image, buffer);
         benchmark::DoNotOptimize(bytes.size());
     }
 }

@@ -9,6 +9,7 @@
 #include "TirakCore/views/prices/PriceFixture.h"
 #include "TirakWidgets/faces/prices/PriceKindFaces.h"
 #include "TirakWidgets/legacy/LegacyWidgetFace.h"
+#include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,7 @@ void measure(benchmark::State& state, WidgetFamily family, Paint paint)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        writeFacePng(image, buffer);
         benchmark::DoNotOptimize(bytes.size());
     }
 }

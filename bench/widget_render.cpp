@@ -86,7 +86,7 @@ void inProcess(benchmark::State& state)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        rendered.image.save(&buffer, "PNG");
+        writeFacePng(rendered.image, buffer);
         benchmark::DoNotOptimize(regionDocument(kindName(), environment, 2, *timeline->entries.front(), rendered.face));
         benchmark::DoNotOptimize(bytes.size());
     }

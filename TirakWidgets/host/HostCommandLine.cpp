@@ -218,7 +218,7 @@ int runRender(WidgetBundleInterface& bundle, const FaceRequest& request, QTextSt
     const RenderedFace rendered = renderFace(*resolved->kind, *entry, environment, request.scale);
 
     QSaveFile png(request.out);
-    if (!png.open(QIODevice::WriteOnly) || !rendered.image.save(&png, "PNG") || !png.commit()) {
+    if (!png.open(QIODevice::WriteOnly) || !writeFacePng(rendered.image, png) || !png.commit()) {
         err << "tirak-widget-host: cannot write " << request.out << ": " << png.errorString() << '\n';
         return 1;
     }

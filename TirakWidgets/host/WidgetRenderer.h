@@ -7,6 +7,7 @@
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 
 #include <chrono>
@@ -28,6 +29,10 @@ QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environm
 
 // "face.png" → "face.regions.json"
 QString regionFilePath(const QString& pngPath);
+
+// A rendered face as PNG, with the fastest compression: encoding at the
+// default level took several times longer than drawing the face.
+bool writeFacePng(const QImage& image, QIODevice& device);
 
 // Runs the provider and waits (running the event loop) for its answer; none
 // when it does not come within the deadline.
