@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tirak {
 
 using Kind = CalculatorKey::Kind;
@@ -111,11 +114,20 @@ class DisplayCard : public QWidget {
 public:
     explicit DisplayCard(const QuickCalculatorView& view) : view_(view)
     {
-        setMinimumHeight(65 - 2 * 6);
         setAttribute(Qt::WA_TranslucentBackground);
     }
 
     bool persian = false;
+
+    // At least 65 high with the card's padding, and never less than its two lines.
+    QSize minimumSizeHint() const override
+    {
+        QFont small = TirakFonts::font(TextStyle::caption, persian);
+        small.setWeight(QFont::Medium);
+        const qreal lines = QFontMetricsF(small).height() + QFontMetricsF(TirakFonts::font(36, QFont::Medium, persian)).height();
+        return {0, std::max(65 - 2 * 6, static_cast<int>(std::ceil(lines)))};
+    }
+    QSize sizeHint() const override { return {200, minimumSizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -173,8 +185,6 @@ protected:
         painter.setPen(TirakColors::ink(dark));
         painter.drawText(QRectF(area.left(), top + lineHeight, area.width(), bigMetrics.height()), display, right);
     }
-
-    QSize sizeHint() const override { return {200, 65}; }
 
 private:
     const QuickCalculatorView& view_;
