@@ -3,6 +3,7 @@
 // Also the cards alone, wide and compact.
 
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/board/KanbanBoard.h"
 #include "TirakApp/board/TaskEditor.h"
@@ -43,49 +44,6 @@ std::vector<Card> sampleCards(bool fa)
          std::nullopt},
     };
 }
-
-class QuietWidgets final : public WidgetReloads {
-public:
-    void reloadTimelines(std::string_view) override {}
-    void reloadAllTimelines() override {}
-};
-
-class NoCrypto final : public CryptoPriceSource {
-public:
-    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
-    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
-};
-
-class NoRates final : public RatePriceSource {
-public:
-    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
-    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
-    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
-};
-
-class NoEvents final : public PersonalEventStore {
-public:
-    CalendarAccess access() const override { return CalendarAccess::notDetermined; }
-    std::vector<PersonalCalendar> calendars() const override { return {}; }
-    std::optional<std::string> requestAccess() override { return std::nullopt; }
-    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
-                                                 const TimeZoneID&, std::stop_token) const override
-    {
-        return std::vector<SharedEvent>{};
-    }
-    Token subscribe(std::function<void()>) override { return 1; }
-    void unsubscribe(Token) override {}
-};
-
-class FixedClock final : public AppClock {
-public:
-    explicit FixedClock(Date now) : now_(now) {}
-    Date now() const override { return now_; }
-    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
-
-private:
-    Date now_;
-};
 
 // The state of the pictures over a board of the sample cards, owned by `owner`.
 struct Sample {

@@ -3,6 +3,7 @@
 // the month jump and the date converter.
 
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
@@ -28,35 +29,6 @@ namespace tirak::screenshots {
 namespace {
 
 CivilDay day(int y, int m, int d) { return *CivilDay::validated(y, m, d); }
-
-class QuietWidgets final : public WidgetReloads {
-public:
-    void reloadTimelines(std::string_view) override {}
-    void reloadAllTimelines() override {}
-};
-
-class NoCrypto final : public CryptoPriceSource {
-public:
-    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
-    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
-};
-
-class NoRates final : public RatePriceSource {
-public:
-    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
-    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
-    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
-};
-
-class FixedClock final : public AppClock {
-public:
-    explicit FixedClock(Date now) : now_(now) {}
-    Date now() const override { return now_; }
-    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
-
-private:
-    Date now_;
-};
 
 // One calendar with a day trip and a meeting on the pictured day.
 class SampleEvents final : public PersonalEventStore {

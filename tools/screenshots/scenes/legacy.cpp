@@ -3,6 +3,7 @@
 // prices and the price detail sheets of a currency and an index.
 
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/legacy/LegacyMarketDetail.h"
@@ -25,12 +26,6 @@ namespace tirak::screenshots {
 namespace {
 
 CivilDay day(int y, int m, int d) { return *CivilDay::validated(y, m, d); }
-
-class QuietWidgets final : public WidgetReloads {
-public:
-    void reloadTimelines(std::string_view) override {}
-    void reloadAllTimelines() override {}
-};
 
 class FixtureCrypto final : public CryptoPriceSource {
 public:
@@ -58,31 +53,6 @@ public:
     VersionedHistory cached() override { return {}; }
     VersionedHistory refresh(const InstrumentSet&, Date, std::stop_token) override { return {}; }
     VersionedHistory record(const FiatSnapshot&, Date) override { return {}; }
-};
-
-// Calendars not connected yet: the page offers the connect button.
-class NoCalendars final : public PersonalEventStore {
-public:
-    CalendarAccess access() const override { return CalendarAccess::notDetermined; }
-    std::vector<PersonalCalendar> calendars() const override { return {}; }
-    std::optional<std::string> requestAccess() override { return std::nullopt; }
-    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
-                                                 const TimeZoneID&, std::stop_token) const override
-    {
-        return std::vector<SharedEvent>{};
-    }
-    Token subscribe(std::function<void()>) override { return 1; }
-    void unsubscribe(Token) override {}
-};
-
-class FixedClock final : public AppClock {
-public:
-    explicit FixedClock(Date now) : now_(now) {}
-    Date now() const override { return now_; }
-    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
-
-private:
-    Date now_;
 };
 
 // A 30-day dollar history climbing gently, for the detail's chart.
@@ -145,7 +115,7 @@ public:
         prices.initialFiat = snapshots->fiat;
         dependencies.prices = new PriceModel(std::move(prices));
         PersonalCalendars::Dependencies calendars;
-        calendars.store = std::make_shared<NoCalendars>();
+        calendars.store = std::make_shared<NoEvents>();
         calendars.preferences = preferences_.get();
         calendars.widgets = widgets;
         calendars.clock = dependencies.clock;

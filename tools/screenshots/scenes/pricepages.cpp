@@ -3,6 +3,7 @@
 // snapshot that holds every kind of price.
 
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/pricepages/MarketDetail.h"
@@ -30,35 +31,6 @@
 
 namespace tirak::screenshots {
 namespace {
-
-class QuietWidgets final : public WidgetReloads {
-public:
-    void reloadTimelines(std::string_view) override {}
-    void reloadAllTimelines() override {}
-};
-
-class NoCrypto final : public CryptoPriceSource {
-public:
-    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
-    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
-};
-
-class NoRates final : public RatePriceSource {
-public:
-    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
-    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
-    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
-};
-
-class FixedClock final : public AppClock {
-public:
-    explicit FixedClock(Date now) : now_(now) {}
-    Date now() const override { return now_; }
-    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
-
-private:
-    Date now_;
-};
 
 class NoBanners final : public BannerSlotBackend {
 public:

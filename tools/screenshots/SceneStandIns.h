@@ -1,0 +1,57 @@
+#pragma once
+
+// Quiet stand-ins the scenes build their application state on: no widget
+// host, no price source, no calendar access and a clock that stands still.
+
+#include "TirakApp/calendars/PersonalEventStore.h"
+#include "TirakApp/prices/PriceSources.h"
+#include "TirakApp/state/AppClock.h"
+#include "TirakApp/widgets/WidgetReloads.h"
+
+namespace tirak::screenshots {
+
+class QuietWidgets final : public WidgetReloads {
+public:
+    void reloadTimelines(std::string_view) override {}
+    void reloadAllTimelines() override {}
+};
+
+class NoCrypto final : public CryptoPriceSource {
+public:
+    MarketSnapshot cached() override { return MarketSnapshot::empty(); }
+    MarketSnapshot refresh(bool, std::stop_token) override { return cached(); }
+};
+
+class NoRates final : public RatePriceSource {
+public:
+    FiatSnapshot cached() override { return FiatSnapshot::empty(); }
+    FiatSnapshot refresh(bool, std::stop_token) override { return cached(); }
+    FiatSnapshot refreshBoard(bool, std::stop_token) override { return cached(); }
+};
+
+// Calendars not connected yet: pages offer the connect button.
+class NoEvents final : public PersonalEventStore {
+public:
+    CalendarAccess access() const override { return CalendarAccess::notDetermined; }
+    std::vector<PersonalCalendar> calendars() const override { return {}; }
+    std::optional<std::string> requestAccess() override { return std::nullopt; }
+    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
+                                                 const TimeZoneID&, std::stop_token) const override
+    {
+        return std::vector<SharedEvent>{};
+    }
+    Token subscribe(std::function<void()>) override { return 1; }
+    void unsubscribe(Token) override {}
+};
+
+class FixedClock final : public AppClock {
+public:
+    explicit FixedClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    TimeZoneID zone() const override { return TimeZoneID{"Asia/Tehran"}; }
+
+private:
+    Date now_;
+};
+
+} // namespace tirak::screenshots
