@@ -2,6 +2,7 @@
 
 #include "TirakCore/market/MarketPriceDisplay.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
+#include "TirakWidgets/catalog/ProviderRun.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
 #include "TirakWidgets/faces/board/BoardFace.h"
 #include "TirakWidgets/faces/calendar/CalendarFace.h"
@@ -14,7 +15,6 @@
 
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -143,23 +143,10 @@ protected:
     std::shared_ptr<const WidgetWorld> world_;
 
 private:
-    // Providers may wait for the network, so they run off the host's thread;
-    // a provider that throws answers with the placeholder instead.
     template <class Work, class Fallback, class Done>
     static void run(Work work, Fallback fallback, Done done)
     {
-        QThreadPool::globalInstance()->start([work = std::move(work), fallback = std::move(fallback),
-                                              done = std::move(done)]() mutable {
-            try {
-                done(work());
-                return;
-            } catch (const std::exception& error) {
-                qCWarning(catalogLog) << "provider failed:" << error.what();
-            } catch (...) {
-                qCWarning(catalogLog) << "provider failed";
-            }
-            done(fallback());
-        });
+        runProvider(catalogLog, std::move(work), std::move(fallback), std::move(done));
     }
 
     QString kind_;

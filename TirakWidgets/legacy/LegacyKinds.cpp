@@ -1,12 +1,12 @@
 #include "TirakWidgets/legacy/LegacyKinds.h"
 
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
+#include "TirakWidgets/catalog/ProviderRun.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
 #include "TirakWidgets/faces/prices/PriceKindFaces.h"
 #include "TirakWidgets/legacy/LegacyWidgetFace.h"
 
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -70,18 +70,7 @@ private:
     template <class Work, class Fallback, class Done>
     static void run(Work work, Fallback fallback, Done done)
     {
-        QThreadPool::globalInstance()->start([work = std::move(work), fallback = std::move(fallback),
-                                              done = std::move(done)]() mutable {
-            try {
-                done(work());
-                return;
-            } catch (const std::exception& error) {
-                qCWarning(legacyLog) << "provider failed:" << error.what();
-            } catch (...) {
-                qCWarning(legacyLog) << "provider failed";
-            }
-            done(fallback());
-        });
+        runProvider(legacyLog, std::move(work), std::move(fallback), std::move(done));
     }
 
     QString kind_;

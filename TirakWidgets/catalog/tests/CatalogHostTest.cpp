@@ -1,6 +1,7 @@
 #include "TirakCore/tasks/TaskStore.h"
 #include "TirakCore/views/prices/PriceFixture.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakWidgets/catalog/tests/CatalogTestApplication.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
@@ -28,18 +29,7 @@ using namespace std::chrono_literals;
 using testing::TestWorld;
 using testing::utc;
 
-QApplication& application()
-{
-    static QApplication* app = [] {
-        // Both files of this program share one application object.
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        static int argc = 1;
-        static char name[] = "tirakwidgets_catalog_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& application() { return testing::catalogApplication(); }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {

@@ -2,6 +2,7 @@
 // them (kind → timeline entry → image and region file), over a world with a
 // fixed clock, a sample board and an event.
 
+#include "TirakWidgets/catalog/tests/CatalogTestApplication.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakWidgets/faces/testing/FaceFixtures.h"
 #include "TirakWidgets/host/HostServices.h"
@@ -22,18 +23,7 @@ using namespace std::chrono_literals;
 using testing::TestWorld;
 using testing::utc;
 
-QApplication& application()
-{
-    static QApplication* app = [] {
-        // Both files of this program share one application object.
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        static int argc = 1;
-        static char name[] = "tirakwidgets_catalog_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& application() { return testing::catalogApplication(); }
 
 class PinnedHost final : public WidgetHostServices {
 public:

@@ -20,7 +20,7 @@ QString dayKey(const CivilDay& day)
                              static_cast<long long>(g.day));
 }
 
-TextSpec line(QFont font, QColor color, qreal minimumScale = 1, QString tag = {})
+TextLook line(QFont font, QColor color, qreal minimumScale = 1, QString tag = {})
 {
     return {.font = std::move(font), .color = color, .lineLimit = 1, .minimumScale = minimumScale, .tag = std::move(tag)};
 }

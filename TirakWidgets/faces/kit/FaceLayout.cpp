@@ -285,7 +285,7 @@ QFont scaled(const QFont& font, qreal scale)
 
 class Text final : public Node {
 public:
-    Text(QString value, TextSpec style) : value_(std::move(value)), style_(std::move(style)) {}
+    Text(QString value, TextLook style) : value_(std::move(value)), style_(std::move(style)) {}
 
     void place(const QRectF& rect, const PlaceContext& context, FacePlan& plan) const override
     {
@@ -408,7 +408,7 @@ private:
     }
 
     QString value_;
-    TextSpec style_;
+    TextLook style_;
 };
 
 class Fixed final : public Node {
@@ -511,17 +511,17 @@ private:
 
 class Frame final : public Node {
 public:
-    Frame(NodePtr child, FrameSpec spec) : child_(std::move(child)), spec_(spec) {}
+    Frame(NodePtr child, FrameSize size) : child_(std::move(child)), frame_(size) {}
 
     void place(const QRectF& rect, const PlaceContext& context, FacePlan& plan) const override
     {
         const QSizeF size = child_->measure(childProposal(Proposal::of(rect.size())));
-        child_->place(aligned(rect, size, spec_.alignment, context), context, plan);
+        child_->place(aligned(rect, size, frame_.alignment, context), context, plan);
     }
     qreal firstBaseline(QSizeF size) const override
     {
         const QSizeF child = child_->measure(childProposal(Proposal::of(size)));
-        return aligned(QRectF(QPointF(), size), child, spec_.alignment, PlaceContext{}).top() + child_->firstBaseline(child);
+        return aligned(QRectF(QPointF(), size), child, frame_.alignment, PlaceContext{}).top() + child_->firstBaseline(child);
     }
     int layoutPriority() const override { return child_->layoutPriority(); }
 
@@ -529,8 +529,8 @@ protected:
     QSizeF sizeFor(const Proposal& proposal) const override
     {
         const QSizeF child = child_->measure(childProposal(proposal));
-        return {resolve(proposal.width, child.width(), spec_.width, spec_.minWidth, spec_.maxWidth),
-                resolve(proposal.height, child.height(), spec_.height, spec_.minHeight, spec_.maxHeight)};
+        return {resolve(proposal.width, child.width(), frame_.width, frame_.minWidth, frame_.maxWidth),
+                resolve(proposal.height, child.height(), frame_.height, frame_.minHeight, frame_.maxHeight)};
     }
 
 private:
@@ -556,12 +556,12 @@ private:
     }
     Proposal childProposal(const Proposal& proposal) const
     {
-        return {offer(proposal.width, spec_.width, spec_.minWidth, spec_.maxWidth),
-                offer(proposal.height, spec_.height, spec_.minHeight, spec_.maxHeight)};
+        return {offer(proposal.width, frame_.width, frame_.minWidth, frame_.maxWidth),
+                offer(proposal.height, frame_.height, frame_.minHeight, frame_.maxHeight)};
     }
 
     NodePtr child_;
-    FrameSpec spec_;
+    FrameSize frame_;
 };
 
 class Padding final : public Node {
@@ -715,7 +715,7 @@ NodePtr spacer(qreal minLength) { return std::make_shared<Spacer>(minLength); }
 NodePtr firstFit(Axis axis, Nodes candidates) { return std::make_shared<FirstFit>(axis, std::move(candidates)); }
 NodePtr empty() { return std::make_shared<Empty>(); }
 
-NodePtr text(QString value, TextSpec style) { return std::make_shared<Text>(std::move(value), std::move(style)); }
+NodePtr text(QString value, TextLook style) { return std::make_shared<Text>(std::move(value), std::move(style)); }
 NodePtr symbol(QString name, qreal side, QColor color, QString tag)
 {
     return std::make_shared<Fixed>(SymbolItem{{}, std::move(name), color, std::move(tag)}, QSizeF(side, side));
@@ -726,7 +726,7 @@ NodePtr shape(ShapeItem style) { return std::make_shared<Filling>(std::move(styl
 NodePtr painting(PaintItem item) { return std::make_shared<Filling>(std::move(item)); }
 NodePtr divider(Axis along, QColor color) { return std::make_shared<Divider>(along, color); }
 
-NodePtr frame(NodePtr child, FrameSpec spec) { return std::make_shared<Frame>(std::move(child), spec); }
+NodePtr frame(NodePtr child, FrameSize size) { return std::make_shared<Frame>(std::move(child), size); }
 NodePtr padding(NodePtr child, QMarginsF insets) { return std::make_shared<Padding>(std::move(child), insets); }
 NodePtr padding(NodePtr child, qreal all) { return padding(std::move(child), QMarginsF(all, all, all, all)); }
 NodePtr background(NodePtr child, NodePtr behind)

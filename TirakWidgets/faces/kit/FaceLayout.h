@@ -88,7 +88,7 @@ NodePtr empty();
 
 // ---- Leaves ---------------------------------------------------------------
 
-struct TextSpec {
+struct TextLook {
     QFont font{};
     QColor color{};
     int lineLimit = 1;          // 0: as many lines as needed
@@ -100,7 +100,7 @@ struct TextSpec {
 
 // Text that wraps at word boundaries up to its line limit, shrinks (one line)
 // and then elides at the end.
-NodePtr text(QString value, TextSpec style);
+NodePtr text(QString value, TextLook style);
 // A glyph of the bundle in a square of `side` points.
 NodePtr symbol(QString name, qreal side, QColor color, QString tag = {});
 // An image drawn at a fixed size.
@@ -117,13 +117,13 @@ NodePtr divider(Axis along, QColor color);
 
 // ---- Modifiers ------------------------------------------------------------
 
-struct FrameSpec {
+struct FrameSize {
     std::optional<qreal> width{}, height{};         // fixed
     std::optional<qreal> minWidth{}, maxWidth{};    // flexible (maxWidth unbounded: as wide as offered)
     std::optional<qreal> minHeight{}, maxHeight{};
     Alignment alignment = Alignment::centered();
 };
-NodePtr frame(NodePtr child, FrameSpec spec);
+NodePtr frame(NodePtr child, FrameSize size);
 // Leading, top, trailing, bottom.
 NodePtr padding(NodePtr child, QMarginsF insets);
 NodePtr padding(NodePtr child, qreal all);
