@@ -118,6 +118,8 @@ public:
     }
 
     bool persian = false;
+    // Keeps the expression's glyphs off the card's rounded top edge.
+    static constexpr int linePadding = 4;
 
     // At least 65 high with the card's padding, and never less than its two lines.
     QSize minimumSizeHint() const override
@@ -125,7 +127,7 @@ public:
         QFont small = TirakFonts::font(TextStyle::caption, persian);
         small.setWeight(QFont::Medium);
         const qreal lines = QFontMetricsF(small).height() + QFontMetricsF(TirakFonts::font(36, QFont::Medium, persian)).height();
-        return {0, std::max(65 - 2 * 6, static_cast<int>(std::ceil(lines)))};
+        return {0, std::max(65 - 2 * 6, static_cast<int>(std::ceil(lines)) + 2 * linePadding)};
     }
     QSize sizeHint() const override { return {200, minimumSizeHint().height()}; }
 
@@ -136,7 +138,7 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setLayoutDirection(Qt::LeftToRight);
         const bool dark = SurfaceLook::current().dark;
-        const QRectF area = QRectF(rect()).adjusted(6, 0, -6, 0);
+        const QRectF area = QRectF(rect()).adjusted(6, linePadding, -6, -linePadding);
 
         QFont small = TirakFonts::font(TextStyle::caption, persian);
         small.setWeight(QFont::Medium);
