@@ -493,26 +493,51 @@ void Preferences::checkForExternalChanges() { notify(refresh()); }
 void Preferences::watch()
 {
     // The file is replaced by rename, so the folder is watched, not the file.
-    // When the folder is missing, or inotify is unavailable, the file is
-    // checked every second instead.
+    // While the folder is missing, its nearest existing ancestor is watched
+    // for the folder's creation, so an idle program never wakes to poll. Only
+    // without inotify is the file checked every second instead.
     const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    const std::string folder = file_.parent_path().string();
+    const fs::path folderPath = file_.parent_path();
+    const std::string folder = folderPath.string();
     const std::string name = file_.filename().string();
     constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF
         | IN_MOVE_SELF | IN_ONLYDIR;
+    constexpr std::uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     int watch = -1;
+    int ancestor = -1;
     alignas(inotify_event) char buffer[16 * 1024];
 
+    const auto dropAncestor = [&] {
+        if (ancestor >= 0) ::inotify_rm_watch(inotify, ancestor);
+        ancestor = -1;
+    };
     while (!stopping_) {
         bool check = false;
         if (inotify >= 0 && watch < 0) {
             watch = ::inotify_add_watch(inotify, folder.c_str(), events);
-            // Whatever happened while nothing watched.
-            if (watch >= 0) check = true;
+            // A few rounds, for folders made while the ancestor is looked for.
+            for (int round = 0; watch < 0 && ancestor < 0 && round < 8; ++round) {
+                fs::path child = folderPath;
+                for (fs::path at = folderPath.parent_path(); !at.empty(); child = at, at = at.parent_path()) {
+                    ancestor = ::inotify_add_watch(inotify, at.c_str(), ancestorEvents);
+                    if (ancestor >= 0 || at == at.root_path()) break;
+                }
+                std::error_code ignored;
+                if (ancestor >= 0 && fs::exists(child, ignored)) {
+                    // The next folder down appeared meanwhile: its own events would be missed.
+                    dropAncestor();
+                    watch = ::inotify_add_watch(inotify, folder.c_str(), events);
+                }
+            }
+            if (watch >= 0) {
+                dropAncestor();
+                // Whatever happened while nothing watched.
+                check = true;
+            }
         }
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotify, POLLIN, 0}};
         // A check already due must not wait for the next event.
-        const int timeout = check ? 0 : (watch >= 0 ? -1 : 1000);
+        const int timeout = check ? 0 : (watch >= 0 || ancestor >= 0 ? -1 : 1000);
         const int ready = ::poll(fds, inotify >= 0 ? 2 : 1, timeout);
         if (stopping_) break;
         if (ready == 0) check = true;
@@ -524,6 +549,12 @@ void Preferences::watch()
                     at += sizeof(inotify_event) + event->len;
                     // Events were dropped: any of them may have been ours.
                     if (event->mask & IN_Q_OVERFLOW) check = true;
+                    if (ancestor >= 0 && event->wd == ancestor) {
+                        // Something appeared on the way to the folder (or the
+                        // ancestor went): look for the folder again.
+                        dropAncestor();
+                        continue;
+                    }
                     if (event->wd != watch) continue;
                     if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
                         // The folder went away or moved: watch its path again once it exists.

@@ -279,6 +279,27 @@ TEST(Preferences, TheWatchStartsOnAFolderCreatedLater)
     EXPECT_TRUE(log.waitFor("language"));
 }
 
+TEST(Preferences, TheWatchFindsAFolderMadeSeveralLevelsDownLater)
+{
+    // The missing folder's nearest ancestor is watched; each level made below
+    // it moves the watch down until the folder itself exists.
+    TempDir dir;
+    const fs::path file = dir / "a" / "b" / "c" / "p.json";
+    Preferences prefs(file);
+    ChangeLog log;
+    prefs.subscribe(log.callback());
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "a" / "b");
+    ASSERT_EQ(ChildProcess::start("preferences-set-one", {file.string(), "language", "fa"}).wait(), 0);
+    EXPECT_TRUE(log.waitFor("language"));
+    log.take();
+
+    // The folder goes and comes back: the watch follows it.
+    fs::remove_all(dir / "a");
+    ASSERT_EQ(ChildProcess::start("preferences-set-one", {file.string(), "language", "en"}).wait(), 0);
+    EXPECT_TRUE(log.waitFor("language"));
+}
+
 TEST(Preferences, UnsubscribingInsideTheCallbackIsSafe)
 {
     TempDir dir;
