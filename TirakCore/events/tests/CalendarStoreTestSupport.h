@@ -1,0 +1,81 @@
+#pragma once
+
+// What the calendar store's tests share: a store over the fixture calendars,
+// and occurrences put in a shape that prints well in a failure.
+
+#include "TirakCore/events/tests/EventTestSupport.h"
+#include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tirak::testing {
+
+namespace fs = std::filesystem;
+
+inline CalendarColor rgb(std::uint32_t value)
+{
+    return {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
+}
+
+inline void writeCalendar(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    testing::writeFile(file, text);
+}
+
+inline std::vector<std::string> titles(const std::vector<PersonalCalendar>& calendars)
+{
+    std::vector<std::string> found;
+    for (const auto& calendar : calendars) found.push_back(calendar.title);
+    return found;
+}
+
+inline PersonalCalendar calendarTitled(const std::vector<PersonalCalendar>& calendars, const std::string& title)
+{
+    const auto found = std::find_if(calendars.begin(), calendars.end(), [&](auto& c) { return c.title == title; });
+    if (found == calendars.end()) throw std::runtime_error("no calendar " + title);
+    return *found;
+}
+
+// What one occurrence looks like in an expectation.
+struct Seen {
+    std::string title;
+    Date start;
+    Date end;
+    Date occurrence;
+
+    bool operator==(const Seen&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Seen& seen)
+{
+    return out << '{' << seen.title << ' ' << secondsSince1970(seen.start) << ".." << secondsSince1970(seen.end)
+               << " @" << secondsSince1970(seen.occurrence) << '}';
+}
+
+inline std::vector<Seen> seen(std::vector<CalendarEvent> events)
+{
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    std::vector<Seen> result;
+    for (const auto& event : events)
+        result.push_back({event.title.value_or("-"), event.start, event.end, event.occurrenceDate});
+    return result;
+}
+
+class CalendarStoreTest : public ::testing::Test {
+protected:
+    CalendarHome home;
+    TempDir settings;
+    Preferences preferences{settings / "preferences.json"};
+    CalendarStore store{home.folders(), preferences};
+};
+
+} // namespace tirak::testing

@@ -1,0 +1,594 @@
+#include "TirakCore/platform/CalendarStoreExpansion.h"
+
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <tuple>
+
+namespace tirak::calendarexpansion {
+
+using std::chrono::microseconds;
+
+namespace {
+
+// Rules that must be walked (those with COUNT) are walked at most this far;
+// sub-daily rules without COUNT start from a whole number of periods after
+// their start, close to the window.
+constexpr int maxWalkSteps = 200'000;
+// An event longer than this (DURATION:P99999999W) is not one anyone keeps,
+// and its end would not fit in a date.
+constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
+
+// --- Time -------------------------------------------------------------------
+
+std::int64_t secondsAsUTC(const icaltimetype& wall)
+{
+    using namespace std::chrono;
+    const sys_days date =
+        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
+    const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
+    return date.time_since_epoch().count() * std::int64_t{86400} + clock;
+}
+
+icaltimetype wallFromSecondsAsUTC(std::int64_t seconds)
+{
+    using namespace std::chrono;
+    const sys_seconds instant{std::chrono::seconds(seconds)};
+    const sys_days date = floor<days>(instant);
+    const year_month_day ymd(date);
+    const hh_mm_ss clock(instant - date);
+    icaltimetype wall = icaltime_null_time();
+    wall.year = static_cast<int>(ymd.year());
+    wall.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    wall.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    wall.hour = static_cast<int>(clock.hours().count());
+    wall.minute = static_cast<int>(clock.minutes().count());
+    wall.second = static_cast<int>(clock.seconds().count());
+    return wall;
+}
+
+Date dateFromSeconds(std::int64_t seconds) { return Date(microseconds(seconds * 1'000'000)); }
+
+std::int64_t floorSeconds(Date instant)
+{
+    const auto count = instant.time_since_epoch().count();
+    return count >= 0 ? count / 1'000'000 : -((-count + 999'999) / 1'000'000);
+}
+
+// The same wall time `count` days later, in constant time.
+icaltimetype addingDays(icaltimetype wall, std::int64_t count)
+{
+    using namespace std::chrono;
+    const sys_days date =
+        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
+    const year_month_day later(date + days(count));
+    wall.year = static_cast<int>(later.year());
+    wall.month = static_cast<int>(static_cast<unsigned>(later.month()));
+    wall.day = static_cast<int>(static_cast<unsigned>(later.day()));
+    return wall;
+}
+
+icaltimetype withoutZone(icaltimetype wall)
+{
+    wall.zone = nullptr;
+    wall.is_daylight = 0;
+    return wall;
+}
+
+icaltimetype asDate(icaltimetype wall)
+{
+    wall.is_date = 1;
+    wall.hour = wall.minute = wall.second = 0;
+    return withoutZone(wall);
+}
+
+bool isUsable(const icaltimetype& time)
+{
+    return !icaltime_is_null_time(time) && time.year >= 1 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
+           time.day >= 1 && time.day <= 31;
+}
+
+// How the wall times of one property map to instants: through an ICU zone
+// (also for UTC and floating times), or through a file's own VTIMEZONE.
+class WallClock {
+public:
+    static WallClock icu(const TimeZoneID& zone, bool reportsZone)
+    {
+        WallClock clock;
+        UErrorCode status = U_ZERO_ERROR;
+        auto calendar = std::make_shared<icu::GregorianCalendar>(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id)), status);
+        // The same choice as a civil day's interval: a skipped wall time starts
+        // at the change, a repeated one takes its first occurrence.
+        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        clock.calendar_ = std::move(calendar);
+        if (reportsZone) clock.zone_ = zone;
+        return clock;
+    }
+
+    static WallClock embedded(icaltimezone* zone)
+    {
+        WallClock clock;
+        clock.embedded_ = zone;
+        return clock;
+    }
+
+    // Date values count from their first instant.
+    Date toInstant(const icaltimetype& wall) const
+    {
+        if (embedded_) {
+            icaltimetype local = withoutZone(wall);
+            if (local.is_date) {
+                local = asDate(local);
+                local.is_date = 0;
+            }
+            int daylight = 0;
+            const int offset = icaltimezone_get_utc_offset(embedded_, &local, &daylight);
+            return dateFromSeconds(secondsAsUTC(local) - offset);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->clear();
+        if (wall.is_date)
+            calendar_->set(wall.year, wall.month - 1, wall.day, 0, 0, 0);
+        else
+            calendar_->set(wall.year, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second);
+        const UDate milliseconds = calendar_->getTime(status);
+        return Date(microseconds(static_cast<std::int64_t>(milliseconds) * 1000));
+    }
+
+    // A date-time without zone.
+    icaltimetype toWall(Date instant) const
+    {
+        const std::int64_t seconds = floorSeconds(instant);
+        if (embedded_) {
+            icaltimetype utc = wallFromSecondsAsUTC(seconds);
+            int daylight = 0;
+            const int offset = icaltimezone_get_utc_offset_of_utc_time(embedded_, &utc, &daylight);
+            return wallFromSecondsAsUTC(seconds + offset);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->setTime(static_cast<UDate>(seconds) * 1000.0, status);
+        icaltimetype wall = icaltime_null_time();
+        wall.year = calendar_->get(UCAL_EXTENDED_YEAR, status);
+        wall.month = calendar_->get(UCAL_MONTH, status) + 1;
+        wall.day = calendar_->get(UCAL_DATE, status);
+        wall.hour = calendar_->get(UCAL_HOUR_OF_DAY, status);
+        wall.minute = calendar_->get(UCAL_MINUTE, status);
+        wall.second = calendar_->get(UCAL_SECOND, status);
+        return wall;
+    }
+
+    // The zone an event in this clock reports: ICU zones only, not floating ones.
+    const std::optional<TimeZoneID>& zone() const { return zone_; }
+
+private:
+    std::shared_ptr<icu::Calendar> calendar_;
+    icaltimezone* embedded_ = nullptr;
+    std::optional<TimeZoneID> zone_;
+};
+
+bool isICUZone(const std::string& id)
+{
+    if (id.empty()) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id), canonical, system, status);
+    return U_SUCCESS(status) && system;
+}
+
+// The ICU zone a TZID means: the name itself, a Windows zone name, the
+// location a VTIMEZONE states, or the tail of a prefixed name such as
+// "/freeassociation.sourceforge.net/Tzfile/Europe/London".
+std::optional<TimeZoneID> icuZoneFor(const std::string& tzid, icaltimezone* embedded)
+{
+    if (isICUZone(tzid)) return TimeZoneID{tzid};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString windows;
+    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, windows, status);
+    if (U_SUCCESS(status) && !windows.isEmpty()) {
+        std::string id;
+        windows.toUTF8String(id);
+        if (isICUZone(id)) return TimeZoneID{id};
+    }
+    if (embedded)
+        if (const char* location = icaltimezone_get_location(embedded); location && isICUZone(location))
+            return TimeZoneID{location};
+    for (auto slash = tzid.find('/'); slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
+        const std::string tail = tzid.substr(slash + 1);
+        if (tail.find('/') != std::string::npos && isICUZone(tail)) return TimeZoneID{tail};
+    }
+    return std::nullopt;
+}
+
+// The clocks of one calendar object, each TZID resolved once.
+class ZoneBook {
+public:
+    ZoneBook(icalcomponent* calendar, const TimeZoneID& floatingZone)
+        : calendar_(calendar)
+        , floating_(WallClock::icu(floatingZone, false))
+        , utc_(WallClock::icu(TimeZoneID::utc(), true))
+    {
+    }
+
+    const WallClock& floating() const { return floating_; }
+
+    // The clock of a property's value: UTC, its TZID, or floating.
+    const WallClock& clockFor(icalproperty* property, const icaltimetype& value)
+    {
+        if (icaltime_is_utc(value)) return utc_;
+        icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+        const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
+        if (!tzid || !*tzid) return floating_;
+        const auto known = byTZID_.find(tzid);
+        if (known != byTZID_.end()) return known->second;
+        icaltimezone* embedded = icalcomponent_get_timezone(calendar_, tzid);
+        WallClock clock = floating_;
+        if (const auto zone = icuZoneFor(tzid, embedded))
+            clock = WallClock::icu(*zone, true);
+        else if (embedded)
+            clock = WallClock::embedded(embedded);
+        return byTZID_.emplace(tzid, std::move(clock)).first->second;
+    }
+
+private:
+    icalcomponent* calendar_;
+    WallClock floating_;
+    WallClock utc_;
+    std::map<std::string, WallClock> byTZID_;
+};
+
+// --- Events -----------------------------------------------------------------
+
+struct Occurrence {
+    icaltimetype wall; // in the series' clock; a date for all-day events
+    Date start;
+    Date end;
+};
+
+// One VEVENT: a single event, a series, or an override of one occurrence.
+struct EventRecord {
+    std::optional<std::string> uid;
+    std::string identifier;
+    std::optional<std::string> title;
+    bool cancelled = false;
+    bool allDay = false;
+    icaltimetype startWall{};
+    WallClock clock;
+    // end = (lengthDays ? the wall time lengthDays later : start) + extra.
+    int lengthDays = 0;
+    microseconds extra{0};
+    std::optional<Date> recurrenceID;
+
+    Occurrence at(icaltimetype wall) const
+    {
+        wall = allDay ? asDate(wall) : withoutZone(wall);
+        const Date start = clock.toInstant(wall);
+        Date end = start;
+        if (lengthDays != 0) end = clock.toInstant(addingDays(wall, lengthDays));
+        return {wall, start, end + extra};
+    }
+
+    // The longest an occurrence lasts, to know how far back one can start and still reach a window.
+    microseconds span() const
+    {
+        using namespace std::chrono;
+        // A day of wall-clock time may last longer than 24 h: one more covers it.
+        const microseconds nominal = lengthDays == 0 ? microseconds(0) : duration_cast<microseconds>(days(lengthDays + 1));
+        return std::max(microseconds(0), nominal + extra);
+    }
+};
+
+std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBook& zones)
+{
+    icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (!startProperty) return std::nullopt;
+    const icaltimetype start = icalproperty_get_dtstart(startProperty);
+    if (!isUsable(start)) return std::nullopt;
+
+    EventRecord record;
+    if (const char* uid = icalcomponent_get_uid(event); uid && *uid) record.uid = uid;
+    record.identifier = record.uid.value_or("#" + std::to_string(position));
+    if (const char* summary = icalcomponent_get_summary(event); summary && *summary) record.title = summary;
+    record.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+    record.allDay = start.is_date != 0;
+    record.clock = record.allDay ? zones.floating() : zones.clockFor(startProperty, start);
+    record.startWall = record.allDay ? asDate(start) : withoutZone(start);
+
+    if (icalproperty* endProperty = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype end = icalproperty_get_dtend(endProperty);
+        if (!isUsable(end)) {
+            record.lengthDays = record.allDay ? 1 : 0;
+        } else if (record.allDay) {
+            record.lengthDays = static_cast<int>((secondsAsUTC(asDate(end)) - secondsAsUTC(record.startWall)) / 86400);
+        } else {
+            const Date endInstant = end.is_date ? record.clock.toInstant(end)
+                                                : zones.clockFor(endProperty, end).toInstant(withoutZone(end));
+            record.extra = endInstant - record.clock.toInstant(record.startWall);
+        }
+    } else if (icalproperty* durationProperty = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype duration = icalproperty_get_duration(durationProperty);
+        const int sign = duration.is_neg ? -1 : 1;
+        // Days and weeks are nominal (wall-clock days); hours and less are exact.
+        const std::int64_t days = sign * (std::int64_t{duration.weeks} * 7 + std::int64_t{duration.days});
+        const std::int64_t seconds =
+            sign * (std::int64_t{duration.hours} * 3600 + std::int64_t{duration.minutes} * 60 + duration.seconds);
+        if (std::abs(days) > maxEventDays || std::abs(seconds) / 86400 > maxEventDays) return std::nullopt;
+        if (record.allDay) {
+            record.lengthDays = static_cast<int>(days + seconds / 86400);
+        } else {
+            record.lengthDays = static_cast<int>(days);
+            record.extra = std::chrono::seconds(seconds);
+        }
+    } else {
+        record.lengthDays = record.allDay ? 1 : 0;
+    }
+
+    if (icalproperty* idProperty = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+        const icaltimetype original = icalproperty_get_recurrenceid(idProperty);
+        if (isUsable(original) && original.is_date)
+            record.recurrenceID = zones.floating().toInstant(asDate(original));
+        else if (isUsable(original))
+            record.recurrenceID = zones.clockFor(idProperty, original).toInstant(withoutZone(original));
+    }
+    return record;
+}
+
+using DateKey = std::tuple<int, int, int>;
+
+DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.day}; }
+
+class SeriesExpander {
+public:
+    SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd)
+        : record_(record)
+        , event_(event)
+        , zones_(zones)
+        , windowStart_(windowStart)
+        , windowEnd_(windowEnd)
+    {
+    }
+
+    // The occurrences that overlap the window, by original start, without the excluded ones.
+    std::map<Date, Occurrence> occurrences()
+    {
+        // The start is always the first occurrence, even when the rule would skip it.
+        add(record_.at(record_.startWall));
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
+            expandRule(icalproperty_get_rrule(property));
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RDATE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY))
+            addExtraDate(property);
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY))
+            exclude(property);
+        return std::move(found_);
+    }
+
+private:
+    bool overlapsWindow(const Occurrence& occurrence) const
+    {
+        return occurrence.start <= windowEnd_ && occurrence.end >= windowStart_;
+    }
+
+    // Whether the occurrence reaches the window.
+    bool add(const Occurrence& occurrence)
+    {
+        if (!overlapsWindow(occurrence)) return false;
+        found_.emplace(occurrence.start, occurrence);
+        return true;
+    }
+
+    void expandRule(icalrecurrencetype rule)
+    {
+        if (rule.freq == ICAL_NO_RECURRENCE) return;
+        if (!icaltime_is_null_time(rule.until)) {
+            // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
+            icaltimetype until = rule.until;
+            if (icaltime_is_utc(until) && !until.is_date)
+                until = record_.clock.toWall(dateFromSeconds(secondsAsUTC(withoutZone(until))));
+            until = withoutZone(until);
+            if (record_.allDay) {
+                until = asDate(until);
+            } else if (until.is_date) {
+                until.is_date = 0; // the whole last day
+                until.hour = 23, until.minute = 59, until.second = 59;
+            }
+            rule.until = until;
+        }
+
+        icaltimetype seriesStart = record_.startWall;
+        const std::int64_t period = subDailyPeriod(rule);
+        if (period > 0 && rule.count == 0) {
+            // Start a whole number of periods later, at least one period before anything that can reach
+            // the window: the phase stays, and a start that the rule itself would skip ends too early to show.
+            const std::int64_t first = secondsAsUTC(record_.startWall);
+            const Date earliest = windowStart_ - record_.span();
+            const std::int64_t target = secondsAsUTC(record_.clock.toWall(earliest));
+            const std::int64_t periods = target > first ? (target - first) / period - 1 : 0;
+            if (periods > 0) seriesStart = wallFromSecondsAsUTC(first + periods * period);
+        }
+        std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
+            icalrecur_iterator_new(rule, seriesStart), icalrecur_iterator_free);
+        if (!iterator) return;
+        // Jumping ahead is reliable for daily and longer rules without COUNT.
+        const bool canJump =
+            rule.count == 0 && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
+                                rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
+        if (canJump) {
+            icaltimetype from = record_.clock.toWall(windowStart_ - record_.span());
+            if (record_.allDay) from = asDate(from);
+            if (icaltime_compare(from, record_.startWall) > 0 && !icalrecur_iterator_set_start(iterator.get(), from))
+                iterator.reset(icalrecur_iterator_new(rule, record_.startWall));
+            if (!iterator) return;
+        }
+        // The walk ends past the window, at the cap, or after too many steps that show nothing.
+        for (int idle = 0; idle < maxWalkSteps && found_.size() < maxOccurrencesPerRead;) {
+            const icaltimetype next = icalrecur_iterator_next(iterator.get());
+            if (icaltime_is_null_time(next) || !isUsable(next)) return;
+            const Occurrence occurrence = record_.at(next);
+            if (occurrence.start > windowEnd_) return;
+            if (!add(occurrence)) ++idle;
+        }
+    }
+
+    // For an hourly, minutely or secondly rule without COUNT: how far its start may move at once and
+    // keep every occurrence, in seconds. Whole periods for a plain rule; whole days, or weeks, when
+    // its parts pick times of day, or weekdays, since the iterator must start on an occurrence.
+    // 0 for every other rule.
+    static std::int64_t subDailyPeriod(const icalrecurrencetype& rule)
+    {
+        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+        std::int64_t period = 0;
+        switch (rule.freq) {
+        case ICAL_HOURLY_RECURRENCE: period = interval * 3600; break;
+        case ICAL_MINUTELY_RECURRENCE: period = interval * 60; break;
+        case ICAL_SECONDLY_RECURRENCE: period = interval; break;
+        default: return 0;
+        }
+        const auto has = [](const auto& parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+        if (has(rule.by_month_day) || has(rule.by_year_day) || has(rule.by_week_no) || has(rule.by_month)
+            || has(rule.by_set_pos))
+            return 0;
+        if (has(rule.by_day)) return std::lcm(period, std::int64_t{7 * 86400});
+        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour)) return std::lcm(period, std::int64_t{86400});
+        return period;
+    }
+
+    void addExtraDate(icalproperty* property)
+    {
+        const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
+        if (!icaltime_is_null_time(value.time)) {
+            if (!isUsable(value.time)) return;
+            if (record_.allDay || value.time.is_date) {
+                icaltimetype wall = record_.startWall;
+                wall.year = value.time.year, wall.month = value.time.month, wall.day = value.time.day;
+                add(record_.at(wall));
+            } else {
+                const Date start = zones_.clockFor(property, value.time).toInstant(withoutZone(value.time));
+                add(record_.at(record_.clock.toWall(start)));
+            }
+            return;
+        }
+        const icalperiodtype period = value.period;
+        if (!isUsable(period.start)) return;
+        const WallClock& clock = zones_.clockFor(property, period.start);
+        Occurrence occurrence;
+        occurrence.start = clock.toInstant(withoutZone(period.start));
+        occurrence.wall = record_.clock.toWall(occurrence.start);
+        if (!icaltime_is_null_time(period.end) && isUsable(period.end))
+            occurrence.end = zones_.clockFor(property, period.end).toInstant(withoutZone(period.end));
+        else
+            occurrence.end = occurrence.start + std::chrono::seconds(icaldurationtype_as_int(period.duration));
+        add(occurrence);
+    }
+
+    void exclude(icalproperty* property)
+    {
+        const icaltimetype value = icalproperty_get_exdate(property);
+        if (!isUsable(value)) return;
+        if (record_.allDay || value.is_date) {
+            // A date excludes whatever occurs on it in the series' own clock.
+            const DateKey excluded = dateKey(value);
+            std::erase_if(found_, [&](const auto& entry) { return dateKey(entry.second.wall) == excluded; });
+            return;
+        }
+        found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)));
+    }
+
+    const EventRecord& record_;
+    icalcomponent* event_;
+    ZoneBook& zones_;
+    Date windowStart_;
+    Date windowEnd_;
+    std::map<Date, Occurrence> found_;
+};
+
+} // namespace
+
+void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit)
+{
+    if (events.size() <= limit) return;
+    std::vector<std::size_t> order(events.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(),
+                     [&](std::size_t a, std::size_t b) { return std::tie(events[a].start, a) < std::tie(events[b].start, b); });
+    std::vector<bool> kept(events.size(), false);
+    for (std::size_t i = 0; i < limit; ++i) kept[order[i]] = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (kept[i]) {
+            if (next != i) events[next] = std::move(events[i]);
+            ++next;
+        }
+    events.resize(next);
+}
+
+void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifier, const TimeZoneID& floatingZone,
+                   Date windowStart, Date windowEnd, std::vector<CalendarEvent>& out)
+{
+    ZoneBook zones(calendar, floatingZone);
+    std::vector<std::pair<icalcomponent*, EventRecord>> records;
+    int position = 0;
+    for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        if (auto record = readEvent(event, position++, zones)) records.emplace_back(event, std::move(*record));
+    }
+
+    std::map<std::string, std::set<Date>> overridden; // uid → original starts that overrides replace
+    std::set<std::string> cancelledSeries;
+    for (const auto& [event, record] : records) {
+        if (!record.uid) continue;
+        if (record.recurrenceID)
+            overridden[*record.uid].insert(*record.recurrenceID);
+        else if (record.cancelled)
+            cancelledSeries.insert(*record.uid);
+    }
+
+    const auto emit = [&](const EventRecord& record, const Occurrence& occurrence, Date originalStart) {
+        CalendarEvent result;
+        result.calendarIdentifier = calendarIdentifier;
+        result.eventIdentifier = record.identifier;
+        result.title = record.title;
+        result.start = occurrence.start;
+        result.end = occurrence.end;
+        result.allDay = record.allDay;
+        result.timeZone = record.allDay ? std::optional<TimeZoneID>(floatingZone) : record.clock.zone();
+        result.occurrenceDate = originalStart;
+        out.push_back(std::move(result));
+    };
+
+    for (const auto& [event, record] : records) {
+        if (record.cancelled) continue;
+        if (record.recurrenceID) {
+            if (record.uid && cancelledSeries.contains(*record.uid)) continue;
+            const Occurrence occurrence = record.at(record.startWall);
+            if (occurrence.start <= windowEnd && occurrence.end >= windowStart)
+                emit(record, occurrence, *record.recurrenceID);
+            continue;
+        }
+        const std::set<Date>* moved = nullptr;
+        if (record.uid)
+            if (const auto found = overridden.find(*record.uid); found != overridden.end()) moved = &found->second;
+        for (const auto& [originalStart, occurrence] :
+             SeriesExpander(record, event, zones, windowStart, windowEnd).occurrences()) {
+            if (moved && moved->contains(originalStart)) continue;
+            emit(record, occurrence, originalStart);
+        }
+        // Bounds what many long series hold at once; the read trims to the cap at its end.
+        if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead);
+    }
+}
+
+} // namespace tirak::calendarexpansion

@@ -1,0 +1,54 @@
+#pragma once
+
+// The calendar files on disk: finding them, parsing them with libical, their
+// titles and colours, and what the store's watch compares and listens to.
+
+#include "TirakCore/platform/CalendarStore.h"
+
+#include <libical/ical.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace tirak::calendarfiles {
+
+struct IcalDeleter {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using IcalComponent = std::unique_ptr<icalcomponent, IcalDeleter>;
+
+struct ParsedFile {
+    IcalComponent root;
+    std::vector<icalcomponent*> calendars; // the VCALENDARs, owned by root
+};
+
+bool isCalendarFileName(const std::filesystem::path& file);
+bool isRegularFile(const std::filesystem::path& path);
+bool isDirectory(const std::filesystem::path& path);
+std::vector<std::filesystem::path> sortedEntries(const std::filesystem::path& folder, bool recursive);
+
+// None for a file that is missing, too large or no calendar.
+std::optional<ParsedFile> parseFile(const std::filesystem::path& file);
+// The calendar a file's first VCALENDAR describes.
+PersonalCalendar describe(const std::filesystem::path& file, icalcomponent* calendar);
+
+// What identifies the state of every calendar file; a change of it is a change of the calendars.
+using Fingerprint = std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>;
+Fingerprint fingerprintOf(const std::vector<std::filesystem::path>& files);
+
+// The folder itself when it exists, else its nearest existing ancestor, so
+// that its creation is noticed.
+std::filesystem::path existingFolderOrAncestor(std::filesystem::path folder);
+// Makes the inotify watches those of `wanted`.
+void rewatch(int inotify, std::map<std::filesystem::path, int>& watches, const std::vector<std::filesystem::path>& wanted);
+// Reads every pending inotify event; true when there was any.
+bool drain(int inotify);
+
+} // namespace tirak::calendarfiles
