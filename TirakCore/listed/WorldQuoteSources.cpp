@@ -59,6 +59,7 @@ std::optional<Date> nasdaqDate(std::string_view value, bool withTime)
 }
 
 constexpr std::string_view closedAtPrefix = "closed at ";
+constexpr std::string_view dataAsOfPrefix = "data as of ";
 
 std::string lowerCased(std::string_view value)
 {
@@ -81,10 +82,9 @@ struct NasdaqTradeTime {
 // "CLOSED AT 4:00 PM ET ON Nov 18, 2019", "DATA AS OF Jul 28, 2020" and "Jun 5, 2025".
 std::optional<NasdaqTradeTime> nasdaqTradeTime(std::string_view stamp)
 {
-    constexpr std::string_view dataAsOf = "data as of ";
     constexpr std::string_view on = " on ";
     if (startsWithIgnoringCase(stamp, closedAtPrefix)) stamp.remove_prefix(closedAtPrefix.size());
-    else if (startsWithIgnoringCase(stamp, dataAsOf)) stamp.remove_prefix(dataAsOf.size());
+    else if (startsWithIgnoringCase(stamp, dataAsOfPrefix)) stamp.remove_prefix(dataAsOfPrefix.size());
 
     std::string text(stamp);
     // A time before the day: "4:00 PM ET ON Nov 18, 2019".
@@ -259,10 +259,11 @@ std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view 
     if (!primary || !status) return std::nullopt;
     const auto assetClass = text(*data, "assetClass");
 
-    const auto closedAt = [](const Json* block) {
+    const auto stampStarts = [](const Json* block, std::string_view prefix) {
         const auto stamp = block ? text(*block, "lastTradeTimestamp") : std::nullopt;
-        return stamp && startsWithIgnoringCase(*stamp, closedAtPrefix);
+        return stamp && startsWithIgnoringCase(*stamp, prefix);
     };
+    const auto closedAt = [&](const Json* block) { return stampStarts(block, closedAtPrefix); };
     const Json* block = nullptr;
     const bool isShare = expected == "SPCX";
     if (expected == "NDX") {
@@ -276,7 +277,10 @@ std::optional<ListedQuote> parseNasdaq(std::string_view bytes, std::string_view 
         // Out of hours the closing price stands in the secondary block, or in the primary once fully closed.
         if (lower.find("open") != std::string::npos) block = primary;
         else if (closedAt(secondary)) block = secondary;
-        else if (lower.find("closed") != std::string::npos && closedAt(primary)) block = primary;
+        // A market closed for the day may date its last price instead: "DATA AS OF Jul 28, 2020".
+        else if (lower.find("closed") != std::string::npos
+                 && (closedAt(primary) || stampStarts(primary, dataAsOfPrefix)))
+            block = primary;
         else return std::nullopt;
     } else {
         return std::nullopt;

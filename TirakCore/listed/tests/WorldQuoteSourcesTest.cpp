@@ -224,6 +224,9 @@ TEST(WorldNasdaqQuote, RealAnswerShapes)
               (ListedQuote{number("310.5"), nov18, number("-0.62")}));
     EXPECT_EQ(parseNasdaq(fixture("nasdaq-ndx-data-as-of.json"), "NDX", late),
               (ListedQuote{number("10956.47"), at("2020-07-28T00:00:00Z"), number("-1.38"), false, true, true}));
+    // A share on a closed market that dates its last price rather than its close.
+    EXPECT_EQ(parseNasdaq(fixture("nasdaq-spcx-data-as-of.json"), "SPCX", late),
+              (ListedQuote{number("298.2"), at("2020-07-28T00:00:00Z"), number("1.39"), false, true, true}));
 }
 
 TEST(WorldNasdaqQuote, IndexWithADateOnly)
