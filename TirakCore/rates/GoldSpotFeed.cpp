@@ -26,7 +26,10 @@ std::optional<MetalRate> GoldSpotFeed::quote() const
 {
     if (symbol != "XAU" || currency != "USD" || price <= Decimal(0)) return std::nullopt;
     const auto time = marketISO8601Date(updatedAt);
-    if (!time) return std::nullopt;
+    // The service did not answer before 2001; and the cache keeps seconds since 2001 as a double,
+    // which must read back to the same instant (it always does for the next six decades).
+    if (!time || *time < dateFromSecondsSinceReferenceDate(0)) return std::nullopt;
+    if (dateFromSecondsSinceReferenceDate(secondsSinceReferenceDate(*time)) != *time) return std::nullopt;
     MetalRate rate{MetalAsset::worldOunce, price, *time, true};
     rate.spotFeed = true;
     return rate;

@@ -302,6 +302,23 @@ TEST(GoldSpotFeed, TimeWithAHugeFractionIsRefusedCheaply)
     EXPECT_TRUE(nerkhAra->rows().empty());
 }
 
+// The cache stores the quote time as seconds since 2001 in a double; what it accepts must read back.
+TEST(GoldSpotFeed, QuoteTimesBefore2001AreRefusedAndAcceptedOnesReadBackFromTheCache)
+{
+    const auto quoteAt = [](const std::string& time) {
+        const auto feed = GoldSpotFeed::decode(R"({"symbol":"XAU","price":4000,"updatedAt":")" + time + R"("})");
+        return feed ? feed->quote() : std::nullopt;
+    };
+    for (const char* time : {"0274-03-01T10:00:00.123451Z", "1013-07-09T00:00:00.123451Z", "1600-01-01T00:00:00.123451Z",
+                             "1700-12-31T23:59:59.123451Z", "2000-12-31T23:59:59.999999Z"})
+        EXPECT_EQ(quoteAt(time), std::nullopt) << time;
+    for (const char* time : {"2001-01-01T00:00:00Z", "2026-01-10T11:59:10.123451Z", "2060-06-30T12:00:00.999999Z"}) {
+        const auto quote = quoteAt(time);
+        ASSERT_TRUE(quote) << time;
+        EXPECT_EQ(MetalRate::fromJson(quote->toJson()), quote) << time;
+    }
+}
+
 TEST(GoldSpotFeed, Quote)
 {
     const auto feed = GoldSpotFeed::decode(fixture("gold-spot.json"));
