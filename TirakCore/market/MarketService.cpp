@@ -3,6 +3,7 @@
 #include "TirakCore/market/QuoteFeeds.h"
 #include "TirakCore/platform/SharedFile.h"
 
+#include <iostream>
 #include <system_error>
 
 namespace tirak {
@@ -143,9 +144,9 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
     std::filesystem::create_directories(cacheFile_->parent_path(), ignored);
     std::optional<MarketSnapshot> adopted;
     const Date now = clock_->now();
-    // Failures are ignored: memory holds the snapshot and the next publish writes the file.
+    // A failure is logged, no more: memory holds the snapshot and the next publish writes the file.
     // A file that cannot be read is replaced, so the two programs share prices again.
-    (void)coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+    const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         if (bytes) {
             // A snapshot the other program wrote after this refresh began wins.
             auto onFile = MarketSnapshot::decode(*bytes);
@@ -156,6 +157,7 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
         }
         return snapshot.encode();
     }, defaultFileReadCap, UnreadableFile::replace);
+    if (failure) std::cerr << "tirak: the market cache was not updated: " << failure->message << '\n';
 
     std::lock_guard lock(mutex_);
     if (adopted)

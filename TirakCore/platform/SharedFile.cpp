@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <iostream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -198,6 +201,47 @@ std::optional<FileError> atomicWrite(const fs::path& path, std::string_view byte
     return std::nullopt;
 }
 
+namespace {
+
+std::string utcStamp(Date now)
+{
+    const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+} // namespace
+
+std::optional<fs::path> moveAsideUnreadable(const fs::path& path, Date now, std::error_code& error)
+{
+    const std::string base = path.filename().string() + ".unreadable-" + utcStamp(now);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path target = path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        // Never over an earlier kept copy.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            error.clear();
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace flag: check, then rename.
+            std::error_code ignored;
+            if (fs::symlink_status(target, ignored).type() != fs::file_type::not_found) continue;
+            if (::rename(path.c_str(), target.c_str()) == 0) {
+                error.clear();
+                return target;
+            }
+        }
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
+
 fs::path FileLock::lockPathFor(const fs::path& dataFile)
 {
     fs::path lock = dataFile;
@@ -265,6 +309,16 @@ std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdat
     if (current.error) {
         if (unreadable == UnreadableFile::stop) return current.error;
         current.bytes.reset();
+        // A rename cannot replace a folder: it goes aside, or the file would never be written again.
+        std::error_code ignored;
+        if (fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
+            std::error_code error;
+            const auto kept = moveAsideUnreadable(path, std::chrono::time_point_cast<std::chrono::microseconds>(
+                                                            std::chrono::system_clock::now()),
+                                                  error);
+            if (!kept) return errorFromErrno(error.value(), "cannot move the folder aside at", path);
+            std::cerr << "tirak: a folder stood at " << path.string() << "; kept as " << kept->string() << '\n';
+        }
     }
     std::optional<std::string> next = decide(current.bytes);
     if (!next) return std::nullopt;

@@ -3,6 +3,8 @@
 // Files that both programs read and write: atomic replacement, an advisory
 // lock beside the file for read-decide-write steps, and capped reads.
 
+#include "TirakCore/platform/Clock.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tirak {
 
@@ -79,6 +82,13 @@ std::string temporaryFileTemplate(const std::filesystem::path& path);
 void removeAbandonedTemporaries(const std::filesystem::path& folder,
                                 std::chrono::seconds minimumAge = std::chrono::minutes(1));
 
+// Renames `path` to "<name>.unreadable-<UTC time as 20261214T090000Z>" in the
+// same folder (with "-2", "-3" … when that name is taken), never over an
+// earlier kept copy. The caller holds whatever lock guards the file. Returns
+// the new path, or nothing with `error` set.
+std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& path, Date now,
+                                                         std::error_code& error);
+
 // An advisory lock on "<file>.lock" beside a data file, held for the lifetime
 // of the object. It excludes other processes and other threads of this one
 // alike (each lock opens its own file description). The lock file is created
@@ -120,7 +130,8 @@ using FileUpdate = std::function<std::optional<std::string>(const std::optional<
 // (too large, not a regular file, an I/O error).
 enum class UnreadableFile {
     stop,    // report the read error; `decide` does not run
-    replace, // `decide` sees no current contents and its result replaces the file
+    replace, // `decide` sees no current contents and its result replaces the file; a folder,
+             // which no rename can replace, is first moved aside as moveAsideUnreadable does
 };
 
 // Re-read, decide, write under the exclusive lock of the file, so that

@@ -11,6 +11,7 @@
 #include "TirakCore/rates/TehranMarketFeed.h"
 
 #include <condition_variable>
+#include <iostream>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -363,9 +364,9 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
         return;
     }
     bool coordinated = false;
-    // A write failure is ignored: memory keeps the update and the next publish writes the file.
+    // A write failure is logged, no more: memory keeps the update and the next publish writes the file.
     // A file that cannot be read is replaced, so the two programs share rates again.
-    (void)coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+    const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         coordinated = true;
         auto onFile = bytes ? FiatSnapshot::decode(*bytes) : std::nullopt;
         std::lock_guard lock(mutex_);
@@ -375,6 +376,7 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
         memory_ = update(memory_);
         return memory_.encode();
     }, defaultFileReadCap, UnreadableFile::replace);
+    if (failure) std::cerr << "tirak: the rate cache was not updated: " << failure->message << '\n';
     if (coordinated) return;
     std::lock_guard lock(mutex_);
     if (checkedBefore(memory_, part, since)) memory_ = update(memory_);

@@ -1,9 +1,7 @@
 #include "TirakCore/storage/SetAsideFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
-#include <fcntl.h>
+#include "TirakCore/platform/SharedFile.h"
+
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -26,16 +24,6 @@ std::vector<SetAsideFile>& records()
     return files;
 }
 
-std::string utcStamp(Date now)
-{
-    const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
 } // namespace
 
 std::string SetAsideFile::message(bool persian) const
@@ -53,29 +41,7 @@ std::string SetAsideFile::message(bool persian) const
 
 std::optional<fs::path> SetAsideFiles::moveAside(const fs::path& path, Date now, std::error_code& error)
 {
-    const std::string base = path.filename().string() + ".unreadable-" + utcStamp(now);
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        fs::path target = path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        // Never over an earlier kept copy.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            error.clear();
-            return target;
-        }
-        if (errno == EEXIST) continue;
-        if (errno == EINVAL || errno == ENOSYS) {
-            // A file system without the no-replace flag: check, then rename.
-            std::error_code ignored;
-            if (fs::symlink_status(target, ignored).type() != fs::file_type::not_found) continue;
-            if (::rename(path.c_str(), target.c_str()) == 0) {
-                error.clear();
-                return target;
-            }
-        }
-        error = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
-    error = std::make_error_code(std::errc::file_exists);
-    return std::nullopt;
+    return moveAsideUnreadable(path, now, error);
 }
 
 void SetAsideFiles::report(SetAsideFile file)

@@ -265,6 +265,9 @@ TEST_F(MarketServiceTest, CacheFileThatCannotBeReadIsReplacedByTheNextPublish)
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"too large", [&] { testing::writeFile(cache, ""); std::filesystem::resize_file(cache, defaultFileReadCap + 1); }},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
+        // No rename replaces a folder: it is set aside.
+        {"an empty folder", [&] { std::filesystem::create_directory(cache); }},
+        {"a folder with a file", [&] { testing::writeFile(cache / "inside", "kept"); }},
     };
     for (const auto& [name, make] : cases) {
         std::filesystem::remove_all(cache.parent_path());

@@ -292,6 +292,30 @@ TEST(SharedFile, ReplacingUpdateWritesOverAnUnreadableCurrentFile)
     }
 }
 
+// A rename cannot replace a folder; left there, it would stop every later update.
+TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
+{
+    TempDir dir;
+    const fs::path file = dir / "cache.json";
+    testing::writeFile(file / "inside", "kept");
+    const auto error = coordinatedUpdate(
+        file, [](const std::optional<std::string>&) { return std::optional<std::string>("fresh"); }, 1024,
+        UnreadableFile::replace);
+    ASSERT_FALSE(error) << error->message;
+    EXPECT_EQ(testing::readFile(file), "fresh");
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path().filename().string().starts_with("cache.json.unreadable-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::readFile(kept.front() / "inside"), "kept");
+
+    // Stopping on an unreadable file leaves a folder where it is.
+    const fs::path other = dir / "other.json";
+    fs::create_directory(other);
+    EXPECT_TRUE(coordinatedUpdate(other, [](const std::optional<std::string>&) { return std::optional<std::string>("x"); }));
+    EXPECT_TRUE(fs::is_directory(other));
+}
+
 // A FIFO in the lock's place would block a plain open until a writer came.
 TEST(SharedFile, LockWhereAFifoStandsFailsAtOnce)
 {

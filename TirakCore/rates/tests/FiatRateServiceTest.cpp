@@ -336,6 +336,7 @@ TEST_F(FiatRateServiceTest, UnreadableCacheOrMarkerIsReplacedByTheNextPublish)
         std::filesystem::resize_file(file, defaultFileReadCap + 1);
     };
     const auto fifo = [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+    const auto folder = [](const std::filesystem::path& file) { std::filesystem::create_directory(file); };
     struct Case {
         const char* name;
         std::filesystem::path file;
@@ -346,6 +347,8 @@ TEST_F(FiatRateServiceTest, UnreadableCacheOrMarkerIsReplacedByTheNextPublish)
         {"cache a FIFO", cacheFile, fifo},
         {"marker too large", marker, tooLarge},
         {"marker a FIFO", marker, fifo},
+        {"cache a folder", cacheFile, folder},
+        {"marker a folder", marker, folder},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "group");
