@@ -30,6 +30,14 @@ std::vector<SharedEvent> PersonalAgenda::read(const CalendarStore& store, const 
                                               const std::optional<std::set<std::string>>& calendarIDs,
                                               const TimeZoneID& zone, std::stop_token stop)
 {
+    return readNamingCutShort(store, from, through, calendarIDs, zone, std::move(stop)).events;
+}
+
+PersonalAgenda::Reading PersonalAgenda::readNamingCutShort(const CalendarStore& store, const CivilDay& from,
+                                                           const CivilDay& through,
+                                                           const std::optional<std::set<std::string>>& calendarIDs,
+                                                           const TimeZoneID& zone, std::stop_token stop)
+{
     if (through < from || (calendarIDs && calendarIDs->empty())) return {};
     if (!store.hasReadAccess() || stop.stop_requested()) return {};
 
@@ -43,13 +51,14 @@ std::vector<SharedEvent> PersonalAgenda::read(const CalendarStore& store, const 
     // while the events' days are settled below in `zone`.
     const Date windowStart = from.addingDays(-1).interval(zone).start;
     const Date windowEnd = through.addingDays(1).interval(zone).end;
-    const auto fetched = store.events(windowStart, windowEnd, calendars, zone);
+    const auto [fetched, cutShort] = store.read(windowStart, windowEnd, calendars, zone, stop);
     if (!store.hasReadAccess() || stop.stop_requested()) return {};
 
     std::map<std::string, std::string> colors;
     for (const auto& calendar : calendars) colors[calendar.identifier] = colorHex(calendar.color);
 
-    std::vector<SharedEvent> events;
+    Reading reading{{}, cutShort};
+    std::vector<SharedEvent>& events = reading.events;
     for (const CalendarEvent& fetchedEvent : fetched) {
         if (fetchedEvent.end < fetchedEvent.start) continue;
         SharedEvent event(eventID(fetchedEvent.calendarIdentifier, fetchedEvent.eventIdentifier,
@@ -67,7 +76,7 @@ std::vector<SharedEvent> PersonalAgenda::read(const CalendarStore& store, const 
         if (a.start != b.start) return a.start < b.start;
         return a.id < b.id;
     });
-    return events;
+    return reading;
 }
 
 std::string PersonalAgenda::colorHex(const std::optional<CalendarColor>& color)

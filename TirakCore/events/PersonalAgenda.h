@@ -20,6 +20,12 @@ class PersonalAgenda {
 public:
     PersonalAgenda() = delete;
 
+    // A read's events, and the calendars whose events it could not read whole.
+    struct Reading {
+        std::vector<SharedEvent> events;
+        std::vector<std::string> cutShort; // calendar identifiers
+    };
+
     // True once the user has turned personal calendars on.
     static bool hasReadAccess();
 
@@ -35,6 +41,11 @@ public:
     static std::vector<SharedEvent> read(const CalendarStore& store, const CivilDay& from, const CivilDay& through,
                                          const std::optional<std::set<std::string>>& calendarIDs,
                                          const TimeZoneID& zone, std::stop_token stop = {});
+    // The same read, also naming the calendars cut short (CalendarStore::read);
+    // the stop is also heeded while the store reads.
+    static Reading readNamingCutShort(const CalendarStore& store, const CivilDay& from, const CivilDay& through,
+                                      const std::optional<std::set<std::string>>& calendarIDs, const TimeZoneID& zone,
+                                      std::stop_token stop = {});
 
     // The calendar's colour as "RRGGBB": each component clamped to 0 ... 1 and
     // rounded to 0 ... 255 (not a number counts as 0); no colour gives "347760".

@@ -20,6 +20,7 @@ using namespace calendarfiles;
 using calendarexpansion::collectEvents;
 using calendarexpansion::keepEarliest;
 using calendarexpansion::maxOccurrencesPerRead;
+using calendarexpansion::ReadLimits;
 
 // --- CalendarStore ------------------------------------------------------------
 
@@ -122,19 +123,34 @@ std::vector<PersonalCalendar> CalendarStore::calendars() const
     return found;
 }
 
-std::vector<CalendarEvent> CalendarStore::events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
-                                                 const TimeZoneID& floatingZone) const
+CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
+                                        const TimeZoneID& floatingZone, std::stop_token stop) const
 {
-    std::vector<CalendarEvent> found;
+    Read found;
     if (end < start) return found;
+    ReadLimits limits(std::move(stop));
+    std::set<std::string> cutShort;
     for (const auto& calendar : calendars) {
+        // Once the work is spent the calendars left are not read at all.
+        if (limits.spent()) {
+            cutShort.insert(calendar.identifier);
+            continue;
+        }
         const auto parsed = parseFile(calendar.file);
         if (!parsed) continue;
         for (icalcomponent* object : parsed->calendars)
-            collectEvents(object, calendar.identifier, floatingZone, start, end, found);
+            collectEvents(object, calendar.identifier, floatingZone, start, end, limits, found.events, cutShort);
     }
-    keepEarliest(found, maxOccurrencesPerRead);
+    keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
+    for (const auto& calendar : calendars)
+        if (cutShort.erase(calendar.identifier)) found.cutShort.push_back(calendar.identifier);
     return found;
+}
+
+std::vector<CalendarEvent> CalendarStore::events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
+                                                 const TimeZoneID& floatingZone) const
+{
+    return read(start, end, calendars, floatingZone).events;
 }
 
 CalendarStore::SubscriptionToken CalendarStore::subscribe(ChangeCallback callback)

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,10 +116,24 @@ public:
     // then the added folders in their order, each sorted by path.
     std::vector<PersonalCalendar> calendars() const;
 
+    // What one read found, and which calendars it could not read whole.
+    struct Read {
+        std::vector<CalendarEvent> events;
+        // The identifiers of the calendars some of whose occurrences were left
+        // out, in the order asked: the read's work ran out (a stop, or more
+        // series than a read walks), or more than 10,000 occurrences overlap.
+        std::vector<std::string> cutShort;
+    };
+
     // The occurrences of the calendars' events that overlap start ... end
     // (both included), calendar by calendar in the given order, each in its
     // file's order and then by time. Floating times and all-day dates are
     // placed in `floatingZone`. At most 10,000 occurrences, the earliest.
+    // The whole read does a bounded amount of work, about a second at most,
+    // and ends early when `stop` is asked for.
+    Read read(Date start, Date end, const std::vector<PersonalCalendar>& calendars, const TimeZoneID& floatingZone,
+              std::stop_token stop = {}) const;
+    // The occurrences of read().
     std::vector<CalendarEvent> events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
                                       const TimeZoneID& floatingZone) const;
 

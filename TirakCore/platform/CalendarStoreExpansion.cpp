@@ -350,14 +350,19 @@ DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.
 
 class SeriesExpander {
 public:
-    SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd)
+    SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd,
+                   ReadLimits& limits)
         : record_(record)
         , event_(event)
         , zones_(zones)
         , windowStart_(windowStart)
         , windowEnd_(windowEnd)
+        , limits_(limits)
     {
     }
+
+    // False when the walk stopped before the end of the series' occurrences in the window.
+    bool complete() const { return complete_; }
 
     // The occurrences that overlap the window, by original start, without the excluded ones.
     std::map<Date, Occurrence> occurrences()
@@ -366,13 +371,21 @@ public:
         add(record_.at(record_.startWall));
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
-            expandRule(icalproperty_get_rrule(property));
+            if (!limits_.spent()) expandRule(icalproperty_get_rrule(property));
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RDATE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY))
-            addExtraDate(property);
+            if (limits_.take()) addExtraDate(property);
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
-             property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY))
+             property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
+            // An excluded date is looked for among all occurrences found so far. Without the work for it the
+            // series shows nothing rather than an occurrence it excludes.
+            if (!limits_.take(1 + static_cast<std::int64_t>(found_.size() / 64))) {
+                found_.clear();
+                break;
+            }
             exclude(property);
+        }
+        if (limits_.spent()) complete_ = false;
         return std::move(found_);
     }
 
@@ -409,14 +422,21 @@ private:
         }
 
         icaltimetype seriesStart = record_.startWall;
-        const std::int64_t period = subDailyPeriod(rule);
-        if (period > 0 && rule.count == 0) {
+        // A counted rule may move only when each period holds exactly one occurrence, so that
+        // the occurrences skipped are known and taken off the count.
+        const std::int64_t period = rule.count == 0 ? subDailyPeriod(rule) : plainSubDailyPeriod(rule);
+        if (period > 0) {
             // Start a whole number of periods later, at least one period before anything that can reach
             // the window: the phase stays, and a start that the rule itself would skip ends too early to show.
             const std::int64_t first = secondsAsUTC(record_.startWall);
             const Date earliest = windowStart_ - record_.span();
             const std::int64_t target = secondsAsUTC(record_.clock.toWall(earliest));
             const std::int64_t periods = target > first ? (target - first) / period - 1 : 0;
+            if (periods > 0 && rule.count > 0) {
+                // The series' start is its first occurrence: the new start is occurrence number periods + 1.
+                if (periods >= rule.count) return;
+                rule.count -= static_cast<int>(periods);
+            }
             if (periods > 0) seriesStart = wallFromSecondsAsUTC(first + periods * period);
         }
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
@@ -433,14 +453,28 @@ private:
                 iterator.reset(icalrecur_iterator_new(rule, record_.startWall));
             if (!iterator) return;
         }
-        // The walk ends past the window, at the cap, or after too many steps that show nothing.
+        // The walk ends past the window or at the series' end; it is cut short at the cap, after too many
+        // steps that show nothing, past the earliest occurrences the read keeps, or when the read's work is spent.
         for (int idle = 0; idle < maxWalkSteps && found_.size() < maxOccurrencesPerRead;) {
+            if (!limits_.take()) break;
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next) || !isUsable(next)) return;
             const Occurrence occurrence = record_.at(next);
             if (occurrence.start > windowEnd_) return;
+            if (limits_.beyondKept(occurrence.start)) break;
             if (!add(occurrence)) ++idle;
         }
+        complete_ = false;
+    }
+
+    // For a counted hourly, minutely or secondly rule with no parts: its period in seconds, during
+    // which it occurs exactly once; 0 for every other rule.
+    static std::int64_t plainSubDailyPeriod(const icalrecurrencetype& rule)
+    {
+        const auto has = [](const auto& parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour) || has(rule.by_day))
+            return 0;
+        return subDailyPeriod(rule);
     }
 
     // For an hourly, minutely or secondly rule without COUNT: how far its start may move at once and
@@ -512,12 +546,44 @@ private:
     ZoneBook& zones_;
     Date windowStart_;
     Date windowEnd_;
+    ReadLimits& limits_;
     std::map<Date, Occurrence> found_;
+    bool complete_ = true;
 };
 
 } // namespace
 
-void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit)
+ReadLimits::ReadLimits(std::stop_token stop, std::int64_t steps)
+    : stop_(std::move(stop))
+    , left_(steps)
+{
+}
+
+bool ReadLimits::take(std::int64_t count)
+{
+    if (spent_) return false;
+    left_ -= count;
+    if (left_ < 0 || stop_.stop_requested()) spent_ = true;
+    return !spent_;
+}
+
+void ReadLimits::kept(Date start)
+{
+    // Among equal starts the one found first is kept, so an equal start changes nothing.
+    if (earliest_.size() < maxOccurrencesPerRead) {
+        earliest_.push(start);
+    } else if (start < earliest_.top()) {
+        earliest_.pop();
+        earliest_.push(start);
+    }
+}
+
+bool ReadLimits::beyondKept(Date start) const
+{
+    return earliest_.size() >= maxOccurrencesPerRead && start >= earliest_.top();
+}
+
+void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped)
 {
     if (events.size() <= limit) return;
     std::vector<std::size_t> order(events.size());
@@ -527,22 +593,30 @@ void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit)
     std::vector<bool> kept(events.size(), false);
     for (std::size_t i = 0; i < limit; ++i) kept[order[i]] = true;
     std::size_t next = 0;
-    for (std::size_t i = 0; i < events.size(); ++i)
-        if (kept[i]) {
-            if (next != i) events[next] = std::move(events[i]);
-            ++next;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (!kept[i]) {
+            if (dropped) dropped->insert(events[i].calendarIdentifier);
+            continue;
         }
+        if (next != i) events[next] = std::move(events[i]);
+        ++next;
+    }
     events.resize(next);
 }
 
 void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifier, const TimeZoneID& floatingZone,
-                   Date windowStart, Date windowEnd, std::vector<CalendarEvent>& out)
+                   Date windowStart, Date windowEnd, ReadLimits& limits, std::vector<CalendarEvent>& out,
+                   std::set<std::string>& cutShort)
 {
     ZoneBook zones(calendar, floatingZone);
     std::vector<std::pair<icalcomponent*, EventRecord>> records;
     int position = 0;
     for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        if (!limits.take()) {
+            cutShort.insert(calendarIdentifier);
+            break;
+        }
         if (auto record = readEvent(event, position++, zones)) records.emplace_back(event, std::move(*record));
     }
 
@@ -566,11 +640,16 @@ void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifie
         result.allDay = record.allDay;
         result.timeZone = record.allDay ? std::optional<TimeZoneID>(floatingZone) : record.clock.zone();
         result.occurrenceDate = originalStart;
+        limits.kept(result.start);
         out.push_back(std::move(result));
     };
 
     for (const auto& [event, record] : records) {
         if (record.cancelled) continue;
+        if (!limits.take()) {
+            cutShort.insert(calendarIdentifier);
+            break;
+        }
         if (record.recurrenceID) {
             if (record.uid && cancelledSeries.contains(*record.uid)) continue;
             const Occurrence occurrence = record.at(record.startWall);
@@ -581,13 +660,14 @@ void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifie
         const std::set<Date>* moved = nullptr;
         if (record.uid)
             if (const auto found = overridden.find(*record.uid); found != overridden.end()) moved = &found->second;
-        for (const auto& [originalStart, occurrence] :
-             SeriesExpander(record, event, zones, windowStart, windowEnd).occurrences()) {
+        SeriesExpander series(record, event, zones, windowStart, windowEnd, limits);
+        for (const auto& [originalStart, occurrence] : series.occurrences()) {
             if (moved && moved->contains(originalStart)) continue;
             emit(record, occurrence, originalStart);
         }
+        if (!series.complete()) cutShort.insert(calendarIdentifier);
         // Bounds what many long series hold at once; the read trims to the cap at its end.
-        if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead);
+        if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead, &cutShort);
     }
 }
 

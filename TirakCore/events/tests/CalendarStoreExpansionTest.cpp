@@ -5,23 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 
 namespace tirak {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CalendarHome;
-using testing::CalendarStoreTest;
-using testing::calendarTitled;
-using testing::rgb;
-using testing::Seen;
-using testing::seen;
-using testing::tehran;
-using testing::tehranAt;
-using testing::titles;
-using testing::utcAt;
-using testing::wallAt;
-using testing::writeCalendar;
+using namespace testing;
 
 TEST_F(CalendarStoreTest, WeeklySeriesWithAnExceptionAMovedOccurrenceAndACancelledEvent)
 {
@@ -156,6 +146,26 @@ std::vector<ExpansionCase> expansionCases()
           {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 40)},
           {utcAt(2026, 3, 2, 0, 45), utcAt(2026, 3, 2, 0, 55)},
           {utcAt(2026, 3, 2, 1), utcAt(2026, 3, 2, 1, 10)}}},
+        // The same with a COUNT that lasts until 2047: occurrence 251,235 of the series is the last before
+        // the window's first, so the skip ahead must know how many it passed.
+        {"counted minutely series from 2019 still shows in 2026",
+         "DTSTART:20190101T000000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=1000000\r\n",
+         utcAt(2026, 3, 2), utcAt(2026, 3, 2, 1),
+         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0, 10)},
+          {utcAt(2026, 3, 2, 0, 15), utcAt(2026, 3, 2, 0, 25)},
+          {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 40)},
+          {utcAt(2026, 3, 2, 0, 45), utcAt(2026, 3, 2, 0, 55)},
+          {utcAt(2026, 3, 2, 1), utcAt(2026, 3, 2, 1, 10)}}},
+        // 2,617 days of 96 quarter hours lie before 2 March 2026: the 251,235th occurrence is at 00:30.
+        {"a counted series ends at its count",
+         "DTSTART:20190101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=251235\r\n", utcAt(2026, 3, 2),
+         utcAt(2026, 3, 2, 1),
+         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0)},
+          {utcAt(2026, 3, 2, 0, 15), utcAt(2026, 3, 2, 0, 15)},
+          {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 30)}}},
+        {"a counted series that ended before the window shows nothing",
+         "DTSTART:20190101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=251000\r\n", utcAt(2026, 3, 2),
+         utcAt(2026, 3, 2, 1), {}},
         {"hourly series filtered by hour from 2019",
          "DTSTART;TZID=Asia/Tehran:20190101T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=HOURLY;BYHOUR=9\r\n",
          utcAt(2026, 3, 2), utcAt(2026, 3, 3, 12), {hourFrom(tehranAt(2026, 3, 2, 9)), hourFrom(tehranAt(2026, 3, 3, 9))}},
@@ -247,6 +257,60 @@ TEST_F(CalendarStoreTest, ReportsTheEventZoneOnlyForZonesItKnows)
     // Without UID the event is known by its place in the file; an empty SUMMARY is no title.
     EXPECT_EQ(events[3].eventIdentifier, "#3");
     EXPECT_EQ(events[3].title, std::nullopt);
+}
+
+// A calendar of `count` series "s0", "s1" … of one rule from one start.
+std::string seriesCalendar(int count, const std::string& start, const std::string& rule)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) + "\r\nDTSTART:" + start + "\r\nRRULE:" + rule
+                + "\r\nEND:VEVENT\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A read's work is shared by all its series and files, and a stop ends it; the calendars left out are named.
+TEST_F(CalendarStoreTest, AReadBoundsItsWorkAndNamesTheCalendarsItCutShort)
+{
+    const TimeZoneID tokyo{"Asia/Tokyo"};
+    testing::TempDir folder;
+    // Secondly series on every weekday from a week before the window: hundreds of thousands of idle
+    // steps each before their first occurrence in it.
+    writeCalendar(folder / "a" / "hostile.ics",
+                  seriesCalendar(40, "20260222T000000Z", "FREQ=SECONDLY;BYDAY=MO,TU,WE,TH,FR,SA,SU"));
+    writeCalendar(folder / "b" / "plain.ics", seriesCalendar(1, "20260301T120000Z", "FREQ=YEARLY"));
+    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+    const auto calendars = caseStore.calendars();
+    ASSERT_EQ(titles(calendars), (std::vector<std::string>{"hostile", "plain"}));
+
+    const auto whole = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), calendars, tokyo);
+    EXPECT_EQ(whole.cutShort, (std::vector<std::string>{calendars[0].identifier, calendars[1].identifier}));
+    EXPECT_LE(whole.events.size(), 10'000u);
+
+    // The plain calendar alone is read whole.
+    const auto plain = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), {calendars[1]}, tokyo);
+    EXPECT_TRUE(plain.cutShort.empty());
+    EXPECT_EQ(plain.events.size(), 1u);
+
+    // A stop asked for before the read leaves everything out.
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), {calendars[1]}, tokyo, stop.get_token());
+    EXPECT_TRUE(stopped.events.empty());
+    EXPECT_EQ(stopped.cutShort, (std::vector<std::string>{calendars[1].identifier}));
+}
+
+// More than a read keeps is also a calendar cut short.
+TEST_F(CalendarStoreTest, ACalendarBeyondTheCapIsNamedCutShort)
+{
+    testing::TempDir folder;
+    writeCalendar(folder / "c.ics", seriesCalendar(1, "20260301T000000Z", "FREQ=SECONDLY"));
+    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+    const auto calendars = caseStore.calendars();
+    const auto read = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 2), calendars, tehran);
+    EXPECT_EQ(read.events.size(), 10'000u);
+    EXPECT_EQ(read.cutShort, (std::vector<std::string>{calendars[0].identifier}));
+    EXPECT_TRUE(caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 1, 1), calendars, tehran).cutShort.empty());
 }
 
 } // namespace

@@ -13,18 +13,7 @@ namespace tirak {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CalendarHome;
-using testing::CalendarStoreTest;
-using testing::calendarTitled;
-using testing::rgb;
-using testing::Seen;
-using testing::seen;
-using testing::tehran;
-using testing::tehranAt;
-using testing::titles;
-using testing::utcAt;
-using testing::wallAt;
-using testing::writeCalendar;
+using namespace testing;
 
 TEST_F(CalendarStoreTest, ListsEveryParsableFileInAFixedOrder)
 {
