@@ -47,6 +47,7 @@ AgendaContent::AgendaContent(AppState& state, const CivilDay& day, QWidget* pare
     connect(&state_, &AppState::marketFavoritesChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::dayIndexChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::statusChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::cutShortChanged, this, again);
     rebuild();
 }
 
@@ -128,6 +129,9 @@ void AgendaContent::rebuild()
         }
         parts->addWidget(group);
     }
+
+    if (const QString notice = state_.calendars().cutShortNotice(fa); !notice.isEmpty())
+        parts->addWidget(agendaLabel(notice, caption, muted, true, body_));
 
     if (!agenda.tasks.empty()) {
         auto* group = new QWidget(body_);

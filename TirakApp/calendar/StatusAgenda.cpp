@@ -53,6 +53,7 @@ StatusAgenda::StatusAgenda(AppState& state, const CivilDay& day, QWidget* parent
     connect(&state_, &AppState::languageChanged, this, again);
     connect(&state_, &AppState::marketFavoritesChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::dayIndexChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::cutShortChanged, this, again);
     rebuild();
 }
 
@@ -157,6 +158,8 @@ void StatusAgenda::rebuild()
     }
     if (agenda.empty())
         rows->addWidget(agendaLabel(text(fa, "برنامه\u200cای ثبت نشده است.", "Nothing scheduled."), body, muted, true, rowsHolder));
+    if (const QString notice = state_.calendars().cutShortNotice(fa); !notice.isEmpty())
+        rows->addWidget(agendaLabel(notice, caption2, muted, true, rowsHolder));
     if (!failure_.isEmpty()) {
         QLabel* failure = agendaLabel(failure_, body, holiday, true, rowsHolder);
         failure->setObjectName(QStringLiteral("panel.agenda.failure"));

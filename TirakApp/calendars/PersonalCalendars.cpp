@@ -4,6 +4,7 @@
 #include "TirakCore/storage/SharedSpace.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
@@ -131,6 +132,7 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
         publishSelected({});
         publishDayIndex(std::nullopt);
         setReadFailed(false);
+        publishCutShort({});
         if (newStatus != oldStatus || invalidateWidgets) reloadWidgets();
         return;
     }
@@ -158,6 +160,7 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
     if (choice.empty()) {
         publishDayIndex(std::nullopt);
         setReadFailed(false);
+        publishCutShort({});
         return;
     }
 
@@ -172,18 +175,24 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
     runInBackground(
         [self = QPointer<PersonalCalendars>(this), store = deps_.store, from, through, choice = std::move(choice),
          zone, stop, id] {
-            std::optional<std::vector<SharedEvent>> events = store->read(from, through, choice, zone, stop);
+            std::optional<PersonalAgenda::Reading> reading = store->readNamingCutShort(from, through, choice, zone, stop);
             if (stop.stop_requested()) return;
             std::optional<EventDayIndex> index;
-            if (events) index.emplace(*events, from, through, zone);
-            postToMainThread(self, [id, index = std::move(index)](PersonalCalendars& calendars) mutable {
-                calendars.buildArrived(id, std::move(index));
+            std::vector<std::string> cutShort;
+            if (reading) {
+                index.emplace(reading->events, from, through, zone);
+                cutShort = std::move(reading->cutShort);
+            }
+            postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort)](
+                                       PersonalCalendars& calendars) mutable {
+                calendars.buildArrived(id, std::move(index), std::move(cutShort));
             });
         },
         -1);
 }
 
-void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDayIndex> index)
+void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDayIndex> index,
+                                     std::vector<std::string> cutShort)
 {
     // Overtaken by a newer refresh, or cancelled meanwhile.
     if (!building_ || building_->id != build || building_->stop.stop_requested()) return;
@@ -193,6 +202,7 @@ void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDay
         return;
     }
     if (index) {
+        publishCutShort(std::move(cutShort));
         publishDayIndex(std::move(index));
         setReadFailed(false);
     } else {
@@ -272,6 +282,26 @@ void PersonalCalendars::setReadFailed(bool failed)
     if (readFailed_ == failed) return;
     readFailed_ = failed;
     Q_EMIT readFailedChanged();
+}
+
+void PersonalCalendars::publishCutShort(std::vector<std::string> cutShort)
+{
+    if (cutShort == cutShort_) return;
+    cutShort_ = std::move(cutShort);
+    Q_EMIT cutShortChanged();
+}
+
+QString PersonalCalendars::cutShortNotice(bool persian) const
+{
+    QStringList titles;
+    for (const auto& calendar : calendars_)
+        if (std::find(cutShort_.begin(), cutShort_.end(), calendar.identifier) != cutShort_.end())
+            titles << QString::fromUtf8(persian ? "«%1»" : "“%1”").arg(QString::fromStdString(calendar.title));
+    if (titles.isEmpty()) return {};
+    if (persian)
+        return QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای %1 نشان داده نمی\u200cشوند.")
+            .arg(titles.join(QString::fromUtf8("، ")));
+    return QStringLiteral("Too many events to read: some events of %1 are not shown.").arg(titles.join(QStringLiteral(", ")));
 }
 
 void PersonalCalendars::setError(QString error)

@@ -68,6 +68,10 @@ public:
     QString error() const { return error_; }
     // True when the newest read of the events failed; the previous index stays.
     bool readFailed() const { return readFailed_; }
+    // The calendars whose events the index could not hold whole (too many to read at once).
+    const std::vector<std::string>& cutShort() const { return cutShort_; }
+    // The sentence the agendas show for them; empty when there are none.
+    QString cutShortNotice(bool persian) const;
 
     // A day of the month whose grid is indexed; only AppState moves it.
     const CivilDay& anchor() const { return anchor_; }
@@ -93,6 +97,7 @@ Q_SIGNALS:
     void dayIndexChanged();
     void errorChanged();
     void readFailedChanged();
+    void cutShortChanged();
     // A build ended and its result (index or failure) was taken.
     void buildEnded();
 
@@ -103,11 +108,12 @@ private:
     };
 
     void storeChanged();
-    void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index);
+    void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index, std::vector<std::string> cutShort);
     void publishCalendars(std::vector<PersonalCalendar> calendars);
     void publishSelected(std::set<std::string> selected);
     void publishDayIndex(std::optional<EventDayIndex> index);
     void setReadFailed(bool failed);
+    void publishCutShort(std::vector<std::string> cutShort);
     void setError(QString error);
     void cancelBuild();
     void reloadWidgets();
@@ -119,6 +125,7 @@ private:
     std::optional<EventDayIndex> dayIndex_;
     QString error_;
     bool readFailed_ = false;
+    std::vector<std::string> cutShort_;
     CivilDay anchor_;
     TimeZoneID displayZone_;
     std::optional<PersonalEventStore::Token> subscription_;

@@ -45,8 +45,19 @@ std::optional<std::vector<SharedEvent>> CalendarFilesStore::read(const CivilDay&
                                                                  const std::set<std::string>& calendarIDs,
                                                                  const TimeZoneID& zone, std::stop_token stop) const
 {
+    auto reading = readNamingCutShort(from, through, calendarIDs, zone, std::move(stop));
+    if (!reading) return std::nullopt;
+    return std::move(reading->events);
+}
+
+std::optional<PersonalAgenda::Reading> CalendarFilesStore::readNamingCutShort(const CivilDay& from,
+                                                                              const CivilDay& through,
+                                                                              const std::set<std::string>& calendarIDs,
+                                                                              const TimeZoneID& zone,
+                                                                              std::stop_token stop) const
+{
     try {
-        return PersonalAgenda::read(store_, from, through, calendarIDs, zone, std::move(stop));
+        return PersonalAgenda::readNamingCutShort(store_, from, through, calendarIDs, zone, std::move(stop));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 
 #include "TirakCore/calendar/CivilDay.h"
 #include "TirakCore/calendar/TimeZoneID.h"
+#include "TirakCore/events/PersonalAgenda.h"
 #include "TirakCore/events/SharedEvent.h"
 #include "TirakCore/platform/CalendarStore.h"
 
@@ -45,6 +46,16 @@ public:
     virtual std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
                                                          const std::set<std::string>& calendarIDs,
                                                          const TimeZoneID& zone, std::stop_token stop) const = 0;
+    // The same read, also naming the calendars whose events it could not read
+    // whole; a store that never cuts a read short names none.
+    virtual std::optional<PersonalAgenda::Reading> readNamingCutShort(const CivilDay& from, const CivilDay& through,
+                                                                      const std::set<std::string>& calendarIDs,
+                                                                      const TimeZoneID& zone, std::stop_token stop) const
+    {
+        auto events = read(from, through, calendarIDs, zone, std::move(stop));
+        if (!events) return std::nullopt;
+        return PersonalAgenda::Reading{std::move(*events), {}};
+    }
     // `onChange` may run on any thread.
     virtual Token subscribe(std::function<void()> onChange) = 0;
     // After it returns `onChange` is not running and is never called again.
@@ -66,6 +77,10 @@ public:
     std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
                                                  const std::set<std::string>& calendarIDs, const TimeZoneID& zone,
                                                  std::stop_token stop) const override;
+    std::optional<PersonalAgenda::Reading> readNamingCutShort(const CivilDay& from, const CivilDay& through,
+                                                              const std::set<std::string>& calendarIDs,
+                                                              const TimeZoneID& zone,
+                                                              std::stop_token stop) const override;
     Token subscribe(std::function<void()> onChange) override;
     void unsubscribe(Token token) override;
 

@@ -137,6 +137,15 @@ public:
         std::lock_guard lock(mutex);
         return events;
     }
+    std::optional<PersonalAgenda::Reading> readNamingCutShort(const CivilDay& from, const CivilDay& through,
+                                                              const std::set<std::string>& calendarIDs,
+                                                              const TimeZoneID& zone, std::stop_token stop) const override
+    {
+        auto events = read(from, through, calendarIDs, zone, std::move(stop));
+        if (!events) return std::nullopt;
+        std::lock_guard lock(mutex);
+        return PersonalAgenda::Reading{std::move(*events), cutShort};
+    }
     Token subscribe(std::function<void()> onChange) override
     {
         std::lock_guard lock(mutex);
@@ -182,6 +191,7 @@ public:
     std::vector<PersonalCalendar> calendarsOfSources;
     std::vector<std::filesystem::path> addedSources;
     std::vector<SharedEvent> events;
+    std::vector<std::string> cutShort; // the calendars each read names cut short
     std::function<std::optional<std::vector<SharedEvent>>(const Read&, std::stop_token)> onRead;
     mutable std::vector<Read> reads;
     std::map<Token, std::function<void()>> subscribers;

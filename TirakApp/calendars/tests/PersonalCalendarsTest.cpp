@@ -183,6 +183,27 @@ TEST_F(PersonalCalendarsTest, FailedReadKeepsThePreviousIndexAndSaysSo)
     EXPECT_FALSE(calendars.readFailed());
 }
 
+TEST_F(PersonalCalendarsTest, CalendarsCutShortAreNamedInBothLanguagesUntilAReadIsWhole)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work"), calendar("home", "Home"), calendar("trips", "Trips")};
+    store->cutShort = {"work", "home"};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    EXPECT_EQ(calendars.cutShort(), (std::vector<std::string>{"work", "home"}));
+    // Named in the order the calendars are listed.
+    EXPECT_EQ(calendars.cutShortNotice(false),
+              QString::fromUtf8("Too many events to read: some events of “Home”, “Work” are not shown."));
+    EXPECT_EQ(calendars.cutShortNotice(true),
+              QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای «Home»، «Work» نشان داده نمی\u200cشوند."));
+
+    store->cutShort.clear();
+    calendars.refresh(false);
+    ASSERT_TRUE(built());
+    EXPECT_TRUE(calendars.cutShort().empty());
+    EXPECT_TRUE(calendars.cutShortNotice(false).isEmpty());
+}
+
 TEST_F(PersonalCalendarsTest, ZoneChangeClearsAndRebuildsForTheNewZone)
 {
     store->accessState = CalendarAccess::fullAccess;
