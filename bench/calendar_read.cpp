@@ -67,7 +67,7 @@ void QuarterHoursCountedSince2019(benchmark::State& state)
 // About 64 MB: the largest file the store reads.
 void FileAtTheSizeLimit(benchmark::State& state)
 {
-    readMonth(state, calendarOf(790'000, "20260301T000000Z", "FREQ=SECONDLY"));
+    readMonth(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"));
 }
 
 } // namespace
