@@ -24,6 +24,9 @@ namespace {
 // sub-daily rules without COUNT start from a whole number of periods after
 // their start, close to the window.
 constexpr int maxWalkSteps = 200'000;
+// What reading one event and starting the walk of one rule cost, in steps of a walk.
+constexpr std::int64_t stepsPerEvent = 16;
+constexpr std::int64_t stepsPerRule = 100;
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
 constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
@@ -439,6 +442,10 @@ private:
             }
             if (periods > 0) seriesStart = wallFromSecondsAsUTC(first + periods * period);
         }
+        if (!limits_.take(stepsPerRule)) {
+            complete_ = false;
+            return;
+        }
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
             icalrecur_iterator_new(rule, seriesStart), icalrecur_iterator_free);
         if (!iterator) return;
@@ -613,7 +620,7 @@ void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifie
     int position = 0;
     for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-        if (!limits.take()) {
+        if (!limits.take(stepsPerEvent)) {
             cutShort.insert(calendarIdentifier);
             break;
         }

@@ -90,6 +90,12 @@ std::vector<ExpansionCase> expansionCases()
         return "DTSTART" + start + "\r\nDURATION:PT1H\r\n";
     };
     const auto hourFrom = [](Date start) { return std::pair{start, start + hours(1)}; };
+    // Ten minutes every quarter hour from 00:00 through 01:00 on 2 March 2026.
+    std::vector<std::pair<Date, Date>> quarterHoursOf2March;
+    for (int quarter = 0; quarter <= 4; ++quarter) {
+        const Date start = utcAt(2026, 3, 2) + minutes(15 * quarter);
+        quarterHoursOf2March.emplace_back(start, start + minutes(10));
+    }
     return {
         {"TZID known to ICU", noon(";TZID=Asia/Tehran:20260115T120000"), utcAt(2026, 1, 1), utcAt(2026, 2, 1),
          {hourFrom(tehranAt(2026, 1, 15, 12))}},
@@ -141,21 +147,13 @@ std::vector<ExpansionCase> expansionCases()
         {"minutely series from 2019 still shows in 2026",
          "DTSTART:20190101T000000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15\r\n", utcAt(2026, 3, 2),
          utcAt(2026, 3, 2, 1),
-         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0, 10)},
-          {utcAt(2026, 3, 2, 0, 15), utcAt(2026, 3, 2, 0, 25)},
-          {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 40)},
-          {utcAt(2026, 3, 2, 0, 45), utcAt(2026, 3, 2, 0, 55)},
-          {utcAt(2026, 3, 2, 1), utcAt(2026, 3, 2, 1, 10)}}},
+         quarterHoursOf2March},
         // The same with a COUNT that lasts until 2047: occurrence 251,235 of the series is the last before
         // the window's first, so the skip ahead must know how many it passed.
         {"counted minutely series from 2019 still shows in 2026",
          "DTSTART:20190101T000000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=1000000\r\n",
          utcAt(2026, 3, 2), utcAt(2026, 3, 2, 1),
-         {{utcAt(2026, 3, 2, 0), utcAt(2026, 3, 2, 0, 10)},
-          {utcAt(2026, 3, 2, 0, 15), utcAt(2026, 3, 2, 0, 25)},
-          {utcAt(2026, 3, 2, 0, 30), utcAt(2026, 3, 2, 0, 40)},
-          {utcAt(2026, 3, 2, 0, 45), utcAt(2026, 3, 2, 0, 55)},
-          {utcAt(2026, 3, 2, 1), utcAt(2026, 3, 2, 1, 10)}}},
+         quarterHoursOf2March},
         // 2,617 days of 96 quarter hours lie before 2 March 2026: the 251,235th occurrence is at 00:30.
         {"a counted series ends at its count",
          "DTSTART:20190101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=251235\r\n", utcAt(2026, 3, 2),

@@ -267,7 +267,10 @@ TEST_F(MarketServiceTest, CacheFileThatCannotBeReadIsReplacedByTheNextPublish)
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
         // No rename replaces a folder: it is set aside.
         {"an empty folder", [&] { std::filesystem::create_directory(cache); }},
-        {"a folder with a file", [&] { testing::writeFile(cache / "inside", "kept"); }},
+        {"a folder with a file", [&] {
+             std::filesystem::create_directory(cache);
+             testing::writeFile(cache / "inside", "kept");
+         }},
     };
     for (const auto& [name, make] : cases) {
         std::filesystem::remove_all(cache.parent_path());

@@ -297,6 +297,7 @@ TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
 {
     TempDir dir;
     const fs::path file = dir / "cache.json";
+    fs::create_directory(file);
     testing::writeFile(file / "inside", "kept");
     const auto error = coordinatedUpdate(
         file, [](const std::optional<std::string>&) { return std::optional<std::string>("fresh"); }, 1024,
