@@ -14,6 +14,7 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -205,6 +206,13 @@ void KanbanBoard::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         takeFocusRequest();
+}
+
+void KanbanBoard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && window()->isVisible())
+        cancelEditing();
 }
 
 void KanbanBoard::takeFocusRequest()

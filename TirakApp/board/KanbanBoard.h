@@ -59,6 +59,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Leaving the page or the tab (not hiding the whole window) drops the
+    // composer with its draft and closes the editor.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void takeFocusRequest();

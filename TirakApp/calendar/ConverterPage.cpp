@@ -157,6 +157,10 @@ ConverterPage::ConverterPage(AppState& state, QWidget* parent)
     buttons->addWidget(copy_);
     buttons->addStretch(1);
     answerColumn->addLayout(buttons);
+    outOfRange_ = plainLabel(answer_);
+    outOfRange_->setObjectName(QStringLiteral("converter.outOfRange"));
+    outOfRange_->setWordWrap(true);
+    answerColumn->addWidget(outOfRange_);
     result->addWidget(answer_);
     stack->addLayout(result);
 
@@ -207,8 +211,10 @@ void ConverterPage::showInCalendar()
     const auto day = converter_.converted();
     if (!day)
         return;
-    if (const auto next = CalendarBounds::selecting(state_.calendarNavigation(), *day))
-        state_.setCalendarNavigation(*next);
+    const auto next = CalendarBounds::selecting(state_.calendarNavigation(), *day);
+    if (!next)
+        return; // the button is off and the note says why
+    state_.setCalendarNavigation(*next);
     state_.navigate(Destination::calendar, false);
 }
 
@@ -245,6 +251,10 @@ void ConverterPage::retitle()
     paint(weekday_, TirakColors::muted(dark));
     showInCalendar_->setText(text(fa, "نمایش در تقویم", "Show in calendar"));
     showInCalendar_->setFont(TirakFonts::font(TextStyle::body, fa));
+    outOfRange_->setText(text(fa, "این روز بیرون از گستره\u200cی تقویم است و در آن نشان داده نمی\u200cشود.",
+                              "This day is outside the calendar's range and can't be shown there."));
+    outOfRange_->setFont(TirakFonts::font(TextStyle::callout, fa));
+    paint(outOfRange_, TirakColors::muted(dark));
     copy_->setFont(TirakFonts::font(TextStyle::body, fa));
 }
 
@@ -282,6 +292,9 @@ void ConverterPage::refreshResult()
     }
     dateLine_->setText(converter_.dateLine(*day));
     weekday_->setText(QString::fromStdString(day->weekdayName(fa)));
+    const bool showable = CalendarBounds::showsMonthOf(*day);
+    showInCalendar_->setEnabled(showable);
+    outOfRange_->setVisible(!showable);
     const QColor accent = TirakColors::jade(dark);
     paint(copy_, accent);
     if (converter_.copied()) {

@@ -38,6 +38,7 @@ public:
     QLabel* dateLine() const { return dateLine_; }
     QLabel* weekday() const { return weekday_; }
     QPushButton* showInCalendarButton() const { return showInCalendar_; }
+    QLabel* outOfRangeNote() const { return outOfRange_; }
     QToolButton* copyButton() const { return copy_; }
 
     // Starts again from the calendar's selected day (also done on every showing).
@@ -70,6 +71,7 @@ private:
     QLabel* weekday_;
     QPushButton* showInCalendar_;
     QToolButton* copy_;
+    QLabel* outOfRange_;
 };
 
 } // namespace tirak

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -71,7 +72,6 @@ MonthJumpView::MonthJumpView(QWidget* parent)
         form_.year = value;
         refresh();
     });
-    connect(year_, &QLineEdit::returnPressed, this, &MonthJumpView::go);
     connect(month_, &QComboBox::activated, this, [this](int index) {
         form_.month = index + 1;
         refresh();
@@ -111,6 +111,18 @@ void MonthJumpView::go()
 {
     if (const auto next = form_.go(navigation_))
         Q_EMIT jumped(*next);
+}
+
+// A popup has no default button, so Return reaches here from whichever field
+// had it: the year field and a closed month picker both pass it on.
+void MonthJumpView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (go_->isEnabled()) go();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void MonthJumpView::refresh() { go_->setEnabled(form_.destination().has_value()); }

@@ -26,7 +26,7 @@ public:
     void start(const CalendarNavigation& navigation, bool persian);
     const MonthJumpForm& form() const { return form_; }
 
-    // Return in the year field presses Go.
+    // Return in the year field or on the month picker presses Go.
     void go();
 
     QComboBox* monthPicker() const { return month_; }
@@ -35,6 +35,9 @@ public:
 
 Q_SIGNALS:
     void jumped(const tirak::CalendarNavigation& navigation);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();

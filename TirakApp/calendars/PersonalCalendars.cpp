@@ -214,9 +214,9 @@ void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDay
 void PersonalCalendars::connectCalendars()
 {
     setError({});
-    const std::optional<std::string> failure = deps_.store->requestAccess();
+    std::optional<CalendarFailure> failure = deps_.store->requestAccess();
     refresh(false);
-    if (failure) setError(QString::fromStdString(*failure));
+    if (failure) setError(std::move(failure));
 }
 
 void PersonalCalendars::addSources(const std::vector<std::filesystem::path>& paths)
@@ -228,7 +228,7 @@ void PersonalCalendars::addSources(const std::vector<std::filesystem::path>& pat
         for (const auto& calendar : deps_.store->calendars()) before.insert(calendar.identifier);
     if (const auto failure = deps_.store->addSources(paths)) {
         refresh(false);
-        setError(QString::fromStdString(*failure));
+        setError(std::move(failure));
         return;
     }
     // A stored choice leaves new calendars out; the ones just chosen go in.
@@ -237,7 +237,7 @@ void PersonalCalendars::addSources(const std::vector<std::filesystem::path>& pat
             std::set<std::string> choice(stored->begin(), stored->end());
             for (const auto& calendar : deps_.store->calendars())
                 if (!before.contains(calendar.identifier)) choice.insert(calendar.identifier);
-            deps_.preferences->set(selectionKey, std::vector<std::string>(choice.begin(), choice.end()));
+            storeChoice(choice);
         }
     }
     refresh(true);
@@ -251,9 +251,17 @@ void PersonalCalendars::toggle(const std::string& calendarID)
     if (!known || !deps_.preferences) return;
     std::set<std::string> choice = selected_;
     if (!choice.erase(calendarID)) choice.insert(calendarID);
-    // A set iterates in ascending order: the stored array is sorted.
-    deps_.preferences->set(selectionKey, std::vector<std::string>(choice.begin(), choice.end()));
+    setError({});
+    storeChoice(choice);
     refresh(true);
+}
+
+void PersonalCalendars::storeChoice(const std::set<std::string>& choice)
+{
+    // A set iterates in ascending order: the stored array is sorted. A refused
+    // write leaves the stored choice, which the switches then show again.
+    if (deps_.preferences->set(selectionKey, std::vector<std::string>(choice.begin(), choice.end())))
+        setError(CalendarFailure::choiceNotSaved());
 }
 
 void PersonalCalendars::publishCalendars(std::vector<PersonalCalendar> calendars)
@@ -304,11 +312,22 @@ QString PersonalCalendars::cutShortNotice(bool persian) const
     return QStringLiteral("Too many events to read: some events of %1 are not shown.").arg(titles.join(QStringLiteral(", ")));
 }
 
-void PersonalCalendars::setError(QString error)
+void PersonalCalendars::setError(std::optional<CalendarFailure> failure)
 {
-    if (error == error_) return;
-    error_ = std::move(error);
+    if (failure == failure_) return;
+    failure_ = std::move(failure);
     Q_EMIT errorChanged();
+}
+
+QString PersonalCalendars::error(bool fa) const
+{
+    return failure_ ? QString::fromStdString(failure_->text(fa)) : QString();
+}
+
+QString PersonalCalendars::readFailedText(bool fa)
+{
+    return fa ? QStringLiteral("رویدادهای شخصی خوانده نشد؛ آنچه نشان داده می\u200cشود شاید کامل نباشد.")
+              : QStringLiteral("Personal events couldn't be read; what is shown may be incomplete.");
 }
 
 } // namespace tirak

@@ -32,7 +32,6 @@ namespace tirak {
 
 class PersonalCalendars : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool readFailed READ readFailed NOTIFY readFailedChanged)
 
 public:
@@ -64,14 +63,17 @@ public:
     // None until built, and while a changed choice, zone or access is rebuilding.
     const std::optional<EventDayIndex>& dayIndex() const { return dayIndex_; }
     std::vector<SharedEvent> events(const CivilDay& day) const;
-    // The text of the last failed access request; empty when none.
-    QString error() const { return error_; }
+    // The last failed request, added source or saved choice; none after a success.
+    const std::optional<CalendarFailure>& failure() const { return failure_; }
+    // Its text in the language; empty when none.
+    QString error(bool fa) const;
     // True when the newest read of the events failed; the previous index stays.
     bool readFailed() const { return readFailed_; }
     // The calendars whose events the index could not hold whole (too many to read at once).
     const std::vector<std::string>& cutShort() const { return cutShort_; }
     // The sentence the agendas show for them; empty when there are none.
     QString cutShortNotice(bool persian) const;
+    static QString readFailedText(bool fa);
 
     // A day of the month whose grid is indexed; only AppState moves it.
     const CivilDay& anchor() const { return anchor_; }
@@ -114,7 +116,8 @@ private:
     void publishDayIndex(std::optional<EventDayIndex> index);
     void setReadFailed(bool failed);
     void publishCutShort(std::vector<std::string> cutShort);
-    void setError(QString error);
+    void setError(std::optional<CalendarFailure> failure);
+    void storeChoice(const std::set<std::string>& choice);
     void cancelBuild();
     void reloadWidgets();
 
@@ -123,7 +126,7 @@ private:
     CalendarAccess status_ = CalendarAccess::notDetermined;
     std::set<std::string> selected_;
     std::optional<EventDayIndex> dayIndex_;
-    QString error_;
+    std::optional<CalendarFailure> failure_;
     bool readFailed_ = false;
     std::vector<std::string> cutShort_;
     CivilDay anchor_;

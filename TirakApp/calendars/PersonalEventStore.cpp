@@ -29,16 +29,26 @@ std::vector<PersonalCalendar> CalendarFilesStore::calendars() const
     return store_.calendars();
 }
 
-std::optional<std::string> CalendarFilesStore::requestAccess()
+CalendarFailure CalendarFailure::settingNotSaved()
 {
-    if (store_.connect()) return std::nullopt;
-    return "The calendar setting could not be saved.";
+    return {"The calendar setting could not be saved.", "تنظیم تقویم ذخیره نشد."};
 }
 
-std::optional<std::string> CalendarFilesStore::addSources(const std::vector<std::filesystem::path>& paths)
+CalendarFailure CalendarFailure::choiceNotSaved()
+{
+    return {"Your choice of calendars could not be saved.", "انتخاب تقویم\u200cها ذخیره نشد."};
+}
+
+std::optional<CalendarFailure> CalendarFilesStore::requestAccess()
+{
+    if (store_.connect()) return std::nullopt;
+    return CalendarFailure::settingNotSaved();
+}
+
+std::optional<CalendarFailure> CalendarFilesStore::addSources(const std::vector<std::filesystem::path>& paths)
 {
     if (store_.connect() && store_.addSources(paths)) return std::nullopt;
-    return "The calendar setting could not be saved.";
+    return CalendarFailure::settingNotSaved();
 }
 
 std::optional<std::vector<SharedEvent>> CalendarFilesStore::read(const CivilDay& from, const CivilDay& through,

@@ -21,6 +21,20 @@
 
 namespace tirak {
 
+// What went wrong, for the user, in both languages.
+struct CalendarFailure {
+    std::string english;
+    std::string persian;
+
+    const std::string& text(bool fa) const { return fa ? persian : english; }
+    bool operator==(const CalendarFailure&) const = default;
+
+    // The access flag or the list of calendar files could not be stored.
+    static CalendarFailure settingNotSaved();
+    // The choice of calendars could not be stored; the switches stay as they were.
+    static CalendarFailure choiceNotSaved();
+};
+
 // The access states a calendar store reports; the numbers are the stored ones.
 enum class CalendarAccess { notDetermined = 0, restricted = 1, denied = 2, fullAccess = 3, writeOnly = 4 };
 
@@ -32,14 +46,15 @@ public:
     // Asked afresh on every call.
     virtual CalendarAccess access() const = 0;
     virtual std::vector<PersonalCalendar> calendars() const = 0;
-    // Asks for access; the failure's text, or none.
-    virtual std::optional<std::string> requestAccess() = 0;
+    // Asks for access; the failure, or none.
+    virtual std::optional<CalendarFailure> requestAccess() = 0;
     // Reads these calendar files and folders too, which the user chose (and
-    // so grants access); the failure's text, or none.
-    virtual std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths)
+    // so grants access); the failure, or none.
+    virtual std::optional<CalendarFailure> addSources(const std::vector<std::filesystem::path>& paths)
     {
         (void)paths;
-        return "Calendar files cannot be added here.";
+        return CalendarFailure{"Calendar files cannot be added here.",
+                               "اینجا نمی\u200cتوان پرونده\u200cی تقویم افزود."};
     }
     // The events of the calendars in `calendarIDs` over the days; none when the
     // read failed (an empty list is a good answer). Runs on a worker thread.
@@ -72,8 +87,8 @@ public:
 
     CalendarAccess access() const override;
     std::vector<PersonalCalendar> calendars() const override;
-    std::optional<std::string> requestAccess() override;
-    std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths) override;
+    std::optional<CalendarFailure> requestAccess() override;
+    std::optional<CalendarFailure> addSources(const std::vector<std::filesystem::path>& paths) override;
     std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
                                                  const std::set<std::string>& calendarIDs, const TimeZoneID& zone,
                                                  std::stop_token stop) const override;

@@ -15,11 +15,21 @@ namespace {
 const char* const gregorianMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                          "July",    "August",   "September", "October", "November", "December"};
 
-// The years both calendars can show without leaving the tables of the day.
-constexpr int firstPersianYear = 1300;
-constexpr int lastPersianYear = 1500;
-
 } // namespace
+
+// Solar Hijri 1300 to 1500: both pickers offer exactly these days, so a day
+// picked in one can always be shown by the other.
+const CivilDay& LegacyDatePicker::firstDay()
+{
+    static const CivilDay first = *CivilDay::validated(1300, 1, 1);
+    return first;
+}
+
+const CivilDay& LegacyDatePicker::lastDay()
+{
+    static const CivilDay last = *CivilDay::validated(1500, 12, CivilDay::validated(1500, 12, 1)->monthLength());
+    return last;
+}
 
 LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
     : QWidget(parent)
@@ -46,9 +56,9 @@ LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
                                      : QString::fromLatin1(gregorianMonths[month - 1]));
     }
     if (persian)
-        yearField_->setRange(firstPersianYear, lastPersianYear);
+        yearField_->setRange(int(firstDay().year()), int(lastDay().year()));
     else
-        yearField_->setRange(firstPersianYear + 621, lastPersianYear + 621);
+        yearField_->setRange(int(firstDay().gregorian().year), int(lastDay().gregorian().year));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +74,8 @@ LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
 
 void LegacyDatePicker::setDay(const CivilDay& day)
 {
-    day_ = day;
-    show(day);
+    day_ = std::clamp(day, firstDay(), lastDay());
+    show(day_);
 }
 
 void LegacyDatePicker::show(const CivilDay& day)
@@ -106,7 +116,8 @@ void LegacyDatePicker::edited()
         show(day_);
         return;
     }
-    day_ = *day;
+    // Past either end of the range the nearest day in it is picked, and shown.
+    day_ = std::clamp(*day, firstDay(), lastDay());
     show(day_);
     Q_EMIT picked(day_);
 }

@@ -20,6 +20,10 @@ public:
 
     LegacyDatePicker(Calendar calendar, QWidget* parent = nullptr);
 
+    // The days both pickers offer; a day outside is taken as the nearer end.
+    static const CivilDay& firstDay();
+    static const CivilDay& lastDay();
+
     Calendar calendar() const { return calendar_; }
     CivilDay day() const { return day_; }
     // Shows the day without reporting a pick.

@@ -167,6 +167,19 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
         if (text != note_->toPlainText()) note_->setPlainText(text);
     });
     noteBlock->addWidget(note_);
+    noteFailure_ = new QLabel(QuickNote::saveFailureText(fa), this);
+    noteFailure_->setObjectName(QStringLiteral("legacy.tools.noteFailure"));
+    noteFailure_->setTextFormat(Qt::PlainText);
+    noteFailure_->setWordWrap(true);
+    tirakFont(noteFailure_, TextStyle::caption, fa);
+    const auto showFailure = [this] {
+        const auto& failure = workspace_.note().saveFailure();
+        noteFailure_->setVisible(failure.has_value());
+        noteFailure_->setToolTip(failure ? QString::fromStdString(failure->message) : QString());
+    };
+    showFailure();
+    connect(&workspace_.note(), &QuickNote::saveFailureChanged, this, showFailure);
+    noteBlock->addWidget(noteFailure_);
     noteBlock->addStretch(1);
     tools->addLayout(noteBlock, 1);
     page->addLayout(tools);

@@ -48,6 +48,8 @@ public:
     QComboBox* colorModePicker() const { return colorMode_; }
     LegacyCalculatorKeys* calculator() const { return calculator_; }
     QPlainTextEdit* noteEditor() const { return note_; }
+    // Shown while the note cannot be saved.
+    QLabel* noteFailure() const { return noteFailure_; }
 
 private:
     LegacyWorkspace& workspace_;
@@ -55,6 +57,7 @@ private:
     QComboBox* colorMode_;
     LegacyCalculatorKeys* calculator_;
     QPlainTextEdit* note_;
+    QLabel* noteFailure_;
 };
 
 } // namespace tirak

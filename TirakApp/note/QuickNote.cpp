@@ -1,7 +1,12 @@
 #include "TirakApp/note/QuickNote.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QPointer>
+#include <QtDebug>
+
+#include <fstream>
 
 #include <algorithm>
 
@@ -14,7 +19,7 @@ QuickNote::QuickNote(std::shared_ptr<Preferences> preferences, QObject* parent)
     timer_.setInterval(saveDelayMs);
     connect(&timer_, &QTimer::timeout, this, [this] { flush(); });
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flushOrRescue(); });
 
     if (preferences_) {
         if (auto stored = preferences_->string(preferenceKey))
@@ -39,7 +44,7 @@ QuickNote::~QuickNote()
 {
     if (preferences_)
         preferences_->unsubscribe(subscription_);
-    flush();
+    flushOrRescue();
 }
 
 QuickNote& QuickNote::shared()
@@ -68,12 +73,50 @@ bool QuickNote::flush()
     if (!pending_)
         return true;
     timer_.stop();
-    if (preferences_ && preferences_->set(preferenceKey, text_.toStdString())) {
-        timer_.start(); // try again later; the text stays in memory meanwhile
-        return false;
+    if (preferences_) {
+        if (auto error = preferences_->set(preferenceKey, text_.toStdString())) {
+            // No busy retry: the next change or the quit tries again, the text stays here.
+            const bool first = !failure_;
+            failure_ = std::move(error);
+            if (first)
+                Q_EMIT saveFailureChanged();
+            return false;
+        }
     }
     pending_ = false;
+    if (failure_) {
+        failure_.reset();
+        Q_EMIT saveFailureChanged();
+    }
     return true;
+}
+
+QString QuickNote::saveFailureText(bool fa)
+{
+    return fa ? QStringLiteral("یادداشت ذخیره نشد. متن همین\u200cجا می\u200cماند و با تغییر بعدی دوباره ذخیره می\u200cشود.")
+              : QStringLiteral("The note couldn't be saved. The text stays here and is saved again with your next change.");
+}
+
+std::optional<std::filesystem::path> QuickNote::flushOrRescue()
+{
+    if (flush())
+        return std::nullopt;
+    const std::filesystem::path folder =
+        rescueFolder_.empty() ? std::filesystem::path(QDir::homePath().toStdString()) : rescueFolder_;
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString();
+    const std::filesystem::path file = folder / ("lomarin-quick-note-" + stamp + ".txt");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text_.toStdString();
+    out.close();
+    if (!out) {
+        qWarning().noquote() << "The quick note could not be saved and no rescue file could be written:"
+                             << QString::fromStdString(failure_ ? failure_->message : std::string());
+        return std::nullopt;
+    }
+    qWarning().noquote() << "The quick note could not be saved; its text is kept in"
+                         << QString::fromStdString(file.string());
+    pending_ = false;
+    return file;
 }
 
 void QuickNote::reloadFromStore()

@@ -7,6 +7,8 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QFrame>
+#include <QHideEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -57,6 +59,12 @@ QuickNoteView::QuickNoteView(QuickNote& note, bool persian, QWidget* parent)
     editor_->setUndoRedoEnabled(true);
     card->setContent(editor_);
     layout->addWidget(card, 1);
+    failure_ = new QLabel(this);
+    failure_->setObjectName(QStringLiteral("quickNote.saveFailure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->setContentsMargins(0, 6, 0, 0);
+    layout->addWidget(failure_);
 
     const bool dark = SurfaceLook::current().dark;
     QPalette palette = editor_->palette();
@@ -69,11 +77,15 @@ QuickNoteView::QuickNoteView(QuickNote& note, bool persian, QWidget* parent)
     QPalette dividerPalette = divider->palette();
     dividerPalette.setColor(QPalette::WindowText, TirakColors::line(dark));
     divider->setPalette(dividerPalette);
+    QPalette failurePalette = failure_->palette();
+    failurePalette.setColor(QPalette::WindowText, TirakColors::holiday(dark));
+    failure_->setPalette(failurePalette);
 
     applyLanguage();
     applyNote();
     connect(editor_->document(), &QTextDocument::contentsChange, this, &QuickNoteView::editorChanged);
     connect(&note, &QuickNote::textChanged, this, [this] { applyNote(); });
+    connect(&note, &QuickNote::saveFailureChanged, this, &QuickNoteView::applyFailure);
 }
 
 void QuickNoteView::setPersian(bool persian)
@@ -101,7 +113,19 @@ void QuickNoteView::applyLanguage()
                                   : QStringLiteral("Autosaves on this computer");
     editor_->setToolTip(help);
     editor_->setAccessibleDescription(help);
+    failure_->setFont(TirakFonts::font(TextStyle::caption, persian_));
+    applyFailure();
     applying_ = false;
+}
+
+void QuickNoteView::applyFailure()
+{
+    const bool failed = note_ && note_->saveFailure();
+    failure_->setVisible(failed);
+    if (!failed)
+        return;
+    failure_->setText(QuickNote::saveFailureText(persian_));
+    failure_->setToolTip(QString::fromStdString(note_->saveFailure()->message));
 }
 
 void QuickNoteView::applyNote()
@@ -140,6 +164,14 @@ void QuickNoteView::editorChanged(int position, int removed, int added)
             },
             Qt::QueuedConnection);
     }
+}
+
+void QuickNoteView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the note tab ends its undo history; hiding the whole panel keeps it.
+    if (!event->spontaneous() && window()->isVisible())
+        editor_->document()->clearUndoRedoStacks();
 }
 
 void QuickNoteView::showEvent(QShowEvent* event)

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+
 namespace tirak {
 
 class QuickNote;
@@ -21,17 +23,22 @@ public:
     bool persian() const { return persian_; }
 
     QPlainTextEdit* editor() const { return editor_; }
+    // Says that the note could not be saved; hidden while saving works.
+    QLabel* saveFailure() const { return failure_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyLanguage();
+    void applyFailure();
     void applyNote();
     void editorChanged(int position, int removed, int added);
 
     QPointer<QuickNote> note_;
     QPlainTextEdit* editor_ = nullptr;
+    QLabel* failure_ = nullptr;
     bool persian_ = false;
     bool applying_ = false;
 };

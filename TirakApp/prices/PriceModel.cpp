@@ -124,7 +124,8 @@ void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat)
         scheduleTurn(wait);
         return;
     }
-    if (!lastCheck_) lastCheck_ = PricePolling::startingLastCheck(snapshot_, fiat_);
+    // A cache of an older catalogue is refreshed by the first turn, however old its check.
+    if (!lastCheck_ && !fiat_.needsCatalogUpgrade()) lastCheck_ = PricePolling::startingLastCheck(snapshot_, fiat_);
     pollTurn();
 }
 
@@ -190,19 +191,19 @@ void PriceModel::startPass(bool force)
     const std::uint64_t id = pass_->id;
     const std::stop_token stop = pass_->stop.get_token();
     const QPointer<PriceModel> self(this);
-    runInBackground([self, crypto = deps_.crypto, force, stop, id] {
+    runNetworkWait([self, crypto = deps_.crypto, force, stop, id] {
         MarketSnapshot snapshot = crypto->refresh(force, stop);
         postToMainThread(self, [id, snapshot = std::move(snapshot)](PriceModel& model) mutable {
             model.cryptoArrived(id, std::move(snapshot));
         });
     });
-    runInBackground([self, rates = deps_.rates, force, stop, id] {
+    runNetworkWait([self, rates = deps_.rates, force, stop, id] {
         FiatSnapshot board = rates->refreshBoard(force, stop);
         postToMainThread(self, [id, board = std::move(board)](PriceModel& model) mutable {
             model.fiatArrived(id, std::move(board));
         });
     });
-    runInBackground([self, rates = deps_.rates, force, stop, id] {
+    runNetworkWait([self, rates = deps_.rates, force, stop, id] {
         FiatSnapshot full = rates->refresh(force, stop);
         postToMainThread(self, [id, full = std::move(full)](PriceModel& model) mutable {
             model.fiatArrived(id, std::move(full));

@@ -4,7 +4,7 @@
 // by a poll every 300 s for the life of the application, by activation and
 // wake (refreshIfDue) and by the pages' refresh buttons (refresh(true)). Each
 // pass runs the crypto refresh, the rate board and the full rate refresh at
-// once on the thread pool; every result that arrives is shown at once when it
+// once on the network pool; every result that arrives is shown at once when it
 // is newer than what is shown, so the board appears before the slower
 // listings. A pass that changed something reloads the price widgets and may
 // hand one-hour moves to the status item.

@@ -212,7 +212,8 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     sections->addWidget(calendarSection_);
     PersonalCalendars& calendars = state_.calendars();
     for (auto signal : {&PersonalCalendars::calendarsChanged, &PersonalCalendars::statusChanged,
-                        &PersonalCalendars::selectedChanged, &PersonalCalendars::errorChanged})
+                        &PersonalCalendars::selectedChanged, &PersonalCalendars::errorChanged,
+                        &PersonalCalendars::readFailedChanged})
         connect(&calendars, signal, this, &ToolsPage::rebuildCalendars);
     rebuildCalendars();
 
@@ -301,10 +302,16 @@ void ToolsPage::rebuildCalendars()
         rowLayout->addWidget(connectButton);
         calendarRows_->addWidget(row);
     }
-    if (!calendars.error().isEmpty()) {
-        auto* error = plainLabel(calendars.error(), TirakFonts::font(TextStyle::callout, fa), TirakColors::holiday(dark));
+    if (calendars.failure()) {
+        auto* error = plainLabel(calendars.error(fa), TirakFonts::font(TextStyle::callout, fa), TirakColors::holiday(dark));
         error->setObjectName(QStringLiteral("settings.calendars.error"));
         calendarRows_->addWidget(error);
+    }
+    if (calendars.readFailed()) {
+        auto* failed = plainLabel(PersonalCalendars::readFailedText(fa), TirakFonts::font(TextStyle::callout, fa),
+                                  TirakColors::holiday(dark));
+        failed->setObjectName(QStringLiteral("settings.calendars.readFailed"));
+        calendarRows_->addWidget(failed);
     }
 }
 

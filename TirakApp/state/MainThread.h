@@ -34,4 +34,28 @@ inline void runInBackground(std::function<void()> job, int priority = 0)
     QThreadPool::globalInstance()->start(std::move(job), priority);
 }
 
+// The pool for jobs that wait on the network. The shared pool has one thread
+// per core, so a slow server must never hold it: an index build or a picture
+// decode queued behind a price pass would wait for the server too.
+inline QThreadPool& networkPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        // A price pass makes three calls at once; a stopped pass may still be finishing.
+        made->setMaxThreadCount(8);
+        return made;
+    }();
+    return *pool;
+}
+
+// Runs `job`, which may block on the network, on the network pool.
+inline void runNetworkWait(std::function<void()> job) { networkPool().start(std::move(job)); }
+
+// Waits until the work of both pools is done (tests, before their fakes go).
+inline void waitForBackgroundWork()
+{
+    networkPool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 } // namespace tirak

@@ -105,14 +105,14 @@ public:
         std::lock_guard lock(mutex);
         return calendarList;
     }
-    std::optional<std::string> requestAccess() override
+    std::optional<CalendarFailure> requestAccess() override
     {
         ++requests;
         if (requestFailure) return requestFailure;
         accessState = grantOnRequest;
         return std::nullopt;
     }
-    std::optional<std::string> addSources(const std::vector<std::filesystem::path>& paths) override
+    std::optional<CalendarFailure> addSources(const std::vector<std::filesystem::path>& paths) override
     {
         if (requestFailure) return requestFailure;
         std::lock_guard lock(mutex);
@@ -185,7 +185,7 @@ public:
     mutable std::mutex mutex;
     std::atomic<CalendarAccess> accessState{CalendarAccess::notDetermined};
     CalendarAccess grantOnRequest = CalendarAccess::fullAccess;
-    std::optional<std::string> requestFailure;
+    std::optional<CalendarFailure> requestFailure;
     std::vector<PersonalCalendar> calendarList;
     // Calendars that appear once sources are added, and the sources added.
     std::vector<PersonalCalendar> calendarsOfSources;

@@ -2,6 +2,7 @@
 
 // An AppState over fakes and a temporary folder, for the tests of TirakApp.
 
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/testing/TempDir.h"
@@ -90,7 +91,7 @@ public:
     ~AppStateFixture()
     {
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
     }
 
     AppState& make(bool followTaskChanges = false, bool legacyWidgets = false)

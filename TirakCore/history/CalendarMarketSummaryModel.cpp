@@ -47,9 +47,11 @@ void CalendarMarketSummaryModel::fetch()
 {
     if (!isVisible()) {
         load_.cancel();
+        requested_.reset();
         return;
     }
     Selection selection = selection_;
+    requested_ = selection;
     load_.start(
         [fetch = fetch_, selection](std::stop_token stop) { return fetch(selection.day, selection.items, stop); },
         [this, selection](CalendarMarketPrices::Prices prices) {
@@ -74,12 +76,16 @@ void CalendarMarketSummaryModel::disappear()
     std::lock_guard lock(load_.mutex());
     onScreen_ = false;
     load_.cancel();
+    requested_.reset();
 }
 
 void CalendarMarketSummaryModel::setSelection(Selection selection)
 {
     std::unique_lock lock(load_.mutex());
-    if (selection == selection_) return;
+    // The same selection still loads when its day has since become today:
+    // the load was cancelled while the day lay in the future.
+    const bool waiting = onScreen_ && isVisible() && requested_ != selection_;
+    if (selection == selection_ && !waiting) return;
     selection_ = std::move(selection);
     if (onScreen_) fetch();
     ++version_;

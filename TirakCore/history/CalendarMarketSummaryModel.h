@@ -100,6 +100,7 @@ private:
     // Guarded by load_.mutex():
     Selection selection_;
     std::optional<Selection> loaded_;
+    std::optional<Selection> requested_; // the selection of the load started last
     std::optional<CalendarMarketPrices::Prices> prices_;
     bool onScreen_ = false;
     std::uint64_t version_ = 0;

@@ -1,6 +1,7 @@
 #include "TirakCore/tools/SharePictureFolder.h"
 
 #include "TirakCore/platform/UserFolders.h"
+#include "TirakCore/storage/Uuid.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,20 @@ std::optional<fs::path> prepare()
     return std::nullopt;
 }
 
+void removeOlderThanADay(const fs::path& folder, fs::file_time_type now)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::error_code entryError;
+        // Links are left alone: their date would be their target's.
+        if (entries->is_symlink(entryError) || entryError) continue;
+        const auto modified = fs::last_write_time(entries->path(), entryError);
+        if (!entryError && now - modified > std::chrono::hours(24))
+            fs::remove_all(entries->path(), entryError);
+    }
+}
+
 std::optional<fs::path> write(std::string_view stem, std::string_view bytes)
 {
     std::string name;
@@ -66,10 +81,13 @@ std::optional<fs::path> write(std::string_view stem, std::string_view bytes)
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
             name += c;
     if (name.empty()) name = "price";
-    const auto folder = prepare();
-    if (!folder) return std::nullopt;
-    const fs::path target = *folder / (name + ".png");
-    const fs::path temporary = *folder / ("." + name + ".png.part");
+    const auto root = prepare();
+    if (!root) return std::nullopt;
+    removeOlderThanADay(*root, fs::file_time_type::clock::now());
+    const fs::path folder = *root / Uuid::random().toString();
+    if (::mkdir(folder.c_str(), 0700) != 0) return std::nullopt;
+    const fs::path target = folder / (name + ".png");
+    const fs::path temporary = folder / ("." + name + ".png.part");
 
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::nullopt;

@@ -34,7 +34,7 @@ class NoEvents final : public PersonalEventStore {
 public:
     CalendarAccess access() const override { return CalendarAccess::notDetermined; }
     std::vector<PersonalCalendar> calendars() const override { return {}; }
-    std::optional<std::string> requestAccess() override { return std::nullopt; }
+    std::optional<CalendarFailure> requestAccess() override { return std::nullopt; }
     std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
                                                  const TimeZoneID&, std::stop_token) const override
     {

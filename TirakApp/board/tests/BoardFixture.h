@@ -5,6 +5,7 @@
 // and records the keys nothing inside took.
 
 #include "TirakApp/board/KanbanBoard.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/board/TaskLane.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/SurfaceLook.h"
@@ -58,7 +59,7 @@ protected:
         window.reset();
         QApplication::processEvents();
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         SurfaceLook::setOverride(std::nullopt);
     }
 

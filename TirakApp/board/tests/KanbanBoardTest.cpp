@@ -110,6 +110,44 @@ TEST_F(KanbanBoardTest, CancelEditingClosesTheSheetAndTheComposer)
     EXPECT_FALSE(kanban.editing());
 }
 
+TEST_F(KanbanBoardTest, LeavingTheBoardDropsTheDraftAndTheEditor)
+{
+    make();
+    board->add("A", TaskColumn::todo, std::nullopt);
+    state->reloadTasks();
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "panel tab" : "window page");
+        KanbanBoard& kanban = show(compact);
+        kanban.setComposing(TaskColumn::done);
+        settle();
+        ASSERT_TRUE(kanban.lane(TaskColumn::done)->composer());
+        QTest::keyClicks(kanban.lane(TaskColumn::done)->composer()->field(), QStringLiteral("Draft"));
+
+        // Hiding the whole window (the panel closing) keeps both.
+        window->hide();
+        window->show();
+        settle();
+        ASSERT_TRUE(kanban.lane(TaskColumn::done)->composer());
+        EXPECT_EQ(kanban.lane(TaskColumn::done)->composer()->field()->text(), QStringLiteral("Draft"));
+
+        kanban.setEditing(state->tasks().front());
+        settle();
+        ASSERT_TRUE(kanban.editor());
+        // Another page or tab comes up in the board's place, then the board again.
+        kanban.hide();
+        settle();
+        kanban.show();
+        settle();
+        EXPECT_FALSE(kanban.editing());
+        EXPECT_FALSE(kanban.editor());
+        EXPECT_FALSE(kanban.composing());
+        kanban.setComposing(TaskColumn::done);
+        settle();
+        ASSERT_TRUE(kanban.lane(TaskColumn::done)->composer());
+        EXPECT_EQ(kanban.lane(TaskColumn::done)->composer()->field()->text(), QString());
+    }
+}
+
 TEST_F(KanbanBoardTest, UnreadableRowsAreListedAndCanBeRemoved)
 {
     make();

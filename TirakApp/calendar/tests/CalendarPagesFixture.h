@@ -4,6 +4,7 @@
 // calendar store, inside the views' QApplication, on a fixed day of 1405.
 
 #include "TirakApp/calendar/DayPricesSlot.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakApp/testing/AppStateFixture.h"
@@ -39,7 +40,7 @@ public:
     ~CalendarPagesFixture()
     {
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         SurfaceLook::setOverride(std::nullopt);
         DayPricesSlot::options().reset();
     }

@@ -151,6 +151,24 @@ TEST_F(CalendarPagesTest, MonthJumpGoesAndCancelLeavesTheCalendar)
     EXPECT_FALSE(page.monthJump()->isVisible());
 }
 
+TEST_F(CalendarPagesTest, MonthJumpReturnGoesFromEitherField)
+{
+    for (const bool onPicker : {true, false}) {
+        SCOPED_TRACE(onPicker ? "month picker" : "year field");
+        MonthJumpView jump;
+        jump.start(CalendarNavigation(day(1405, 3, 6)), false);
+        viewtesting::render(jump, {235, 160});
+        std::vector<CivilDay> months;
+        QObject::connect(&jump, &MonthJumpView::jumped,
+                         [&](const CalendarNavigation& next) { months.push_back(next.visibleMonth); });
+        jump.monthPicker()->setCurrentIndex(6);
+        Q_EMIT jump.monthPicker()->activated(6);
+        QWidget* field = onPicker ? static_cast<QWidget*>(jump.monthPicker()) : jump.yearField();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(months, std::vector<CivilDay>{day(1405, 7, 1)});
+    }
+}
+
 TEST_F(CalendarPagesTest, AgendaRowsOfADayWithAHolidayAnOccasionAnEventAndADueTask)
 {
     AppState& state = make();
@@ -247,6 +265,45 @@ TEST_F(CalendarPagesTest, ConverterStartsFreshCopiesAndShowsInCalendar)
     page.show();
     EXPECT_TRUE(page.converter().persianInput()) << "each showing starts again";
     EXPECT_EQ(page.fields()->year(), QStringLiteral("1406"));
+}
+
+TEST_F(CalendarPagesTest, ConverterSaysWhenADayIsPastTheCalendarsEdge)
+{
+    struct Case {
+        bool persianInput;
+        const char* year;
+        const char* month;
+        const char* day;
+        bool showable;
+    };
+    const Case cases[] = {
+        {true, "1", "1", "1", false},     // before the first month a grid can show
+        {true, "1", "2", "15", true},     // the first month the calendar shows
+        {true, "9999", "12", "1", false}, // past the last month
+        {false, "2027", "5", "27", true},
+    };
+    AppState& state = make();
+    ConverterPage page(state);
+    viewtesting::render(page, {800, 600});
+    state.navigate(Destination::converter, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.year) + "-" + c.month + "-" + c.day);
+        page.pickCalendar(c.persianInput);
+        page.fields()->setTexts(QString::fromUtf8(c.year), QString::fromUtf8(c.month), QString::fromUtf8(c.day));
+        Q_EMIT page.fields()->edited();
+        ASSERT_TRUE(page.converter().converted());
+        EXPECT_EQ(page.showInCalendarButton()->isEnabled(), c.showable);
+        EXPECT_EQ(page.outOfRangeNote()->isVisibleTo(&page), !c.showable);
+        const CalendarNavigation before = state.calendarNavigation();
+        page.showInCalendar();
+        if (!c.showable) {
+            EXPECT_EQ(state.calendarNavigation(), before);
+            EXPECT_EQ(state.screen(), Destination::converter);
+        } else {
+            EXPECT_EQ(state.screen(), Destination::calendar);
+            state.navigate(Destination::converter, false);
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TirakApp/calendars/PersonalCalendars.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TempDir.h"
@@ -29,7 +30,7 @@ protected:
     void TearDown() override
     {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
     }
 
     PersonalCalendars& make()
@@ -127,7 +128,7 @@ TEST_F(PersonalCalendarsTest, BurstOfStoreNoticesRebuildsOnceWhileTheOldIndexSta
     reading.open();
     ASSERT_TRUE(processEventsUntil([&] { return calendars.dayIndex() != before; }));
     // Let any wrongly queued second refresh run.
-    QThreadPool::globalInstance()->waitForDone();
+    waitForBackgroundWork();
     QCoreApplication::processEvents();
     ASSERT_TRUE(built());
     EXPECT_EQ(store->readCount(), 2u);
@@ -152,7 +153,7 @@ TEST_F(PersonalCalendarsTest, NewerBuildWinsOverAnOlderOneThatEndsLater)
     calendars.refresh(false);
     ASSERT_TRUE(built());
     older.open();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForBackgroundWork();
     QCoreApplication::processEvents();
     const CivilDay today = CivilDay::from(clock->now(), clock->zone());
     ASSERT_EQ(calendars.events(today).size(), 1u);
@@ -263,22 +264,47 @@ TEST_F(PersonalCalendarsTest, TogglingStoresASortedChoiceAndRebuilds)
     EXPECT_TRUE(widgets->calls.empty());
 }
 
+TEST_F(PersonalCalendarsTest, AnUnsavedChoiceIsSaidUntilAChoiceIsSaved)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work"), calendar("home", "Home")};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    int changes = 0;
+    QObject::connect(&calendars, &PersonalCalendars::errorChanged, [&] { ++changes; });
+
+    // The shared preferences can no longer be written.
+    std::filesystem::remove(preferences->file());
+    std::filesystem::create_directory(preferences->file());
+    calendars.toggle("work");
+    EXPECT_EQ(calendars.failure(), CalendarFailure::choiceNotSaved());
+    EXPECT_EQ(calendars.error(false), "Your choice of calendars could not be saved.");
+    EXPECT_EQ(calendars.error(true), QString::fromUtf8("انتخاب تقویم\u200cها ذخیره نشد."));
+    EXPECT_GE(changes, 1) << "the settings page rebuilds its switches from what is stored";
+
+    std::filesystem::remove(preferences->file());
+    calendars.toggle("work");
+    EXPECT_FALSE(calendars.failure());
+    ASSERT_TRUE(built());
+}
+
 TEST_F(PersonalCalendarsTest, RefusedAccessShowsThroughTheStatusAndAFailedRequestThroughTheError)
 {
     store->grantOnRequest = CalendarAccess::denied;
     PersonalCalendars& calendars = make();
     calendars.connectCalendars();
     EXPECT_EQ(calendars.status(), CalendarAccess::denied);
-    EXPECT_TRUE(calendars.error().isEmpty());
+    EXPECT_FALSE(calendars.failure());
     EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"}));
 
-    store->requestFailure = "The calendar setting could not be saved.";
+    store->requestFailure = CalendarFailure::settingNotSaved();
     calendars.connectCalendars();
-    EXPECT_EQ(calendars.error(), "The calendar setting could not be saved.");
+    EXPECT_EQ(calendars.error(false), "The calendar setting could not be saved.");
+    EXPECT_EQ(calendars.error(true), QString::fromUtf8("تنظیم تقویم ذخیره نشد."));
     store->requestFailure.reset();
     store->grantOnRequest = CalendarAccess::fullAccess;
     calendars.connectCalendars();
-    EXPECT_TRUE(calendars.error().isEmpty());
+    EXPECT_FALSE(calendars.failure());
     EXPECT_TRUE(calendars.hasFullAccess());
 }
 

@@ -5,6 +5,7 @@
 // calendar store driven by the test, no banners and a chart that never loads.
 
 #include "TirakApp/legacy/LegacyWindow.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/SurfaceLook.h"
@@ -40,7 +41,7 @@ public:
     {
         window.reset();
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         SurfaceLook::setOverride(std::nullopt);
     }
 

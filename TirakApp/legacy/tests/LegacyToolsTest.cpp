@@ -54,6 +54,47 @@ TEST_F(LegacyToolsTest, ConverterPickersFollowEachOther)
     EXPECT_EQ(persian->day(), *CivilDay::fromGregorian(2026, 2, 28));
 }
 
+TEST_F(LegacyToolsTest, ConverterPickersAgreeAtTheEdgeOfTheirRange)
+{
+    struct Case {
+        const char* name;
+        LegacyDatePicker::Calendar side;
+        int year, month, day; // in the picker's own calendar
+        CivilDay expected;
+    };
+    const Case cases[] = {
+        {"10 Jan 1921 is before 1 Farvardin 1300", LegacyDatePicker::Calendar::gregorian, 1921, 1, 10,
+         *CivilDay::validated(1300, 1, 1)},
+        {"21 Mar 1921 is 1 Farvardin 1300", LegacyDatePicker::Calendar::gregorian, 1921, 3, 21,
+         *CivilDay::validated(1300, 1, 1)},
+        {"10 Esfand 1500 lies in 2122", LegacyDatePicker::Calendar::persian, 1500, 12, 10,
+         *CivilDay::validated(1500, 12, 10)},
+        {"the last Gregorian year ends after 1500", LegacyDatePicker::Calendar::gregorian, 2122, 12, 31,
+         LegacyDatePicker::lastDay()},
+    };
+    auto& converter = page<LegacyConverterPage>("en", Destination::converter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool persianSide = c.side == LegacyDatePicker::Calendar::persian;
+        LegacyDatePicker* picker = persianSide ? converter.persianPicker() : converter.gregorianPicker();
+        LegacyDatePicker* other = persianSide ? converter.gregorianPicker() : converter.persianPicker();
+        picker->dayField()->setValue(1);
+        picker->yearField()->setValue(c.year);
+        picker->monthField()->setCurrentIndex(c.month - 1);
+        picker->dayField()->setValue(c.day);
+        EXPECT_EQ(picker->day(), c.expected);
+        EXPECT_EQ(other->day(), c.expected);
+        // Each shows its day in its own fields.
+        for (LegacyDatePicker* shown : {picker, other}) {
+            const bool persian = shown->calendar() == LegacyDatePicker::Calendar::persian;
+            const GregorianDate gregorian = c.expected.gregorian();
+            EXPECT_EQ(shown->yearField()->value(), persian ? int(c.expected.year()) : int(gregorian.year));
+            EXPECT_EQ(shown->monthField()->currentIndex() + 1, persian ? int(c.expected.month()) : int(gregorian.month));
+            EXPECT_EQ(shown->dayField()->value(), persian ? int(c.expected.day()) : int(gregorian.day));
+        }
+    }
+}
+
 TEST_F(LegacyToolsTest, PersianConverterTexts)
 {
     auto& converter = page<LegacyConverterPage>("fa", Destination::converter);

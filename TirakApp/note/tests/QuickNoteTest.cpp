@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,72 @@ TEST(QuickNoteView, TypingSavesAndUndoStaysInTheNote)
     QuickNoteView other(note, false);
     EXPECT_EQ(other.editor()->toPlainText(), QStringLiteral("tea"));
     EXPECT_FALSE(other.editor()->document()->isUndoAvailable());
+}
+
+TEST(QuickNoteView, UndoHistoryEndsWhenTheTabIsLeftButNotWhenThePanelHides)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    QuickNote note(storeAt(dir / "preferences.json"));
+    QWidget panel;
+    auto* tabs = new QStackedWidget(&panel);
+    auto* view = new QuickNoteView(note, false);
+    auto* other = new QWidget;
+    tabs->addWidget(view);
+    tabs->addWidget(other);
+    panel.resize(360, 300);
+    tabs->resize(360, 300);
+    panel.show();
+    QTest::keyClicks(view->editor(), QStringLiteral("milk"));
+    panel.hide();
+    panel.show();
+    EXPECT_TRUE(view->editor()->document()->isUndoAvailable());
+    tabs->setCurrentWidget(other);
+    tabs->setCurrentWidget(view);
+    EXPECT_FALSE(view->editor()->document()->isUndoAvailable());
+    EXPECT_EQ(view->editor()->toPlainText(), QStringLiteral("milk"));
+}
+
+TEST(QuickNoteView, NoteSaveFailureIsShownOnceAndTheTextKept)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    // A file where the preferences folder should be: every write fails.
+    std::ofstream(dir / "blocked") << "x";
+    auto preferences = storeAt(dir / "blocked" / "preferences.json");
+    QuickNote note(preferences);
+    note.setRescueFolder(dir.path());
+    QuickNoteView view(note, false);
+    view.resize(360, 300);
+    view.show();
+    int failures = 0;
+    QObject::connect(&note, &QuickNote::saveFailureChanged, [&] { ++failures; });
+
+    QTest::keyClicks(view.editor(), QStringLiteral("milk"));
+    EXPECT_FALSE(note.flush());
+    EXPECT_TRUE(view.saveFailure()->isVisibleTo(&view));
+    EXPECT_EQ(view.saveFailure()->text(),
+              QStringLiteral("The note couldn't be saved. The text stays here and is saved again with your next change."));
+    EXPECT_FALSE(note.hasScheduledSave()) << "no busy retry";
+    QTest::keyClicks(view.editor(), QStringLiteral(" tea"));
+    EXPECT_FALSE(note.flush());
+    EXPECT_EQ(failures, 1) << "shown once";
+    EXPECT_EQ(note.text(), QStringLiteral("milk tea"));
+    EXPECT_TRUE(note.hasPendingSave());
+
+    // Quitting while the store still refuses leaves the text in a rescue file.
+    const auto rescued = note.flushOrRescue();
+    ASSERT_TRUE(rescued);
+    std::ifstream in(*rescued);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "milk tea");
+
+    // Once the folder can be written the next change saves and the message goes.
+    std::filesystem::remove(dir / "blocked");
+    QTest::keyClicks(view.editor(), QStringLiteral("!"));
+    EXPECT_TRUE(note.flush());
+    EXPECT_FALSE(view.saveFailure()->isVisibleTo(&view));
+    EXPECT_EQ(stored(dir / "blocked" / "preferences.json"), "milk tea!");
+    EXPECT_EQ(failures, 2);
 }
 
 TEST(QuickNoteView, LanguageSwitchKeepsTheTextAndWritesNothing)

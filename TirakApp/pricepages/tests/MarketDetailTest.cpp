@@ -138,6 +138,21 @@ TEST_F(MarketDetailTest, EscapeClosesTheSheet)
     EXPECT_FALSE(sheet->isVisible());
 }
 
+TEST_F(MarketDetailTest, EscapeClosesTheSheetFromTheCalculator)
+{
+    auto sheet = detail("USD");
+    int finished = 0;
+    QObject::connect(sheet.get(), &QDialog::finished, [&] { ++finished; });
+    sheet->show();
+    ASSERT_NE(sheet->calculator(), nullptr);
+    QTest::mouseClick(sheet->calculator(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClicks(sheet->calculator(), QStringLiteral("25"));
+    QTest::keyClick(sheet->calculator(), Qt::Key_Escape);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->calculator()->model().groupedInput(), "25") << "Escape clears nothing";
+}
+
 TEST_F(MarketDetailTest, SimplePriceCardsMakeTheCardOpaque)
 {
     EXPECT_TRUE(detail("BTC")->translucentCard());

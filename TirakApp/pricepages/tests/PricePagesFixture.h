@@ -6,6 +6,7 @@
 // hooks that record.
 
 #include "TirakApp/pricepages/PricePageServices.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/history/MarketHistorySeries.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
@@ -28,7 +29,7 @@ public:
     {
         QApplication::closeAllWindows();
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
     }
 
     AppState& make(bool fa)

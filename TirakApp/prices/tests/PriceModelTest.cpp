@@ -1,4 +1,5 @@
 #include "TirakApp/prices/PriceModel.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TestValues.h"
@@ -25,7 +26,7 @@ protected:
     {
         model.reset();
         // No worker may outlive the fakes it calls.
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
     }
 
     Date at(int seconds) const { return start + std::chrono::seconds(seconds); }
@@ -114,7 +115,7 @@ TEST_F(PriceModelTest, ForcedRefreshDuringAPassRunsOnceAfterItWithLoadingKeptOn)
     ASSERT_TRUE(processEventsUntil([&] { return !prices.loading() && calls == 2; }));
     // Give a wrongly queued third pass its chance to show up.
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForBackgroundWork();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.load(), 2);
     EXPECT_TRUE(secondForced);
@@ -164,18 +165,59 @@ TEST_F(PriceModelTest, ChangedPassReloadsTheSevenPriceKindsInOrder)
 
 TEST_F(PriceModelTest, StartWaitsForACatalogueUpgradeThenPolls)
 {
-    FiatSnapshot old = fiatAt(at(-20), at(-20));
-    old.checkedCurrencyCount = 12; // written by an older catalogue
-    rates->cachedSnapshot = old;
-    crypto->cachedSnapshot = cryptoAt(at(-20));
-    PriceModel& prices = make();
-    prices.start();
-    ASSERT_TRUE(processEventsUntil([&] { return prices.scheduledPoll().has_value(); }));
-    EXPECT_EQ(*prices.scheduledPoll(), milliseconds(40'000));
+    // Caches written by an older catalogue, checked `age` seconds ago.
+    const auto startWithOlderCatalogue = [&](int age) -> PriceModel& {
+        FiatSnapshot old = fiatAt(at(-age), at(-age));
+        old.checkedCurrencyCount = 12;
+        rates->cachedSnapshot = old;
+        crypto->cachedSnapshot = cryptoAt(at(-age));
+        PriceModel& prices = make();
+        prices.start();
+        return prices;
+    };
+    PriceModel& recent = startWithOlderCatalogue(20);
+    ASSERT_TRUE(processEventsUntil([&] { return recent.scheduledPoll().has_value(); }));
+    EXPECT_EQ(*recent.scheduledPoll(), milliseconds(40'000));
     EXPECT_EQ(crypto->refreshes.load(), 0);
-    EXPECT_EQ(prices.fiat().checkedAt, at(-20));
-    prices.stopPolling();
-    EXPECT_EQ(prices.scheduledPoll(), std::nullopt);
+    EXPECT_EQ(recent.fiat().checkedAt, at(-20));
+    recent.stopPolling();
+    EXPECT_EQ(recent.scheduledPoll(), std::nullopt);
+
+    // Checked over a minute ago: the first turn refreshes at once, whatever the check times say.
+    PriceModel& older = startWithOlderCatalogue(90);
+    ASSERT_TRUE(processEventsUntil([&] { return crypto->refreshes.load() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !older.loading(); }));
+}
+
+TEST_F(PriceModelTest, NetworkWaitsNeverHoldTheSharedPool)
+{
+    // One shared thread, as on a small machine; the pass's three calls all hang.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    Gate server;
+    crypto->onRefresh = [&](bool, std::stop_token) {
+        server.wait();
+        return cryptoAt(at(1));
+    };
+    rates->onRefreshBoard = [&](bool, std::stop_token) {
+        server.wait();
+        return fiatAt(at(1), std::nullopt);
+    };
+    rates->onRefresh = [&](bool, std::stop_token) {
+        server.wait();
+        return fiatAt(at(1), at(1));
+    };
+    PriceModel& prices = make();
+    prices.refresh(true);
+    ASSERT_TRUE(server.waitForWaiters(3)) << "the three calls run at once";
+    std::atomic<bool> ran{false};
+    QThreadPool::globalInstance()->start([&] { ran = true; });
+    const bool sharedPoolFree = processEventsUntil([&] { return ran.load(); });
+    server.open();
+    ASSERT_TRUE(finishPass());
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    EXPECT_TRUE(sharedPoolFree);
 }
 
 TEST_F(PriceModelTest, StartWithFreshCachesSleepsUntilTheOldestIsDue)
@@ -285,7 +327,7 @@ TEST_F(PriceModelTest, ResultsOfAModelThatIsGoneAreDropped)
     ASSERT_TRUE(gate.waitForWaiters(1));
     model.reset();
     gate.open();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForBackgroundWork();
     QCoreApplication::processEvents(); // the posted result finds nobody and is dropped
     SUCCEED();
 }

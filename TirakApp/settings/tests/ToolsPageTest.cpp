@@ -172,10 +172,41 @@ TEST(ToolsPage, ChosenCalendarFilesConnectAndShowSwitchedOn)
     EXPECT_EQ(f.preferences->stringList(PersonalCalendars::selectionKey), (std::vector<std::string>{"club"}));
 }
 
+TEST(ToolsPage, CalendarFailuresAndAFailedReadAreSaidInTheLanguage)
+{
+    for (const bool fa : {false, true}) {
+        SCOPED_TRACE(fa ? "fa" : "en");
+        PageFixture f;
+        f.state.setLanguage(QString::fromLatin1(fa ? "fa" : "en"));
+        {
+            std::lock_guard lock(f.events->mutex);
+            f.events->calendarList = {f.calendar("home", "Home")};
+        }
+        f.page();
+        f.events->requestFailure = CalendarFailure::settingNotSaved();
+        f.state.calendars().connectCalendars();
+        const QString unsaved = QString::fromStdString(CalendarFailure::settingNotSaved().text(fa));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.visibleTexts().contains(unsaved); }, 2000));
+
+        // A read of the events that fails, even the first one, is said too.
+        f.events->requestFailure.reset();
+        {
+            std::lock_guard lock(f.events->mutex);
+            f.events->onRead = [](const testing::FakeEventStore::Read&, std::stop_token) {
+                return std::optional<std::vector<SharedEvent>>{};
+            };
+        }
+        f.state.calendars().connectCalendars();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return f.visibleTexts().contains(PersonalCalendars::readFailedText(fa)); }, 2000));
+        EXPECT_FALSE(f.visibleTexts().contains(unsaved)) << "a later success clears the failure";
+    }
+}
+
 TEST(ToolsPage, FailedConnectShowsItsMessageAndSourcesFoldOut)
 {
     PageFixture f;
-    f.events->requestFailure = "The calendar folder cannot be read.";
+    f.events->requestFailure = CalendarFailure{"The calendar folder cannot be read.", "پوشه\u200cی تقویم خوانده نمی\u200cشود."};
     ToolsPage& page = f.page();
     f.state.calendars().connectCalendars();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -3,6 +3,7 @@
 // An AppState over fakes and a temporary folder, inside the views' QApplication.
 
 #include "TirakApp/state/AppState.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/testing/TempDir.h"
@@ -24,7 +25,7 @@ public:
     ~ShellFixture()
     {
         state.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         SurfaceLook::setOverride(std::nullopt);
     }
 

@@ -50,7 +50,7 @@ protected:
     CalendarMarketSummaryModel::Options options()
     {
         CalendarMarketSummaryModel::Options options;
-        options.clock = std::make_shared<ManualClock>(now);
+        options.clock = clock;
         options.fetch = [this](const CivilDay& day, const std::vector<MarketInstrument>& items, std::stop_token stop) {
             CalendarMarketPrices::Options prices;
             prices.clock = std::make_shared<ManualClock>(now);
@@ -76,6 +76,7 @@ protected:
         return waiter.waitFor([&] { return !model.state().loading; });
     }
 
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
     testing::TempDir folder;
     TestHttpServer server;
     ChangeWaiter waiter;
@@ -111,6 +112,20 @@ TEST_F(CalendarMarketSummaryModelTest, NothingForTomorrowOrWithoutFavourites)
     EXPECT_FALSE(none->state().visible);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(CalendarMarketSummaryModelTest, TomorrowLoadsAfterMidnight)
+{
+    const CivilDay tomorrow = *CivilDay::validated(1404, 10, 21);
+    auto model = make({tomorrow, {item("USD")}});
+    model->appear();
+    EXPECT_FALSE(model->state().visible);
+    clock->advance(24h);
+    // The agenda rebuilds with the same day, which is now today.
+    model->setSelection({tomorrow, {item("USD")}});
+    EXPECT_TRUE(model->state().visible);
+    ASSERT_TRUE(rowsShown(*model));
+    EXPECT_EQ(model->state().rows.size(), 1u);
 }
 
 TEST_F(CalendarMarketSummaryModelTest, AStaleDayIsDropped)

@@ -1,12 +1,15 @@
 #include "TirakCore/tools/SharePictureFolder.h"
 
+#include "TirakCore/storage/Uuid.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -52,18 +55,47 @@ protected:
     void SetUp() override { fs::create_directory(root / "runtime"); }
 };
 
-TEST_F(SharePictureFolderTest, PicturesGoToAPrivateFolderOfTheRuntimeDirectory)
+TEST_F(SharePictureFolderTest, EachShareGetsAFreshPrivateFolderOfTheRuntimeDirectory)
 {
-    const auto written = SharePictureFolder::write("Lomarin-USD-square", "\x89PNG fake");
+    const auto written = SharePictureFolder::write("Lomarin-USD-Story", "\x89PNG fake");
     ASSERT_TRUE(written);
-    EXPECT_EQ(*written, root / "runtime" / "LomarinSharedPrices" / "Lomarin-USD-square.png");
+    EXPECT_EQ(written->filename(), "Lomarin-USD-Story.png");
+    EXPECT_EQ(written->parent_path().parent_path(), root / "runtime" / "LomarinSharedPrices");
+    EXPECT_TRUE(Uuid::fromString(written->parent_path().filename().string()));
     EXPECT_EQ(mode(written->parent_path()), 0700u);
+    EXPECT_EQ(mode(written->parent_path().parent_path()), 0700u);
     EXPECT_EQ(mode(*written), 0600u);
     EXPECT_EQ(testing::readFile(*written), "\x89PNG fake");
 
-    // Written again, the picture is replaced whole.
-    ASSERT_TRUE(SharePictureFolder::write("Lomarin-USD-square", "second"));
-    EXPECT_EQ(testing::readFile(*written), "second");
+    // A second share never replaces the first, which another program may still hold.
+    const auto second = SharePictureFolder::write("Lomarin-USD-Story", "second");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->parent_path(), written->parent_path());
+    EXPECT_EQ(testing::readFile(*written), "\x89PNG fake");
+    EXPECT_EQ(testing::readFile(*second), "second");
+}
+
+TEST_F(SharePictureFolderTest, EntriesOlderThanADayAreRemoved)
+{
+    const fs::path folder = *SharePictureFolder::prepare();
+    const auto now = fs::file_time_type::clock::now();
+    const auto made = [&](const char* name, std::chrono::seconds age) {
+        fs::create_directory(folder / name);
+        std::ofstream(folder / name / "Lomarin-BTC.png") << "png";
+        fs::last_write_time(folder / name, now - age);
+    };
+    made("old", std::chrono::seconds(86'401));
+    made("day", std::chrono::seconds(86'400));
+    made("new", std::chrono::seconds(60));
+    SharePictureFolder::removeOlderThanADay(folder, now);
+    EXPECT_FALSE(fs::exists(folder / "old"));
+    EXPECT_TRUE(fs::exists(folder / "day")) << "exactly a day old stays";
+    EXPECT_TRUE(fs::exists(folder / "new"));
+    // A share cleans up before it writes.
+    fs::last_write_time(folder / "day", now - std::chrono::hours(48));
+    ASSERT_TRUE(SharePictureFolder::write("Lomarin-BTC", "png"));
+    EXPECT_FALSE(fs::exists(folder / "day"));
+    EXPECT_TRUE(fs::exists(folder / "new"));
 }
 
 TEST_F(SharePictureFolderTest, AnOpenFolderIsClosedAgain)
@@ -82,7 +114,8 @@ TEST_F(SharePictureFolderTest, ALinkInItsPlaceIsNotFollowed)
     const auto written = SharePictureFolder::write("../../escape", "png");
     ASSERT_TRUE(written);
     // The cache folder takes over, and the name cannot climb out of it.
-    EXPECT_EQ(*written, root / "cache" / "LomarinSharedPrices" / "escape.png");
+    EXPECT_EQ(written->parent_path().parent_path(), root / "cache" / "LomarinSharedPrices");
+    EXPECT_EQ(written->filename(), "escape.png");
     EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 }
 

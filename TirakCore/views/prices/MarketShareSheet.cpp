@@ -1,6 +1,5 @@
 #include "TirakCore/views/prices/MarketShareSheet.h"
 
-#include "TirakCore/tools/SharePictureFolder.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -11,6 +10,7 @@
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -112,10 +112,25 @@ MarketShareSheet::MarketShareSheet(MarketShareContent content, QWidget* parent, 
     setWindowTitle(pick(fa, "Share price", "اشتراک قیمت"));
     if (!hooks_.chooseSaveFile)
         hooks_.chooseSaveFile = [this](const QString& suggested) -> std::optional<QString> {
-            const QString file = QFileDialog::getSaveFileName(this, windowTitle(), suggested,
-                                                              QStringLiteral("PNG (*.png)"));
-            if (file.isEmpty()) return std::nullopt;
-            return file;
+            // The dialog adds the suffix itself, so its own overwrite check sees the real name.
+            QFileDialog dialog(this, windowTitle(), suggested, QStringLiteral("PNG (*.png)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("png"));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+            return dialog.selectedFiles().constFirst();
+        };
+    if (!hooks_.confirmReplace)
+        hooks_.confirmReplace = [this](const QString& file) {
+            const bool fa = content_.persian();
+            QMessageBox box(QMessageBox::Warning, windowTitle(),
+                            pick(fa, "\u201C%1\u201D already exists. Replace it?", "\u00AB%1\u00BB از پیش هست. جایگزین شود؟")
+                                .arg(QFileInfo(file).fileName()),
+                            QMessageBox::NoButton, this);
+            box.setTextFormat(Qt::PlainText);
+            QPushButton* replace = box.addButton(pick(fa, "Replace", "جایگزین کن"), QMessageBox::AcceptRole);
+            box.addButton(pick(fa, "Cancel", "انصراف"), QMessageBox::RejectRole);
+            box.exec();
+            return box.clickedButton() == replace;
         };
     if (!hooks_.report)
         hooks_.report = [this](const QString& title, const QString& message) {
@@ -293,8 +308,7 @@ void MarketShareSheet::select(Style style)
 
 QString MarketShareSheet::filename() const
 {
-    return QStringLiteral("Lomarin-") + QString::fromStdString(content_.item().id())
-           + (selection_ == Style::story ? QStringLiteral("-Story") : QString());
+    return MarketShareCard::fileStem(content_, imageFormat().value_or(MarketShareFormat::square));
 }
 
 QString MarketShareSheet::copyTitle() const
@@ -316,7 +330,8 @@ std::optional<MarketShareFormat> MarketShareSheet::imageFormat() const
 
 void MarketShareSheet::copyText()
 {
-    MarketShareActions::copyCaption(content_);
+    // A clipboard that refused the text leaves the title as it was.
+    if (!MarketShareActions::copyCaption(content_)) return;
     copied_ = true;
     refresh();
 }
@@ -328,7 +343,11 @@ void MarketShareSheet::save()
     const auto file = hooks_.chooseSaveFile(filename() + QStringLiteral(".png"));
     if (!file) return; // cancelled: nothing to say
     QString path = *file;
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        // A name the dialog let through without its suffix: the file it checked is not the one written.
+        path += QStringLiteral(".png");
+        if (QFileInfo::exists(path) && !hooks_.confirmReplace(path)) return;
+    }
     if (!MarketShareActions::savePicture(content_, *format, path.toStdString())) {
         fail(pick(content_.persian(), "The picture could not be saved to ", "تصویر در این مسیر ذخیره نشد: ") + path);
         return;
@@ -341,9 +360,7 @@ void MarketShareSheet::send()
 {
     const auto format = imageFormat();
     if (!format) return;
-    const auto png = MarketShareCard::pngData(content_, *format);
-    const auto path = png ? SharePictureFolder::write(filename().toStdString(), std::string_view(png->constData(), std::size_t(png->size())))
-                          : std::nullopt;
+    const auto path = MarketShareCard::writeForSharing(content_, *format);
     if (!path) {
         fail(pick(content_.persian(), "The picture could not be written to the private share folder.",
                   "تصویر در پوشهٔ خصوصی اشتراک نوشته نشد."));

@@ -32,6 +32,8 @@ public:
         std::function<void(const QString& title, const QString& message)> report;
         // Opens a written picture with the default program; false when it cannot.
         std::function<bool(const QString& file)> open;
+        // Asks before an existing file is replaced; true to replace it.
+        std::function<bool(const QString& file)> confirmReplace;
     };
 
     MarketShareSheet(MarketShareContent content, QWidget* parent, Hooks hooks = {});

@@ -254,8 +254,9 @@ void MarketCalculatorView::keyPressEvent(QKeyEvent* event)
         model_.calculate();
         handled = true;
     } else if (event->key() == Qt::Key_Escape) {
-        model_.clearAll();
-        handled = true;
+        // Escape belongs to the sheet around the calculator; clearing is the AC key's.
+        QFrame::keyPressEvent(event);
+        return;
     } else {
         for (const char32_t c : text.toUcs4()) handled = model_.type(c) || handled;
     }

@@ -10,9 +10,13 @@
 
 namespace tirak::MarketShareActions {
 
-void copyCaption(const MarketShareContent& content)
+bool copyCaption(const MarketShareContent& content)
 {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(content.text()));
+    const QString text = QString::fromStdString(content.text());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    // Read back: without a clipboard owner the text never lands.
+    return clipboard->text() == text;
 }
 
 void copyPicture(const MarketShareContent& content, MarketShareFormat format)

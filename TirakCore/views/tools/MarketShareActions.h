@@ -11,7 +11,8 @@
 
 namespace tirak::MarketShareActions {
 
-void copyCaption(const MarketShareContent& content);
+// True when the clipboard holds the caption afterwards.
+bool copyCaption(const MarketShareContent& content);
 void copyPicture(const MarketShareContent& content, MarketShareFormat format);
 
 // Writes the PNG to `path` (replaced whole); false when it cannot be written.

@@ -335,13 +335,18 @@ std::optional<QByteArray> MarketShareCard::pngData(const MarketShareContent& con
     return bytes;
 }
 
+QString MarketShareCard::fileStem(const MarketShareContent& content, MarketShareFormat format)
+{
+    return QStringLiteral("Lomarin-") + QString::fromStdString(content.item().id())
+           + (format == MarketShareFormat::story ? QStringLiteral("-Story") : QString());
+}
+
 std::optional<std::filesystem::path> MarketShareCard::writeForSharing(const MarketShareContent& content,
                                                                       MarketShareFormat format)
 {
     const auto png = pngData(content, format);
     if (!png) return std::nullopt;
-    const std::string stem = "Lomarin-" + content.item().id() + (format == MarketShareFormat::square ? "-square" : "-story");
-    return SharePictureFolder::write(stem, std::string_view(png->constData(), static_cast<std::size_t>(png->size())));
+    return SharePictureFolder::write(fileStem(content, format).toStdString(), std::string_view(png->constData(), static_cast<std::size_t>(png->size())));
 }
 
 } // namespace tirak

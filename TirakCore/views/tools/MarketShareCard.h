@@ -34,6 +34,10 @@ public:
     // The picture as PNG; none when encoding fails.
     static std::optional<QByteArray> pngData(const MarketShareContent& content, MarketShareFormat format);
 
+    // The picture's file name without extension: "Lomarin-USD", or
+    // "Lomarin-USD-Story" for a story. Saving and sharing both use it.
+    static QString fileStem(const MarketShareContent& content, MarketShareFormat format);
+
     // The PNG written to the private share folder for another program to open;
     // none when it cannot be written there.
     static std::optional<std::filesystem::path> writeForSharing(const MarketShareContent& content,

@@ -2,6 +2,7 @@
 // main window's wide board, the panel's compact board and the task editor.
 // Also the cards alone, wide and compact.
 
+#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneStandIns.h"
 
@@ -56,7 +57,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
 {
     auto* sample = new Sample;
     QObject::connect(&owner, &QObject::destroyed, [sample] {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         delete sample;
     });
     sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());

@@ -2,11 +2,13 @@
 // events, due tasks and the day's prices: the calendar page, the panel's calendar tab,
 // the month jump and the date converter.
 
+#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/fields/DateFields.h"
 #include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/calendar/MonthJumpView.h"
 #include "TirakApp/calendar/StatusCalendar.h"
@@ -42,7 +44,7 @@ public:
         calendar.title = "Home";
         return {calendar};
     }
-    std::optional<std::string> requestAccess() override { return std::nullopt; }
+    std::optional<CalendarFailure> requestAccess() override { return std::nullopt; }
     std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
                                                  const TimeZoneID& zone, std::stop_token) const override
     {
@@ -98,7 +100,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
 {
     auto* sample = new Sample;
     QObject::connect(&owner, &QObject::destroyed, [sample] {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         delete sample;
     });
     sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
@@ -237,14 +239,25 @@ std::unique_ptr<QWidget> monthJump(const SceneContext& c)
     return outer;
 }
 
-std::unique_ptr<QWidget> converter(const SceneContext& c)
+std::unique_ptr<QWidget> converter(const SceneContext& c, bool pastTheEdge = false)
 {
     auto outer = std::make_unique<QWidget>();
     AppState& state = sampleState(c, *outer);
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(false));
     root->addLayer(new SceneryView(IranScene::isfahan, false));
-    root->addLayer(new ConverterPage(state));
+    auto* page = new ConverterPage(state);
+    root->addLayer(page);
+    if (pastTheEdge) {
+        // Typed after the page's showing, which starts it from the selected day.
+        QMetaObject::invokeMethod(
+            page,
+            [page] {
+                page->fields()->setTexts(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"));
+                Q_EMIT page->fields()->edited();
+            },
+            Qt::QueuedConnection);
+    }
     root->resize(880, 600);
     return outer;
 }
@@ -255,6 +268,8 @@ const SceneRegistrar narrowPage{
 const SceneRegistrar panel{{"calendar-panel", {520, 672}, [](const SceneContext& c) { return panelCalendar(c); }}};
 const SceneRegistrar jump{{"calendar-month-jump", {255, 215}, [](const SceneContext& c) { return monthJump(c); }}};
 const SceneRegistrar dateConverter{{"converter-page", {880, 600}, [](const SceneContext& c) { return converter(c); }}};
+const SceneRegistrar converterEdge{
+    {"converter-page-edge", {880, 600}, [](const SceneContext& c) { return converter(c, true); }}};
 
 } // namespace
 } // namespace tirak::screenshots

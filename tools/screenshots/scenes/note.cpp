@@ -1,4 +1,4 @@
-// The quick note page of the status panel, empty and with a note.
+// The quick note page of the status panel, empty, with a note, and with a note that cannot be saved.
 
 #include "tools/screenshots/Scene.h"
 
@@ -9,20 +9,29 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
+
 namespace tirak::screenshots {
 namespace {
 
-std::unique_ptr<QWidget> notePage(const SceneContext& c, const QString& text)
+std::unique_ptr<QWidget> notePage(const SceneContext& c, const QString& text, bool unsaved = false)
 {
     // The scenes never touch the user's own note.
     static QTemporaryDir folder;
     static int count = 0;
-    auto store = std::make_shared<Preferences>(
-        std::filesystem::path(folder.path().toStdString()) / ("note-" + std::to_string(++count) + ".json"));
+    const std::filesystem::path root(folder.path().toStdString());
+    const std::string name = "note-" + std::to_string(++count);
+    if (unsaved) std::ofstream(root / name) << "a file where the folder should be";
+    auto store = std::make_shared<Preferences>(unsaved ? root / name / "note.json" : root / (name + ".json"));
     store->set(QuickNote::preferenceKey, text.toStdString());
 
     auto outer = std::make_unique<QWidget>();
     auto* note = new QuickNote(store, outer.get());
+    if (unsaved) {
+        note->setRescueFolder(root);
+        note->setText(text);
+        note->flush();
+    }
     auto* root = new LayeredView(outer.get());
     root->setLayoutDirection(c.direction());
     root->setLocale(c.locale());
@@ -38,6 +47,11 @@ const SceneRegistrar written{{"note-written", {380, 300}, [](const SceneContext&
                                                     "پرداخت قبض برق تا پنج‌شنبه")
                                    : QStringLiteral("Groceries: bread, milk and tea\nCall Mr Rezaei at 4 pm\n"
                                                     "Pay the electricity bill by Thursday"));
+}}};
+
+const SceneRegistrar unsaved{{"note-save-failed", {380, 300}, [](const SceneContext& c) {
+    return notePage(c, c.persian() ? QStringLiteral("خرید: نان، شیر و چای") : QStringLiteral("Groceries: bread, milk and tea"),
+                    true);
 }}};
 
 } // namespace

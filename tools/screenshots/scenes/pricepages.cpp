@@ -2,6 +2,7 @@
 // prices, a price detail sheet and its share sheet, all over the fixture
 // snapshot that holds every kind of price.
 
+#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneStandIns.h"
 
@@ -66,7 +67,7 @@ Sample& sample(const SceneContext& c, QWidget& owner, bool listLayout = false)
 {
     auto* sample = new Sample;
     QObject::connect(&owner, &QObject::destroyed, [sample] {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         delete sample;
     });
     sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -43,6 +44,10 @@ protected:
             opened.push_back(file);
             return true;
         };
+        hooks.confirmReplace = [this](const QString& file) {
+            asked.push_back(file);
+            return replace;
+        };
         return std::make_unique<MarketShareSheet>(*content, window.get(), hooks);
     }
 
@@ -52,6 +57,8 @@ protected:
     std::vector<QString> suggestedNames;
     std::vector<QString> reports;
     std::vector<QString> opened;
+    std::vector<QString> asked;
+    bool replace = false;
 };
 
 TEST_F(MarketShareSheetTest, FormatsDecideNameAndActions)
@@ -111,6 +118,35 @@ TEST_F(MarketShareSheetTest, SavesBothPictureSizesAndReportsAFailedSave)
     share->save();
     EXPECT_EQ(reports.size(), 1u) << "cancelling says nothing";
     EXPECT_FALSE(share->saved());
+}
+
+TEST_F(MarketShareSheetTest, OverwriteOfAFileNamedWithoutItsSuffixIsAskedFirst)
+{
+    auto share = sheet("BTC", false);
+    const QString existing = QString::fromStdString((folder / "card.png").string());
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    chosen = QString::fromStdString((folder / "card").string());
+    share->save();
+    ASSERT_EQ(asked, std::vector<QString>{existing});
+    EXPECT_FALSE(share->saved());
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep")) << "declined: the file stays";
+
+    replace = true;
+    share->save();
+    EXPECT_TRUE(share->saved());
+    EXPECT_EQ(QImage(existing).size(), QSize(1080, 1080));
+
+    // A name with its suffix was checked by the dialog itself: no second question.
+    chosen = existing;
+    share->save();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(MarketShareSheetTest, SendWritesThePictureToThePrivateFolderAndOpensIt)

@@ -143,7 +143,8 @@ TEST_F(MarketShareCardTest, PngWrittenToThePrivateShareFolder)
         ::unsetenv("XDG_RUNTIME_DIR");
 
     ASSERT_TRUE(path);
-    EXPECT_EQ(path->parent_path(), runtime.path() / "LomarinSharedPrices");
+    EXPECT_EQ(path->parent_path().parent_path(), runtime.path() / "LomarinSharedPrices");
+    EXPECT_EQ(path->filename(), "Lomarin-USD-Story.png") << "the name the share sheet saves under";
     struct stat folder {};
     ASSERT_EQ(::stat(path->parent_path().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
