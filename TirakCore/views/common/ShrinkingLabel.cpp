@@ -18,6 +18,12 @@ QString withoutIsolates(QString text)
 
 QString leftToRightIsolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
 
+QString withoutMnemonic(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 ShrinkingLabel::ShrinkingLabel(qreal minScale, QWidget* parent) : QWidget(parent), minScale_(minScale)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -44,5 +44,8 @@ private:
 QString withoutIsolates(QString text);
 // The text between U+2066 and U+2069, for accessible, copied and tooltip texts.
 QString leftToRightIsolated(const QString& text);
+// A user's or a feed's text for a button or an action: its "&" stays a
+// character instead of marking a keyboard shortcut ("R&D", "S&P 500").
+QString withoutMnemonic(const QString& text);
 
 } // namespace tirak
