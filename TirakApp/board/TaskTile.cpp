@@ -3,6 +3,7 @@
 #include "TirakApp/board/BoardSurface.h"
 #include "TirakApp/style/Digits.h"
 #include "TirakApp/style/SurfaceLook.h"
+#include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -48,9 +49,9 @@ namespace {
 class TitleButton : public QAbstractButton {
 public:
     TitleButton(const BoardTask& task, bool compact, bool fa, QWidget* parent)
-        : QAbstractButton(parent), task_(task), compact_(compact), fa_(fa)
+        : QAbstractButton(parent), task_(task), title_(QString::fromStdString(task.title)), compact_(compact), fa_(fa)
     {
-        setText(QString::fromStdString(task.title));
+        setText(withoutMnemonic(title_));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(fa ? QStringLiteral("ویرایش کار") : QStringLiteral("Edit task"));
@@ -80,7 +81,7 @@ private:
     QFont titleFont() const
     {
         // The title's own script decides the typeface.
-        const QString title = text();
+        const QString& title = title_;
         bool persianScript = false;
         for (const QChar c : title)
             if (c.script() == QChar::Script_Arabic) {
@@ -96,7 +97,7 @@ private:
         const bool dark = SurfaceLook::current().dark;
         const bool done = task_.column == TaskColumn::done;
         const QFont font = titleFont();
-        QTextLayout layout(text(), font);
+        QTextLayout layout(title_, font);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
         QTextOption option(leading);
@@ -124,10 +125,10 @@ private:
             painter->setPen(done ? TirakColors::muted(dark) : TirakColors::ink(dark));
             for (int i = 0; i < shown.size(); ++i) {
                 QTextLine line = shown[i];
-                const bool last = i == shown.size() - 1 && line.textStart() + line.textLength() < text().size();
+                const bool last = i == shown.size() - 1 && line.textStart() + line.textLength() < title_.size();
                 if (last) {
                     // The third line of a compact card ends in an ellipsis.
-                    const QString rest = text().mid(line.textStart());
+                    const QString rest = title_.mid(line.textStart());
                     const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
                     painter->setFont(font);
                     painter->drawText(QRectF(0, line.y(), width, line.height()),
@@ -163,6 +164,7 @@ private:
     }
 
     BoardTask task_;
+    QString title_;
     bool compact_;
     bool fa_;
 };

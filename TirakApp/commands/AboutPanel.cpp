@@ -33,8 +33,9 @@ QString joined(const std::vector<MarketDataCredit>& credits)
 {
     QString html;
     for (std::size_t i = 0; i < credits.size(); ++i) {
+        // A line may break before a dot, never after it, so no dot hangs past the box.
         if (i > 0)
-            html += QStringLiteral(" \u00b7 ");
+            html += QStringLiteral(" \u00b7\u00a0");
         html += linked(QString::fromStdString(credits[i].title), credits[i].url);
     }
     return html;
@@ -56,13 +57,19 @@ QString AboutPanel::credits(bool fa, const std::vector<MarketDataCredit>& provid
                             const std::vector<MarketDataCredit>& rates, const std::optional<QUrl>& artwork)
 {
     QString html;
-    html += (fa ? QStringLiteral("منابع قیمت\u200cها") : QStringLiteral("Market data credits")).toHtmlEscaped();
-    html += QStringLiteral("<br>") + joined(providers);
-    html += QStringLiteral("<br><br>");
-    html += (fa ? QStringLiteral("صفحه\u200cهای نرخ\u200cآرا") : QStringLiteral("NerkhAra rate pages")).toHtmlEscaped();
-    html += QStringLiteral("<br>") + joined(rates);
+    // A heading shows only with entries under it.
+    const auto section = [&html](const QString& heading, const std::vector<MarketDataCredit>& credits) {
+        if (credits.empty())
+            return;
+        if (!html.isEmpty())
+            html += QStringLiteral("<br><br>");
+        html += heading.toHtmlEscaped() + QStringLiteral("<br>") + joined(credits);
+    };
+    section(fa ? QStringLiteral("منابع قیمت\u200cها") : QStringLiteral("Market data credits"), providers);
+    section(fa ? QStringLiteral("صفحه\u200cهای نرخ\u200cآرا") : QStringLiteral("NerkhAra rate pages"), rates);
     if (artwork && opens(*artwork)) {
-        html += QStringLiteral("<br><br>");
+        if (!html.isEmpty())
+            html += QStringLiteral("<br><br>");
         html += QStringLiteral("<a href=\"%1\">%2</a>")
                     .arg(QString::fromUtf8(artwork->toEncoded()).toHtmlEscaped(),
                          (fa ? QStringLiteral("دربارهٔ تصویرها") : QStringLiteral("Artwork credits")).toHtmlEscaped());
@@ -115,7 +122,10 @@ AboutPanel::AboutPanel(bool fa, QWidget* parent) : QDialog(parent)
     credits_->setOpenExternalLinks(false);
     credits_->setFrameShape(QFrame::NoFrame);
     credits_->setFont(TirakFonts::font(12, 400, fa));
-    credits_->document()->setDefaultTextOption(QTextOption(fa ? Qt::AlignRight : Qt::AlignLeft));
+    QTextOption wrapping(fa ? Qt::AlignRight : Qt::AlignLeft);
+    // A long source name breaks rather than running past the box.
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    credits_->document()->setDefaultTextOption(wrapping);
     credits_->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(credits(fa)));
     credits_->setMinimumSize(380, 200);
     connect(credits_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {

@@ -71,6 +71,9 @@ public:
     {
     }
 
+    // The photograph stays above this widget, off the chart's readout.
+    void setArtworkEdge(QWidget* edge) { edge_ = edge; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -84,10 +87,12 @@ protected:
         BackdropOptions options;
         options.layout = BackdropLayout::detail;
         options.dark = dark;
-        PriceBackdrops::shared().paint(painter, QRectF(rect()), item_, options);
+        const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
+        PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options);
     }
 
 private:
+    QWidget* edge_ = nullptr;
     MarketInstrument item_;
 };
 
@@ -211,7 +216,9 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     cardColumn->addLayout(head);
     auto* line = new QHBoxLayout;
     line->setContentsMargins(14, 0, 14, 0);
-    line->addWidget(divider(card));
+    QWidget* rule = divider(card);
+    line->addWidget(rule);
+    card->setArtworkEdge(rule);
     cardColumn->addLayout(line);
     MarketHistoryChartView::Options chartOptions = workspace_.options().historyChart;
     chartOptions.contentInset = 14;

@@ -49,6 +49,9 @@ public:
     }
 
     bool translucent() const { return !TirakAppearance::simplePriceCards(defaults_); }
+    // The photograph stays above this widget, so the chart's readout and
+    // line never cross it.
+    void setArtworkEdge(QWidget* edge) { edge_ = edge; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -69,10 +72,12 @@ protected:
         options.simplePriceCards = !translucent();
         options.reduceTransparency = look.reduceTransparency;
         options.increasedContrast = look.increasedContrast;
-        PriceBackdrops::shared().paint(painter, QRectF(rect()), item_, options);
+        const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
+        PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options);
     }
 
 private:
+    QWidget* edge_ = nullptr;
     MarketInstrument item_;
     Preferences& defaults_;
     AppearanceSettings& appearance_;
@@ -218,7 +223,9 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
 
     auto* rule = new QHBoxLayout;
     rule->setContentsMargins(14, 0, 14, 0);
-    rule->addWidget(divider(card_));
+    QWidget* line = divider(card_);
+    rule->addWidget(line);
+    static_cast<DetailCard*>(card_)->setArtworkEdge(line);
     cardStack->addLayout(rule);
     cardStack->addSpacing(10);
     MarketHistoryChartView::Options chartOptions;

@@ -5,6 +5,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/Headings.h"
+#include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceControls.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
@@ -281,7 +282,7 @@ void ToolsPage::rebuildCalendars()
         }
         for (const PersonalCalendar& calendar : calendars.calendars()) {
             // The title is the file's own text: shown as it is, never as markup.
-            auto* box = new QCheckBox(QString::fromStdString(calendar.title));
+            auto* box = new QCheckBox(withoutMnemonic(QString::fromStdString(calendar.title)));
             box->setObjectName(calendarSwitchName(calendar.identifier));
             box->setIcon(dot(colorOf(calendar.color)));
             box->setFont(TirakFonts::font(TextStyle::subheadline, fa));

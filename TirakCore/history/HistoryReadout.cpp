@@ -23,6 +23,26 @@ struct HistoryReadout::Formatters {
 
 namespace {
 
+// The price pages write Latin digits; the readout's other points are written
+// by the Persian number format, so the live price takes the same figures.
+std::string persianFigures(const std::string& text)
+{
+    static const char* const digits[] = {"۰", "۱", "۲", "۳", "۴",
+                                         "۵", "۶", "۷", "۸", "۹"};
+    std::string result;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            result += digits[c - '0'];
+        else if (c == ',')
+            result += "٬";
+        else if (c == '.')
+            result += "٫";
+        else
+            result += c;
+    }
+    return result;
+}
+
 std::unique_ptr<icu::SimpleDateFormat> dateFormatter(const char* skeleton, bool fa)
 {
     const icu::Locale locale(fa ? "fa_IR@calendar=persian" : "en_US@calendar=gregorian");
@@ -89,7 +109,8 @@ std::string HistoryReadout::valueText(std::size_t index) const
 {
     if (points_.empty()) return {};
     index = std::min(index, points_.size() - 1);
-    if (index == points_.size() - 1 && latestQuote_) return latestQuote_->primary;
+    if (index == points_.size() - 1 && latestQuote_)
+        return fa_ ? persianFigures(latestQuote_->primary) : latestQuote_->primary;
 
     if (!formatters_->value) {
         using namespace icu::number;

@@ -53,7 +53,7 @@ std::string MarketArtwork::widgetArtworkResource(const MarketInstrument& item)
     if (const auto currency = item.asFiat())
         return "market-" + lowerCased(currency->rawValue());
     if (const auto coin = item.asCrypto())
-        return *coin == CryptoAsset::usdt ? "market-usd" : "market-" + lowerCased(coin->rawValue());
+        return "market-" + lowerCased(coin->rawValue());
     if (const auto metal = item.asMetal()) {
         switch (*metal) {
         case MetalAsset::gold18k: return "market-gold18k";
@@ -65,6 +65,14 @@ std::string MarketArtwork::widgetArtworkResource(const MarketInstrument& item)
     }
     const ListedInstrument* listed = item.asListed();
     return listedBackdropName(listed ? listed->id : item.id());
+}
+
+int MarketArtwork::toneHue(std::string_view id)
+{
+    unsigned hash = 2166136261u;
+    for (const char c : id)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return int(hash % 360);
 }
 
 } // namespace tirak

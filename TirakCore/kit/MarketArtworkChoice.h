@@ -44,10 +44,13 @@ struct MarketArtwork {
     static std::string coinLogoName(CryptoAsset asset);
     // "listed-ir-tedpix"
     static std::string listedBackdropName(std::string_view listingID);
-    // The price-card photograph: "market-usd" (also for tether), "market-btc",
+    // The price-card photograph: "market-usd", "market-usdt", "market-btc",
     // "market-gold18k", "market-coins", "market-half-coin",
     // "market-quarter-coin", "market-ounce", or the listing backdrop.
     static std::string widgetArtworkResource(const MarketInstrument& item);
+    // The instrument's own hue (0...359), stable across runs: its photograph
+    // and the emblem drawn when it has no picture share it.
+    static int toneHue(std::string_view id);
 };
 
 } // namespace tirak

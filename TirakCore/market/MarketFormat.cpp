@@ -106,7 +106,9 @@ std::string toman(const Decimal& amount, bool persian)
             value = value / Decimal(1000);
             suffix = billion;
         } else {
-            suffix = "M";
+            // Persian names its scale in words, as the billion does; "M" would
+            // also land on the wrong side of the toman word in a Persian line.
+            suffix = persian ? " میلیون" : "M";
         }
     } else {
         value = (amount / Decimal(1'000'000'000)).rounded(3, Rounding::plain);
@@ -168,9 +170,9 @@ std::string signedAmount(const Decimal& amount, int digits)
 
 AmountParts amountParts(std::string_view text)
 {
-    // Longer suffixes first: the Persian billion ends with the toman word too.
-    static constexpr std::array<std::string_view, 6> unitSuffixes{
-        " میلیارد تومان", " billion toman", " تومان", " toman", " واحد", " pts",
+    // Longer suffixes first: the Persian billion and million end with the toman word too.
+    static constexpr std::array<std::string_view, 7> unitSuffixes{
+        " میلیارد تومان", " میلیون تومان", " billion toman", " تومان", " toman", " واحد", " pts",
     };
     for (std::string_view suffix : unitSuffixes)
         if (text.ends_with(suffix))

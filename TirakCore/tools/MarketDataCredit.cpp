@@ -54,6 +54,7 @@ std::string escaped(const std::string& text)
 
 std::string list(const std::string& heading, const std::vector<MarketDataCredit>& credits)
 {
+    if (credits.empty()) return {}; // no heading over nothing
     std::string html = "<p><b>" + escaped(heading) + "</b></p><p>";
     bool first = true;
     for (const MarketDataCredit& credit : credits) {

@@ -170,10 +170,7 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
 // A stable hue per code, so each currency has its own banknote colour.
 QColor hueFor(const std::string& code, int saturation, int value)
 {
-    unsigned hash = 2166136261u;
-    for (const char c : code)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return QColor::fromHsv(int(hash % 360), saturation, value);
+    return QColor::fromHsv(MarketArtwork::toneHue(code), saturation, value);
 }
 
 void guilloche(QPainter& p, const QPointF& centre, double radius, const QColor& ink)
@@ -451,11 +448,9 @@ int main(int argc, char** argv)
     for (const TirakTheme theme : TirakTheme::allCases())
         for (const IranScene scene : IranScene::allCases())
             drawScenery(scenery, theme, scene);
-    for (const MarketInstrument& item : MarketInstrument::allCases()) {
-        // Tether's card is the dollar's photograph, tinted green when drawn.
-        if (item.asCrypto() != CryptoAsset::usdt)
-            drawBackdrop(item);
-    }
+    // Tether's photograph is tinted green when drawn.
+    for (const MarketInstrument& item : MarketInstrument::allCases())
+        drawBackdrop(item);
     drawBrand();
     drawFlags(resources + "/flags");
     return failures == 0 ? 0 : 1;

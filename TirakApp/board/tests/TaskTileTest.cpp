@@ -2,6 +2,8 @@
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -75,6 +77,17 @@ TEST(TaskTile, LongTitleWrapsToThreeLinesInThePanelOnly)
     TaskTile dated(task(TaskColumn::todo, "Short", CivilDay::validated(1405, 2, 1)), false, false, {});
     TaskTile plain(task(TaskColumn::todo, "Short"), false, false, {});
     EXPECT_GT(dated.titleButton()->heightForWidth(200), plain.titleButton()->heightForWidth(200));
+}
+
+TEST(TaskTile, AmpersandInTheTitleIsNoShortcut)
+{
+    viewtesting::application();
+    TaskTile tile(task(TaskColumn::todo, "R&D budget"), false, false, {});
+    // "R&D" must not grab Alt+D, and is still read as written.
+    EXPECT_TRUE(QKeySequence::mnemonic(tile.titleButton()->text()).isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tile.titleButton());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("R&D budget"));
 }
 
 TEST(TaskTile, MenuButtonAndContextMenuShareTheActions)

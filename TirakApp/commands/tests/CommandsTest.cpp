@@ -216,16 +216,19 @@ TEST(AboutPanel, CreditsLinkEachSourceAndEscapeTheirTitles)
     const std::vector<MarketDataCredit> rates{{"usd", "US dollar", "https://rates.example/usd"}};
     const QString html = AboutPanel::credits(false, providers, rates, std::nullopt);
     EXPECT_EQ(html, QStringLiteral("Market data credits<br>"
-                                   "<a href=\"https://a.example/\">A</a> \u00b7 "
-                                   "<a href=\"http://b.example/x?y=1&amp;z=2\">&lt;b&gt;B &amp; co&lt;/b&gt;</a> \u00b7 "
-                                   "C \u00b7 D"
+                                   "<a href=\"https://a.example/\">A</a> \u00b7\u00a0"
+                                   "<a href=\"http://b.example/x?y=1&amp;z=2\">&lt;b&gt;B &amp; co&lt;/b&gt;</a> \u00b7\u00a0"
+                                   "C \u00b7\u00a0D"
                                    "<br><br>NerkhAra rate pages<br>"
                                    "<a href=\"https://rates.example/usd\">US dollar</a>"));
 
-    // Empty lists leave their headings alone; the artwork link closes the text.
-    const QString persian = AboutPanel::credits(true, {}, {}, QUrl::fromLocalFile(QStringLiteral("/x/Credits.txt")));
-    EXPECT_EQ(persian, QStringLiteral("منابع قیمت\u200cها<br><br><br>صفحه\u200cهای نرخ\u200cآرا<br><br><br>"
-                                      "<a href=\"file:///x/Credits.txt\">دربارهٔ تصویرها</a>"));
+    // A heading without entries is left out; the artwork link closes the text.
+    const QString persian =
+        AboutPanel::credits(true, providers, {}, QUrl::fromLocalFile(QStringLiteral("/x/Credits.txt")));
+    EXPECT_EQ(persian.count(QStringLiteral("صفحه\u200cهای نرخ\u200cآرا")), 0);
+    EXPECT_TRUE(persian.endsWith(QStringLiteral("C \u00b7\u00a0D<br><br><a href=\"file:///x/Credits.txt\">دربارهٔ تصویرها</a>")));
+    EXPECT_EQ(AboutPanel::credits(true, {}, {}, QUrl::fromLocalFile(QStringLiteral("/x/Credits.txt"))),
+              QStringLiteral("<a href=\"file:///x/Credits.txt\">دربارهٔ تصویرها</a>"));
 }
 
 TEST(AboutPanel, OpensOnlyWebAndFileLinks)

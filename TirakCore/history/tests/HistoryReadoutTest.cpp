@@ -160,5 +160,18 @@ TEST(HistoryReadout, PersianDatesAreSolarHijri)
     EXPECT_EQ(plot.accessibilityValue(1), "۱۲ خرداد ۱۴۰۴، ۱۲:۰۰، ۵۸٬۳۰۰ تومان");
 }
 
+TEST(HistoryReadout, ReadoutDigitsArePersianForTheLivePointToo)
+{
+    // The price pages write the live price in Latin digits; the readout writes every point alike.
+    MarketPriceDisplay live;
+    live.primary = "58,300.5 تومان";
+    live.historyQuote = MarketHistoryQuote{{at("2025-06-02T08:30:00Z"), 58300.5}, "IRT", true};
+    const auto plot = readout(points({{"2025-06-01T00:00:00Z", 58000}, {"2025-06-02T08:30:00Z", 58300.5}}), "IRT",
+                              true, false, live);
+    EXPECT_EQ(plot.valueText(0), "۵۸٬۰۰۰ تومان");
+    EXPECT_EQ(plot.valueText(1), "۵۸٬۳۰۰٫۵ تومان");
+    EXPECT_EQ(plot.accessibilityValue(1), "۱۲ خرداد ۱۴۰۴، ۱۲:۰۰، ۵۸٬۳۰۰٫۵ تومان");
+}
+
 } // namespace
 } // namespace tirak

@@ -53,7 +53,7 @@ TEST(MarketArtwork, BackdropPhotographNames)
     const Case cases[] = {
         {MarketInstrument::fiat(FiatCurrency::usd), "market-usd"},
         {MarketInstrument::fiat(FiatCurrency::tryLira), "market-try"},
-        {MarketInstrument::crypto(CryptoAsset::usdt), "market-usd"},
+        {MarketInstrument::crypto(CryptoAsset::usdt), "market-usdt"},
         {MarketInstrument::crypto(CryptoAsset::eth), "market-eth"},
         {MarketInstrument::metal(MetalAsset::gold18k), "market-gold18k"},
         {MarketInstrument::metal(MetalAsset::emami), "market-coins"},

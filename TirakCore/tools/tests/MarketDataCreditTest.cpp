@@ -78,6 +78,8 @@ TEST_F(MarketDataCreditTest, RatePagesFollowTheCatalogue)
 
     configure("");
     EXPECT_TRUE(MarketDataCredit::rates(false).empty());
+    // No rate page, no heading for them.
+    EXPECT_EQ(MarketDataCredit::richText(false).find("NerkhAra rate pages"), std::string::npos);
 }
 
 TEST_F(MarketDataCreditTest, RichTextEscapesTitlesAndLinks)
@@ -86,7 +88,8 @@ TEST_F(MarketDataCreditTest, RichTextEscapesTitlesAndLinks)
                  "nasdaqSite": "https://nasdaq.example/?x=1&y=2")json");
     const std::string html = MarketDataCredit::richText(false);
     EXPECT_NE(html.find("<b>Market data credits</b>"), std::string::npos);
-    EXPECT_NE(html.find("<b>NerkhAra rate pages</b>"), std::string::npos);
+    // The rate site's address is refused (its quote), so its pages have no heading either.
+    EXPECT_EQ(html.find("NerkhAra rate pages"), std::string::npos);
     EXPECT_NE(html.find(R"(<a href="https://cnbc.example/markets/">CNBC</a>)"), std::string::npos);
     // A quote in the configured address can never close the attribute; an ampersand is escaped.
     EXPECT_EQ(html.find("b=\"2"), std::string::npos);

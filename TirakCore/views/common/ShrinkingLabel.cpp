@@ -18,6 +18,12 @@ QString withoutIsolates(QString text)
 
 QString leftToRightIsolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
 
+QString withoutMnemonic(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 ShrinkingLabel::ShrinkingLabel(qreal minScale, QWidget* parent) : QWidget(parent), minScale_(minScale)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -50,6 +56,12 @@ void ShrinkingLabel::setForceLeftToRight(bool ltr)
     update();
 }
 
+void ShrinkingLabel::setElidesWholeWords(bool whole)
+{
+    wholeWords_ = whole;
+    update();
+}
+
 qreal ShrinkingLabel::scaleFor(qreal width) const
 {
     const qreal natural = QFontMetricsF(font()).horizontalAdvance(withoutIsolates(text_));
@@ -62,7 +74,18 @@ QString ShrinkingLabel::drawnText(qreal width) const
     QFont drawn = font();
     drawn.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * scaleFor(width) : -1);
     if (font().pointSizeF() <= 0) drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scaleFor(width)))));
-    return QFontMetricsF(drawn).elidedText(withoutIsolates(text_), Qt::ElideRight, width);
+    return elided(drawn, width);
+}
+
+QString ShrinkingLabel::elided(const QFont& font, qreal width) const
+{
+    const QString full = withoutIsolates(text_);
+    const QFontMetricsF metrics(font);
+    const QString cut = metrics.elidedText(full, Qt::ElideRight, width);
+    if (!wholeWords_ || cut == full) return cut;
+    const qsizetype space = cut.lastIndexOf(QLatin1Char(' '), cut.size() - 2);
+    const QString words = full.left(space).trimmed() + QChar(0x2026);
+    return space > 0 && metrics.horizontalAdvance(words) <= width ? words : cut;
 }
 
 QSize ShrinkingLabel::sizeHint() const
@@ -89,7 +112,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent*)
         drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
     painter.setFont(drawn);
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
-    const QString shown = QFontMetricsF(drawn).elidedText(withoutIsolates(text_), Qt::ElideRight, width());
+    const QString shown = elided(drawn, width());
     // The box's direction places the text; the text's own script orders it.
     const Qt::LayoutDirection direction =
         ltr_ ? Qt::LeftToRight : (shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);

@@ -19,6 +19,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Left to right whatever the layout direction: amounts and codes.
     void setForceLeftToRight(bool ltr);
+    // Cuts after the last whole word that fits ("≈ 10.2 billion…"), for
+    // texts whose last word is a unit that half a word would misname.
+    void setElidesWholeWords(bool whole);
 
     // The font scale and the text drawn at a given width.
     qreal scaleFor(qreal width) const;
@@ -31,11 +34,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString elided(const QFont& font, qreal width) const;
+
     QString text_;
     QColor color_;
     qreal minScale_;
     Qt::Alignment alignment_ = Qt::AlignLeading;
     bool ltr_ = false;
+    bool wholeWords_ = false;
 };
 
 // Drops the directional isolates U+2066…U+2069: drawn text is laid out as an
@@ -44,5 +50,8 @@ private:
 QString withoutIsolates(QString text);
 // The text between U+2066 and U+2069, for accessible, copied and tooltip texts.
 QString leftToRightIsolated(const QString& text);
+// A user's or a feed's text for a button or an action: its "&" stays a
+// character instead of marking a keyboard shortcut ("R&D", "S&P 500").
+QString withoutMnemonic(const QString& text);
 
 } // namespace tirak

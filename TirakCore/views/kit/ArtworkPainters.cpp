@@ -4,8 +4,11 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace tirak {
 
@@ -27,13 +30,40 @@ void drawFilled(QPainter& painter, const QImage& image, const QRectF& frame, Con
     painter.restore();
 }
 
+// What an instrument without a picture shows: its ticker on a disc of its
+// own colour, so no card or row has an empty circle.
+void paintTickerDisc(QPainter& painter, const QRectF& rect, const QString& ticker)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(MarketArtwork::toneHue(ticker.toStdString()), 150, 200));
+    painter.drawEllipse(rect);
+    QFont font;
+    font.setFamily(QStringLiteral("Inter"));
+    font.setWeight(QFont::Black);
+    font.setPixelSize(std::max(1, int(rect.height() * (ticker.size() > 3 ? 0.26 : 0.34))));
+    const qreal room = rect.width() * 0.82;
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(ticker);
+    if (natural > room && natural > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * room / natural)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect, Qt::AlignCenter, ticker);
+    painter.restore();
+}
+
 } // namespace
 
 void paintCoinLogo(QPainter& painter, const QRectF& rect, CryptoAsset asset, TirakImages& images)
 {
     const auto logo = images.image(MarketArtwork::coinLogoName(asset), "png");
-    if (!logo)
+    if (!logo) {
+        const std::string_view ticker = asset.rawValue();
+        paintTickerDisc(painter, rect, QString::fromUtf8(ticker.data(), qsizetype(ticker.size())).toUpper());
         return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(circle(rect), Qt::IntersectClip);
@@ -79,9 +109,11 @@ void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstr
             art->paint(painter, placedRect(art->size(), rect, ContentMode::fit));
             break;
         }
-    } else if (choice.listedBackdrop) {
-        if (const auto photo = images.backdrop(*choice.listedBackdrop))
-            drawFilled(painter, *photo, rect, ContentMode::fill, 0);
+    } else if (const auto photo = choice.listedBackdrop ? images.backdrop(*choice.listedBackdrop) : std::nullopt) {
+        drawFilled(painter, *photo, rect, ContentMode::fill, 0);
+    } else {
+        const ListedInstrument* listed = item.asListed();
+        paintTickerDisc(painter, rect, QString::fromStdString(listed ? listed->symbol : item.id()));
     }
     painter.restore();
 

@@ -14,6 +14,8 @@ namespace tirak {
 
 namespace {
 
+MarketInstrument tether() { return MarketInstrument::crypto(CryptoAsset::usdt); }
+
 bool isTether(const MarketInstrument& item)
 {
     const auto coin = item.asCrypto();
@@ -77,8 +79,10 @@ QImage PriceBackdrops::recolorTether(const QImage& source)
 std::optional<QImage> PriceBackdrops::tetherEngraving()
 {
     std::call_once(engravingOnce_, [this] {
-        if (const auto usd = images_.backdrop("market-usd"))
-            engraving_ = recolorTether(*usd);
+        // Tether's own photograph; a bundle without it lends the dollar's.
+        auto source = images_.backdrop(MarketArtwork::widgetArtworkResource(tether()));
+        if (!source) source = images_.backdrop("market-usd");
+        if (source) engraving_ = recolorTether(*source);
     });
     return engraving_;
 }
@@ -86,8 +90,9 @@ std::optional<QImage> PriceBackdrops::tetherEngraving()
 std::optional<QImage> PriceBackdrops::compactTether()
 {
     std::call_once(compactOnce_, [this] {
-        if (const auto usd = images_.thumbnail("market-usd", 384))
-            compact_ = recolorTether(*usd);
+        auto source = images_.thumbnail(MarketArtwork::widgetArtworkResource(tether()), 384);
+        if (!source) source = images_.thumbnail("market-usd", 384);
+        if (source) compact_ = recolorTether(*source);
     });
     return compact_;
 }

@@ -458,7 +458,7 @@ void PortfolioAllocationView::rebuildMenu()
     menu_->addSeparator();
     for (const auto& entry : allocation_) {
         const Key key = Key::asset(entry.item);
-        QAction* action = menu_->addAction(qt(Dial::menuText(entry, fa_)));
+        QAction* action = menu_->addAction(withoutMnemonic(qt(Dial::menuText(entry, fa_))));
         action->setObjectName(QStringLiteral("portfolio.allocation.select.") + qt(entry.item.id()));
         if (choice_ == key) action->setIcon(symbolIcon("symbol-checkmark", TirakColors::ink(darkPalette(*this)), 14));
         connect(action, &QAction::triggered, this, [this, key] { choose(key); });

@@ -40,6 +40,12 @@ void MarketAmount::setAmount(const QString& text, bool available)
     update();
 }
 
+void MarketAmount::setRightAligned(bool right)
+{
+    right_ = right;
+    update();
+}
+
 MarketAmount::Runs MarketAmount::styledAmount() const
 {
     const MarketFormat::AmountParts parts = MarketFormat::amountParts(withoutIsolates(text_).toStdString());
@@ -91,14 +97,19 @@ void MarketAmount::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = isDarkPalette(*this);
-    // Leading edge of the column: the views lay amounts out left to right.
+    const Qt::Alignment side = (right_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     if (!available_) {
-        painter.setFont(unavailableFont());
+        // Shrinks like an amount before it elides.
+        const qreal natural = QFontMetricsF(unavailableFont()).horizontalAdvance(unavailableText(fa_));
+        // Words, not a number: allowed a little smaller than an amount.
+        const qreal scale = natural > width() && natural > 0 ? std::max(0.6, width() / natural) : 1.0;
+        const QFont font = TirakFonts::font(std::min(size_, 15.0) * scale, QFont::Normal, fa_);
+        painter.setFont(font);
         painter.setPen(TirakColors::muted(dark));
-        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        QTextOption option(side | Qt::AlignVCenter);
         option.setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(QRectF(rect()), QFontMetricsF(unavailableFont()).elidedText(unavailableText(fa_), Qt::ElideRight, width()), option);
+        painter.drawText(QRectF(rect()), QFontMetricsF(font).elidedText(unavailableText(fa_), Qt::ElideRight, width()), option);
         return;
     }
     const qreal natural = naturalWidth();
@@ -112,23 +123,36 @@ void MarketAmount::paintEvent(QPaintEvent*)
     qreal available = width();
     QString numberText = runs.number;
     QString unitText = runs.unit;
-    // Beyond the floor: drop the unit first, then elide the number.
+    // Beyond the floor: drop the unit's last words first (never half a
+    // word), then elide the number.
     const qreal numberWidth = numberMetrics.horizontalAdvance(numberText);
     if (numberWidth + unitMetrics.horizontalAdvance(unitText) > available) {
-        unitText = unitMetrics.elidedText(unitText, Qt::ElideRight, std::max<qreal>(0, available - numberWidth));
-        if (unitText == QStringLiteral("\u2026") || unitText.trimmed().isEmpty()) unitText.clear();
+        const qreal room = available - numberWidth;
+        QStringList words = unitText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        unitText.clear();
+        while (!words.isEmpty()) {
+            words.removeLast();
+            const QString shorter = QLatin1Char(' ') + words.join(QLatin1Char(' ')) + QChar(0x2026);
+            if (!words.isEmpty() && unitMetrics.horizontalAdvance(shorter) <= room) {
+                unitText = shorter;
+                break;
+            }
+        }
         if (numberWidth > available) numberText = numberMetrics.elidedText(numberText, Qt::ElideRight, available);
     }
+    const qreal drawn = numberMetrics.horizontalAdvance(numberText)
+                        + (unitText.isEmpty() ? 0 : unitMetrics.horizontalAdvance(unitText));
+    const qreal x = right_ ? std::max<qreal>(0, width() - drawn) : 0;
     QTextOption ltr(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignBottom);
     ltr.setTextDirection(Qt::LeftToRight);
     ltr.setWrapMode(QTextOption::NoWrap);
     painter.setFont(number);
     painter.setPen(TirakColors::ink(dark));
-    painter.drawText(QPointF(0, baseline), numberText);
+    painter.drawText(QPointF(x, baseline), numberText);
     if (!unitText.isEmpty()) {
         painter.setFont(unit);
         painter.setPen(TirakColors::muted(dark));
-        painter.drawText(QRectF(numberMetrics.horizontalAdvance(numberText), 0, width(), baseline + unitMetrics.descent()),
+        painter.drawText(QRectF(x + numberMetrics.horizontalAdvance(numberText), 0, width(), baseline + unitMetrics.descent()),
                          unitText, ltr);
     }
 }

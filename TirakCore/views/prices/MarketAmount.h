@@ -19,6 +19,8 @@ public:
 
     MarketAmount(const QString& text, bool available, bool fa, qreal size, QWidget* parent = nullptr);
     void setAmount(const QString& text, bool available);
+    // The side the amount sits on: left, or right where the column is trailing.
+    void setRightAligned(bool right);
 
     struct Runs {
         QString number;
@@ -50,6 +52,7 @@ private:
     bool available_;
     bool fa_;
     qreal size_;
+    bool right_ = false;
 };
 
 // The accessibility value of a price card or row.

@@ -62,6 +62,8 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
       compact_(compact), defaults_(defaults), appearance_(appearance), quote_(MarketPriceDisplay::unavailable())
 {
     const Measures& m = measures(compact_);
+    // Persian keeps the name on the right over a price on the left; English
+    // puts the name on the left, beside its emblem.
     setLayoutDirection(Qt::LeftToRight);
     setFixedHeight(m.height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -75,25 +77,26 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     content->setContentsMargins(m.padH, m.padTop, m.padH, m.padBottom);
     content->setSpacing(0);
 
+    const Qt::Alignment nameSide = (fa_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     auto* heading = new QHBoxLayout;
     heading->setSpacing(m.headingSpacing);
     auto* artwork = new MarketArtworkView(item_, m.artwork, this);
     artwork->setFixedSize(m.artwork, m.artwork);
     artwork->setAttribute(Qt::WA_TransparentForMouseEvents);
     heading->addWidget(artwork, 0, Qt::AlignVCenter);
-    heading->addStretch(1);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    name_ = label(0.84, TirakFonts::font(m.nameSize, QFont::DemiBold, fa_), Qt::AlignRight, this);
+    name_ = label(0.84, TirakFonts::font(m.nameSize, QFont::DemiBold, fa_), nameSide, this);
     name_->setText(QString::fromStdString(compact_ ? item_.compactName(fa_) : item_.name(fa_)));
     names->addWidget(name_);
     if (!compact_) {
-        unit_ = label(0.85, TirakFonts::font(TextStyle::caption, unitIsPersian(item_, fa_)), Qt::AlignRight, this);
+        unit_ = label(0.85, TirakFonts::font(TextStyle::caption, unitIsPersian(item_, fa_)), nameSide, this);
+        // Laid out in the unit's own direction, so a Persian fund unit elides at its end.
         unit_->setText(marketUnit(item_, fa_));
-        unit_->setForceLeftToRight(!unitIsPersian(item_, fa_));
         names->addWidget(unit_);
     }
-    heading->addLayout(names, 3);
+    // The names take every pixel the emblem leaves.
+    heading->addLayout(names, 1);
     content->addLayout(heading);
     content->addSpacing(2);
     content->addStretch(1);
@@ -108,6 +111,7 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     column->addWidget(amount_);
     secondary_ = label(0.82, TirakFonts::font(m.lineSize, QFont::Normal, false), Qt::AlignLeft, this);
     secondary_->setForceLeftToRight(true);
+    secondary_->setElidesWholeWords(true);
     column->addWidget(secondary_);
     content->addLayout(column);
 
@@ -257,11 +261,14 @@ protected:
 MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, bool fa, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), quote_(std::move(quote)), fa_(fa)
 {
+    // The price sits on the left in Persian and on the right in English, the
+    // name and emblem opposite it, as the page around the row is mirrored.
     setLayoutDirection(Qt::LeftToRight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(14, 0, 14, 0);
     outer->setSpacing(12);
+    if (!fa_) outer->setDirection(QBoxLayout::RightToLeft);
 
     button_ = new RowButton(this);
     button_->setObjectName(QStringLiteral("markets.quote.") + QString::fromStdString(item_.id()));
@@ -272,12 +279,16 @@ MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, 
     auto* content = new QHBoxLayout(button_);
     content->setContentsMargins(0, 7, 0, 7);
     content->setSpacing(16);
+    if (!fa_) content->setDirection(QBoxLayout::RightToLeft);
+    const Qt::Alignment priceSide = (fa_ ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
+    const Qt::Alignment nameSide = (fa_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
     amount_ = new MarketAmount(QString(), false, fa_, 18, button_);
+    amount_->setRightAligned(!fa_);
     amounts->addWidget(amount_);
-    secondary_ = label(0.82, TirakFonts::font(TextStyle::caption, false), Qt::AlignLeft, button_);
+    secondary_ = label(0.82, TirakFonts::font(TextStyle::caption, false), priceSide, button_);
     secondary_->setForceLeftToRight(true);
     amounts->addWidget(secondary_);
     auto* amountBox = new QWidget(button_);
@@ -287,7 +298,7 @@ MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, 
     amountBox->setMinimumWidth(145);
     content->addWidget(amountBox, 2);
 
-    change_ = label(1, TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::Medium, false), Qt::AlignLeft,
+    change_ = label(1, TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::Medium, false), priceSide,
                     button_);
     change_->setForceLeftToRight(true);
     content->addWidget(change_, 0);
@@ -296,10 +307,10 @@ MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, 
 
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    name_ = label(0.82, TirakFonts::font(14, QFont::DemiBold, fa_), Qt::AlignRight, button_);
+    name_ = label(0.82, TirakFonts::font(14, QFont::DemiBold, fa_), nameSide, button_);
     name_->setText(QString::fromStdString(item_.name(fa_)));
     names->addWidget(name_);
-    unit_ = label(0.82, TirakFonts::font(TextStyle::caption, fa_), Qt::AlignRight, button_);
+    unit_ = label(0.82, TirakFonts::font(TextStyle::caption, fa_), nameSide, button_);
     unit_->setText(marketUnit(item_, fa_));
     names->addWidget(unit_);
     content->addLayout(names, 3);

@@ -1,5 +1,6 @@
 #include "TirakCore/views/prices/MarketShareSheet.h"
 
+#include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -202,7 +203,8 @@ MarketShareSheet::MarketShareSheet(MarketShareContent content, QWidget* parent, 
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(48);
         const StyleTexts& texts = styleTexts[i];
-        button->setText(pick(fa, texts.titleEn, texts.titleFa) + QLatin1Char('\n') + pick(fa, texts.subtitleEn, texts.subtitleFa));
+        button->setText(withoutMnemonic(pick(fa, texts.titleEn, texts.titleFa) + QLatin1Char('\n')
+                                        + pick(fa, texts.subtitleEn, texts.subtitleFa)));
         button->setAccessibleName(pick(fa, texts.titleEn, texts.titleFa));
         button->setAccessibleDescription(pick(fa, texts.subtitleEn, texts.subtitleFa));
         button->setFont(TirakFonts::font(TextStyle::body, fa));

@@ -40,7 +40,9 @@ std::vector<Card> sampleCards(bool fa)
          std::nullopt},
         {TaskColumn::inProgress, fa ? QStringLiteral("خرید هدیهٔ تولد") : QStringLiteral("Buy a birthday present"),
          CivilDay::validated(1405, 3, 4)},
-        {TaskColumn::inProgress, fa ? QStringLiteral("تماس با بانک") : QStringLiteral("Call the bank"), std::nullopt},
+        {TaskColumn::inProgress,
+         fa ? QStringLiteral("تماس با بانک دربارهٔ بودجهٔ R&D") : QStringLiteral("Call the bank about the R&D budget"),
+         std::nullopt},
         {TaskColumn::done, fa ? QStringLiteral("پرداخت قبض برق") : QStringLiteral("Pay the electricity bill"),
          std::nullopt},
     };

@@ -35,7 +35,12 @@ Looks& looks()
     return shared;
 }
 
-MarketInstrument item(const char* id) { return *MarketInstrument::fromID(id); }
+MarketInstrument item(const char* id)
+{
+    // Coins beyond the offered list (HYPE, NEAR) still have cards in widgets and portfolios.
+    if (const auto known = MarketInstrument::fromID(id)) return *known;
+    return MarketInstrument::crypto(*CryptoAsset::fromRawValue(id));
+}
 
 std::unique_ptr<QWidget> page(const SceneContext& c)
 {
@@ -45,7 +50,11 @@ std::unique_ptr<QWidget> page(const SceneContext& c)
     return root;
 }
 
-std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact, int columns, int count)
+// A fund with its long Persian unit, tether, and coins with no logo file.
+const char* const moreKinds[] = {"IR-KAHRUBA", "USDT", "HYPE", "NEAR", "CAD", "IR-TEDPIX"};
+
+std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact, int columns, int count,
+                               const char* const* ids = kinds)
 {
     auto root = page(c);
     auto* grid = new QGridLayout(root.get());
@@ -53,7 +62,7 @@ std::unique_ptr<QWidget> cards(const SceneContext& c, bool compact, int columns,
     grid->setSpacing(compact ? 6 : 12);
     const auto prices = pricefixture::snapshots(c.now);
     for (int i = 0; i < count; ++i) {
-        auto* tile = new MarketPriceTile(item(kinds[i]), prices, c.now, c.persian(), compact, looks().defaults,
+        auto* tile = new MarketPriceTile(item(ids[i]), prices, c.now, c.persian(), compact, looks().defaults,
                                          looks().appearance, root.get());
         if (tile->favoriteButton()) tile->favoriteButton()->setFavorite(i % 3 == 0);
         grid->addWidget(tile, i / columns, i % columns);
@@ -82,6 +91,10 @@ const SceneRegistrar fullCards{
     {"prices-cards", {860, 1240}, [](const SceneContext& c) { return cards(c, false, 3, 21); }}};
 const SceneRegistrar compactCards{
     {"prices-compact-cards", {380, 560}, [](const SceneContext& c) { return cards(c, true, 3, 18); }}};
+const SceneRegistrar moreCards{
+    {"prices-cards-more", {860, 340}, [](const SceneContext& c) { return cards(c, false, 3, 6, moreKinds); }}};
+const SceneRegistrar moreCompact{
+    {"prices-compact-cards-more", {380, 200}, [](const SceneContext& c) { return cards(c, true, 3, 6, moreKinds); }}};
 const SceneRegistrar listRows{{"prices-rows", {620, 1240}, rows}};
 
 } // namespace

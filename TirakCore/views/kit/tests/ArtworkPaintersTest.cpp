@@ -1,5 +1,6 @@
 #include "KitFixture.h"
 
+#include "TirakCore/kit/MarketArtworkChoice.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
@@ -25,8 +26,6 @@ QImage emblem(Bundle& b, const MarketInstrument& item, bool dark = false)
         paintMarketArtwork(p, QRectF(0, 0, 100, 100), item, dark, *b.images);
     });
 }
-
-bool isRing(QColor c) { return c.alpha() > 0 && c.alpha() < 60; }
 
 TEST(ArtworkPainters, AFlagIsClippedToACircleAndKeepsItsLeftEdge)
 {
@@ -60,22 +59,29 @@ TEST(ArtworkPainters, AFlagIsClippedToACircleAndKeepsItsLeftEdge)
     EXPECT_EQ(rtl, usd);
 }
 
-TEST(ArtworkPainters, MissingArtworkLeavesTheRingOnly)
+TEST(ArtworkPainters, MissingArtworkDrawsTheTickerOnADiscOfItsColour)
 {
     Bundle b;
     b.open();
-    for (const auto& item : {MarketInstrument::fiat(FiatCurrency::gbp), MarketInstrument::crypto(CryptoAsset::hype),
-                             MarketInstrument::metal(MetalAsset::emami), listing("IR-FOOLAD")}) {
+    const std::pair<MarketInstrument, std::string> cases[] = {
+        {MarketInstrument::fiat(FiatCurrency::gbp), "GBP"},
+        {MarketInstrument::crypto(CryptoAsset::hype), "HYPE"},
+        {MarketInstrument::metal(MetalAsset::emami), "EMAMI"},
+        {listing("IR-FOOLAD"), "IR-FOOLAD"},
+    };
+    for (const auto& [item, ticker] : cases) {
         const QImage image = emblem(b, item);
-        EXPECT_EQ(at(image, 50, 50).alpha(), 0) << item;
-        EXPECT_TRUE(isRing(at(image, 50, 0))) << item;
+        // Above the ticker, inside the circle: the instrument's own colour, under the ring.
+        EXPECT_EQ(at(image, 50, 8).rgb(), QColor::fromHsv(MarketArtwork::toneHue(ticker), 150, 200).rgb()) << item;
+        EXPECT_EQ(at(image, 2, 2).alpha(), 0) << item;
     }
-    // A coin logo alone has no ring, just its empty frame.
+    // A coin logo alone: the same disc, no ring.
     const QImage coin = viewtesting::paint({60, 60}, [&](QPainter& p) {
         paintCoinLogo(p, QRectF(0, 0, 60, 60), CryptoAsset::hype, *b.images);
     });
     EXPECT_EQ(coin.size(), QSize(60, 60));
-    EXPECT_EQ(at(coin, 30, 0).alpha(), 0);
+    EXPECT_EQ(at(coin, 30, 5).rgb(), QColor::fromHsv(MarketArtwork::toneHue("HYPE"), 150, 200).rgb());
+    EXPECT_EQ(at(coin, 2, 2).alpha(), 0);
 }
 
 TEST(ArtworkPainters, GoldSitsOnAPaleDiscAndAListingFallsBackToItsPhotograph)

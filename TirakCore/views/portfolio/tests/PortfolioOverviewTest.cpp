@@ -133,7 +133,7 @@ TEST_F(PortfolioOverviewTest, FullCardWritesValuesInTheChosenCurrency)
         {"toman compact", valued("1250.5", "12345678", "12.5", "1.01"), PortfolioCurrency::toman, false,
          "12.3M toman", "≈ $1,251", "+1,250,000 toman (+1.01%) Past month"},
         {"Persian keeps Latin digits", valued("99.5", "9950000", "-3", "-2.9"), PortfolioCurrency::usd, true, "$99.5",
-         "≈ 10M تومان", "\u2212$3 (\u22122.9%) یک ماه اخیر"},
+         "≈ 10 میلیون تومان", "\u2212$3 (\u22122.9%) یک ماه اخیر"},
         {"no percent, no parenthesis", valued("10", "1000000", "0", std::nullopt), PortfolioCurrency::usd, false, "$10",
          "≈ 1M toman", "$0 Past month"},
         {"tiny percent", valued("10", "1000000", "0.001", "0.004"), PortfolioCurrency::usd, false, "$10",

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,15 @@ TEST_F(MarketShareSheetTest, FormatsDecideNameAndActions)
               QStringLiteral("price.share.preview.text"));
     EXPECT_EQ(MarketShareSheet::fromRawValue(QStringLiteral("story")), Style::story);
     EXPECT_FALSE(MarketShareSheet::fromRawValue(QStringLiteral("Story")).has_value());
+}
+
+TEST_F(MarketShareSheetTest, AmpersandOfAFormatTitleIsNoShortcut)
+{
+    auto share = sheet("USD", false);
+    // "Card & caption" shows its "&" and grabs no Alt key.
+    QAbstractButton* card = share->formatButton(Style::card);
+    EXPECT_TRUE(QKeySequence::mnemonic(card->text()).isEmpty()) << card->text().toStdString();
+    EXPECT_TRUE(card->text().startsWith(QStringLiteral("Card && caption")));
 }
 
 TEST_F(MarketShareSheetTest, SavesBothPictureSizesAndReportsAFailedSave)

@@ -114,8 +114,16 @@ TEST_F(PriceCardsTest, EveryKindAsFullCardCompactCardAndRowInBothLanguages)
             const auto* rowArtwork = row.findChild<MarketArtworkView*>();
             ASSERT_NE(rowAmount, nullptr);
             ASSERT_NE(rowArtwork, nullptr);
-            EXPECT_LT(rowAmount->mapTo(&row, QPoint(0, 0)).x(), rowArtwork->mapTo(&row, QPoint(0, 0)).x());
-            EXPECT_LT(rowArtwork->mapTo(&row, QPoint(0, 0)).x(), row.favoriteButton()->x());
+            // Persian: price on the left, emblem and heart on the right; English mirrors it.
+            const int amountX = rowAmount->mapTo(&row, QPoint(0, 0)).x();
+            const int artworkX = rowArtwork->mapTo(&row, QPoint(0, 0)).x();
+            if (fa) {
+                EXPECT_LT(amountX, artworkX);
+                EXPECT_LT(artworkX, row.favoriteButton()->x());
+            } else {
+                EXPECT_GT(amountX, artworkX);
+                EXPECT_GT(artworkX, row.favoriteButton()->x());
+            }
         }
     }
 }
