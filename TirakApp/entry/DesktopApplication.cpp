@@ -1,7 +1,9 @@
 #include "TirakApp/entry/DesktopApplication.h"
 
 #include "TirakApp/commands/TirakCommands.h"
+#include "TirakApp/entry/ApplicationLook.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
+#include "TirakApp/style/QuietScrollStyle.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/LaunchOverlay.h"
@@ -17,9 +19,16 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     , options_(std::move(options))
 {
     options_.controller.legacy = options_.legacy;
+    // Pages read the colour mode and the direction as they are built, so both
+    // are in place before the first window exists.
+    applyQuietScrollStyle();
+    controller_ = std::make_unique<StatusController>(state_, options_.controller);
+    controller_->applyColorMode();
+    applyApplicationDirection(state_.fa());
+    connect(&state_, &AppState::languageChanged, this, [this] { applyApplicationDirection(state_.fa()); });
+    applyApplicationIcon();
     window_ = options_.legacy ? makeCompatibilityWindow(state_) : makeMainWindow(state_);
     commands_ = std::make_unique<TirakCommands>(state_, *window_.window, window_.currentPage);
-    controller_ = std::make_unique<StatusController>(state_, options_.controller);
     connect(controller_.get(), &StatusController::openWindowRequested, this, &DesktopApplication::activate);
     connect(controller_.get(), &StatusController::quitRequested, this, [this] { commands_->quit(); });
     state_.activateApplication = [window = QPointer<QMainWindow>(window_.window)] {

@@ -257,7 +257,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("main"));
     root_ = new WindowRoot(state_, this);
     setCentralWidget(root_);
-    resize(1100, 700);
+    resize(1140, 740);
     alert_ = new ErrorAlert(state_, this);
     retitle();
     connect(&state_, &AppState::languageChanged, this, &MainWindow::retitle);

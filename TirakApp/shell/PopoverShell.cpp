@@ -13,6 +13,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -27,6 +28,44 @@ namespace tirak {
 namespace {
 
 constexpr qreal cornerRadius = 22;
+
+// Erases what the content draws outside the rounded shape: children paint over
+// their parent, so the shell's own clip cannot hold them back. Painted last,
+// on top, in a translucent window only (elsewhere the window is square anyway).
+class CornerClip final : public QWidget {
+public:
+    explicit CornerClip(QWidget* shell) : QWidget(shell)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(shell->rect());
+        shell->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded ||
+            event->type() == QEvent::LayoutRequest) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!window()->testAttribute(Qt::WA_TranslucentBackground))
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(outside.subtracted(shape), Qt::black);
+    }
+};
 
 QScrollArea* feed(const QString& name, QWidget* content)
 {
@@ -123,6 +162,7 @@ PopoverShell::PopoverShell(AppState& state, Options options, QWidget* parent)
     rebuild();
     lastSize_ = panelSize();
     setFixedSize(lastSize_);
+    new CornerClip(this);
 }
 
 QSize PopoverShell::panelSize() const

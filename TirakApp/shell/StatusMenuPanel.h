@@ -36,6 +36,10 @@ public:
     void present(const QRect& anchor, QSize size);
     // Places it again at the last anchor, for a new size (another tab, another language).
     void resizeTo(QSize size);
+    // Places it for another anchor (the icon moved), without showing it.
+    void place(const QRect& anchor, QSize size);
+    // The anchor it was last placed for.
+    const std::optional<QRect>& anchor() const { return anchor_; }
     // Closes the panel with everything opened from it; nothing when hidden.
     void dismiss();
     // Escape: closes an open popup first, does nothing while a dialog of the
@@ -68,7 +72,6 @@ private Q_SLOTS:
 private:
     void installMonitors();
     void removeMonitors();
-    void place(const QRect& anchor, QSize size);
 
     QPointer<QWidget> content_;
     bool placesItself_ = true;

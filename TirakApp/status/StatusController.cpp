@@ -88,6 +88,8 @@ StatusController::StatusController(AppState& state, Options options, QObject* pa
     connect(&rotation_, &QTimer::timeout, this, &StatusController::rotationStep);
     activationTimer_.setSingleShot(true);
     activationTimer_.setInterval(activationSettles);
+    anchorWatch_.setInterval(options_.anchorWatchInterval);
+    connect(&anchorWatch_, &QTimer::timeout, this, &StatusController::anchorWatchStep);
     connect(&activationTimer_, &QTimer::timeout, this, &StatusController::settleActivation);
 }
 
@@ -111,10 +113,7 @@ void StatusController::start()
     started_ = true;
 
     // 1. The colour mode; the appearance settings follow the preference from here on.
-    if (options_.applyColorMode)
-        options_.applyColorMode();
-    else
-        AppearanceSettings::instance().applyToApplication();
+    applyColorMode();
     // 2. The maker's activity report.
     if (options_.reportActivity)
         options_.reportActivity(true);
@@ -184,6 +183,17 @@ void StatusController::start()
     }
 }
 
+void StatusController::applyColorMode()
+{
+    if (colorModeApplied_)
+        return;
+    colorModeApplied_ = true;
+    if (options_.applyColorMode)
+        options_.applyColorMode();
+    else
+        AppearanceSettings::instance().applyToApplication();
+}
+
 void StatusController::shutdown()
 {
     if (!started_ || shutDown_)
@@ -198,6 +208,7 @@ void StatusController::shutdown()
     state_.prices().setHourlyMovesHandler({});
     rotation_.stop();
     activationTimer_.stop();
+    anchorWatch_.stop();
     dayBoundary_->stop();
     if (tray_)
         tray_->hide();
@@ -216,21 +227,61 @@ void StatusController::resizeMenu()
 {
     if (!menuPanel_->isOpen())
         return;
+    // The icon may have moved since the panel opened: read where it is now.
+    if (const std::optional<QRect> anchor = trayGeometry(); anchor && anchor != menuPanel_->anchor()) {
+        menuPanel_->place(*anchor, menuPanel_->size());
+        if (const std::optional<QRect> visible = visibleAreaFor(*anchor))
+            state_.setMenuPanelSize(panelLimits(*anchor, *visible));
+    }
     menuPanel_->resizeTo(QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
 }
 
-std::optional<QRect> StatusController::anchorRect() const
+std::optional<QRect> StatusController::trayGeometry() const
 {
     if (options_.trayAnchor)
         return options_.trayAnchor();
-    // A tray that embeds the icon knows where it is; a StatusNotifier tray
-    // does not say, and the click was where the pointer is.
+    // A tray that embeds the icon knows where it is; a StatusNotifier tray does not say.
     if (tray_) {
         const QRect geometry = tray_->geometry();
         if (geometry.isValid() && !geometry.isEmpty())
             return geometry;
     }
-    return QRect(QCursor::pos(), QSize(1, 1));
+    return std::nullopt;
+}
+
+std::optional<QRect> StatusController::anchorRect() const
+{
+    // Without the icon's geometry, the click was where the pointer is.
+    return trayGeometry().value_or(QRect(QCursor::pos(), QSize(1, 1)));
+}
+
+std::optional<QRect> StatusController::visibleAreaFor(const QRect& anchor)
+{
+    std::vector<ScreenArea> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.push_back({screen->geometry(), screen->availableGeometry()});
+    if (const std::optional<ScreenArea> screen = screenFor(anchor, screens))
+        return screen->available;
+    return std::nullopt;
+}
+
+void StatusController::watchAnchor()
+{
+    // The tray says nothing when it moves the icon; while the panel is open its
+    // geometry is read again now and then.
+    if (!trayGeometry())
+        return;
+    anchorWatch_.start();
+}
+
+void StatusController::anchorWatchStep()
+{
+    if (!menuPanel_->isOpen()) {
+        anchorWatch_.stop();
+        return;
+    }
+    if (trayGeometry() != menuPanel_->anchor())
+        menuPanel_->anchorChanged();
 }
 
 void StatusController::toggle()
@@ -249,17 +300,14 @@ void StatusController::toggle()
     const std::optional<QRect> anchor = anchorRect();
     if (!anchor)
         return;
-    std::vector<ScreenArea> screens;
-    for (QScreen* screen : QGuiApplication::screens())
-        screens.push_back({screen->geometry(), screen->availableGeometry()});
-    const std::optional<ScreenArea> screen = screenFor(*anchor, screens);
-    if (!screen)
+    const std::optional<QRect> visible = visibleAreaFor(*anchor);
+    if (!visible)
         return;
 
     if (!menuPanel_->content()) {
         QWidget* content = options_.makePanelContent ? options_.makePanelContent(state_) : new PopoverShell(state_);
         if (auto* shell = qobject_cast<PopoverShell*>(content))
-            connect(shell, &PopoverShell::panelSizeChanged, menuPanel_, &StatusMenuPanel::resizeTo);
+            connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
         menuPanel_->setContent(content);
     }
 
@@ -267,8 +315,9 @@ void StatusController::toggle()
     state_.reloadTasks();
     state_.calendars().refresh(false);
 
-    state_.setMenuPanelSize(panelLimits(*anchor, screen->available));
+    state_.setMenuPanelSize(panelLimits(*anchor, *visible));
     menuPanel_->present(*anchor, QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
+    watchAnchor();
 }
 
 void StatusController::updateStatusTitle()

@@ -62,6 +62,8 @@ public:
         std::function<QWidget*(AppState&)> makePanelContent;
         // Where the tray icon is on screen; by default the tray's own word, else the pointer.
         std::function<QRect()> trayAnchor;
+        // How often the open panel looks whether the tray icon moved.
+        std::chrono::milliseconds anchorWatchInterval{400};
     };
 
     StatusController(AppState& state, Options options, QObject* parent = nullptr);
@@ -69,6 +71,9 @@ public:
 
     // The start-up sequence; once.
     void start();
+    // The stored colour mode, applied to the whole application; once, before
+    // any window is built, since pages read it as they are made.
+    void applyColorMode();
     // Before the process ends: stops the timers, the polling and the rotation.
     void shutdown();
 
@@ -118,6 +123,10 @@ private:
     void rotationStep();
     void settleActivation();
     std::optional<QRect> anchorRect() const;
+    std::optional<QRect> trayGeometry() const;
+    static std::optional<QRect> visibleAreaFor(const QRect& anchor);
+    void watchAnchor();
+    void anchorWatchStep();
 
     AppState& state_;
     Options options_;
@@ -132,9 +141,11 @@ private:
     std::size_t nextMove_ = 0;
     QTimer rotation_;
     QTimer activationTimer_;
+    QTimer anchorWatch_;
     std::optional<bool> pendingActive_;
     std::optional<bool> reportedActive_;
     bool started_ = false;
+    bool colorModeApplied_ = false;
     bool shutDown_ = false;
 };
 

@@ -11,8 +11,6 @@
 #include "TirakCore/storage/Uuid.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tirak {
@@ -75,8 +73,9 @@ SharedSpace::Environment SharedSpace::Environment::ofThisProcess()
     environment.group = configuration.infoString("TIRAKAppGroup").value_or(defaultGroup);
     environment.localBuild = configuration.infoBool("TIRAKLocalBuild").value_or(false);
     environment.directDistribution = configuration.infoBool("TIRAKDirectDistribution").value_or(false);
-    if (environment.directDistribution)
-        if (const auto home = userDatabaseHome()) environment.directDirectory = *home / ".local/share/Lomarin";
+    // Under the data folder this session names, like every other folder of the
+    // program, so a start with another home keeps to its own data.
+    if (environment.directDistribution) environment.directDirectory = dataHome() / "Lomarin";
     environment.bundleIdentifier = Preferences::programName();
     environment.supportDirectory = dataHome() / environment.bundleIdentifier;
     if (!environment.localBuild && !environment.directDistribution && namesOneFolder(environment.group))

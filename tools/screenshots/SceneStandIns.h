@@ -6,6 +6,7 @@
 #include "TirakApp/calendars/PersonalEventStore.h"
 #include "TirakApp/prices/PriceSources.h"
 #include "TirakApp/state/AppClock.h"
+#include "TirakApp/state/AppState.h"
 #include "TirakApp/widgets/WidgetReloads.h"
 
 namespace tirak::screenshots {
@@ -53,5 +54,32 @@ public:
 private:
     Date now_;
 };
+
+// An application state's dependencies over the stand-ins above, the given
+// preferences and task board, standing still at `now`.
+inline AppState::Dependencies quietDependencies(Preferences* preferences, std::shared_ptr<TaskBoardStore> tasks, Date now)
+{
+    auto widgets = std::make_shared<QuietWidgets>();
+    auto clock = std::make_shared<FixedClock>(now);
+    AppState::Dependencies dependencies;
+    dependencies.preferences = preferences;
+    dependencies.tasks = std::move(tasks);
+    dependencies.widgets = widgets;
+    dependencies.clock = clock;
+    dependencies.followTaskChanges = false;
+    PriceModel::Dependencies prices;
+    prices.crypto = std::make_shared<NoCrypto>();
+    prices.rates = std::make_shared<NoRates>();
+    prices.widgets = widgets;
+    dependencies.prices = new PriceModel(std::move(prices));
+    PersonalCalendars::Dependencies calendars;
+    calendars.store = std::make_shared<NoEvents>();
+    calendars.preferences = preferences;
+    calendars.widgets = widgets;
+    calendars.clock = std::move(clock);
+    calendars.noticeDelay = std::chrono::milliseconds(0);
+    dependencies.calendars = new PersonalCalendars(std::move(calendars));
+    return dependencies;
+}
 
 } // namespace tirak::screenshots

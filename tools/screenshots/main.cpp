@@ -1,20 +1,29 @@
 // tirak-screenshots: renders every registered scene, in Persian and English,
 // light and dark, into PNG files. Offscreen, with only the bundled fonts, a
 // fixed clock, a fixed time zone and empty user folders, so the images are the
-// same on every machine.
+// same on every machine. With --screen, each scene is shown instead as a real
+// window on the X display in $DISPLAY and grabbed from the screen, so what
+// only a real window does (painters, popups, the application's direction)
+// shows as the user sees it.
 //
-//   tirak-screenshots [--out DIR] [--list] [SCENE...]
+//   tirak-screenshots [--out DIR] [--screen] [--list] [SCENE...]
 
 #include "tools/screenshots/Scene.h"
 
+#include "TirakApp/entry/ApplicationLook.h"
+#include "TirakApp/style/QuietScrollStyle.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +61,64 @@ QImage renderScene(const Scene& scene, const SceneContext& context)
     return image;
 }
 
+// A painted scene as a widget of its own, for the screen.
+class PaintedScene final : public QWidget {
+public:
+    PaintedScene(const Scene& scene, const SceneContext& context) : scene_(scene), context_(context) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppColorScheme::palette(context_.dark()).color(QPalette::Window));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        scene_.paint(painter, rect(), context_);
+    }
+
+private:
+    const Scene& scene_;
+    const SceneContext& context_;
+};
+
+// Lets the window system and the event loop settle for a while.
+void settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+// Shows the scene as a top-level window at the screen's corner, with nothing
+// set on it but what the application sets for every window, and grabs the
+// screen under it.
+QImage grabScene(const Scene& scene, const SceneContext& context)
+{
+    std::unique_ptr<QWidget> widget;
+    if (scene.widget)
+        widget = scene.widget(context);
+    else if (scene.paint)
+        widget = std::make_unique<PaintedScene>(scene, context);
+    if (!widget)
+        return {};
+    widget->setWindowFlag(Qt::FramelessWindowHint);
+    widget->setFixedSize(scene.size);
+    widget->move(0, 0);
+    widget->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(widget->windowHandle() && widget->windowHandle()->isExposed()) && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle(250);
+    QScreen* screen = widget->screen();
+    const QImage image = screen->grabWindow(0, widget->x(), widget->y(), scene.size.width(), scene.size.height()).toImage();
+    widget->hide();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,13 +126,16 @@ int main(int argc, char** argv)
     QString out = "build/screenshots";
     std::set<QString> only;
     bool list = false;
+    bool onScreen = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--screen") == 0)
+            onScreen = true;
         else if (std::strcmp(argv[i], "--list") == 0)
             list = true;
         else if (argv[i][0] == '-') {
-            std::cerr << "usage: tirak-screenshots [--out DIR] [--list] [SCENE...]\n";
+            std::cerr << "usage: tirak-screenshots [--out DIR] [--screen] [--list] [SCENE...]\n";
             return 2;
         } else
             only.insert(QString::fromLocal8Bit(argv[i]));
@@ -81,13 +151,18 @@ int main(int argc, char** argv)
     }
     ::setenv("TZ", "Asia/Tehran", 1);
     ::tzset();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (onScreen && !std::getenv("DISPLAY")) {
+        std::cerr << "tirak-screenshots: --screen needs an X display in DISPLAY (scripts/screenshots --screen starts one)\n";
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", onScreen ? "xcb" : "offscreen", 1);
     ::setenv("QT_SCALE_FACTOR", "1", 1);
     ::unsetenv("QT_QPA_PLATFORMTHEME");
     TirakFonts::useBundledFontsOnly();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("tirak-screenshots");
+    applyQuietScrollStyle();
     if (!TirakFonts::registerFonts())
         std::cerr << "tirak-screenshots: the bundled fonts are missing (run scripts/setup)\n";
 
@@ -122,14 +197,14 @@ int main(int argc, char** argv)
                 context.now = fixed;
                 context.clock = std::make_shared<ManualClock>(fixed);
                 QLocale::setDefault(context.locale());
-                QApplication::setLayoutDirection(context.direction());
+                applyApplicationDirection(context.persian());
                 AppColorScheme::applyToApplication(context.dark());
                 QApplication::setFont(TirakFonts::font(TextStyle::body, context.persian()));
 
                 const QString file = QStringLiteral("%1/%2-%3-%4.png")
                                          .arg(out, scene.name, context.persian() ? "fa" : "en",
                                               context.dark() ? "dark" : "light");
-                const QImage image = renderScene(scene, context);
+                const QImage image = onScreen ? grabScene(scene, context) : renderScene(scene, context);
                 if (image.isNull() || !image.save(file, "PNG")) {
                     std::cerr << "tirak-screenshots: failed " << file.toStdString() << '\n';
                     ++failures;

@@ -3,11 +3,20 @@
 #include "TirakApp/commands/TirakCommands.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/testing/AppStateFixture.h"
+#include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QLabel>
+#include <QPainter>
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -54,13 +63,13 @@ struct ViewsApplication {
 struct DesktopFixture : ViewsApplication, testing::AppStateFixture {
     DesktopFixture() : state(make()) {}
 
-    DesktopApplication& desktop(bool legacy)
+    DesktopApplication& desktop(bool legacy, std::function<void()> applyColorMode = [] {})
     {
         DesktopApplication::Options options;
         options.legacy = legacy;
         options.controller.trayItem = false;
         options.controller.watchSystem = false;
-        options.controller.applyColorMode = [] {};
+        options.controller.applyColorMode = std::move(applyColorMode);
         options.controller.reportActivity = [](bool) {};
         options.controller.applicationPreferences = std::make_shared<Preferences>(folder / "app.json");
         options.controller.reloadAllWidgets = [](std::function<void(bool)> done) { done(false); };
@@ -72,6 +81,8 @@ struct DesktopFixture : ViewsApplication, testing::AppStateFixture {
     {
         made.reset();
         QApplication::setQuitOnLastWindowClosed(true);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        AppColorScheme::applyToApplication(false);
     }
 
     AppState& state;
@@ -116,6 +127,90 @@ TEST(DesktopApplication, CompatibilityModeShowsItsWindowWithoutPanelOrAnimation)
     EXPECT_TRUE(desktop.window()->isVisible());
     desktop.controller().toggle();
     EXPECT_FALSE(desktop.controller().menuPanel().isOpen());
+}
+
+} // namespace
+} // namespace tirak
+
+namespace tirak {
+namespace {
+
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The stored dark mode is in place before the first page is built: every
+// text of that page is readable on the dark surfaces, in both windows.
+TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "compatibility window" : "main window");
+        DesktopFixture f;
+        AppColorScheme::applyToApplication(false);
+        f.state.setLanguage(QStringLiteral("en"));
+        f.preferences->set(std::string(TirakAppearance::colorModeKey), std::string("dark"));
+        AppearanceSettings appearance(*f.preferences, {QStringLiteral("org.example.NoPortal"), QStringLiteral("/none")});
+        DesktopApplication& desktop = f.desktop(legacy, [&appearance] { appearance.applyToApplication(); });
+        desktop.start();
+        ASSERT_TRUE(AppColorScheme::isDark());
+
+        int checked = 0;
+        for (const QLabel* label : desktop.window()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(desktop.window()) || label->text().isEmpty() || label->text().startsWith(u'<'))
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_GE(contrast(text, TirakColors::card(true)), 3.0);
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+    }
+}
+
+// Paints on the real window (not through QWidget::render) and remembers the
+// direction its painter started with.
+class PainterProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::optional<Qt::LayoutDirection> painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painted = painter.layoutDirection();
+    }
+};
+
+// Every window, popup and painter starts from the language's direction, and
+// follows a switch of the language.
+TEST(DesktopApplication, LanguageSetsTheDirectionOfTheWholeApplication)
+{
+    DesktopFixture f;
+    f.state.setLanguage(QStringLiteral("fa"));
+    DesktopApplication& desktop = f.desktop(false);
+    desktop.start();
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QMenu popup;
+    EXPECT_EQ(popup.layoutDirection(), Qt::RightToLeft);
+
+    for (const char* language : {"fa", "en"}) {
+        SCOPED_TRACE(language);
+        f.state.setLanguage(QString::fromLatin1(language));
+        PainterProbe probe;
+        probe.resize(40, 20);
+        probe.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.painted.has_value(); }));
+        EXPECT_EQ(*probe.painted, std::string_view(language) == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+    }
 }
 
 } // namespace

@@ -283,3 +283,39 @@ TEST(StatusController, NewBuildResetsWidgetsOnceAndShutdownStopsEverything)
 
 } // namespace
 } // namespace tirak
+
+namespace tirak {
+namespace {
+
+// The tray moves the icon while the panel is open: the panel follows it on
+// its own, and a resize (another tab) reads the icon's place again too.
+TEST(StatusController, OpenPanelFollowsTheTrayIcon)
+{
+    for (const bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "resized" : "watched");
+        ControllerFixture f;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QRect icon(screen.center().x(), screen.top(), 24, 24);
+        StatusController::Options options;
+        options.trayAnchor = [&icon] { return icon; };
+        options.anchorWatchInterval = resize ? std::chrono::milliseconds(1h) : 10ms;
+        StatusController& controller = f.controller(options);
+        controller.start();
+        controller.toggle();
+        StatusMenuPanel& panel = controller.menuPanel();
+        ASSERT_TRUE(panel.isOpen());
+        const auto centredUnder = [&panel](const QRect& anchor) {
+            return std::abs(panel.geometry().center().x() - anchor.center().x()) <= 1 &&
+                   panel.geometry().top() >= anchor.bottom();
+        };
+        ASSERT_TRUE(centredUnder(icon));
+
+        icon.translate(-60, 0);
+        if (resize)
+            f.state.setMenuTab(MenuTab::note);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centredUnder(icon); }, 2000));
+    }
+}
+
+} // namespace
+} // namespace tirak

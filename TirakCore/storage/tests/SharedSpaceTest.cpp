@@ -268,6 +268,25 @@ TIRAK_CHILD_ROLE("shared-space-local-build")
     return failures == 0 ? 0 : 1;
 }
 
+// The shipped configuration: the shared folder follows $XDG_DATA_HOME (the
+// child's, a temporary folder), never the user database's home.
+TIRAK_CHILD_ROLE("shared-space-direct")
+{
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const bool folder = SharedSpace::directory() == data / "Lomarin";
+    const bool preferences = SharedSpace::defaults().file() == data / "Lomarin" / "preferences.json";
+    if (!folder) std::cerr << "directory: " << SharedSpace::directory() << '\n';
+    if (!preferences) std::cerr << "defaults: " << SharedSpace::defaults().file() << '\n';
+    return folder && preferences ? 0 : 1;
+}
+
+TEST(SharedSpaceProcess, DirectDistributionKeepsToTheSessionsDataFolder)
+{
+    auto child = testing::ChildProcess::start("shared-space-direct", {},
+                                              {"TIRAK_LOCAL_BUILD=0", "TIRAK_DIRECT_DISTRIBUTION=1"});
+    EXPECT_EQ(child.wait(), 0);
+}
+
 TEST(SharedSpaceProcess, LocalBuildSettlesOnceFromTheConfiguration)
 {
     auto child = testing::ChildProcess::start(

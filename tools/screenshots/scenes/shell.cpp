@@ -2,11 +2,13 @@
 // panel on each tab, and both before a language is chosen.
 
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/PopoverShell.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/platform/Preferences.h"
+#include "TirakApp/tasks/TaskBoardStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -16,10 +18,11 @@ namespace tirak::screenshots {
 namespace {
 
 // A widget holding its own AppState (language as asked, nothing running)
-// over preferences of its own in the scene's empty home.
+// over preferences and a board of its own in the scene's empty home, at the
+// scenes' fixed instant.
 class StateHolder : public QWidget {
 public:
-    explicit StateHolder(const char* language)
+    StateHolder(const char* language, Date now)
     {
         static int counter = 0;
         const QString folder = QDir::homePath() + QStringLiteral("/scene-%1").arg(++counter);
@@ -27,10 +30,8 @@ public:
         preferences_ = std::make_unique<Preferences>((folder + "/shared.json").toStdString());
         if (language)
             preferences_->set("language", language);
-        AppState::Dependencies dependencies = AppState::Dependencies::production(false);
-        dependencies.preferences = preferences_.get();
-        dependencies.followTaskChanges = false;
-        state = new AppState(std::move(dependencies), this);
+        auto board = std::make_shared<SqliteTaskBoard>(TaskStore((folder + "/tasks.sqlite").toStdString()));
+        state = new AppState(quietDependencies(preferences_.get(), std::move(board), now), this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -44,36 +45,41 @@ private:
 
 const char* languageOf(const SceneContext& c) { return c.persian() ? "fa" : "en"; }
 
-std::unique_ptr<QWidget> window(const char* language, Destination page)
+// The panel at the width most trays give it (the icon away from the screen's edges).
+QSize panelSize(MenuTab tab)
 {
-    auto holder = std::make_unique<StateHolder>(language);
+    return {440, preferredPanelHeight(tab)};
+}
+
+std::unique_ptr<QWidget> window(const SceneContext& c, const char* language, Destination page)
+{
+    auto holder = std::make_unique<StateHolder>(language, c.now);
     holder->state->navigate(page, false);
     holder->hold(new WindowRoot(*holder->state));
     return holder;
 }
 
-std::unique_ptr<QWidget> panel(const char* language, MenuTab tab)
+std::unique_ptr<QWidget> panel(const SceneContext& c, const char* language, MenuTab tab)
 {
-    auto holder = std::make_unique<StateHolder>(language);
+    auto holder = std::make_unique<StateHolder>(language, c.now);
     holder->state->setMenuTab(tab);
+    holder->state->setMenuPanelSize(panelSize(tab));
+    // Translucent as the panel's window is, so the rounded corners show.
+    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* shell = new PopoverShell(*holder->state, PopoverShell::Options{false});
     holder->hold(shell);
     return holder;
 }
 
-QSize panelSize(MenuTab tab)
-{
-    return {520, preferredPanelHeight(tab)};
-}
 
 const SceneRegistrar welcomeFull{
-    {"shell-welcome", {900, 550}, [](const SceneContext&) { return window(nullptr, Destination::calendar); }}};
+    {"shell-welcome", {900, 550}, [](const SceneContext& c) { return window(c, nullptr, Destination::calendar); }}};
 const SceneRegistrar welcomeCompact{
-    {"shell-welcome-compact", {520, 315}, [](const SceneContext&) { return panel(nullptr, MenuTab::calendar); }}};
+    {"shell-welcome-compact", {440, 315}, [](const SceneContext& c) { return panel(c, nullptr, MenuTab::calendar); }}};
 
 #define WINDOW_SCENE(name, page)                                                                                  \
-    const SceneRegistrar window_##name{{"shell-window-" #name, {1000, 640},                                        \
-                                        [](const SceneContext& c) { return window(languageOf(c), page); }}};
+    const SceneRegistrar window_##name{{"shell-window-" #name, {1140, 740},                                        \
+                                        [](const SceneContext& c) { return window(c, languageOf(c), page); }}};
 WINDOW_SCENE(calendar, Destination::calendar)
 WINDOW_SCENE(board, Destination::board)
 WINDOW_SCENE(prices, Destination::prices)
@@ -82,7 +88,7 @@ WINDOW_SCENE(tools, Destination::tools)
 
 #define PANEL_SCENE(name, tab)                                                                                    \
     const SceneRegistrar panel_##name{                                                                            \
-        {"shell-panel-" #name, panelSize(tab), [](const SceneContext& c) { return panel(languageOf(c), tab); }}};
+        {"shell-panel-" #name, panelSize(tab), [](const SceneContext& c) { return panel(c, languageOf(c), tab); }}};
 PANEL_SCENE(calendar, MenuTab::calendar)
 PANEL_SCENE(prices, MenuTab::prices)
 PANEL_SCENE(board, MenuTab::board)
