@@ -7,39 +7,20 @@
 // whenever the state it shows changes; it reads events only from the
 // personal calendars' prebuilt index.
 
-#include "TirakCore/calendar/CivilDay.h"
-
-#include <QWidget>
-
-#include <optional>
-
-class QVBoxLayout;
+#include "TirakApp/calendar/AgendaView.h"
 
 namespace tirak {
 
-class AppState;
-class DayPricesSlot;
-struct BoardTask;
-
-class AgendaContent : public QWidget {
+class AgendaContent : public AgendaView {
     Q_OBJECT
 public:
     AgendaContent(AppState& state, const CivilDay& day, QWidget* parent = nullptr);
 
-    const CivilDay& day() const { return day_; }
-    void setDay(const CivilDay& day);
-    // Rebuilds the rows from the state.
-    void rebuild();
-
-    // The done toggle of a task shown here.
-    void toggle(const BoardTask& task);
+protected:
+    void fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agenda, bool persian, bool dark) override;
+    void rebuilt() override;
 
 private:
-    AppState& state_;
-    CivilDay day_;
-    QVBoxLayout* layout_;
-    QWidget* body_ = nullptr;
-    DayPricesSlot* prices_;
     QWidget* connect_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -11,6 +13,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
 
 namespace tirak {
 
@@ -21,11 +25,96 @@ QLabel* agendaLabel(const QString& text, const QFont& font, const QColor& color,
     label->setText(text);
     label->setFont(font);
     label->setWordWrap(wrap);
-    QPalette palette = label->palette();
+    setTextColor(label, color);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
-    return label;
+    widget->setPalette(palette);
+}
+
+QVBoxLayout* agendaColumn(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString clampToLines(const QString& text, const QFont& font, qreal width, int lines)
+{
+    if (lines < 1 || width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<std::pair<int, int>> spans; // start and length of each line
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (static_cast<int>(spans.size()) <= lines)
+        return text;
+    QStringList shown;
+    for (int i = 0; i + 1 < lines; ++i)
+        shown << text.mid(spans[i].first, spans[i].second).trimmed();
+    const QString rest = text.mid(spans[lines - 1].first).trimmed();
+    shown << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    return shown.join(QLatin1Char('\n'));
+}
+
+LineClampLabel::LineClampLabel(const QString& text, int lines, QWidget* parent)
+    : QLabel(parent)
+    , full_(text)
+    , lines_(lines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+}
+
+QString LineClampLabel::shown(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return clampToLines(full_, font(), width - margins.left() - margins.right(), lines_);
+}
+
+int LineClampLabel::heightForWidth(int width) const
+{
+    const QString text = shown(width);
+    // What is shown measures as any label's text does.
+    if (text == this->text())
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const QRect box(0, 0, width - margins.left() - margins.right(), 100000);
+    return QFontMetrics(font()).boundingRect(box, Qt::TextWordWrap | int(alignment()), text).height() + margins.top()
+        + margins.bottom();
+}
+
+QSize LineClampLabel::minimumSizeHint() const
+{
+    const QSize hint = QLabel::minimumSizeHint();
+    return {hint.width(), std::min(hint.height(), heightForWidth(std::max(width(), hint.width())))};
+}
+
+void LineClampLabel::resizeEvent(QResizeEvent* event)
+{
+    setText(shown(width()));
+    QLabel::resizeEvent(event);
+}
+
+void LineClampLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        setText(shown(width()));
+    QLabel::changeEvent(event);
 }
 
 OccasionTitle::OccasionTitle(const Occasion& occasion, bool persian, bool selectable, QWidget* parent)

@@ -14,10 +14,46 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace tirak {
 
 // A plain-text label in the font and colour given.
 QLabel* agendaLabel(const QString& text, const QFont& font, const QColor& color, bool wrap, QWidget* parent);
+
+// Sets the colour `widget` writes its text in.
+void setTextColor(QWidget* widget, const QColor& color);
+
+// A column on `owner` without margins.
+QVBoxLayout* agendaColumn(QWidget* owner, int spacing);
+
+// `text` wrapped at `width` in `font`; when it takes more than `lines` lines,
+// the first lines as they wrap and the last one cut with an ellipsis, joined
+// by line breaks.
+QString clampToLines(const QString& text, const QFont& font, qreal width, int lines);
+
+// A wrapping plain-text label that shows at most `lines` lines of its text,
+// the last one cut with an ellipsis when the text is longer.
+class LineClampLabel : public QLabel {
+    Q_OBJECT
+public:
+    LineClampLabel(const QString& text, int lines, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return full_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString shown(int width) const;
+
+    QString full_;
+    int lines_;
+};
 
 // An occasion's title; its context menu offers the entry's source page, which
 // opens in the desktop's browser (web pages only).

@@ -2,18 +2,13 @@
 
 #include "TirakApp/calendar/AgendaContent.h"
 #include "TirakApp/calendar/AgendaParts.h"
-#include "TirakApp/calendar/CalendarBounds.h"
-#include "TirakApp/calendar/CalendarButtons.h"
+#include "TirakApp/calendar/AgendaView.h"
 #include "TirakApp/calendar/CalendarColors.h"
 #include "TirakApp/calendar/CalendarPageLayout.h"
-#include "TirakApp/calendar/DayMarks.h"
-#include "TirakApp/calendar/DaySelectionPrompt.h"
 #include "TirakApp/calendar/MonthGridView.h"
-#include "TirakApp/calendar/MonthJumpView.h"
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
-#include "TirakApp/style/Digits.h"
 #include "TirakCore/calendar/CalendarOccasions.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -25,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -95,10 +89,13 @@ CalendarPage::CalendarPage(AppState& state, BannerFactory banner, QWidget* paren
     : QWidget(parent)
     , state_(state)
     , bannerFactory_(std::move(banner))
-    , title_(new MonthTitleButton({28, 600, 24, 400, 0.9, 10, false, 7, 0.8, true}, this))
-    , previous_(new MonthArrowButton(true, {25, 28}, 12, true, this))
-    , next_(new MonthArrowButton(false, {25, 28}, 12, true, this))
-    , today_(new QPushButton(this))
+    , controls_(new MonthControls(state,
+                                  {.title = {28, 600, 24, 400, 0.9, 10, false, 7, 0.8, true}, .arrowFrame = {25, 28},
+                                   .arrowSymbol = 12, .scenic = true,
+                                   .todaySize = TirakFonts::pixelSize(TextStyle::callout), .navigationSpacing = 7,
+                                   .togglesJump = true, .checksDay = false, .describesTitle = true},
+                                  {"calendar.title", "calendar.previousMonth", "calendar.nextMonth", "calendar.today"},
+                                  this))
     , page_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("calendar.page"));
@@ -112,27 +109,7 @@ CalendarPage::CalendarPage(AppState& state, BannerFactory banner, QWidget* paren
     // keep the page from narrowing into the other.
     page_->setSizeConstraint(QLayout::SetNoConstraint);
 
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(12);
-    controls->addWidget(title_, 0);
-    controls->addStretch(1);
-    auto* navigation = new QHBoxLayout;
-    navigation->setSpacing(7);
-    navigation->addWidget(previous_);
-    navigation->addWidget(today_);
-    navigation->addWidget(next_);
-    controls->addLayout(navigation);
-    page_->addLayout(controls);
-
-    title_->setObjectName(QStringLiteral("calendar.title"));
-    previous_->setObjectName(QStringLiteral("calendar.previousMonth"));
-    next_->setObjectName(QStringLiteral("calendar.nextMonth"));
-    today_->setObjectName(QStringLiteral("calendar.today"));
-
-    connect(title_, &QAbstractButton::clicked, this, &CalendarPage::toggleMonthJump);
-    connect(previous_, &QAbstractButton::clicked, this, [this] { stepMonth(-1); });
-    connect(next_, &QAbstractButton::clicked, this, [this] { stepMonth(1); });
-    connect(today_, &QPushButton::clicked, this, &CalendarPage::showToday);
+    page_->addLayout(controls_->makeRow({}, 12));
 
     const auto again = [this] { refresh(); };
     connect(&state_, &AppState::calendarNavigationChanged, this, again);
@@ -147,33 +124,13 @@ CalendarPage::CalendarPage(AppState& state, BannerFactory banner, QWidget* paren
     refresh();
 }
 
+CalendarPage::~CalendarPage() = default;
+
 bool CalendarPage::showsYearsNote() const { return yearsNote_ && !yearsNote_->isHidden(); }
 
-void CalendarPage::stepMonth(int months)
-{
-    if (const auto next = CalendarBounds::steppingMonth(state_.calendarNavigation(), months))
-        state_.setCalendarNavigation(*next);
-}
+AgendaContent* CalendarPage::agenda() const { return static_cast<AgendaContent*>(agenda_->agenda()); }
 
-void CalendarPage::showToday()
-{
-    if (const auto next = CalendarBounds::selecting(state_.calendarNavigation(), state_.today()))
-        state_.setCalendarNavigation(*next);
-}
-
-void CalendarPage::toggleMonthJump()
-{
-    if (!jump_) {
-        jump_ = new MonthJumpPopup(this);
-        connect(jump_->view(), &MonthJumpView::jumped, this,
-                [this](const CalendarNavigation& navigation) { state_.setCalendarNavigation(navigation); });
-    }
-    if (jump_->isVisible()) {
-        jump_->hide();
-        return;
-    }
-    jump_->popUp(title_, state_.calendarNavigation(), state_.fa());
-}
+bool CalendarPage::showsPrompt() const { return agenda_->showsPrompt(); }
 
 QSize CalendarPage::minimumSizeHint() const
 {
@@ -205,8 +162,6 @@ void CalendarPage::buildBody(bool wide)
         body_->hide();
         body_->deleteLater();
     }
-    agenda_ = nullptr;
-    prompt_ = nullptr;
     body_ = new QWidget(this);
     page_->addWidget(body_, 1);
 
@@ -240,24 +195,18 @@ void CalendarPage::buildBody(bool wide)
     monthColumn->addWidget(yearsNote_);
     monthCard_->setContent(monthContent);
 
-    connect(grid_, &DayGridWidget::dayActivated, this, [this](const CivilDay& day) {
-        if (const auto next = CalendarBounds::selecting(state_.calendarNavigation(), day))
-            state_.setCalendarNavigation(*next);
-        grid_->setFocus(Qt::MouseFocusReason);
-    });
-    connect(grid_, &DayGridWidget::stepRequested, this, [this](int days) {
-        if (const auto next = CalendarBounds::moving(state_.calendarNavigation(), days))
-            state_.setCalendarNavigation(*next);
-    });
+    controls_->follow(grid_);
 
     banner_ = bannerFactory_(fa, nullptr);
     banner_->setObjectName(QStringLiteral("calendar.banner"));
 
     agendaCard_ = new ScenicGlass(0, 16);
     auto* agendaContent = new QWidget;
-    agendaHolder_ = new QVBoxLayout(agendaContent);
-    agendaHolder_->setContentsMargins(10, 10, 10, 10);
+    auto* agendaHolder = new QVBoxLayout(agendaContent);
+    agendaHolder->setContentsMargins(10, 10, 10, 10);
     agendaCard_->setContent(agendaContent);
+    agenda_ = std::make_unique<AgendaSlot>(
+        agendaHolder, [this](const CivilDay& day) { return new AgendaContent(state_, day); }, QMargins(), false);
 
     if (wide) {
         auto* row = new QHBoxLayout(body_);
@@ -306,56 +255,11 @@ void CalendarPage::updateWeekHeight()
 
 void CalendarPage::refresh()
 {
-    const bool fa = state_.fa();
-    const CalendarNavigation& navigation = state_.calendarNavigation();
-    const CivilDay& month = navigation.visibleMonth;
-
-    title_->setTitle(QString::fromStdString(month.monthName(fa)), digits(month.year(), fa), fa);
-    title_->setToolTip(text(fa, "انتخاب ماه و سال", "Choose month and year"));
-    title_->setAccessibleDescription(title_->toolTip());
-    previous_->setToolTip(text(fa, "ماه قبل", "Previous month"));
-    previous_->setAccessibleName(previous_->toolTip());
-    next_->setToolTip(text(fa, "ماه بعد", "Next month"));
-    next_->setAccessibleName(next_->toolTip());
-    previous_->setEnabled(month > CalendarBounds::firstMonth());
-    next_->setEnabled(month < CalendarBounds::lastMonth());
-    today_->setText(text(fa, "امروز", "Today"));
-    today_->setFont(TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::Medium, fa));
-
-    const auto& index = state_.calendars().dayIndex();
-    grid_->setPersian(fa);
-    grid_->setCells(DayMarksModel::month(navigation, state_.today(), DayMarksModel::dueDays(state_.tasks()),
-                                         index ? &*index : nullptr, CalendarOccasions::shared()));
-    yearsNote_->setVisible(!CalendarOccasions::verifiedIranianYears.contains(month.year()));
+    controls_->refresh();
+    yearsNote_->setVisible(
+        !CalendarOccasions::verifiedIranianYears.contains(state_.calendarNavigation().visibleMonth.year()));
     updateWeekHeight();
-    refreshAgenda();
-}
-
-void CalendarPage::refreshAgenda()
-{
-    const auto selection = state_.calendarNavigation().visibleSelection();
-    if (selection && agenda_) {
-        agenda_->setDay(*selection);
-        return;
-    }
-    if (!selection && prompt_)
-        return;
-    while (QLayoutItem* item = agendaHolder_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    agenda_ = nullptr;
-    prompt_ = nullptr;
-    if (selection) {
-        agenda_ = new AgendaContent(state_, *selection);
-        agendaHolder_->addWidget(agenda_);
-    } else {
-        prompt_ = new DaySelectionPrompt(state_.fa());
-        agendaHolder_->addWidget(prompt_);
-    }
+    agenda_->show(state_.calendarNavigation().visibleSelection(), state_.fa());
 }
 
 } // namespace tirak

@@ -5,25 +5,24 @@
 // without occasion data), the campaign banner slot and the agenda card of the
 // selected day. Stacked below 630 points of width, side by side from there.
 
+#include "TirakApp/calendar/MonthControls.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tirak {
 
 class AgendaContent;
+class AgendaSlot;
 class AppState;
-class DaySelectionPrompt;
-class MonthArrowButton;
 class MonthGridView;
-class MonthJumpPopup;
-class MonthTitleButton;
 class ScenicGlass;
 
 class CalendarPage : public QWidget {
@@ -33,18 +32,19 @@ public:
     using BannerFactory = std::function<QWidget*(bool persian, QWidget* parent)>;
 
     explicit CalendarPage(AppState& state, BannerFactory banner = {}, QWidget* parent = nullptr);
+    ~CalendarPage() override;
 
     MonthGridView* grid() const { return grid_; }
-    MonthTitleButton* titleButton() const { return title_; }
-    MonthJumpPopup* monthJump() const { return jump_; }
-    AgendaContent* agenda() const { return agenda_; }
+    MonthTitleButton* titleButton() const { return controls_->title(); }
+    MonthJumpPopup* monthJump() const { return controls_->monthJump(); }
+    AgendaContent* agenda() const;
     bool wide() const { return wide_; }
     bool showsYearsNote() const;
-    bool showsPrompt() const { return prompt_ != nullptr; }
+    bool showsPrompt() const;
 
-    void stepMonth(int months);
-    void showToday();
-    void toggleMonthJump();
+    void stepMonth(int months) { controls_->stepMonth(months); }
+    void showToday() { controls_->showToday(); }
+    void toggleMonthJump() { controls_->openMonthJump(); }
 
     QSize minimumSizeHint() const override;
 
@@ -54,15 +54,11 @@ protected:
 private:
     void buildBody(bool wide);
     void refresh();
-    void refreshAgenda();
     void updateWeekHeight();
 
     AppState& state_;
     BannerFactory bannerFactory_;
-    MonthTitleButton* title_;
-    MonthArrowButton* previous_;
-    MonthArrowButton* next_;
-    QPushButton* today_;
+    MonthControls* controls_;
     QVBoxLayout* page_;
     QWidget* body_ = nullptr;
     ScenicGlass* monthCard_ = nullptr;
@@ -71,10 +67,7 @@ private:
     QWidget* legend_ = nullptr;
     QWidget* banner_ = nullptr;
     ScenicGlass* agendaCard_ = nullptr;
-    QVBoxLayout* agendaHolder_ = nullptr;
-    AgendaContent* agenda_ = nullptr;
-    DaySelectionPrompt* prompt_ = nullptr;
-    MonthJumpPopup* jump_ = nullptr;
+    std::unique_ptr<AgendaSlot> agenda_;
     QWidget* sideColumn_ = nullptr;
     bool wide_ = false;
     bool built_ = false;

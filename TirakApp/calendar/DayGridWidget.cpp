@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace tirak {
 
@@ -14,6 +15,7 @@ DayGridWidget::DayGridWidget(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void DayGridWidget::setPersian(bool persian)
@@ -51,6 +53,26 @@ QRectF DayGridWidget::columnSpan(int column, qreal left, qreal width, qreal spac
 }
 
 bool DayGridWidget::dark() const { return AppColorScheme::isDark(); }
+
+void DayGridWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintGrid(painter, rect());
+}
+
+void DayGridWidget::describeSelection()
+{
+    const bool fa = persian();
+    setAccessibleName(QString::fromUtf8(fa ? "تقویم ماه" : "Month calendar"));
+    for (const DayMarks& marks : cells()) {
+        if (marks.selected) {
+            const auto [label, value] = dayText(marks, fa);
+            setAccessibleDescription(value.isEmpty() ? label : label + QStringLiteral(" (") + value + QLatin1Char(')'));
+            return;
+        }
+    }
+    setAccessibleDescription({});
+}
 
 void DayGridWidget::keyPressEvent(QKeyEvent* event)
 {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tirak {
@@ -32,6 +33,11 @@ public:
     virtual QRectF cellRect(int index) const = 0;
     // The x of a column (0 = Saturday) in reading order.
     QRectF columnSpan(int column, qreal left, qreal width, qreal spacing) const;
+    // Paints the grid into `rect`; the paint event and the benchmark use it.
+    virtual void paintGrid(QPainter& painter, const QRectF& rect) const = 0;
+    // What assistive technologies read for a day, its label and its value (may
+    // be empty); each grid says it its own way.
+    virtual std::pair<QString, QString> dayText(const DayMarks& marks, bool persian) const = 0;
 
 Q_SIGNALS:
     void dayActivated(const tirak::CivilDay& day);
@@ -44,10 +50,11 @@ protected:
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    virtual void describeSelection() = 0;
+    void paintEvent(QPaintEvent* event) override;
     bool dark() const;
 
 private:
+    void describeSelection();
     void setHover(std::optional<CivilDay> day);
 
     bool persian_ = false;

@@ -6,7 +6,7 @@
 
 namespace tirak {
 
-DayNumberColor pageNumberColor(const DayMarks& marks)
+DayNumberColor dayNumberColor(const DayMarks& marks)
 {
     if (marks.selected)
         return DayNumberColor::white;
@@ -14,17 +14,6 @@ DayNumberColor pageNumberColor(const DayMarks& marks)
         return DayNumberColor::holiday;
     if (marks.outside())
         return DayNumberColor::muted;
-    return DayNumberColor::ink;
-}
-
-DayNumberColor panelNumberColor(const DayMarks& marks)
-{
-    if (marks.selected)
-        return DayNumberColor::white;
-    if (marks.outside())
-        return DayNumberColor::muted;
-    if (marks.holiday)
-        return DayNumberColor::holiday;
     return DayNumberColor::ink;
 }
 

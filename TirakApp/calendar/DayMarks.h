@@ -2,8 +2,8 @@
 
 // The marks of the days of a month grid, worked out once per redraw from the
 // navigation, today, the task list, the prebuilt personal-event index and the
-// occasions. Both grids (the calendar page's and the panel's) draw from it;
-// each keeps its own colour precedence.
+// occasions. Both grids (the calendar page's and the panel's) draw from it
+// and colour their day numbers by the same rule.
 
 #include "TirakCore/calendar/CalendarNavigation.h"
 #include "TirakCore/calendar/CivilDay.h"
@@ -24,7 +24,7 @@ struct DayMarks {
     bool today = false;    // only within the visible month
     bool holiday = false;  // an occasion of the day is a public holiday
     bool occasion = false; // an occasion of the day is not a public holiday
-    bool friday = false;
+    bool friday = false;   // only the weekday header is red; the number follows the occasions
     bool dueTask = false;  // a task of any column is due that day
     // The personal-event index lists an event that day; looked up only when
     // no task is due that day, since either makes the day personal.
@@ -37,13 +37,11 @@ struct DayMarks {
     friend bool operator==(const DayMarks&, const DayMarks&) = default;
 };
 
-// The number colour of a day, first that applies; the two grids differ on purpose.
+// The number colour of a day in either grid, first that applies: selected,
+// holiday (a neighbouring month's holiday stays red), outside, ink. A Friday
+// is coloured only when it is a holiday.
 enum class DayNumberColor { white, holiday, muted, ink };
-
-// Calendar page: selected, holiday, outside, ink (a neighbouring holiday stays red).
-DayNumberColor pageNumberColor(const DayMarks& marks);
-// Panel: selected, outside, holiday, ink (a neighbouring day is always grey).
-DayNumberColor panelNumberColor(const DayMarks& marks);
+DayNumberColor dayNumberColor(const DayMarks& marks);
 
 // The background of a day in the calendar page's grid, first that applies.
 enum class DayBackground { selection, todayRing, hover, none };

@@ -27,7 +27,6 @@ MonthGridView::MonthGridView(QWidget* parent)
     : DayGridWidget(parent)
 {
     setObjectName(QStringLiteral("calendar.monthGrid"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void MonthGridView::setWeekHeight(qreal height)
@@ -53,12 +52,6 @@ QSize MonthGridView::sizeHint() const
 }
 
 QSize MonthGridView::minimumSizeHint() const { return {7 * 36, sizeHint().height()}; }
-
-void MonthGridView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintGrid(painter, rect());
-}
 
 void MonthGridView::paintGrid(QPainter& painter, const QRectF& area) const
 {
@@ -133,7 +126,7 @@ void MonthGridView::paintGrid(QPainter& painter, const QRectF& area) const
         }
 
         painter.setFont(marks.selected || marks.today ? semibold : regular);
-        painter.setPen(numberColor(pageNumberColor(marks), isDark));
+        painter.setPen(numberColor(dayNumberColor(marks), isDark));
         painter.drawText(number, Qt::AlignCenter, digits(marks.day.day(), fa));
 
         // Marker dots, centred, in reading order.
@@ -161,20 +154,9 @@ void MonthGridView::paintGrid(QPainter& painter, const QRectF& area) const
     painter.restore();
 }
 
-void MonthGridView::describeSelection()
+std::pair<QString, QString> MonthGridView::dayText(const DayMarks& marks, bool persian) const
 {
-    const bool fa = persian();
-    setAccessibleName(QString::fromUtf8(fa ? "تقویم ماه" : "Month calendar"));
-    for (const DayMarks& marks : cells()) {
-        if (marks.selected) {
-            const QString value = pageDayValue(marks, fa);
-            setAccessibleDescription(value.isEmpty() ? pageDayLabel(marks, fa)
-                                                     : pageDayLabel(marks, fa) + QStringLiteral(" (") + value
-                                                           + QLatin1Char(')'));
-            return;
-        }
-    }
-    setAccessibleDescription({});
+    return {pageDayLabel(marks, persian), pageDayValue(marks, persian)};
 }
 
 } // namespace tirak

@@ -22,12 +22,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Paints the grid into `rect`; the widget's paint event and the benchmark use it.
-    void paintGrid(QPainter& painter, const QRectF& rect) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void describeSelection() override;
+    void paintGrid(QPainter& painter, const QRectF& rect) const override;
+    std::pair<QString, QString> dayText(const DayMarks& marks, bool persian) const override;
 
 private:
     qreal weekHeight_ = 55;

@@ -22,7 +22,6 @@ PanelDayGrid::PanelDayGrid(QWidget* parent)
     : DayGridWidget(parent)
 {
     setObjectName(QStringLiteral("panel.calendar.grid"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QRectF PanelDayGrid::cellRect(int index) const
@@ -39,12 +38,6 @@ QSize PanelDayGrid::sizeHint() const
 }
 
 QSize PanelDayGrid::minimumSizeHint() const { return {7 * 10 + 12, sizeHint().height()}; }
-
-void PanelDayGrid::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintGrid(painter, rect());
-}
 
 void PanelDayGrid::paintGrid(QPainter& painter, const QRectF& area) const
 {
@@ -84,7 +77,7 @@ void PanelDayGrid::paintGrid(QPainter& painter, const QRectF& area) const
         }
 
         painter.setFont(marks.selected || marks.today ? semibold : medium);
-        painter.setPen(numberColor(panelNumberColor(marks), isDark));
+        painter.setPen(numberColor(dayNumberColor(marks), isDark));
         painter.drawText(frame, Qt::AlignCenter, digits(marks.day.day(), fa));
 
         if (marks.personal()) {
@@ -97,20 +90,9 @@ void PanelDayGrid::paintGrid(QPainter& painter, const QRectF& area) const
     painter.restore();
 }
 
-void PanelDayGrid::describeSelection()
+std::pair<QString, QString> PanelDayGrid::dayText(const DayMarks& marks, bool persian) const
 {
-    const bool fa = persian();
-    setAccessibleName(QString::fromUtf8(fa ? "تقویم ماه" : "Month calendar"));
-    for (const DayMarks& marks : cells()) {
-        if (marks.selected) {
-            const QString value = panelDayValue(marks, fa);
-            setAccessibleDescription(value.isEmpty() ? panelDayLabel(marks, fa)
-                                                     : panelDayLabel(marks, fa) + QStringLiteral(" (") + value
-                                                           + QLatin1Char(')'));
-            return;
-        }
-    }
-    setAccessibleDescription({});
+    return {panelDayLabel(marks, persian), panelDayValue(marks, persian)};
 }
 
 } // namespace tirak

@@ -20,11 +20,8 @@ public:
     QRectF cellRect(int index) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    void paintGrid(QPainter& painter, const QRectF& rect) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void describeSelection() override;
+    void paintGrid(QPainter& painter, const QRectF& rect) const override;
+    std::pair<QString, QString> dayText(const DayMarks& marks, bool persian) const override;
 };
 
 } // namespace tirak

@@ -4,38 +4,28 @@
 // occasion, event and due task, then the day's prices. The panel has no
 // alert, so a done toggle that fails shows its message here, under the rows.
 
-#include "TirakCore/calendar/CivilDay.h"
-
-#include <QWidget>
-
-class QLabel;
-class QVBoxLayout;
+#include "TirakApp/calendar/AgendaView.h"
 
 namespace tirak {
 
-class AppState;
-class DayPricesSlot;
-struct BoardTask;
-
-class StatusAgenda : public QWidget {
+class StatusAgenda : public AgendaView {
     Q_OBJECT
 public:
     StatusAgenda(AppState& state, const CivilDay& day, QWidget* parent = nullptr);
 
-    const CivilDay& day() const { return day_; }
-    void setDay(const CivilDay& day);
-    void rebuild();
-    void toggle(const BoardTask& task);
+    void toggle(const BoardTask& task) override;
 
     // The message of the last failed toggle; empty when none.
     QString failure() const { return failure_; }
 
+    // Lines an event's title may take before it is cut.
+    static constexpr int eventTitleLines = 2;
+
+protected:
+    void fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agenda, bool persian, bool dark) override;
+    void dayChanged() override { failure_.clear(); }
+
 private:
-    AppState& state_;
-    CivilDay day_;
-    QVBoxLayout* layout_;
-    QWidget* body_ = nullptr;
-    DayPricesSlot* prices_;
     QString failure_;
 };
 

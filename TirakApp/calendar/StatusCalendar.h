@@ -5,52 +5,42 @@
 // the selected day (or the prompt to pick one). It shares the application's
 // navigation with the calendar page.
 
+#include "TirakApp/calendar/MonthControls.h"
+
 #include <QWidget>
 
-class QPushButton;
-class QStackedLayout;
-class QVBoxLayout;
+#include <memory>
 
 namespace tirak {
 
+class AgendaSlot;
 class AppState;
-class MonthArrowButton;
-class MonthJumpPopup;
-class MonthTitleButton;
 class PanelDayGrid;
 class StatusAgenda;
-class DaySelectionPrompt;
 
 class StatusCalendar : public QWidget {
     Q_OBJECT
 public:
     explicit StatusCalendar(AppState& state, QWidget* parent = nullptr);
+    ~StatusCalendar() override;
 
     PanelDayGrid* grid() const { return grid_; }
-    MonthTitleButton* titleButton() const { return title_; }
-    MonthJumpPopup* monthJump() const { return jump_; }
-    StatusAgenda* agenda() const { return agenda_; }
+    MonthTitleButton* titleButton() const { return controls_->title(); }
+    MonthJumpPopup* monthJump() const { return controls_->monthJump(); }
+    StatusAgenda* agenda() const;
     bool showsPrompt() const;
 
-    void stepMonth(int months);
-    void showToday();
-    void openMonthJump();
+    void stepMonth(int months) { controls_->stepMonth(months); }
+    void showToday() { controls_->showToday(); }
+    void openMonthJump() { controls_->openMonthJump(); }
 
 private:
     void refresh();
-    void clearAgendaArea();
 
     AppState& state_;
-    MonthTitleButton* title_;
-    MonthArrowButton* previous_;
-    MonthArrowButton* next_;
-    QPushButton* today_;
+    MonthControls* controls_;
     PanelDayGrid* grid_;
-    QVBoxLayout* agendaArea_;
-    StatusAgenda* agenda_ = nullptr;
-    DaySelectionPrompt* prompt_ = nullptr;
-    MonthJumpPopup* jump_ = nullptr;
-    bool promptPersian_ = false;
+    std::unique_ptr<AgendaSlot> agenda_;
 };
 
 } // namespace tirak

@@ -5,6 +5,7 @@
 #include "TirakApp/state/MainThread.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/testing/AppFakes.h"
+#include "TirakApp/testing/StandInDependencies.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <QThreadPool>
@@ -60,29 +61,17 @@ inline std::unique_ptr<AppState> makeFakeAppState(Preferences* preferences, std:
                                                   std::shared_ptr<FakeEventStore> events,
                                                   bool followTaskChanges = false, bool legacyWidgets = false)
 {
-    AppState::Dependencies dependencies;
-    dependencies.preferences = preferences;
-    dependencies.tasks = std::move(board);
-    dependencies.widgets = widgets;
-    dependencies.clock = clock;
-    dependencies.followTaskChanges = followTaskChanges;
-    dependencies.legacyWidgets = legacyWidgets;
-
-    PriceModel::Dependencies prices;
-    prices.crypto = std::make_shared<FakeCrypto>();
-    prices.rates = std::make_shared<FakeRates>();
-    prices.widgets = widgets;
-    dependencies.prices = new PriceModel(std::move(prices));
-
-    PersonalCalendars::Dependencies calendars;
-    calendars.store = std::move(events);
-    calendars.preferences = preferences;
-    calendars.widgets = std::move(widgets);
-    calendars.clock = std::move(clock);
-    calendars.noticeDelay = std::chrono::milliseconds(0);
-    dependencies.calendars = new PersonalCalendars(std::move(calendars));
-
-    return std::make_unique<AppState>(std::move(dependencies));
+    StandIns parts;
+    parts.preferences = preferences;
+    parts.tasks = std::move(board);
+    parts.widgets = std::move(widgets);
+    parts.clock = std::move(clock);
+    parts.events = std::move(events);
+    parts.prices.crypto = std::make_shared<FakeCrypto>();
+    parts.prices.rates = std::make_shared<FakeRates>();
+    parts.followTaskChanges = followTaskChanges;
+    parts.legacyWidgets = legacyWidgets;
+    return std::make_unique<AppState>(standInDependencies(std::move(parts)));
 }
 
 class AppStateFixture {

@@ -2,7 +2,7 @@
 
 #include "TirakCore/market/MarketPriceDisplay.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
-#include "TirakWidgets/catalog/ProviderRun.h"
+#include "TirakWidgets/catalog/ProvidedKind.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
 #include "TirakWidgets/faces/board/BoardFace.h"
 #include "TirakWidgets/faces/calendar/CalendarFace.h"
@@ -95,71 +95,16 @@ std::vector<ConfigurationOption> availableOptions(bool fa)
 
 // ---- Kinds -----------------------------------------------------------------
 
-class CatalogKind : public WidgetKind {
+// A kind of the catalogue, its provider's failures logged under the catalogue.
+class CatalogKind : public ProvidedKind {
 public:
     CatalogKind(std::shared_ptr<const WidgetWorld> world, std::string_view kind, const char* name,
                 const char* description, Families families)
-        : world_(std::move(world))
-        , kind_(text(kind))
-        , name_(QString::fromUtf8(name))
-        , description_(QString::fromUtf8(description))
-        , families_(std::move(families))
+        : ProvidedKind(catalogLog, std::move(world), text(kind), QString::fromUtf8(name),
+                       QString::fromUtf8(description), std::move(families))
     {
     }
-
-    WidgetKindDescription description() const override
-    {
-        return {kind_, widgetGalleryText(*world_, name_), widgetGalleryText(*world_, description_), families_};
-    }
-
-    void snapshot(const TimelineContext& context, const WidgetConfiguration& configuration,
-                  EntryCallback done) const override
-    {
-        run([this, context, configuration] { return makeSnapshot(context, configuration); },
-            [this, context] { return placeholder(context); }, std::move(done));
-    }
-
-    void timeline(const TimelineContext& context, const WidgetConfiguration& configuration,
-                  TimelineCallback done) const override
-    {
-        // A preview never touches the network nor writes an anchor.
-        if (context.isPreview) {
-            snapshot(context, configuration, [done = std::move(done)](WidgetEntryPtr entry) {
-                done({{entry}, ReloadPolicy::never()});
-            });
-            return;
-        }
-        run([this, context, configuration] { return makeTimeline(context, configuration); },
-            [this, context] { return WidgetTimeline{{placeholder(context)}, ReloadPolicy::atEnd()}; },
-            std::move(done));
-    }
-
-protected:
-    virtual WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration& configuration) const = 0;
-    virtual WidgetTimeline makeTimeline(const TimelineContext& context, const WidgetConfiguration& configuration) const = 0;
-
-    const QString& name() const { return name_; }
-
-    std::shared_ptr<const WidgetWorld> world_;
-
-private:
-    template <class Work, class Fallback, class Done>
-    static void run(Work work, Fallback fallback, Done done)
-    {
-        runProvider(catalogLog, std::move(work), std::move(fallback), std::move(done));
-    }
-
-    QString kind_;
-    QString name_;
-    QString description_;
-    Families families_;
 };
-
-template <class Entry>
-WidgetEntryPtr shared(Entry entry)
-{
-    return std::make_shared<Entry>(std::move(entry));
-}
 
 class TirakKind final : public CatalogKind {
 public:

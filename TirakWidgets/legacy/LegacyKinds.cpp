@@ -1,7 +1,7 @@
 #include "TirakWidgets/legacy/LegacyKinds.h"
 
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
-#include "TirakWidgets/catalog/ProviderRun.h"
+#include "TirakWidgets/catalog/ProvidedKind.h"
 #include "TirakWidgets/catalog/WidgetTexts.h"
 #include "TirakWidgets/faces/prices/PriceKindFaces.h"
 #include "TirakWidgets/legacy/LegacyWidgetFace.h"
@@ -18,76 +18,41 @@ Q_LOGGING_CATEGORY(legacyLog, "tirak.widgets.legacy")
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
-template <class Entry>
-WidgetEntryPtr shared(Entry entry)
-{
-    return std::make_shared<Entry>(std::move(entry));
-}
-
-// The legacy widgets have no configuration; a provider that throws answers
-// with the placeholder, off the host's thread like every provider.
-class LegacyKindBase : public WidgetKind {
+// The legacy widgets have no configuration; their entries come from `Provider`.
+template <class Provider>
+class LegacyKindBase : public ProvidedKind {
 public:
-    LegacyKindBase(std::shared_ptr<const WidgetWorld> world, QString kind, QString name, std::vector<WidgetFamily> families)
-        : world_(std::move(world))
-        , kind_(std::move(kind))
-        , name_(std::move(name))
-        , families_(std::move(families))
-    {
-    }
-
-    WidgetKindDescription description() const override
-    {
-        return {kind_, widgetGalleryText(*world_, name_), {}, families_};
-    }
-
-    void snapshot(const TimelineContext& context, const WidgetConfiguration&, EntryCallback done) const override
-    {
-        run([this, context] { return makeSnapshot(context.isPreview); }, [this, context] { return placeholder(context); },
-            std::move(done));
-    }
-
-    void timeline(const TimelineContext& context, const WidgetConfiguration& configuration,
-                  TimelineCallback done) const override
-    {
-        if (context.isPreview) {
-            snapshot(context, configuration, [done = std::move(done)](WidgetEntryPtr entry) {
-                done({{entry}, ReloadPolicy::never()});
-            });
-            return;
-        }
-        run([this] { return makeTimeline(); },
-            [this, context] { return WidgetTimeline{{placeholder(context)}, ReloadPolicy::atEnd()}; }, std::move(done));
-    }
-
-protected:
-    virtual WidgetEntryPtr makeSnapshot(bool preview) const = 0;
-    virtual WidgetTimeline makeTimeline() const = 0;
-
-    std::shared_ptr<const WidgetWorld> world_;
-
-private:
-    template <class Work, class Fallback, class Done>
-    static void run(Work work, Fallback fallback, Done done)
-    {
-        runProvider(legacyLog, std::move(work), std::move(fallback), std::move(done));
-    }
-
-    QString kind_;
-    QString name_;
-    std::vector<WidgetFamily> families_;
-};
-
-class LegacyWidget final : public LegacyKindBase {
-public:
-    LegacyWidget(LegacyKind kind, std::shared_ptr<const WidgetWorld> world, std::shared_ptr<PriceRotationStore> rotations)
-        : LegacyKindBase(world, text(legacyKindID(kind)), legacyDisplayName(kind), legacyKindSizes(kind))
-        , kind_(kind)
-        , provider_(kind, world, std::move(rotations))
+    template <class... ProviderArguments>
+    LegacyKindBase(std::shared_ptr<const WidgetWorld> world, QString kind, QString name, std::vector<WidgetFamily> families,
+                   QString description, ProviderArguments&&... arguments)
+        : ProvidedKind(legacyLog, world, std::move(kind), std::move(name), std::move(description), std::move(families))
+        , provider_(std::forward<ProviderArguments>(arguments)...)
     {
     }
 
     WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
+
+protected:
+    WidgetEntryPtr makeSnapshot(const TimelineContext& context, const WidgetConfiguration&) const override
+    {
+        return shared(provider_.snapshot(context.isPreview));
+    }
+    WidgetTimeline makeTimeline(const TimelineContext&, const WidgetConfiguration&) const override
+    {
+        return provider_.timeline().erased();
+    }
+
+    Provider provider_;
+};
+
+class LegacyWidget final : public LegacyKindBase<LegacyProvider> {
+public:
+    LegacyWidget(LegacyKind kind, std::shared_ptr<const WidgetWorld> world, std::shared_ptr<PriceRotationStore> rotations)
+        : LegacyKindBase(world, text(legacyKindID(kind)), legacyDisplayName(kind), legacyKindSizes(kind), {}, kind, world,
+                         std::move(rotations))
+        , kind_(kind)
+    {
+    }
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
@@ -96,16 +61,11 @@ public:
         return paintLegacyWidgetFace(painter, kind_, entry, environment, {preferences.theme, preferences.simpleWidgets});
     }
 
-protected:
-    WidgetEntryPtr makeSnapshot(bool preview) const override { return shared(provider_.snapshot(preview)); }
-    WidgetTimeline makeTimeline() const override { return provider_.timeline().erased(); }
-
 private:
     LegacyKind kind_;
-    LegacyProvider provider_;
 };
 
-class LegacyClockWidget final : public LegacyKindBase {
+class LegacyClockWidget final : public LegacyKindBase<LegacyClockPriceProvider> {
 public:
     LegacyClockWidget(ClockStyle style, std::shared_ptr<const WidgetWorld> world)
         : LegacyKindBase(world,
@@ -113,33 +73,19 @@ public:
                                                           : TirakWidgetKind::digitalClockPrices),
                          style == ClockStyle::analog ? QStringLiteral("Analog Clock & Prices")
                                                      : QStringLiteral("Digital Clock & Prices"),
-                         {WidgetFamily::systemMedium})
+                         {WidgetFamily::systemMedium}, QStringLiteral("Your device time and one to three market prices."),
+                         world)
         , style_(style)
-        , provider_(world)
     {
     }
-
-    WidgetKindDescription description() const override
-    {
-        auto description = LegacyKindBase::description();
-        description.description = widgetGalleryText(*world_, QStringLiteral("Your device time and one to three market prices."));
-        return description;
-    }
-
-    WidgetEntryPtr placeholder(const TimelineContext&) const override { return shared(provider_.placeholder()); }
 
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         return paintClockKindFace(style_, true, painter, static_cast<const ClockPriceEntry&>(base), environment, *world_);
     }
 
-protected:
-    WidgetEntryPtr makeSnapshot(bool preview) const override { return shared(provider_.snapshot(preview)); }
-    WidgetTimeline makeTimeline() const override { return provider_.timeline().erased(); }
-
 private:
     ClockStyle style_;
-    LegacyClockPriceProvider provider_;
 };
 
 } // namespace

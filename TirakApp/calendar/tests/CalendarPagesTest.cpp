@@ -14,7 +14,9 @@
 #include "TirakApp/calendar/tests/CalendarFixtures.h"
 #include "TirakApp/calendar/tests/CalendarPagesFixture.h"
 #include "TirakApp/fields/DateFields.h"
+#include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -225,6 +227,67 @@ TEST_F(CalendarPagesTest, PanelShowsAFailedToggleInline)
     const auto failure = agenda.findChild<QLabel*>(QStringLiteral("panel.agenda.failure"));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text(), agenda.failure());
+}
+
+TEST_F(CalendarPagesTest, ClampToTwoLinesCutsTheSecondLineWithAnEllipsis)
+{
+    make();
+    const QFont font = TirakFonts::font(12, QFont::Normal, false);
+    const QFontMetricsF metrics(font);
+    const QString longTitle = QStringLiteral("Quarterly planning meeting with the regional sales teams and the "
+                                             "finance department about next year's budget");
+    struct Case {
+        QString text;
+        qreal width;
+        bool cut;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Dentist"), 200, false},
+        {longTitle, 200, true},
+        {QStringLiteral("سفر به شمال با خانواده و دوستان قدیمی برای دیدن جنگل\u200cهای هیرکانی و دریا"), 120, true},
+    };
+    for (const Case& c : cases) {
+        const QString shown = clampToLines(c.text, font, c.width, 2);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2) << c.text.toStdString();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(c.text.startsWith(lines.front())) << "the first line is shown whole: " << shown.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+    }
+}
+
+TEST_F(CalendarPagesTest, PanelEventTitleShowsTwoLinesFromItsStart)
+{
+    AppState& state = make();
+    const CivilDay target = day(1405, 3, 6);
+    state.setCalendarNavigation(CalendarNavigation(target));
+    const std::string id = "planning meeting with the regional sales teams and the finance department about the "
+                           "budget of next year and the hiring plan";
+    ASSERT_TRUE(indexEvents({testing::allDayEvent(id, target)}));
+
+    StatusAgenda agenda(state, target);
+    agenda.resize(320, 400);
+    agenda.show();
+    QApplication::processEvents();
+    const auto titles = agenda.findChildren<LineClampLabel*>();
+    ASSERT_EQ(titles.size(), 1);
+    const LineClampLabel& title = *titles.front();
+    EXPECT_EQ(title.fullText(), QString::fromStdString("Event " + id));
+    const QStringList lines = title.text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << title.text().toStdString();
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("Event planning"))) << "the top line is not cut away";
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+    // Both lines fit the label's height.
+    const qreal lineSpacing = QFontMetricsF(title.font()).lineSpacing();
+    EXPECT_GE(title.height(), qFloor(2 * lineSpacing));
+    EXPECT_LT(title.height(), 3 * lineSpacing);
+    EXPECT_TRUE(title.parentWidget()->accessibleName().startsWith(title.fullText()));
 }
 
 TEST_F(CalendarPagesTest, ConverterStartsFreshCopiesAndShowsInCalendar)

@@ -57,7 +57,7 @@ TEST_F(DayMarksTest, FlagsOfChosenDays)
     const DayMarks& friday = cell(cells, day(1405, 2, 4));
     EXPECT_TRUE(friday.friday);
     EXPECT_FALSE(friday.holiday) << "a Friday is a holiday only when an occasion says so";
-    EXPECT_EQ(pageNumberColor(friday), DayNumberColor::ink);
+    EXPECT_EQ(dayNumberColor(friday), DayNumberColor::ink);
 
     const DayMarks& selected = cell(cells, day(1405, 2, 20));
     EXPECT_TRUE(selected.selected);
@@ -78,7 +78,7 @@ TEST_F(DayMarksTest, FlagsOfChosenDays)
     EXPECT_TRUE(outside.outside());
     EXPECT_TRUE(outside.personal());
     EXPECT_FALSE(outside.today);
-    EXPECT_EQ(pageNumberColor(outside), DayNumberColor::muted);
+    EXPECT_EQ(dayNumberColor(outside), DayNumberColor::muted);
 
     const auto plain = std::count_if(cells.begin(), cells.end(), [](const DayMarks& m) { return m.selected; });
     EXPECT_EQ(plain, 1);
@@ -97,17 +97,32 @@ TEST_F(DayMarksTest, TodayAndSelectionOutsideTheMonthAreNotMarked)
     }
 }
 
-TEST_F(DayMarksTest, TheTwoGridsOrderTheirColoursDifferently)
+TEST_F(DayMarksTest, BothGridsColourANeighbourHolidayAndAFridayDateAlike)
 {
-    DayMarks neighbourHoliday{.day = day(1405, 2, 2), .inMonth = false, .holiday = true};
-    EXPECT_EQ(pageNumberColor(neighbourHoliday), DayNumberColor::holiday);
-    EXPECT_EQ(panelNumberColor(neighbourHoliday), DayNumberColor::muted);
+    // 4 Ordibehesht 1405 is a Friday without an occasion; 2 Ordibehesht a holiday.
+    struct Case {
+        const char* what;
+        DayMarks marks;
+        DayNumberColor expected;
+    };
+    const Case cases[] = {
+        {"a neighbouring month's holiday stays red", {.day = day(1405, 2, 2), .inMonth = false, .holiday = true},
+         DayNumberColor::holiday},
+        {"a selected holiday is white",
+         {.day = day(1405, 2, 2), .inMonth = true, .selected = true, .today = true, .holiday = true},
+         DayNumberColor::white},
+        {"a Friday date is ink unless a holiday", {.day = day(1405, 2, 4), .inMonth = true, .friday = true},
+         DayNumberColor::ink},
+        {"a holiday Friday date is red", {.day = day(1405, 2, 4), .inMonth = true, .holiday = true, .friday = true},
+         DayNumberColor::holiday},
+        {"a neighbouring Friday is grey", {.day = day(1405, 3, 1), .inMonth = false, .friday = true},
+         DayNumberColor::muted},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dayNumberColor(c.marks), c.expected) << c.what;
 
     DayMarks selectedHoliday{.day = day(1405, 2, 2), .inMonth = true, .selected = true, .today = true, .holiday = true};
-    EXPECT_EQ(pageNumberColor(selectedHoliday), DayNumberColor::white);
-    EXPECT_EQ(panelNumberColor(selectedHoliday), DayNumberColor::white);
     EXPECT_EQ(pageBackground(selectedHoliday, false), DayBackground::selection);
-
     DayMarks hovered{.day = day(1405, 2, 3), .inMonth = true};
     EXPECT_EQ(pageBackground(hovered, true), DayBackground::hover);
     EXPECT_EQ(pageBackground(hovered, false), DayBackground::none);

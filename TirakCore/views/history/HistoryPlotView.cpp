@@ -2,10 +2,7 @@
 
 #include "TirakCore/views/kit/TirakColors.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,61 +13,25 @@ namespace tirak {
 
 namespace {
 
-bool darkPalette(const QWidget& widget) { return widget.palette().color(QPalette::Window).lightness() < 128; }
-
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// The plot as one adjustable element: its name, the reading as its value,
-// and increase/decrease to move along the points.
-class PlotAccessible : public QAccessibleWidget {
-public:
-    explicit PlotAccessible(HistoryPlotView* plot) : QAccessibleWidget(plot, QAccessible::Slider) {}
-
-    HistoryPlotView* plot() const { return static_cast<HistoryPlotView*>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        const HistoryReadout* readout = plot()->readout();
-        if (!readout) return QAccessibleWidget::text(t);
-        if (t == QAccessible::Name) return qt(readout->accessibilityLabel());
-        if (t == QAccessible::Value) return qt(readout->accessibilityValue(plot()->displayedIndex()));
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return 0; } // its children are ignored
-
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name == increaseAction()) plot()->step(1);
-        if (name == decreaseAction()) plot()->step(-1);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* plotAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("tirak::HistoryPlotView") && object && object->isWidgetType())
-        return new PlotAccessible(static_cast<HistoryPlotView*>(object));
-    return nullptr;
-}
 
 } // namespace
 
-HistoryPlotView::HistoryPlotView(QWidget* parent) : QWidget(parent)
+HistoryPlotView::HistoryPlotView(QWidget* parent) : InspectablePlot(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(plotAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
     setObjectName(QStringLiteral("price.history.chart"));
-    setLayoutDirection(Qt::LeftToRight);
-    setMouseTracking(true);
     setMinimumHeight(114);
     setMaximumHeight(114);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+}
+
+std::optional<QString> HistoryPlotView::spokenName() const
+{
+    return readout_ ? std::optional(qt(readout_->accessibilityLabel())) : std::nullopt;
+}
+
+std::optional<QString> HistoryPlotView::spokenValue() const
+{
+    return readout_ ? std::optional(qt(readout_->accessibilityValue(displayedIndex()))) : std::nullopt;
 }
 
 void HistoryPlotView::setReadout(const HistoryReadout* readout)
@@ -90,12 +51,7 @@ void HistoryPlotView::setSelection(std::optional<std::size_t> selection)
 {
     if (selection == selection_) return;
     selection_ = selection;
-    update();
-    Q_EMIT selectionChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, QVariant());
-        QAccessible::updateAccessibility(&event);
-    }
+    selectionMoved();
 }
 
 std::size_t HistoryPlotView::displayedIndex() const { return readout_ ? readout_->displayedIndex(selection_) : 0; }
@@ -210,35 +166,18 @@ void HistoryPlotView::paintLine(QPainter& painter, const QRectF& rect,
     area.lineTo(line.last().x(), height);
     area.lineTo(line.first().x(), height);
     area.closeSubpath();
-    QLinearGradient fill(0, 0, 0, height);
-    QColor top = color;
-    top.setAlphaF(0.24f);
-    QColor bottom = color;
-    bottom.setAlpha(0);
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
-    painter.fillPath(area, fill);
+    shadeArea(painter, area, color, 0, height, 0.24f, 0);
 
     painter.setPen(QPen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(line);
 
     const auto& point = positions[marker];
-    if (selected) {
-        QColor guide = color;
-        guide.setAlphaF(0.54f);
-        painter.setPen(QPen(guide, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawLine(QPointF(point.x, 3), QPointF(point.x, height));
-    }
+    if (selected)
+        drawGuide(painter, point.x, 3, height, color, Qt::FlatCap);
     // The marker never sits closer than 5 points to either side.
     const qreal x = std::min(std::max(width - 5, 5.0), std::max(point.x, 5.0));
-    painter.setPen(Qt::NoPen);
-    if (selected) {
-        painter.setBrush(paper);
-        painter.drawEllipse(QPointF(x, point.y), 5, 5);
-    }
-    painter.setBrush(color);
-    painter.drawEllipse(QPointF(x, point.y), 3, 3);
+    drawMarker(painter, QPointF(x, point.y), 6, color, selected ? 10 : 0, paper);
     painter.restore();
 }
 
@@ -246,7 +185,7 @@ void HistoryPlotView::paintEvent(QPaintEvent*)
 {
     if (!readout_) return;
     QPainter painter(this);
-    const bool dark = darkPalette(*this);
+    const bool dark = darkPalette();
     const QColor color = TirakColors::resolve(readout_->lineColor(), dark);
     paintLine(painter, QRectF(rect()), positions_, selection_ ? std::optional(displayedIndex()) : std::nullopt, color,
               TirakColors::paper(dark));

@@ -6,14 +6,13 @@
 // actions. Always left (oldest) to right (newest), in both languages.
 
 #include "TirakCore/history/HistoryReadout.h"
-
-#include <QWidget>
+#include "TirakCore/views/kit/InspectablePlot.h"
 
 #include <optional>
 
 namespace tirak {
 
-class HistoryPlotView : public QWidget {
+class HistoryPlotView : public InspectablePlot {
     Q_OBJECT
 public:
     explicit HistoryPlotView(QWidget* parent = nullptr);
@@ -26,8 +25,10 @@ public:
     void setSelection(std::optional<std::size_t> selection);
     std::size_t displayedIndex() const;
 
-    // One point to the left (−1) or right (+1), as the arrow keys and the accessibility actions do.
-    void step(int direction);
+    void step(int direction) override;
+    std::optional<QString> spokenName() const override;
+    std::optional<QString> spokenValue() const override;
+    bool offersSteps() const override { return true; }
 
     QSize sizeHint() const override { return {320, 114}; }
     QSize minimumSizeHint() const override { return {60, 114}; }
@@ -35,9 +36,6 @@ public:
     // Paints a plot of `positions` into `rect`: the line, area, guide and marker.
     static void paintLine(QPainter& painter, const QRectF& rect, const std::vector<HistoryReadout::Position>& positions,
                           std::optional<std::size_t> selected, const QColor& color, const QColor& paper);
-
-Q_SIGNALS:
-    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

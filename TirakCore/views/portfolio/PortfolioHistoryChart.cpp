@@ -3,10 +3,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,68 +14,14 @@ namespace {
 
 using namespace PortfolioHistoryPlot;
 
-bool darkPalette(const QWidget& widget) { return widget.palette().color(QPalette::Window).lightness() < 128; }
-
-// The chart as one adjustable element: its label, the inspected day as its
-// value, and increase/decrease to step through the days.
-class ChartAccessible : public QAccessibleWidget {
-public:
-    explicit ChartAccessible(PortfolioHistoryChart* chart) : QAccessibleWidget(chart, QAccessible::Slider) {}
-
-    PortfolioHistoryChart* chart() const { return static_cast<PortfolioHistoryChart*>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (chart()->hasGraph()) {
-            if (t == QAccessible::Name) return chart()->accessibleLabel();
-            if (t == QAccessible::Value) return chart()->spokenSelection();
-        } else if (t == QAccessible::Name) {
-            return chart()->placeholderText();
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return 0; }
-
-    QStringList actionNames() const override
-    {
-        if (!chart()->hasGraph()) return {};
-        return {increaseAction(), decreaseAction()};
-    }
-    void doAction(const QString& name) override
-    {
-        if (!chart()->hasGraph()) return;
-        if (name == increaseAction()) chart()->step(1);
-        if (name == decreaseAction()) chart()->step(-1);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* chartAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("tirak::PortfolioHistoryChart") && object && object->isWidgetType())
-        return new ChartAccessible(static_cast<PortfolioHistoryChart*>(object));
-    return nullptr;
-}
-
 QPointF qt(Point point) { return {point.x, point.y}; }
 
 } // namespace
 
-PortfolioHistoryChart::PortfolioHistoryChart(QWidget* parent) : QWidget(parent)
+PortfolioHistoryChart::PortfolioHistoryChart(QWidget* parent) : InspectablePlot(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(chartAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
     setObjectName(QStringLiteral("portfolio.chart"));
-    // Time runs left to right in both languages.
-    setLayoutDirection(Qt::LeftToRight);
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(86);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void PortfolioHistoryChart::setData(std::vector<PortfolioPoint> points, PortfolioCurrency currency, bool fa,
@@ -106,6 +49,16 @@ QString PortfolioHistoryChart::accessibleLabel() const
     return fa_ ? QStringLiteral("نمودار ارزش روزانهٔ سبد") : QStringLiteral("Daily portfolio value chart");
 }
 
+std::optional<QString> PortfolioHistoryChart::spokenName() const
+{
+    return hasGraph() ? accessibleLabel() : placeholderText();
+}
+
+std::optional<QString> PortfolioHistoryChart::spokenValue() const
+{
+    return hasGraph() ? std::optional(spokenSelection()) : std::nullopt;
+}
+
 QString PortfolioHistoryChart::spokenSelection() const
 {
     return QString::fromStdString(PortfolioHistoryPlot::spokenSelection(points_, currency_, fa_, selection_));
@@ -121,12 +74,7 @@ void PortfolioHistoryChart::setSelection(std::optional<Date> selection)
 {
     if (selection == selection_) return;
     selection_ = selection;
-    update();
-    Q_EMIT selectionChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, QVariant());
-        QAccessible::updateAccessibility(&event);
-    }
+    selectionMoved();
 }
 
 void PortfolioHistoryChart::step(int direction)
@@ -194,29 +142,19 @@ void PortfolioHistoryChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = darkPalette(*this);
+    const bool dark = darkPalette();
     if (!range_) {
         paintPlaceholder(painter, dark);
         return;
     }
     const Plot geometry = plot();
     const QColor jade = TirakColors::jade(dark);
-    QColor top = jade;
-    top.setAlphaF(0.26f);
-    QColor bottom = jade;
-    bottom.setAlphaF(0.012f);
-    QLinearGradient shade(0, geometry.top(), 0, geometry.bottom());
-    shade.setColorAt(0, top);
-    shade.setColorAt(1, bottom);
 
     QPen line(jade, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     line.setMiterLimit(10);
     const Date latest = points_.back().date;
-    auto dot = [&](const Sample& sample, qreal diameter, const QColor& color) {
-        const QPointF centre = qt(geometry.position(sample));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    auto dot = [&](const Sample& sample, qreal diameter, qreal ring = 0) {
+        drawMarker(painter, qt(geometry.position(sample)), diameter, jade, ring, TirakColors::paper(dark));
     };
     for (const Run& run : runs_) {
         if (run.size() >= 2) {
@@ -227,23 +165,17 @@ void PortfolioHistoryChart::paintEvent(QPaintEvent*)
             area.lineTo(geometry.position(run.front()).x, geometry.bottom());
             area.closeSubpath();
             area.setFillRule(Qt::WindingFill);
-            painter.fillPath(area, shade);
+            shadeArea(painter, area, jade, geometry.top(), geometry.bottom(), 0.26f, 0.012f);
             painter.strokePath(path, line);
-            if (run.back().date == latest) dot(run.back(), 5, jade);
+            if (run.back().date == latest) dot(run.back(), 5);
         } else {
-            dot(run.front(), 5, jade);
+            dot(run.front(), 5);
         }
     }
     if (selection_) {
-        QColor rule = jade;
-        rule.setAlphaF(0.54f);
-        const qreal x = geometry.x(*selection_);
-        painter.setPen(QPen(rule, 1));
-        painter.drawLine(QPointF(x, geometry.top()), QPointF(x, geometry.bottom()));
-        if (const auto sample = selectedSample(runs_, selection_)) {
-            dot(*sample, 9, TirakColors::paper(dark));
-            dot(*sample, 5.2, jade);
-        }
+        drawGuide(painter, geometry.x(*selection_), geometry.top(), geometry.bottom(), jade, Qt::SquareCap);
+        if (const auto sample = selectedSample(runs_, selection_))
+            dot(*sample, 5.2, 9);
     }
 }
 

@@ -8,15 +8,14 @@
 // belongs to the card, which hears of every change through `selectionChanged`.
 
 #include "TirakCore/portfolio/PortfolioHistoryPlot.h"
-
-#include <QWidget>
+#include "TirakCore/views/kit/InspectablePlot.h"
 
 #include <optional>
 #include <vector>
 
 namespace tirak {
 
-class PortfolioHistoryChart : public QWidget {
+class PortfolioHistoryChart : public InspectablePlot {
     Q_OBJECT
 public:
     explicit PortfolioHistoryChart(QWidget* parent = nullptr);
@@ -28,8 +27,11 @@ public:
     // Emits selectionChanged only when the day changes.
     void setSelection(std::optional<Date> selection);
 
-    // One day later (+1) or earlier (−1), as the arrow keys and assistive actions do.
-    void step(int direction);
+    // One day later (+1) or earlier (−1).
+    void step(int direction) override;
+    std::optional<QString> spokenName() const override;
+    std::optional<QString> spokenValue() const override;
+    bool offersSteps() const override { return hasGraph(); }
     // Inspects the day nearest to a location in the chart.
     void inspect(QPointF location);
 
@@ -42,9 +44,6 @@ public:
 
     QSize sizeHint() const override { return {280, 86}; }
     QSize minimumSizeHint() const override { return {60, 40}; }
-
-Q_SIGNALS:
-    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,8 +2,8 @@
 // main window's wide board, the panel's compact board and the task editor.
 // Also the cards alone, wide and compact.
 
-#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneState.h"
 #include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/board/KanbanBoard.h"
@@ -49,56 +49,20 @@ std::vector<Card> sampleCards(bool fa)
 }
 
 // The state of the pictures over a board of the sample cards, owned by `owner`.
-struct Sample {
-    QTemporaryDir folder;
-    std::unique_ptr<Preferences> preferences;
-    AppState* state = nullptr;
-};
-
 AppState& sampleState(const SceneContext& c, QWidget& owner)
 {
-    auto* sample = new Sample;
-    QObject::connect(&owner, &QObject::destroyed, [sample] {
-        waitForBackgroundWork();
-        delete sample;
-    });
-    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
-    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
-    auto widgets = std::make_shared<QuietWidgets>();
-    auto clock = std::make_shared<FixedClock>(c.now);
-    auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
-    for (const Card& card : sampleCards(c.persian()))
-        board->add(card.title.toStdString(), card.column, card.due);
-
-    AppState::Dependencies dependencies;
-    dependencies.preferences = sample->preferences.get();
-    dependencies.tasks = board;
-    dependencies.widgets = widgets;
-    dependencies.clock = clock;
-    dependencies.followTaskChanges = false;
-    PriceModel::Dependencies prices;
-    prices.crypto = std::make_shared<NoCrypto>();
-    prices.rates = std::make_shared<NoRates>();
-    prices.widgets = widgets;
-    dependencies.prices = new PriceModel(std::move(prices));
-    PersonalCalendars::Dependencies calendars;
-    calendars.store = std::make_shared<NoEvents>();
-    calendars.preferences = sample->preferences.get();
-    calendars.widgets = widgets;
-    calendars.clock = clock;
-    calendars.noticeDelay = std::chrono::milliseconds(0);
-    dependencies.calendars = new PersonalCalendars(std::move(calendars));
-    sample->state = new AppState(std::move(dependencies), &owner);
-    return *sample->state;
+    SceneStateOptions options;
+    options.tasks = [&c](TaskBoardStore& board) {
+        for (const Card& card : sampleCards(c.persian()))
+            board.add(card.title.toStdString(), card.column, card.due);
+    };
+    options.events = std::make_shared<NoEvents>();
+    return *makeSceneState(c, owner, options).state;
 }
 
 void settle(const SceneContext& c, QWidget& outer, QSize size)
 {
-    outer.setLocale(c.locale());
-    outer.setLayoutDirection(c.direction());
-    outer.setAttribute(Qt::WA_DontShowOnScreen);
-    outer.resize(size);
-    outer.show();
+    showScene(c, outer, size);
     for (int turn = 0; turn < 5; ++turn)
         QApplication::processEvents();
 }

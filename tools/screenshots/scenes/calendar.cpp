@@ -2,8 +2,8 @@
 // events, due tasks and the day's prices: the calendar page, the panel's calendar tab,
 // the month jump and the date converter.
 
-#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneState.h"
 #include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/calendar/CalendarPage.h"
@@ -69,67 +69,16 @@ private:
     bool persian_;
 };
 
-// Nothing offered: the slot shows the house banner.
-class HouseBannerOnly final : public BannerSlotBackend {
-public:
-    void serve(BannerPlacement, std::stop_token, std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
-    {
-        done(std::optional<BannerOffer>());
-    }
-    void artwork(const BannerOffer&, std::stop_token, std::function<void(std::shared_ptr<const BannerArtwork>)>) override {}
-    void impression(const BannerOffer&, std::stop_token, std::function<void(bool)>) override {}
-    void follow(const BannerOffer&, Present, std::stop_token, std::function<void(bool)>) override {}
-};
-
-class StillTimers final : public MainTimers {
-public:
-    std::unique_ptr<Handle> after(std::chrono::microseconds, std::function<void()>) override
-    {
-        return std::make_unique<Handle>();
-    }
-};
-
 // The application state of the pictures, owned by the scene's outer widget.
-struct Sample {
-    QTemporaryDir folder;
-    std::unique_ptr<Preferences> preferences;
-    AppState* state = nullptr;
-};
-
 AppState& sampleState(const SceneContext& c, QWidget& owner)
 {
-    auto* sample = new Sample;
-    QObject::connect(&owner, &QObject::destroyed, [sample] {
-        waitForBackgroundWork();
-        delete sample;
-    });
-    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
-    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
-
-    auto widgets = std::make_shared<QuietWidgets>();
-    auto clock = std::make_shared<FixedClock>(c.now);
-    AppState::Dependencies dependencies;
-    dependencies.preferences = sample->preferences.get();
-    auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
-    board->add(c.persian() ? "خرید هدیهٔ تولد" : "Buy a birthday present", TaskColumn::todo, day(1405, 1, 12));
-    board->add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 1, 12));
-    board->add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
-    dependencies.tasks = board;
-    dependencies.widgets = widgets;
-    dependencies.clock = clock;
-    dependencies.followTaskChanges = false;
-    PriceModel::Dependencies prices;
-    prices.crypto = std::make_shared<NoCrypto>();
-    prices.rates = std::make_shared<NoRates>();
-    prices.widgets = widgets;
-    dependencies.prices = new PriceModel(std::move(prices));
-    PersonalCalendars::Dependencies calendars;
-    calendars.store = std::make_shared<SampleEvents>(c.persian());
-    calendars.preferences = sample->preferences.get();
-    calendars.widgets = widgets;
-    calendars.clock = clock;
-    calendars.noticeDelay = std::chrono::milliseconds(0);
-    dependencies.calendars = new PersonalCalendars(std::move(calendars));
+    SceneStateOptions options;
+    options.tasks = [&c](TaskBoardStore& board) {
+        board.add(c.persian() ? "خرید هدیهٔ تولد" : "Buy a birthday present", TaskColumn::todo, day(1405, 1, 12));
+        board.add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 1, 12));
+        board.add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
+    };
+    options.events = std::make_shared<SampleEvents>(c.persian());
 
     CalendarMarketSummaryModel::Options dayPrices;
     dayPrices.clock = c.clock;
@@ -150,8 +99,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
     };
     DayPricesSlot::options() = dayPrices;
 
-    sample->state = new AppState(std::move(dependencies), &owner);
-    AppState& state = *sample->state;
+    AppState& state = *makeSceneState(c, owner, options).state;
     CalendarNavigation navigation(day(1405, 1, 12));
     state.setCalendarNavigation(navigation);
     state.calendars().refresh(false);
@@ -167,11 +115,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
 // Shown once so the day-prices panels load their (immediate) prices.
 void settle(const SceneContext& c, QWidget& outer, QSize size)
 {
-    outer.setLocale(c.locale());
-    outer.setLayoutDirection(c.direction());
-    outer.setAttribute(Qt::WA_DontShowOnScreen);
-    outer.resize(size);
-    outer.show();
+    showScene(c, outer, size);
     const auto loading = [&] {
         for (const auto* view : outer.findChildren<CalendarMarketSummaryView*>())
             if (view->model().state().loading)
@@ -192,7 +136,7 @@ void settle(const SceneContext& c, QWidget& outer, QSize size)
 
 QWidget* houseBanner(const SceneContext& c, bool persian, QWidget* parent)
 {
-    auto* slot = new AppCampaignBanner(BannerPlacement::calendar, persian, std::make_shared<HouseBannerOnly>(), c.clock,
+    auto* slot = new AppCampaignBanner(BannerPlacement::calendar, persian, std::make_shared<NoBannerOffers>(), c.clock,
                                        std::make_shared<StillTimers>(), parent);
     slot->setDefaultBannerEnabled(true);
     slot->model().setConnected(true);

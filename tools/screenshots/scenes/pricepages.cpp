@@ -2,8 +2,8 @@
 // prices, a price detail sheet and its share sheet, all over the fixture
 // snapshot that holds every kind of price.
 
-#include "TirakApp/state/MainThread.h"
 #include "tools/screenshots/Scene.h"
+#include "tools/screenshots/SceneState.h"
 #include "tools/screenshots/SceneStandIns.h"
 
 #include "TirakApp/campaigns/AppCampaignBanner.h"
@@ -33,70 +33,26 @@
 namespace tirak::screenshots {
 namespace {
 
-class NoBanners final : public BannerSlotBackend {
-public:
-    void serve(BannerPlacement, std::stop_token,
-               std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
-    {
-        done(std::optional<BannerOffer>());
-    }
-    void artwork(const BannerOffer&, std::stop_token,
-                 std::function<void(std::shared_ptr<const BannerArtwork>)>) override
-    {}
-    void impression(const BannerOffer&, std::stop_token, std::function<void(bool)>) override {}
-    void follow(const BannerOffer&, Present, std::stop_token, std::function<void(bool)>) override {}
-};
-
-class StillTimers final : public MainTimers {
-public:
-    std::unique_ptr<Handle> after(std::chrono::microseconds, std::function<void()>) override
-    {
-        return std::make_unique<Handle>();
-    }
-};
-
 // The application state of the pictures, owned by the scene's outer widget.
-struct Sample {
-    QTemporaryDir folder;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<AppearanceSettings> appearance;
-    AppState* state = nullptr;
-};
+using Sample = SceneState;
 
 Sample& sample(const SceneContext& c, QWidget& owner, bool listLayout = false)
 {
-    auto* sample = new Sample;
-    QObject::connect(&owner, &QObject::destroyed, [sample] {
-        waitForBackgroundWork();
-        delete sample;
-    });
-    sample->preferences = std::make_unique<Preferences>(sample->folder.filePath("shared.json").toStdString());
-    sample->preferences->set("language", std::string(c.persian() ? "fa" : "en"));
-    sample->preferences->set(PricesView::listLayoutKey, listLayout);
-    sample->appearance = std::make_unique<AppearanceSettings>(
-        *sample->preferences,
-        AppearanceSettings::Portal{QStringLiteral("app.tirak.screenshots.NoPortal%1").arg(::getpid()),
-                                   QStringLiteral("/org/freedesktop/portal/desktop")});
-
-    auto widgets = std::make_shared<QuietWidgets>();
-    AppState::Dependencies dependencies;
-    dependencies.preferences = sample->preferences.get();
-    dependencies.tasks =
-        std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
-    dependencies.widgets = widgets;
-    dependencies.clock = std::make_shared<FixedClock>(c.now);
-    dependencies.followTaskChanges = false;
-    PriceModel::Dependencies prices;
-    prices.crypto = std::make_shared<NoCrypto>();
-    prices.rates = std::make_shared<NoRates>();
-    prices.widgets = widgets;
-    prices.clock = c.clock;
-    const auto snapshots = pricefixture::snapshots(c.now);
-    prices.initial = snapshots->crypto;
-    prices.initialFiat = snapshots->fiat;
-    dependencies.prices = new PriceModel(std::move(prices));
-    sample->state = new AppState(std::move(dependencies), &owner);
-    return *sample;
+    SceneStateOptions options;
+    options.prepare = [listLayout](SceneState& scene) {
+        scene.preferences->set(PricesView::listLayoutKey, listLayout);
+        scene.appearance = std::make_unique<AppearanceSettings>(
+            *scene.preferences,
+            AppearanceSettings::Portal{QStringLiteral("app.tirak.screenshots.NoPortal%1").arg(::getpid()),
+                                       QStringLiteral("/org/freedesktop/portal/desktop")});
+    };
+    options.prices = [&c](PriceModel::Dependencies& prices) {
+        prices.clock = c.clock;
+        const auto snapshots = pricefixture::snapshots(c.now);
+        prices.initial = snapshots->crypto;
+        prices.initialFiat = snapshots->fiat;
+    };
+    return makeSceneState(c, owner, options);
 }
 
 PricePageServices services(const SceneContext& c, Sample& sample)
@@ -123,7 +79,7 @@ PricePageServices services(const SceneContext& c, Sample& sample)
                                            + points + "]}");
     };
     services.banner = [c](bool fa, QWidget* parent) {
-        auto* slot = new AppCampaignBanner(BannerPlacement::priceDetail, fa, std::make_shared<NoBanners>(), c.clock,
+        auto* slot = new AppCampaignBanner(BannerPlacement::priceDetail, fa, std::make_shared<NoBannerOffers>(), c.clock,
                                            std::make_shared<StillTimers>(), parent);
         slot->setDefaultBannerEnabled(true);
         slot->model().setConnected(true);

@@ -1,0 +1,138 @@
+#include "TirakApp/calendar/AgendaView.h"
+
+#include "TirakApp/calendar/AgendaParts.h"
+#include "TirakApp/calendar/DayAgenda.h"
+#include "TirakApp/calendar/DayPricesSlot.h"
+#include "TirakApp/calendar/DaySelectionPrompt.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/tasks/TaskWrites.h"
+#include "TirakCore/calendar/CalendarOccasions.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/kit/TirakFonts.h"
+
+#include <QVBoxLayout>
+
+namespace tirak {
+
+AgendaView::AgendaView(AppState& state, const CivilDay& day, const Look& look, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , layout_(agendaColumn(this, look.spacing))
+    , day_(day)
+    , look_(look)
+    , prices_(new DayPricesSlot(this))
+{
+    setObjectName(QString::fromUtf8(look.name));
+    layout_->addWidget(prices_);
+    const auto again = [this] { rebuild(); };
+    connect(&state_, &AppState::tasksChanged, this, again);
+    connect(&state_, &AppState::languageChanged, this, again);
+    connect(&state_, &AppState::marketFavoritesChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::dayIndexChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::cutShortChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::readFailedChanged, this, again);
+}
+
+QString AgendaView::calendarNotice(bool persian) const
+{
+    const PersonalCalendars& calendars = state_.calendars();
+    QStringList notices;
+    if (calendars.readFailed()) notices << PersonalCalendars::readFailedText(persian);
+    if (QString cut = calendars.cutShortNotice(persian); !cut.isEmpty()) notices << cut;
+    return notices.join(QLatin1Char('\n'));
+}
+
+QString AgendaView::nothingScheduled(bool persian)
+{
+    return persian ? QStringLiteral("برنامه\u200cای ثبت نشده است.") : QStringLiteral("Nothing scheduled.");
+}
+
+void AgendaView::setDay(const CivilDay& day)
+{
+    if (day == day_)
+        return;
+    day_ = day;
+    dayChanged();
+    rebuild();
+}
+
+void AgendaView::rebuild()
+{
+    const bool fa = state_.fa();
+    const bool dark = AppColorScheme::isDark();
+    const auto& index = state_.calendars().dayIndex();
+    const DayAgenda agenda = DayAgenda::of(day_, state_.tasks(), index ? &*index : nullptr, CalendarOccasions::shared());
+
+    if (body_) {
+        layout_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = new QWidget(this);
+    QVBoxLayout* parts = agendaColumn(body_, look_.spacing);
+    layout_->insertWidget(0, body_);
+
+    QLabel* heading = agendaLabel(QString::fromStdString(day_.agendaDateLabel(fa)),
+                                  TirakFonts::font(look_.headingSize, QFont::DemiBold, fa), TirakColors::ink(dark),
+                                  true, body_);
+    heading->setAccessibleName(heading->text());
+    heading->setObjectName(objectName() + QStringLiteral(".heading"));
+    parts->addWidget(heading);
+
+    fill(parts, body_, agenda, fa, dark);
+    prices_->showPrices(day_, fa, state_.marketFavorites().items);
+    rebuilt();
+}
+
+bool AgendaView::writeToggle(const BoardTask& task)
+{
+    return TaskWrites(state_).move(task.id, toggledColumn(task.column), std::nullopt, task.column);
+}
+
+void AgendaView::toggle(const BoardTask& task) { writeToggle(task); }
+
+AgendaSlot::AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch)
+    : area_(area)
+    , make_(std::move(make))
+    , promptMargins_(promptMargins)
+    , stretch_(stretch)
+{
+}
+
+void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
+{
+    if (selection && agenda_) {
+        agenda_->setDay(*selection);
+        return;
+    }
+    if (!selection && prompt_ && promptPersian_ == persian)
+        return;
+    clear();
+    if (selection) {
+        agenda_ = make_(*selection);
+        area_->addWidget(agenda_);
+        if (stretch_)
+            area_->addStretch(1);
+    } else {
+        prompt_ = new DaySelectionPrompt(persian);
+        prompt_->setContentsMargins(promptMargins_);
+        promptPersian_ = persian;
+        area_->addWidget(prompt_, stretch_ ? 1 : 0);
+    }
+}
+
+void AgendaSlot::clear()
+{
+    while (QLayoutItem* item = area_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    agenda_ = nullptr;
+    prompt_ = nullptr;
+}
+
+} // namespace tirak

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the calendar page's agenda and the panel's share: the day shown, a body
+// built afresh from the state under the day's heading whenever that state
+// changes, the day's prices under the body and the done toggle of its tasks.
+// Each agenda lays out its own rows under the heading.
+
+#include "TirakCore/calendar/CivilDay.h"
+
+#include <QMargins>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tirak {
+
+class AppState;
+class DayPricesSlot;
+struct BoardTask;
+struct DayAgenda;
+
+class AgendaView : public QWidget {
+    Q_OBJECT
+public:
+    const CivilDay& day() const { return day_; }
+    void setDay(const CivilDay& day);
+    // Rebuilds the rows from the state.
+    void rebuild();
+
+    // The done toggle of a task shown here.
+    virtual void toggle(const BoardTask& task);
+
+    // "Nothing scheduled." in the language asked.
+    static QString nothingScheduled(bool persian);
+    // What the agenda says of personal events it could not read whole; empty when none.
+    QString calendarNotice(bool persian) const;
+
+protected:
+    struct Look {
+        const char* name;   // the object name; the heading's is "<name>.heading"
+        int spacing;        // between the heading and the rows, and between the body and the prices
+        int headingSize;    // pixels, semibold
+    };
+
+    // Subclasses call rebuild() once they are built.
+    AgendaView(AppState& state, const CivilDay& day, const Look& look, QWidget* parent);
+
+    // Lays out the agenda's rows under the heading in `parts`, owned by `body`.
+    virtual void fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agenda, bool persian, bool dark) = 0;
+    // Called when another day is shown, before its rebuild.
+    virtual void dayChanged() {}
+    // Called at the end of every rebuild.
+    virtual void rebuilt() {}
+
+    // Moves the task to its toggled lane; false when the write failed.
+    bool writeToggle(const BoardTask& task);
+
+    AppState& state_;
+    QVBoxLayout* layout_;
+
+private:
+    CivilDay day_;
+    Look look_;
+    QWidget* body_ = nullptr;
+    DayPricesSlot* prices_;
+};
+
+// The place under a calendar's grid that shows the selected day's agenda, or
+// the prompt to pick a day while the selection lies outside the visible month.
+class AgendaSlot {
+public:
+    using MakeAgenda = std::function<AgendaView*(const CivilDay& day)>;
+
+    // `stretch`: the agenda is followed by a stretch and the prompt takes the room.
+    AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch);
+
+    // Shows the agenda of `selection`, or the prompt in the language given.
+    void show(const std::optional<CivilDay>& selection, bool persian);
+    AgendaView* agenda() const { return agenda_; }
+    bool showsPrompt() const { return prompt_ != nullptr; }
+
+private:
+    void clear();
+
+    QVBoxLayout* area_;
+    MakeAgenda make_;
+    QMargins promptMargins_;
+    bool stretch_;
+    AgendaView* agenda_ = nullptr;
+    QWidget* prompt_ = nullptr;
+    bool promptPersian_ = false;
+};
+
+} // namespace tirak
