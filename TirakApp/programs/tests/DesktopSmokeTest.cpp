@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 namespace tirak {
 namespace {
@@ -21,11 +22,12 @@ namespace {
 using testing::TestDesktop;
 using testing::waitFor;
 
-// The viewable window of the program that `fits` says is the one.
-std::optional<TestDesktop::Window> shown(const TestDesktop& desktop, const std::function<bool(QSize)>& fits)
+// The program's viewable window that `is` picks.
+std::optional<TestDesktop::Window> shown(const TestDesktop& desktop,
+                                         const std::function<bool(const TestDesktop::Window&)>& is)
 {
     for (const auto& window : desktop.windows(QStringLiteral("lomarin")))
-        if (window.viewable && fits(window.frame.size())) return window;
+        if (window.viewable && is(window)) return window;
     return std::nullopt;
 }
 
@@ -69,14 +71,25 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     program.start(lomarin, {});
     ASSERT_TRUE(program.waitForStarted(10'000));
 
-    const auto isIcon = [](QSize size) { return size.width() <= 64 && size.height() <= 64 && !size.isEmpty(); };
-    const auto isPanel = [](QSize size) { return size.width() >= 200 && size.height() >= 200; };
+    const auto isIcon = [](const TestDesktop::Window& window) {
+        return !window.frame.isEmpty() && window.frame.width() <= 64 && window.frame.height() <= 64;
+    };
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isIcon).has_value(); }))
         << "no tray icon; the program is " << (program.state() == QProcess::Running ? "running" : "gone");
     const QRect icon = shown(desktop, isIcon)->frame;
     EXPECT_LE(icon.bottom(), 40) << "the icon is not in the tray along the top edge";
-    EXPECT_FALSE(shown(desktop, isPanel)) << "a window opened without a click";
 
+    // The main window opens at start too; the panel is the large window the click adds.
+    const auto isLarge = [](const TestDesktop::Window& window) {
+        return window.frame.width() >= 200 && window.frame.height() >= 200;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown(desktop, isLarge).has_value(); })) << "no main window at start";
+    std::set<unsigned> before;
+    for (const auto& window : desktop.windows(QStringLiteral("lomarin")))
+        if (window.viewable) before.insert(window.id);
+    const auto isPanel = [&](const TestDesktop::Window& window) {
+        return !before.contains(window.id) && isLarge(window);
+    };
     ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
                                  QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isPanel).has_value(); })) << "the click opened no panel";
