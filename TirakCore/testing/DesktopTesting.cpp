@@ -177,6 +177,16 @@ std::vector<TestDesktop::Window> TestDesktop::windows(const QString& wmClass) co
     return found;
 }
 
+unsigned TestDesktop::activeWindow() const
+{
+    xcb_connection_t* c = connection_->c;
+    if (!c) return 0;
+    const auto reply = owned(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, connection_->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t))) return 0;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
 QImage TestDesktop::grab(const QRect& area) const
 {
     xcb_connection_t* c = connection_->c;

@@ -39,6 +39,8 @@ public:
     // Every window below the root whose class (instance or class name) is `wmClass`.
     std::vector<Window> windows(const QString& wmClass) const;
     QImage grab(const QRect& area) const;
+    // The window the window manager made active, 0 when none.
+    unsigned activeWindow() const;
     bool trayRunning() const;
 
     // Runs xdotool with `arguments` on this display.

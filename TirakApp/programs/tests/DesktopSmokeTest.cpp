@@ -84,6 +84,7 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
         return window.frame.width() >= 200 && window.frame.height() >= 200;
     };
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isLarge).has_value(); })) << "no main window at start";
+    settledGrab(desktop, shown(desktop, isLarge)->frame); // its opening animation is over
     std::set<unsigned> before;
     for (const auto& window : desktop.windows(QStringLiteral("lomarin")))
         if (window.viewable) before.insert(window.id);
@@ -93,7 +94,10 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
                                  QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isPanel).has_value(); })) << "the click opened no panel";
-    const QRect panel = shown(desktop, isPanel)->frame;
+    const auto opened = shown(desktop, isPanel);
+    const QRect panel = opened->frame;
+    EXPECT_TRUE(waitFor([&] { return desktop.activeWindow() == opened->id; }, std::chrono::seconds(10)))
+        << "the panel did not take the focus";
     EXPECT_GE(panel.top(), icon.bottom() - 2) << "the panel is not under the icon";
     EXPECT_LE(panel.left(), icon.center().x()) << "the panel is not under the icon";
     EXPECT_GE(panel.right(), icon.center().x()) << "the panel is not under the icon";
