@@ -31,16 +31,18 @@ std::optional<TestDesktop::Window> shown(const TestDesktop& desktop,
     return std::nullopt;
 }
 
-// The screen's pixels once the area has stopped changing (the panel fades in).
+// The screen's pixels once the area has stopped changing: the same in five
+// grabs in a row (the panel fades in and its page fills in).
 QImage settledGrab(const TestDesktop& desktop, const QRect& area)
 {
     QImage last = desktop.grab(area);
+    int same = 0;
     waitFor([&] {
         QImage next = desktop.grab(area);
-        const bool same = next == last;
+        same = next == last ? same + 1 : 0;
         last = std::move(next);
-        return same;
-    }, std::chrono::seconds(10));
+        return same >= 5;
+    }, std::chrono::seconds(20));
     return last;
 }
 
@@ -91,6 +93,8 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     const auto isPanel = [&](const TestDesktop::Window& window) {
         return !before.contains(window.id) && isLarge(window);
     };
+    // A window shows what was beneath it until it paints.
+    const QImage beforeClick = desktop.grab(QRect(0, 0, 1024, 768));
     ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
                                  QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isPanel).has_value(); })) << "the click opened no panel";
@@ -102,6 +106,8 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     EXPECT_LE(panel.left(), icon.center().x()) << "the panel is not under the icon";
     EXPECT_GE(panel.right(), icon.center().x()) << "the panel is not under the icon";
 
+    EXPECT_TRUE(waitFor([&] { return desktop.grab(panel) != beforeClick.copy(panel); }, std::chrono::seconds(30)))
+        << "the panel never painted";
     // The first page's text against its background, as the screen shows them.
     const QImage pixels = settledGrab(desktop, panel);
     const auto colours = testing::textColours(pixels);
