@@ -187,17 +187,18 @@ unsigned TestDesktop::activeWindow() const
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
-QImage TestDesktop::grab(const QRect& area) const
+QImage TestDesktop::grab(const QRect& area, unsigned window) const
 {
     xcb_connection_t* c = connection_->c;
     if (!c || area.isEmpty()) return {};
     const auto reply = owned(xcb_get_image_reply(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_->root, int16_t(area.x()), int16_t(area.y()),
-                      uint16_t(area.width()), uint16_t(area.height()), ~0u),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window ? window : connection_->root, int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
         nullptr));
-    // A 24-bit screen comes as 32-bit pixels, blue first, as QImage's RGB32 on this little-endian machine.
-    if (!reply || reply->depth != 24) return {};
+    // 24- and 32-bit windows both come as 32-bit pixels, blue first, as
+    // QImage's RGB32 on this little-endian machine; alpha is dropped.
+    if (!reply || (reply->depth != 24 && reply->depth != 32)) return {};
     const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
                       QImage::Format_RGB32);
     return view.copy();

@@ -31,14 +31,15 @@ std::optional<TestDesktop::Window> shown(const TestDesktop& desktop,
     return std::nullopt;
 }
 
-// The screen's pixels once the area has stopped changing: the same in five
+// The window's pixels once they have stopped changing: the same in five
 // grabs in a row (the panel fades in and its page fills in).
-QImage settledGrab(const TestDesktop& desktop, const QRect& area)
+QImage settledGrab(const TestDesktop& desktop, const TestDesktop::Window& window)
 {
-    QImage last = desktop.grab(area);
+    const QRect area(QPoint(0, 0), window.frame.size());
+    QImage last = desktop.grab(area, window.id);
     int same = 0;
     waitFor([&] {
-        QImage next = desktop.grab(area);
+        QImage next = desktop.grab(area, window.id);
         same = next == last ? same + 1 : 0;
         last = std::move(next);
         return same >= 5;
@@ -86,15 +87,13 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
         return window.frame.width() >= 200 && window.frame.height() >= 200;
     };
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isLarge).has_value(); })) << "no main window at start";
-    settledGrab(desktop, shown(desktop, isLarge)->frame); // its opening animation is over
+    settledGrab(desktop, *shown(desktop, isLarge)); // its opening animation is over
     std::set<unsigned> before;
     for (const auto& window : desktop.windows(QStringLiteral("lomarin")))
         if (window.viewable) before.insert(window.id);
     const auto isPanel = [&](const TestDesktop::Window& window) {
         return !before.contains(window.id) && isLarge(window);
     };
-    // A window shows what was beneath it until it paints.
-    const QImage beforeClick = desktop.grab(QRect(0, 0, 1024, 768));
     ASSERT_TRUE(desktop.xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
                                  QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(waitFor([&] { return shown(desktop, isPanel).has_value(); })) << "the click opened no panel";
@@ -106,10 +105,8 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     EXPECT_LE(panel.left(), icon.center().x()) << "the panel is not under the icon";
     EXPECT_GE(panel.right(), icon.center().x()) << "the panel is not under the icon";
 
-    EXPECT_TRUE(waitFor([&] { return desktop.grab(panel) != beforeClick.copy(panel); }, std::chrono::seconds(30)))
-        << "the panel never painted";
     // The first page's text against its background, as the screen shows them.
-    const QImage pixels = settledGrab(desktop, panel);
+    const QImage pixels = settledGrab(desktop, *opened);
     const auto colours = testing::textColours(pixels);
     const double contrast = testing::contrastRatio(colours.ink, colours.background);
     EXPECT_LT(colours.background.lightnessF(), 0.35)
