@@ -41,10 +41,14 @@ function(tirak_add_tests_under top)
         endif()
         target_compile_definitions(${target} PRIVATE
           TIRAK_TEST_FIXTURES="${dir}/tests/fixtures")
+        # Labelled by their top folder, so a run can pick the windows' and
+        # programs' tests apart from the models'.
+        set_property(GLOBAL APPEND PROPERTY tirak_test_targets_${top} ${target})
         gtest_discover_tests(${target}
           DISCOVERY_MODE PRE_TEST
           DISCOVERY_TIMEOUT 60
           PROPERTIES TIMEOUT 300
+                     LABELS ${top}
                      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIRAK_UNDER_TEST=1")
       endif()
     endif()
@@ -58,4 +62,12 @@ function(tirak_add_subsystem_tests)
   tirak_add_tests_under(TirakApp LIBS LomarinApp)
   tirak_add_tests_under(TirakWidgets LIBS TirakWidgetsLib)
   tirak_add_tests_under(TirakWidgets/faces LIBS TirakWidgetsLib)
+  # The programs with every test that runs them or draws a view (all but the
+  # models' tests, labelled TirakCore): what CI checks in the release build.
+  set(targets lomarin tirak-widget-host TirakWidgets)
+  foreach(top TirakCore/views TirakApp TirakWidgets TirakWidgets/faces)
+    get_property(more GLOBAL PROPERTY tirak_test_targets_${top})
+    list(APPEND targets ${more})
+  endforeach()
+  add_custom_target(tirak-program-and-view-tests DEPENDS ${targets})
 endfunction()

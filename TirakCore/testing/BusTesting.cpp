@@ -54,10 +54,10 @@ QCoreApplication& testApplication()
     return *application;
 }
 
-bool processEventsUntil(const std::function<bool()>& done)
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {
     testApplication();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

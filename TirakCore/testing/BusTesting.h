@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +41,8 @@ private:
 // The process's QCoreApplication, made on first use on the calling (main) thread.
 QCoreApplication& testApplication();
 
-// Runs the event loop until `done` or about 20 s have passed; the result is `done()`.
-bool processEventsUntil(const std::function<bool()>& done);
+// Runs the event loop until `done` or `limit` has passed; the result is `done()`.
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Delivers every signal this process has posted or already received.
 void deliverPendingSignals();

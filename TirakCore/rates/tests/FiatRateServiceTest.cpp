@@ -151,7 +151,8 @@ TEST_F(FiatRateServiceTest, AFailedSourceCountsAsAbsent)
          false, true, true, true},
         {"the board is cut short", boardPath, TestHttpAnswer::truncated(board.substr(0, 40), board.size()), true, false,
          true, true},
-        {"the board is too slow", boardPath, TestHttpAnswer::json(board).withDelay(3s), true, false, true, true},
+        // Held until the server stops: slow whatever the machine's load.
+        {"the board is too slow", boardPath, TestHttpAnswer::json(board).withDelay(10min), true, false, true, true},
         {"the board answers 429", boardPath, TestHttpAnswer::tooManyRequests(), true, false, true, true},
         {"the spot service is missing", spotPath, TestHttpAnswer::text("not found", 404), true, true, false, true},
         {"the spot answer is silver", spotPath,
@@ -164,7 +165,8 @@ TEST_F(FiatRateServiceTest, AFailedSourceCountsAsAbsent)
         std::filesystem::remove_all(dir / "group");
         bulletinCalls = 0;
         auto serviceOptions = options();
-        serviceOptions.timing.sourceTimeout = 500ms;
+        // Long enough for a loaded machine to answer from the fixtures.
+        serviceOptions.timing.sourceTimeout = 5s;
         const FiatSnapshot snapshot = service(std::move(serviceOptions))->refreshBoard(false);
 
         EXPECT_EQ(snapshot.checkedAt, noon) << c.name;
@@ -479,14 +481,19 @@ TEST_F(FiatRateServiceTest, WorldQuotesWinOverTehranOnTheSameId)
 
 TEST_F(FiatRateServiceTest, CancellingABoardRefreshPublishesNothingAndLeavesTheMarker)
 {
+    // Every source is held, so all three requests have arrived before the
+    // cancel and none of them is counted as a later request.
     Gate gate;
-    server.on("GET", boardPath, [&](const TestHttpRequest&) {
-        gate.wait();
-        return TestHttpAnswer::json(fixture("nerkhsanj-live.json"));
-    });
+    for (const auto& [path, file] : {std::pair{nerkhAraPath, "nerkhara-rates.json"},
+                                     std::pair{boardPath, "nerkhsanj-live.json"}, std::pair{spotPath, "gold-spot.json"}}) {
+        server.on("GET", path, [&gate, body = fixture(file)](const TestHttpRequest&) {
+            gate.wait();
+            return TestHttpAnswer::json(body);
+        });
+    }
     auto rates = service();
     auto running = std::async(std::launch::async, [&] { return rates->refreshBoard(true); });
-    gate.waitForWaiters(1);
+    ASSERT_TRUE(gate.waitForWaiters(3));
     rates->cancelRefresh();
     const FiatSnapshot snapshot = running.get();
     gate.open();

@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 constexpr int tasksPerProcess = 40;
 constexpr int operationsPerTask = 3; // add, move, advance: each commits and signals once
 
+// Bounds are generous: on a loaded machine a sanitizer build starts slowly.
 bool waitForFile(const fs::path& path)
 {
-    for (int i = 0; i < 2000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 12'000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(path);
 }
 
@@ -69,7 +70,8 @@ TIRAK_CHILD_ROLE("board-writer")
 
     // Own signals come back too: seeing more than our own means the other's arrived.
     const int expected = 2 * tasksPerProcess * operationsPerTask;
-    const bool received = testing::processEventsUntil([&] { return finished && counter.count() >= expected; });
+    const bool received =
+        testing::processEventsUntil([&] { return finished && counter.count() >= expected; }, std::chrono::minutes(2));
     writer.join();
     std::fprintf(stderr, "%s received %d of %d signals\n", prefix.c_str(), counter.count(), expected);
     if (failures) return 5;

@@ -23,9 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Qt 6.4 cannot set the 'wght' axis, and fontconfig hands it only the default
-// instance of Vazirmatn's variable file; the setup script therefore cuts one
-// static file per weight ("Vazirmatn-Variable-600.ttf"). Those are preferred
-// when all nine exist, else the variable file is used as it is.
+// instance of a variable file, from which a bold is faked by smearing; the
+// setup script therefore cuts one static file per weight of Vazirmatn and of
+// Inter ("Inter-Variable-700.ttf"). Those are preferred when all nine exist,
+// else the variable file is used as it is.
 std::vector<fs::path> faceFiles(std::string_view name)
 {
     const ResourceBundle& bundle = TirakResources::bundle();
