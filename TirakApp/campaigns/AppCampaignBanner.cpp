@@ -7,6 +7,7 @@
 #include "TirakCore/campaigns/MainTimers.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
 
 #include <QDesktopServices>
 #include <QLinearGradient>
@@ -60,6 +61,7 @@ QColor AppCampaignBanner::sheenColor(bool dark)
 AppCampaignBanner::AppCampaignBanner(BannerPlacement placement, bool persian, QWidget* parent)
     : AppCampaignBanner(placement, persian, BannerSlotBackend::live(), Clock::system(), MainTimers::qt(), parent)
 {
+    followAppearance(AppearanceSettings::instance());
 }
 
 AppCampaignBanner::AppCampaignBanner(BannerPlacement placement, bool persian,
@@ -157,6 +159,13 @@ void AppCampaignBanner::setReduceMotion(bool reduce)
     if (reduceMotion_ == reduce) return;
     reduceMotion_ = reduce;
     modelChanged();
+}
+
+void AppCampaignBanner::followAppearance(const AppearanceSettings& settings)
+{
+    connect(&settings, &AppearanceSettings::changed, this,
+            [this, &settings] { setReduceMotion(settings.state().reduceMotion); });
+    setReduceMotion(settings.state().reduceMotion);
 }
 
 bool AppCampaignBanner::collapsed() const

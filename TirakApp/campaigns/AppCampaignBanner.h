@@ -20,6 +20,7 @@
 
 namespace tirak {
 
+class AppearanceSettings;
 class BannerWindowAnchor;
 
 class AppCampaignBanner : public QWidget {
@@ -37,6 +38,9 @@ public:
     void setPersian(bool persian);
     // Stills the frame cycle and the sheen.
     void setReduceMotion(bool reduce);
+    // Takes reduce motion from the desktop now and whenever it changes (the
+    // live slot follows the process's settings from its construction).
+    void followAppearance(const AppearanceSettings& settings);
     // Whether the house banner may fill the slot; follows the server's answer
     // stored in the preferences unless set here.
     void setDefaultBannerEnabled(bool enabled);

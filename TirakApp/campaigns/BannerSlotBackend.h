@@ -37,6 +37,8 @@ public:
     // Click, present, and report the opening; false when the click or the opening failed.
     virtual void follow(const BannerOffer& offer, Present present, std::stop_token stop,
                         std::function<void(bool succeeded)> done) = 0;
+    // Ends the "opened" deliveries under way and starts no more (at quit).
+    virtual void stopDeliveries() {}
 
     // Over BannerService::live().
     static std::shared_ptr<BannerSlotBackend> live();

@@ -108,7 +108,7 @@ void LegacyWorkspace::rebuild()
     title_->setFont(titleFont);
     header->addWidget(title_);
     header->addStretch(1);
-    header->addWidget(new AppSupportButton(fa, header_));
+    if (AppSupportButton::offered()) header->addWidget(new AppSupportButton(fa, header_));
     toggle_ = new QPushButton(pick(fa, "English", "فارسی"), header_);
     toggle_->setObjectName(QStringLiteral("legacy.languageToggle"));
     connect(toggle_, &QPushButton::clicked, this,

@@ -2,6 +2,9 @@
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
 #include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakCore/testing/ManualTimers.h"
+#include "TirakCore/platform/Preferences.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/testing/FakeDesktopPortal.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
@@ -225,6 +228,27 @@ TEST_F(AppCampaignBannerTest, ReduceMotionStillsTheSheen)
     slot->setReduceMotion(true);
     slot->model().setWindowVisible(true);
     EXPECT_FALSE(slot->sheenRunning());
+}
+
+TEST_F(AppCampaignBannerTest, ReduceMotionFollowsTheDesktop)
+{
+    viewtesting::FakePortal portal;
+    if (!portal.registerOnBus()) GTEST_SKIP() << "no session bus";
+    testing::TempDir folder;
+    Preferences defaults(folder / "shared.json");
+    portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = QVariant(false);
+    AppearanceSettings settings(defaults, portal.portal);
+
+    auto slot = make();
+    slot->followAppearance(settings);
+    slot->model().setWindowVisible(true);
+    EXPECT_FALSE(slot->sheenRunning());
+
+    portal.change("org.gnome.desktop.interface", "enable-animations", QVariant(true));
+    QElapsedTimer waited;
+    waited.start();
+    while (!slot->sheenRunning() && waited.elapsed() < 10'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(slot->sheenRunning());
 }
 
 TEST_F(AppCampaignBannerTest, ClickOnAConfirmedBannerIsFollowed)
