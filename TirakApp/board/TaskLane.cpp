@@ -250,9 +250,11 @@ void TaskLane::rebuildCards()
         empty->setFont(TirakFonts::font(compact_ ? 11 : 12, QFont::Normal, fa));
         empty->setAccessibleName(laneAddLabel(column_, fa));
         empty->setMinimumHeight(compact_ ? 34 : 44);
-        empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Sized to its contents and centred: a stretched tool button puts the
+        // "+" and the words at opposite ends in a right-to-left lane.
+        empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(empty, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
-        column->addWidget(empty);
+        column->addWidget(empty, 0, Qt::AlignHCenter);
         emptyAdd_ = empty;
     }
     column->addStretch(1);
