@@ -432,7 +432,9 @@ void TaskLane::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const SurfaceLook look = SurfaceLook::current();
-    const BoardSurfaceStyle style{TirakColors::panel(look.dark), 0.42, laneRadius(compact_)};
+    // Nothing blurs the scenery behind the lane here: a denser fill keeps the
+    // minarets and the sun from crossing its text.
+    const BoardSurfaceStyle style{TirakColors::panel(look.dark), 0.72, laneRadius(compact_)};
     const QRectF box(rect());
     paintBoardSurfaceFill(painter, box, style, look.reduceTransparency);
     paintBoardSurfaceOutline(painter, box, style, look.dark, look.increasedContrast);

@@ -144,7 +144,21 @@ void AppCampaignBanner::setDefaultBannerEnabled(bool enabled)
 
 void AppCampaignBanner::setCampaignBannersVisible(bool visible)
 {
-    model_->setPageVisible(visible);
+    hostVisible_ = visible;
+    syncPageVisibility();
+}
+
+// A slot too narrow to read counts as out of view: no serving, no impression.
+void AppCampaignBanner::syncPageVisibility()
+{
+    model_->setPageVisible(hostVisible_ && legible());
+}
+
+void AppCampaignBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    syncPageVisibility();
+    modelChanged();
 }
 
 void AppCampaignBanner::setPersian(bool persian)
@@ -170,7 +184,7 @@ void AppCampaignBanner::followAppearance(const AppearanceSettings& settings)
 
 bool AppCampaignBanner::collapsed() const
 {
-    return !defaultBannerEnabled_ && !model_->shown();
+    return !legible() || (!defaultBannerEnabled_ && !model_->shown());
 }
 
 bool AppCampaignBanner::sheenRunning() const
@@ -203,7 +217,7 @@ QSize AppCampaignBanner::minimumSizeHint() const
 
 int AppCampaignBanner::heightForWidth(int width) const
 {
-    if (collapsed()) return 1;
+    if (width < legibleWidth || (!defaultBannerEnabled_ && !model_->shown())) return 1;
     return std::max(1, static_cast<int>(std::lround(width / double(aspect))));
 }
 

@@ -47,6 +47,7 @@ public:
     }
 
     void stopDeliveries() override { deliveries_->stopAll(); }
+    bool available() const override { return service_->available(); }
 
     void serve(BannerPlacement placement, std::stop_token stop,
                std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override

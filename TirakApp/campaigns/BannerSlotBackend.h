@@ -26,6 +26,10 @@ public:
 
     virtual ~BannerSlotBackend() = default;
 
+    // Whether a server is configured at all; without one the slot shows the
+    // house banner at once instead of a loading placeholder.
+    virtual bool available() const { return true; }
+
     // An offer, none when the server has none, or the error.
     virtual void serve(BannerPlacement placement, std::stop_token stop,
                        std::function<void(BannerResult<std::optional<BannerOffer>>)> done) = 0;

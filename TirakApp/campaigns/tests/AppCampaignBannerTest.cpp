@@ -222,6 +222,23 @@ TEST_F(AppCampaignBannerTest, HouseBannerSwitchedOffCollapsesTheSlot)
     EXPECT_EQ(slot->accessibleName(), "Spring sale");
 }
 
+TEST_F(AppCampaignBannerTest, TooNarrowToReadStaysEmptyAndUncounted)
+{
+    auto slot = make();
+    slot->model().setWindowVisible(true);
+    slot->resize(AppCampaignBanner::legibleWidth - 1, 60);
+    EXPECT_TRUE(slot->collapsed());
+    EXPECT_EQ(slot->heightForWidth(AppCampaignBanner::legibleWidth - 1), 1);
+    EXPECT_FALSE(slot->drawnPicture());
+    EXPECT_FALSE(slot->model().visible());
+
+    slot->resize(AppCampaignBanner::legibleWidth, 60);
+    EXPECT_FALSE(slot->collapsed());
+    EXPECT_TRUE(slot->model().visible());
+    slot->setCampaignBannersVisible(false);
+    EXPECT_FALSE(slot->model().visible());
+}
+
 TEST_F(AppCampaignBannerTest, ReduceMotionStillsTheSheen)
 {
     auto slot = make();

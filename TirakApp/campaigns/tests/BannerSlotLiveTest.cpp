@@ -101,6 +101,7 @@ TEST(BannerSlotLiveTest, UnconfiguredServerShowsTheFallbackAndSendsNothing)
     auto service = std::make_shared<const BannerService>(std::nullopt, BannerService::Environment{});
     BannerSlotModel model(BannerPlacement::calendar, BannerSlotBackend::over(service), Clock::system(),
                           MainTimers::qt());
+    EXPECT_TRUE(model.showsFallback()) << "the house banner at once, never a loading bar";
     model.setConnected(true);
     model.setWindowVisible(true);
     ASSERT_TRUE(waitFor([&] { return model.showsFallback(); }));
