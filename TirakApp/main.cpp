@@ -3,7 +3,7 @@
 #include "TirakApp/entry/EntryArguments.h"
 #include "TirakApp/shell/QuitOnSignal.h"
 #include "TirakApp/state/AppState.h"
-#include "TirakApp/style/ControlPadding.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/status/SingleInstance.h"
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/platform/Preferences.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return arguments.link ? tirak::SingleInstance::handOver(*arguments.link) : tirak::SingleInstance::activate();
 
     tirak::TirakFonts::registerFonts();
-    tirak::applyControlPadding();
+    tirak::applyControlStyle();
     const bool legacy = tirak::useCompatibilityMode(arguments.legacy, QSystemTrayIcon::isSystemTrayAvailable());
     // The old single appearance flag becomes two; nothing changes once moved.
     if (!legacy)

@@ -7,7 +7,7 @@
 
 #include "tools/screenshots/Scene.h"
 
-#include "TirakApp/style/ControlPadding.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("tirak-screenshots");
-    applyControlPadding();
+    applyControlStyle();
     if (!TirakFonts::registerFonts())
         std::cerr << "tirak-screenshots: the bundled fonts are missing (run scripts/setup)\n";
 
