@@ -226,13 +226,13 @@ TEST_F(AppCampaignBannerTest, TooNarrowToReadStaysEmptyAndUncounted)
 {
     auto slot = make();
     slot->model().setWindowVisible(true);
-    slot->resize(AppCampaignBanner::legibleWidth - 1, 60);
+    viewtesting::render(*slot, {AppCampaignBanner::legibleWidth - 1, 60});
     EXPECT_TRUE(slot->collapsed());
     EXPECT_EQ(slot->heightForWidth(AppCampaignBanner::legibleWidth - 1), 1);
     EXPECT_FALSE(slot->drawnPicture());
     EXPECT_FALSE(slot->model().visible());
 
-    slot->resize(AppCampaignBanner::legibleWidth, 60);
+    viewtesting::render(*slot, {AppCampaignBanner::legibleWidth, 60});
     EXPECT_FALSE(slot->collapsed());
     EXPECT_TRUE(slot->model().visible());
     slot->setCampaignBannersVisible(false);
