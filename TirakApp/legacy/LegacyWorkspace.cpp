@@ -133,6 +133,8 @@ void LegacyWorkspace::rebuild()
             auto* line = new QLabel(QString::fromUtf8(prompt), choice_);
             line->setObjectName(persian ? QStringLiteral("legacy.languagePrompt.fa") : QStringLiteral("legacy.languagePrompt.en"));
             line->setTextFormat(Qt::PlainText);
+            // Both lines start where the buttons do, whatever their script.
+            line->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
             tirakFont(line, persian ? TextStyle::headline : TextStyle::body, persian);
             column->addWidget(line);
         }
