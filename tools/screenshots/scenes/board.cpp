@@ -55,7 +55,7 @@ struct Sample {
     AppState* state = nullptr;
 };
 
-AppState& sampleState(const SceneContext& c, QWidget& owner)
+AppState& sampleState(const SceneContext& c, QWidget& owner, std::optional<TaskColumn> emptyLane = std::nullopt)
 {
     auto* sample = new Sample;
     QObject::connect(&owner, &QObject::destroyed, [sample] {
@@ -68,7 +68,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
     auto clock = std::make_shared<FixedClock>(c.now);
     auto board = std::make_shared<SqliteTaskBoard>(TaskStore(sample->folder.filePath("tasks.sqlite").toStdString()));
     for (const Card& card : sampleCards(c.persian()))
-        board->add(card.title.toStdString(), card.column, card.due);
+        if (card.column != emptyLane) board->add(card.title.toStdString(), card.column, card.due);
 
     AppState::Dependencies dependencies;
     dependencies.preferences = sample->preferences.get();
@@ -103,10 +103,11 @@ void settle(const SceneContext& c, QWidget& outer, QSize size)
         QApplication::processEvents();
 }
 
-std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size, bool editing = false)
+std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size, bool editing = false,
+                                std::optional<TaskColumn> emptyLane = std::nullopt)
 {
     auto outer = std::make_unique<QWidget>();
-    AppState& state = sampleState(c, *outer);
+    AppState& state = sampleState(c, *outer, emptyLane);
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(compact));
     if (!compact)
@@ -115,7 +116,7 @@ std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size,
     root->addLayer(board);
     root->resize(size);
     // The wide board with a composer open under the done lane's header.
-    if (!compact)
+    if (!compact && !emptyLane)
         board->setComposing(TaskColumn::done);
     settle(c, *outer, size);
     // The panel shows the editor in place of the lanes.
@@ -176,6 +177,10 @@ const SceneRegistrar wideBoard{
     {"board", {960, 640}, [](const SceneContext& c) { return kanban(c, false, {960, 640}); }}};
 const SceneRegistrar compactBoard{
     {"board-compact", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}); }}};
+// A lane without cards offers its "Add task" button.
+const SceneRegistrar emptyLaneBoard{{"board-empty-lane", {960, 640}, [](const SceneContext& c) {
+                                         return kanban(c, false, {960, 640}, false, TaskColumn::done);
+                                     }}};
 const SceneRegistrar compactEditing{
     {"board-compact-editing", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}, true); }}};
 const SceneRegistrar editorScene{{"board-editor", {378, 330}, [](const SceneContext& c) { return editor(c); }}};
