@@ -250,9 +250,11 @@ void TaskLane::rebuildCards()
         empty->setFont(TirakFonts::font(compact_ ? 11 : 12, QFont::Normal, fa));
         empty->setAccessibleName(laneAddLabel(column_, fa));
         empty->setMinimumHeight(compact_ ? 34 : 44);
-        empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Sized to its contents and centred: a stretched tool button puts the
+        // "+" and the words at opposite ends in a right-to-left lane.
+        empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(empty, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
-        column->addWidget(empty);
+        column->addWidget(empty, 0, Qt::AlignHCenter);
         emptyAdd_ = empty;
     }
     column->addStretch(1);
@@ -430,7 +432,9 @@ void TaskLane::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const SurfaceLook look = SurfaceLook::current();
-    const BoardSurfaceStyle style{TirakColors::panel(look.dark), 0.42, laneRadius(compact_)};
+    // Nothing blurs the scenery behind the lane here: a denser fill keeps the
+    // minarets and the sun from crossing its text.
+    const BoardSurfaceStyle style{TirakColors::panel(look.dark), 0.72, laneRadius(compact_)};
     const QRectF box(rect());
     paintBoardSurfaceFill(painter, box, style, look.reduceTransparency);
     paintBoardSurfaceOutline(painter, box, style, look.dark, look.increasedContrast);

@@ -253,7 +253,8 @@ void TaskTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const SurfaceLook look = SurfaceLook::current();
-    const BoardSurfaceStyle style{TirakColors::card(look.dark), 0.67, compact_ ? 8.0 : 10.0};
+    // Denser than over a blurring material, so the scenery never crosses a title.
+    const BoardSurfaceStyle style{TirakColors::card(look.dark), 0.85, compact_ ? 8.0 : 10.0};
     paintBoardSurfaceFill(painter, QRectF(rect()), style, look.reduceTransparency);
     paintBoardSurfaceOutline(painter, QRectF(rect()), style, look.dark, look.increasedContrast);
 }

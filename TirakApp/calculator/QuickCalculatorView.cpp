@@ -225,7 +225,8 @@ protected:
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath path;
         path.addRoundedRect(shape, 8, 8);
-        painter.setOpacity(key_.kind == Kind::equals || look.reduceTransparency ? 1.0 : 0.58);
+        // Nearly opaque: without a blurring material the scenery's bars would cross the labels.
+        painter.setOpacity(key_.kind == Kind::equals || look.reduceTransparency ? 1.0 : 0.92);
         painter.fillPath(path, fill);
         painter.setOpacity(1);
         if (key_.kind != Kind::equals) {

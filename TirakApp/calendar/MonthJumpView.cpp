@@ -93,6 +93,8 @@ void MonthJumpView::start(const CalendarNavigation& navigation, bool persian)
     month_->setAccessibleName(monthLabel_->text());
     year_->setAccessibleName(yearLabel_->text());
     year_->setPlaceholderText(yearLabel_->text());
+    // Digits alone read left to right; the year still starts at the page's reading side.
+    year_->setAlignment((persian ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     go_->setText(text(persian, "برو", "Go"));
     QPalette prominent = go_->palette();
     prominent.setColor(QPalette::Button, TirakColors::selectedFill(AppColorScheme::isDark()));

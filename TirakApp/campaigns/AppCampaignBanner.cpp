@@ -7,6 +7,7 @@
 #include "TirakCore/campaigns/MainTimers.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/AppearanceSettings.h"
 
 #include <QDesktopServices>
 #include <QLinearGradient>
@@ -60,6 +61,7 @@ QColor AppCampaignBanner::sheenColor(bool dark)
 AppCampaignBanner::AppCampaignBanner(BannerPlacement placement, bool persian, QWidget* parent)
     : AppCampaignBanner(placement, persian, BannerSlotBackend::live(), Clock::system(), MainTimers::qt(), parent)
 {
+    followAppearance(AppearanceSettings::instance());
 }
 
 AppCampaignBanner::AppCampaignBanner(BannerPlacement placement, bool persian,
@@ -142,7 +144,21 @@ void AppCampaignBanner::setDefaultBannerEnabled(bool enabled)
 
 void AppCampaignBanner::setCampaignBannersVisible(bool visible)
 {
-    model_->setPageVisible(visible);
+    hostVisible_ = visible;
+    syncPageVisibility();
+}
+
+// A slot too narrow to read counts as out of view: no serving, no impression.
+void AppCampaignBanner::syncPageVisibility()
+{
+    model_->setPageVisible(hostVisible_ && legible());
+}
+
+void AppCampaignBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    syncPageVisibility();
+    modelChanged();
 }
 
 void AppCampaignBanner::setPersian(bool persian)
@@ -159,9 +175,16 @@ void AppCampaignBanner::setReduceMotion(bool reduce)
     modelChanged();
 }
 
+void AppCampaignBanner::followAppearance(const AppearanceSettings& settings)
+{
+    connect(&settings, &AppearanceSettings::changed, this,
+            [this, &settings] { setReduceMotion(settings.state().reduceMotion); });
+    setReduceMotion(settings.state().reduceMotion);
+}
+
 bool AppCampaignBanner::collapsed() const
 {
-    return !defaultBannerEnabled_ && !model_->shown();
+    return !legible() || (!defaultBannerEnabled_ && !model_->shown());
 }
 
 bool AppCampaignBanner::sheenRunning() const
@@ -194,7 +217,7 @@ QSize AppCampaignBanner::minimumSizeHint() const
 
 int AppCampaignBanner::heightForWidth(int width) const
 {
-    if (collapsed()) return 1;
+    if (width < legibleWidth || (!defaultBannerEnabled_ && !model_->shown())) return 1;
     return std::max(1, static_cast<int>(std::lround(width / double(aspect))));
 }
 

@@ -20,11 +20,16 @@
 
 namespace tirak {
 
+class AppearanceSettings;
 class BannerWindowAnchor;
 
 class AppCampaignBanner : public QWidget {
     Q_OBJECT
 public:
+    // Narrower than this, a banner's small print (the house banner's subtitles
+    // are 1/50 of its width) drops below 8 px: the slot stays empty instead.
+    static constexpr int legibleWidth = 400;
+
     // Over the live server, the system clock and the desktop's network state.
     AppCampaignBanner(BannerPlacement placement, bool persian, QWidget* parent = nullptr);
     // With another backend, clock and timers (tests, screenshots).
@@ -37,6 +42,9 @@ public:
     void setPersian(bool persian);
     // Stills the frame cycle and the sheen.
     void setReduceMotion(bool reduce);
+    // Takes reduce motion from the desktop now and whenever it changes (the
+    // live slot follows the process's settings from its construction).
+    void followAppearance(const AppearanceSettings& settings);
     // Whether the house banner may fill the slot; follows the server's answer
     // stored in the preferences unless set here.
     void setDefaultBannerEnabled(bool enabled);
@@ -48,7 +56,7 @@ public:
 
     // The box within the widget: the largest 6:1 rectangle that fits, centred.
     QRect boxRect() const;
-    // Nothing is drawn and the slot is 1 px high.
+    // Nothing is drawn and the slot is 1 px high (switched off, or too narrow to read).
     bool collapsed() const;
     // The placeholder's sheen runs.
     bool sheenRunning() const;
@@ -66,6 +74,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -74,9 +83,12 @@ private:
     void advanceFrame();
     void updateAccessibility();
     void readDefaultBanner();
+    bool legible() const { return width() >= legibleWidth; }
+    void syncPageVisibility();
 
     bool persian_;
     bool reduceMotion_ = false;
+    bool hostVisible_ = true;
     bool defaultBannerEnabled_ = true;
     std::optional<bool> defaultBannerOverride_;
     std::unique_ptr<BannerSlotModel> model_;

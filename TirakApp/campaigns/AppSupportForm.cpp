@@ -2,6 +2,7 @@
 
 #include "TirakApp/campaigns/SupportGlyphs.h"
 #include "TirakCore/campaigns/SupportForm.h"
+#include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -425,6 +426,11 @@ AppSupportButton::AppSupportButton(bool persian, SupportSender sender, QWidget* 
     tirakFont(this, TextStyle::body, persian);
     setLayoutDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
     connect(this, &QPushButton::clicked, this, [this] { open(); });
+}
+
+bool AppSupportButton::offered()
+{
+    return BannerService::live().available();
 }
 
 QSize AppSupportButton::sizeHint() const

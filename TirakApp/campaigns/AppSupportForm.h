@@ -71,6 +71,9 @@ public:
     AppSupportButton(bool persian, SupportSender sender, QWidget* parent = nullptr);
 
     static QString label(bool persian);
+    // Whether the maker's server is configured, so a message can be sent at all;
+    // hosts offer the button only then.
+    static bool offered();
 
     // Opens the sheet (what a press does); the open dialog, if any.
     void open();

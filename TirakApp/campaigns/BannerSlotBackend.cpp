@@ -4,13 +4,50 @@
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
 
+#include <QCoreApplication>
+
+#include <mutex>
+#include <set>
+
 namespace tirak {
 
 namespace {
 
+// "Opened" deliveries under way: one per banner, so repeated clicks never fill
+// the background pool with hour-long retries, and all of them stop at quit.
+class Deliveries {
+public:
+    bool start(const std::string& token)
+    {
+        std::lock_guard lock(mutex_);
+        if (quit_.stop_requested()) return false;
+        return tokens_.insert(token).second;
+    }
+    void finish(const std::string& token)
+    {
+        std::lock_guard lock(mutex_);
+        tokens_.erase(token);
+    }
+    std::stop_token stopToken() const { return quit_.get_token(); }
+    void stopAll() { quit_.request_stop(); }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> tokens_;
+    std::stop_source quit_;
+};
+
 class ServiceBackend final : public BannerSlotBackend {
 public:
-    explicit ServiceBackend(std::shared_ptr<const BannerService> service) : service_(std::move(service)) {}
+    explicit ServiceBackend(std::shared_ptr<const BannerService> service) : service_(std::move(service))
+    {
+        if (auto* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                             [deliveries = deliveries_] { deliveries->stopAll(); });
+    }
+
+    void stopDeliveries() override { deliveries_->stopAll(); }
+    bool available() const override { return service_->available(); }
 
     void serve(BannerPlacement placement, std::stop_token stop,
                std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
@@ -46,9 +83,10 @@ public:
             done(false);
             return;
         }
-        runInBackground([service = service_, offer, present = std::move(present), stop, done = std::move(done)] {
+        runInBackground([service = service_, deliveries = deliveries_, offer, present = std::move(present), stop,
+                         done = std::move(done)] {
             auto destination = service->click(offer, stop);
-            postToMain([service, offer, present, stop, done, destination = std::move(destination)] {
+            postToMain([service, offer, present, stop, done, deliveries, destination = std::move(destination)] {
                 if (!destination || stop.stop_requested()) {
                     done(false);
                     return;
@@ -58,14 +96,16 @@ public:
                     done(true);
                     return;
                 }
-                present(*destination, [service, offer, done](bool opened) {
-                    if (!opened) {
+                present(*destination, [service, deliveries, offer, done](bool opened) {
+                    // Already on its way for this banner (or quitting): nothing more to send.
+                    if (!opened || !deliveries->start(offer.token)) {
                         done(true);
                         return;
                     }
                     // Delivered even when the slot has gone meanwhile.
-                    runInBackground([service, offer, done] {
-                        const bool delivered = !service->opened(offer, {}).has_value();
+                    runInBackground([service, deliveries, offer, done] {
+                        const bool delivered = !service->opened(offer, deliveries->stopToken()).has_value();
+                        deliveries->finish(offer.token);
                         postToMain([done, delivered] { done(delivered); });
                     });
                 });
@@ -75,6 +115,7 @@ public:
 
 private:
     std::shared_ptr<const BannerService> service_;
+    std::shared_ptr<Deliveries> deliveries_ = std::make_shared<Deliveries>();
 };
 
 } // namespace

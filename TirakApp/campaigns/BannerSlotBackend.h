@@ -26,6 +26,10 @@ public:
 
     virtual ~BannerSlotBackend() = default;
 
+    // Whether a server is configured at all; without one the slot shows the
+    // house banner at once instead of a loading placeholder.
+    virtual bool available() const { return true; }
+
     // An offer, none when the server has none, or the error.
     virtual void serve(BannerPlacement placement, std::stop_token stop,
                        std::function<void(BannerResult<std::optional<BannerOffer>>)> done) = 0;
@@ -37,6 +41,8 @@ public:
     // Click, present, and report the opening; false when the click or the opening failed.
     virtual void follow(const BannerOffer& offer, Present present, std::stop_token stop,
                         std::function<void(bool succeeded)> done) = 0;
+    // Ends the "opened" deliveries under way and starts no more (at quit).
+    virtual void stopDeliveries() {}
 
     // Over BannerService::live().
     static std::shared_ptr<BannerSlotBackend> live();

@@ -59,7 +59,7 @@ public:
     // What is drawn: the banner while the network is up.
     std::optional<DisplayedBanner> shown() const;
     const std::optional<std::string>& confirmed() const { return confirmed_; }
-    bool showsFallback() const { return showsFallback_; }
+    bool showsFallback() const { return showsFallback_ || !backend_->available(); }
     bool following() const { return clickRun_ != nullptr; }
     // The shown banner takes clicks: it has a link and its impression was accepted.
     bool clickable() const;

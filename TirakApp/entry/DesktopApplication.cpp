@@ -3,7 +3,7 @@
 #include "TirakApp/commands/TirakCommands.h"
 #include "TirakApp/entry/ApplicationLook.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
-#include "TirakApp/style/QuietScrollStyle.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/LaunchOverlay.h"
@@ -21,7 +21,7 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     options_.controller.legacy = options_.legacy;
     // Pages read the colour mode and the direction as they are built, so both
     // are in place before the first window exists.
-    applyQuietScrollStyle();
+    applyControlStyle();
     controller_ = std::make_unique<StatusController>(state_, options_.controller);
     controller_->applyColorMode();
     applyApplicationDirection(state_.fa());

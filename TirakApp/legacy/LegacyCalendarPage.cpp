@@ -74,7 +74,7 @@ void LegacyEvents::refresh()
     }
     connect_ = nullptr;
     if (!calendars_.hasFullAccess()) {
-        connect_ = new QPushButton(pick(fa_, "اتصال به تقویم\u200cها", "Connect calendars"), this);
+        connect_ = new QPushButton(pick(fa_, "اتصال به تقویم\u200cها", "Connect Calendars"), this);
         connect_->setObjectName(QStringLiteral("legacy.calendar.connect"));
         connect(connect_, &QPushButton::clicked, &calendars_, &PersonalCalendars::connectCalendars);
         layout_->addWidget(connect_, 0, Qt::AlignLeading);

@@ -200,7 +200,10 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     time_ = plainLabel(card);
     time_->setObjectName(QStringLiteral("legacy.priceDetail.time"));
     // One line each, set at the reading start whatever script the text is in.
-    for (QLabel* line : {price_, secondary_, change_, time_}) line->setWordWrap(false);
+    for (QLabel* line : {price_, secondary_, change_, time_}) {
+        line->setWordWrap(false);
+        line->setAlignment((fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
     copy_ = new QPushButton(pick(fa, "کپی قیمت", "Copy price"), card);
     copy_->setObjectName(QStringLiteral("legacy.priceDetail.copy"));
     connect(copy_, &QPushButton::clicked, this, [this] {

@@ -159,6 +159,7 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
     // Persian notes start at the right.
     QTextOption paragraphs = note_->document()->defaultTextOption();
     paragraphs.setTextDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
+    paragraphs.setAlignment((fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
     note_->document()->setDefaultTextOption(paragraphs);
     note_->setPlainText(workspace_.note().text());
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { workspace_.note().setText(note_->toPlainText()); });

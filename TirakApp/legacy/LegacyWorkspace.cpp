@@ -108,7 +108,7 @@ void LegacyWorkspace::rebuild()
     title_->setFont(titleFont);
     header->addWidget(title_);
     header->addStretch(1);
-    header->addWidget(new AppSupportButton(fa, header_));
+    if (AppSupportButton::offered()) header->addWidget(new AppSupportButton(fa, header_));
     toggle_ = new QPushButton(pick(fa, "English", "فارسی"), header_);
     toggle_->setObjectName(QStringLiteral("legacy.languageToggle"));
     connect(toggle_, &QPushButton::clicked, this,
@@ -121,10 +121,26 @@ void LegacyWorkspace::rebuild()
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
     if (state_.language().isEmpty()) {
+        // The choice itself is the page: no header toggle beside it.
+        toggle_->hide();
         choice_ = new QWidget(body_);
         choice_->setObjectName(QStringLiteral("legacy.languageChoice"));
-        auto* row = new QHBoxLayout(choice_);
+        auto* column = new QVBoxLayout(choice_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        // The language is not known yet: the prompt in both.
+        for (const auto& [prompt, persian] : {std::pair{"زبان را انتخاب کنید", true}, std::pair{"Choose your language", false}}) {
+            auto* line = new QLabel(QString::fromUtf8(prompt), choice_);
+            line->setObjectName(persian ? QStringLiteral("legacy.languagePrompt.fa") : QStringLiteral("legacy.languagePrompt.en"));
+            line->setTextFormat(Qt::PlainText);
+            // Both lines start where the buttons do, whatever their script.
+            line->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+            tirakFont(line, persian ? TextStyle::headline : TextStyle::body, persian);
+            column->addWidget(line);
+        }
+        auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
+        column->addLayout(row);
         for (const auto& [code, label] : {std::pair{"fa", "فارسی"}, std::pair{"en", "English"}}) {
             auto* button = new QPushButton(QString::fromUtf8(label), choice_);
             button->setObjectName(QStringLiteral("legacy.language.") + QLatin1String(code));
@@ -146,10 +162,13 @@ void LegacyWorkspace::rebuild()
     pickerRow->addWidget(label);
     pickerRow->addSpacing(8);
     picker_ = new QButtonGroup(body_);
-    // The page on show stands out like a selected segment.
+    // The page on show stands out like a selected segment; every segment has
+    // the same box, so the selected one is as wide as the others.
     const QString segmentLook = QStringLiteral(
-        "QPushButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
-        " border: 1px solid palette(highlight); border-radius: 4px; padding: 3px 10px; }");
+        "QPushButton { background-color: palette(button); color: palette(button-text);"
+        " border: 1px solid palette(mid); border-radius: 4px; padding: 4px 12px; }"
+        " QPushButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }");
     picker_->setExclusive(true);
     for (const Destination destination : allDestinations) {
         auto* button = new QPushButton(QString::fromStdString(title(destination, fa)), body_);

@@ -1,5 +1,6 @@
 #include "TirakApp/note/QuickNoteView.h"
 
+#include "TirakApp/note/EditorPlaceholder.h"
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/SurfaceLook.h"
@@ -74,6 +75,7 @@ QuickNoteView::QuickNoteView(QuickNote& note, bool persian, QWidget* parent)
     palette.setColor(QPalette::PlaceholderText, TirakColors::muted(dark));
     palette.setColor(QPalette::Highlight, TirakColors::jade(dark));
     editor_->setPalette(palette);
+    placeholder_ = new EditorPlaceholder(editor_);
     QPalette dividerPalette = divider->palette();
     dividerPalette.setColor(QPalette::WindowText, TirakColors::line(dark));
     divider->setPalette(dividerPalette);
@@ -108,6 +110,7 @@ void QuickNoteView::applyLanguage()
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor_->document()->setDefaultTextOption(option);
     editor_->setPlaceholderText(persian_ ? QStringLiteral("یادداشتی بنویسید…") : QStringLiteral("Write a note…"));
+    if (placeholder_) placeholder_->sync();
     editor_->setAccessibleName(persian_ ? QStringLiteral("یادداشت سریع") : QStringLiteral("Quick note"));
     const QString help = persian_ ? QStringLiteral("ذخیرهٔ خودکار روی این رایانه")
                                   : QStringLiteral("Autosaves on this computer");

@@ -11,6 +11,7 @@ class QLabel;
 
 namespace tirak {
 
+class EditorPlaceholder;
 class QuickNote;
 
 class QuickNoteView : public QWidget {
@@ -39,6 +40,7 @@ private:
     QPointer<QuickNote> note_;
     QPlainTextEdit* editor_ = nullptr;
     QLabel* failure_ = nullptr;
+    EditorPlaceholder* placeholder_ = nullptr;
     bool persian_ = false;
     bool applying_ = false;
 };

@@ -174,8 +174,8 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
                          language_);
     sections->addLayout(languageForm);
 
-    // 3. Support.
-    if (options_.supportButton) {
+    // 3. Support, when there is a server to send to.
+    if (options_.supportButton && AppSupportButton::offered()) {
         auto* support = new AppSupportButton(fa, form);
         support->setObjectName(QStringLiteral("settings.support"));
         sections->addWidget(support, 0, Qt::AlignLeading);

@@ -8,6 +8,7 @@
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakApp/style/GlassButton.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -272,6 +273,8 @@ QWidget* PopoverShell::buildPage(MenuTab tab)
         all->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         all->setIcon(symbolIcon("symbol-arrow.up.forward.app", TirakColors::jade(SurfaceLook::current().dark), 14));
         all->setFont(TirakFonts::font(TextStyle::callout, fa));
+        // On its own glass: the scenery band below the prices is dark in both appearances.
+        lomarinDesktopGlassButton(all);
         connect(all, &QToolButton::clicked, this, [this] { state_.navigate(Destination::prices, true); });
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, 0, 16, 0);

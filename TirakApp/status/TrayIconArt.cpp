@@ -11,7 +11,9 @@ namespace tirak {
 
 QColor TrayIconArt::plainBand()
 {
-    return QColor(0xd9, 0x3b, 0x3b);
+    // Amber: apart in hue from the rising, falling and steady move colours,
+    // so the plain page never reads as a falling price.
+    return QColor(0xe3, 0xa2, 0x1a);
 }
 
 QImage TrayIconArt::draw(std::int64_t day, bool persian, const std::optional<QColor>& moveColor, int size)

@@ -123,11 +123,4 @@ void QuietScrollStyle::polish(QWidget* widget)
     QProxyStyle::polish(widget);
 }
 
-void applyQuietScrollStyle()
-{
-    if (qobject_cast<QuietScrollStyle*>(QApplication::style()))
-        return;
-    QApplication::setStyle(new QuietScrollStyle);
-}
-
 } // namespace tirak

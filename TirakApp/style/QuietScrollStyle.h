@@ -1,6 +1,6 @@
 #pragma once
 
-// The application's style: the platform's, with one quiet scroll bar for every
+// Under the control rules of ControlStyle: Fusion, with one quiet scroll bar for every
 // scroll area: a thin rounded handle without arrows or groove, over the
 // content, shown while the user scrolls or points at it, in the text colour of
 // the surface so it fits both appearances.
@@ -26,8 +26,5 @@ public:
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
 };
-
-// Puts the style on the application (once; later calls keep it).
-void applyQuietScrollStyle();
 
 } // namespace tirak

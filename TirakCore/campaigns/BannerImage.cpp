@@ -51,10 +51,10 @@ private:
     std::size_t offset_ = 0;
 };
 
-bool withinLimits(std::int64_t width, std::int64_t height)
+bool withinLimits(std::int64_t width, std::int64_t height, std::int64_t maxPixels = BannerImageInfo::maxPixels)
 {
     return width > 0 && height > 0 && width <= BannerImageInfo::maxSide && height <= BannerImageInfo::maxSide
-        && width * height <= BannerImageInfo::maxPixels;
+        && width * height <= maxPixels;
 }
 
 constexpr std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -74,10 +74,13 @@ std::optional<BannerImageInfo> inspectPng(Reader reader)
             if (*type != "IHDR" || *length != 13) return std::nullopt;
             const auto width = reader.big32();
             const auto height = reader.big32();
-            if (!width || !height || !withinLimits(*width, *height)) return std::nullopt;
+            const auto depth = reader.byte();
+            // 16 bits a channel decode at 8 bytes a pixel: half as many fit.
+            const auto limit = depth == 16 ? BannerImageInfo::maxPixels / 2 : BannerImageInfo::maxPixels;
+            if (!width || !height || !depth || !withinLimits(*width, *height, limit)) return std::nullopt;
             info.width = static_cast<int>(*width);
             info.height = static_cast<int>(*height);
-            if (!reader.skip(5 + 4)) return std::nullopt; // the rest of the header and its CRC
+            if (!reader.skip(4 + 4)) return std::nullopt; // the rest of the header and its CRC
             first = false;
             continue;
         }
@@ -155,7 +158,8 @@ std::optional<BannerImageInfo> inspectGif(Reader reader)
         width = std::max<std::int64_t>(width, std::int64_t{*left} + *frameWidth);
         height = std::max<std::int64_t>(height, std::int64_t{*top} + *frameHeight);
     }
-    if (info.durations.empty() || !withinLimits(width, height)) return std::nullopt;
+    const auto limit = info.durations.size() > 1 ? BannerImageInfo::maxAnimatedPixels : BannerImageInfo::maxPixels;
+    if (info.durations.empty() || !withinLimits(width, height, limit)) return std::nullopt;
     info.width = static_cast<int>(width);
     info.height = static_cast<int>(height);
     info.frameCount = info.durations.size();

@@ -1,9 +1,13 @@
 #pragma once
 
 // Banner artwork as downloaded, checked from its own bytes before anything
-// decodes it: only PNG and GIF, complete, at most 8192 pixels a side and 40
-// megapixels, and a GIF of at most 1,000 frames. The display time of every
-// GIF frame is read here too; decoding the pictures is the view's business.
+// decodes it: only PNG and GIF, complete, at most 8192 pixels a side, and a GIF
+// of at most 1,000 frames. A still picture may have 32 megapixels, which the
+// image reader's 128 MiB allocation limit still decodes at 4 bytes a pixel; an
+// animated GIF's canvas at most 2 megapixels, since every frame is decoded at
+// the full canvas while it shows (about 20 ms a frame, not a third of a second).
+// The display time of every GIF frame is read here too; decoding the pictures
+// is the view's business.
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +22,8 @@ enum class BannerImageFormat { png, gif };
 
 struct BannerImageInfo {
     static constexpr std::int64_t maxSide = 8192;
-    static constexpr std::int64_t maxPixels = 40'000'000;
+    static constexpr std::int64_t maxPixels = 32'000'000;
+    static constexpr std::int64_t maxAnimatedPixels = 2'000'000;
     static constexpr std::size_t maxFrames = 1000;
 
     BannerImageFormat format = BannerImageFormat::png;

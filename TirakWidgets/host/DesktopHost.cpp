@@ -48,7 +48,7 @@ public:
 
     void report(const QString& message)
     {
-        auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ابزارک‌ها")), message);
+        auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ویجت\u200cها")), message);
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();

@@ -150,13 +150,13 @@ void DesktopWidgetWindow::contextMenuEvent(QContextMenuEvent* event)
     const auto instance = controller_.instance(id_);
     const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
     if (kind && !kind->configurationSchema().parameters.empty()) {
-        QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ابزارک…")));
+        QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ویجت…")));
         connect(edit, &QAction::triggered, this, [this] { Q_EMIT editRequested(id_); });
     }
-    QAction* remove = menu.addAction(hostText("Remove Widget", QStringLiteral("حذف ابزارک")));
+    QAction* remove = menu.addAction(hostText("Remove Widget", QStringLiteral("حذف ویجت")));
     connect(remove, &QAction::triggered, this, [this] { controller_.removeWidget(id_); });
     menu.addSeparator();
-    QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ابزارک…")));
+    QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ویجت…")));
     connect(gallery, &QAction::triggered, this, &DesktopWidgetWindow::galleryRequested);
     menu.exec(event->globalPos());
 }

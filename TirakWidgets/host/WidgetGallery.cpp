@@ -37,7 +37,7 @@ WidgetGallery::WidgetGallery(WidgetHostController& controller, WidgetEnvironment
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("widget.gallery"));
-    setWindowTitle(hostText("Widgets", QStringLiteral("ابزارک‌ها")));
+    setWindowTitle(hostText("Widgets", QStringLiteral("ویجت\u200cها")));
     if (hostIsPersian()) {
         setLayoutDirection(Qt::RightToLeft);
         setLocale(QLocale(QStringLiteral("fa_IR")));
@@ -84,7 +84,7 @@ WidgetGallery::WidgetGallery(WidgetHostController& controller, WidgetEnvironment
     }
     if (controller.kinds().empty()) {
         auto* none = new QLabel(hostText("The widget plug-in offers no widgets.",
-                                         QStringLiteral("افزونهٔ ابزارک‌ها ابزارکی ندارد.")));
+                                         QStringLiteral("افزونهٔ ویجت\u200cها ویجتی ندارد.")));
         none->setTextFormat(Qt::PlainText);
         list->addWidget(none);
     }

@@ -11,7 +11,7 @@
 #include "tools/screenshots/Scene.h"
 
 #include "TirakApp/entry/ApplicationLook.h"
-#include "TirakApp/style/QuietScrollStyle.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("tirak-screenshots");
-    applyQuietScrollStyle();
+    applyControlStyle();
     if (!TirakFonts::registerFonts())
         std::cerr << "tirak-screenshots: the bundled fonts are missing (run scripts/setup)\n";
 

@@ -2,6 +2,9 @@
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
 #include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakCore/testing/ManualTimers.h"
+#include "TirakCore/platform/Preferences.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/testing/FakeDesktopPortal.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
@@ -219,12 +222,50 @@ TEST_F(AppCampaignBannerTest, HouseBannerSwitchedOffCollapsesTheSlot)
     EXPECT_EQ(slot->accessibleName(), "Spring sale");
 }
 
+TEST_F(AppCampaignBannerTest, TooNarrowToReadStaysEmptyAndUncounted)
+{
+    auto slot = make();
+    slot->model().setWindowVisible(true);
+    viewtesting::render(*slot, {AppCampaignBanner::legibleWidth - 1, 60});
+    EXPECT_TRUE(slot->collapsed());
+    EXPECT_EQ(slot->heightForWidth(AppCampaignBanner::legibleWidth - 1), 1);
+    EXPECT_FALSE(slot->drawnPicture());
+    EXPECT_FALSE(slot->model().visible());
+
+    viewtesting::render(*slot, {AppCampaignBanner::legibleWidth, 60});
+    EXPECT_FALSE(slot->collapsed());
+    EXPECT_TRUE(slot->model().visible());
+    slot->setCampaignBannersVisible(false);
+    EXPECT_FALSE(slot->model().visible());
+}
+
 TEST_F(AppCampaignBannerTest, ReduceMotionStillsTheSheen)
 {
     auto slot = make();
     slot->setReduceMotion(true);
     slot->model().setWindowVisible(true);
     EXPECT_FALSE(slot->sheenRunning());
+}
+
+TEST_F(AppCampaignBannerTest, ReduceMotionFollowsTheDesktop)
+{
+    viewtesting::FakePortal portal;
+    if (!portal.registerOnBus()) GTEST_SKIP() << "no session bus";
+    testing::TempDir folder;
+    Preferences defaults(folder / "shared.json");
+    portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = QVariant(false);
+    AppearanceSettings settings(defaults, portal.portal);
+
+    auto slot = make();
+    slot->followAppearance(settings);
+    slot->model().setWindowVisible(true);
+    EXPECT_FALSE(slot->sheenRunning());
+
+    portal.change("org.gnome.desktop.interface", "enable-animations", QVariant(true));
+    QElapsedTimer waited;
+    waited.start();
+    while (!slot->sheenRunning() && waited.elapsed() < 10'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(slot->sheenRunning());
 }
 
 TEST_F(AppCampaignBannerTest, ClickOnAConfirmedBannerIsFollowed)

@@ -46,6 +46,27 @@ TEST(BannerArtworkTest, LargePicturesAreDecodedWithinTheLongestSide)
     EXPECT_EQ(art->firstFrame().size(), QSize(1440, 240));
 }
 
+TEST(BannerArtworkTest, EveryPictureWithinTheLimitsDecodes)
+{
+    viewtesting::application();
+    const int side = static_cast<int>(BannerImageInfo::maxSide);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t frames;
+    } cases[] = {
+        {"largest still", testing::gifBytes({10}, side, static_cast<int>(BannerImageInfo::maxPixels / side)), 1},
+        {"largest animation", testing::gifBytes({10, 10}, 2000, static_cast<int>(BannerImageInfo::maxAnimatedPixels / 2000)), 2},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(BannerImageInfo::inspect(c.bytes)) << c.name;
+        const auto art = BannerArtwork::fromBytes(bytes(c.bytes));
+        ASSERT_TRUE(art) << c.name;
+        EXPECT_LE(std::max(art->firstFrame().width(), art->firstFrame().height()), BannerArtwork::maxPixels) << c.name;
+        for (std::size_t frame = 1; frame < c.frames; ++frame) EXPECT_TRUE(art->frame(frame)) << c.name;
+    }
+}
+
 TEST(BannerArtworkTest, UndecodableDataGivesNoArtwork)
 {
     viewtesting::application();

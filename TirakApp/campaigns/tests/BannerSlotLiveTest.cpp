@@ -62,12 +62,46 @@ TEST(BannerSlotLiveTest, OfferAndArtworkFromTheServerAreShownAndCounted)
     EXPECT_EQ(server.requestCount("/api/banners/impression"), 1u);
 }
 
+TEST(BannerSlotLiveTest, RepeatedOpeningsShareOneDeliveryThatStopsAtQuit)
+{
+    viewtesting::application();
+    testing::TestHttpServer server;
+    Json destination = Json::object();
+    destination["url"] = "https://example.com/sale";
+    server.on("POST", "/api/banners/click", TestHttpAnswer::json(dumpJson(destination)));
+    server.on("POST", "/api/banners/opened", TestHttpAnswer::serverError(503)); // retried for up to an hour
+
+    BannerService::Environment environment;
+    environment.timeout = std::chrono::seconds(10);
+    auto service = std::make_shared<const BannerService>(server.baseUrl(), environment);
+    auto backend = BannerSlotBackend::over(service);
+    BannerOffer offer;
+    offer.token = "clicked";
+    offer.hasLink = true;
+    offer.expiresAt = Clock::system()->now() + std::chrono::hours(2);
+    const auto present = [](const std::string&, std::function<void(bool)> completion) { completion(true); };
+
+    std::vector<bool> results;
+    for (int click = 0; click < 3; ++click)
+        backend->follow(offer, present, {}, [&](bool succeeded) { results.push_back(succeeded); });
+    // The later openings find the first one's delivery under way and end at once.
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(server.waitForRequests(3 + 1));
+
+    backend->stopDeliveries();
+    ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+    EXPECT_FALSE(results[2]);
+    EXPECT_LT(server.requestCount("/api/banners/opened"), 3u);
+}
+
 TEST(BannerSlotLiveTest, UnconfiguredServerShowsTheFallbackAndSendsNothing)
 {
     viewtesting::application();
     auto service = std::make_shared<const BannerService>(std::nullopt, BannerService::Environment{});
     BannerSlotModel model(BannerPlacement::calendar, BannerSlotBackend::over(service), Clock::system(),
                           MainTimers::qt());
+    EXPECT_TRUE(model.showsFallback()) << "the house banner at once, never a loading bar";
     model.setConnected(true);
     model.setWindowVisible(true);
     ASSERT_TRUE(waitFor([&] { return model.showsFallback(); }));

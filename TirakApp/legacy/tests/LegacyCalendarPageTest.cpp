@@ -40,7 +40,7 @@ struct LanguageCase {
 TEST_F(LegacyCalendarPageTest, MonthTextsDigitsAndDirectionByLanguage)
 {
     const LanguageCase cases[] = {
-        {"en", "Azar 1405", "Saturday", "30", "Monday, 23 Azar (December 14)", "Connect calendars"},
+        {"en", "Azar 1405", "Saturday", "30", "Monday, 23 Azar (December 14)", "Connect Calendars"},
         {"fa", "آذر ۱۴۰۵", "شنبه", "۳۰", "دوشنبه ۲۳ آذر برابر با ۱۴ دسامبر", "اتصال به تقویم\u200cها"},
     };
     for (const LanguageCase& c : cases) {

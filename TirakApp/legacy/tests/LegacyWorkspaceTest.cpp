@@ -30,6 +30,10 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_EQ(window.windowTitle(), "Lomarin!");
     EXPECT_EQ(space.productTitle()->text(), "Lomarin!");
     EXPECT_EQ(space.languageToggle()->text(), QStringLiteral("فارسی"));
+    EXPECT_FALSE(space.languageToggle()->isVisibleTo(&space)) << "the choice alone decides the language";
+    EXPECT_TRUE(find<QLabel>("legacy.languagePrompt.en"));
+    EXPECT_FALSE(space.findChild<QWidget*>(QStringLiteral("settings.support")))
+        << "no support form while the maker's server is unavailable";
     ASSERT_TRUE(space.languageChoice());
     EXPECT_EQ(space.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(space.segment(Destination::calendar), nullptr) << "no page picker before the choice";

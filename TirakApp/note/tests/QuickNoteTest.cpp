@@ -228,6 +228,27 @@ TEST(QuickNoteView, LanguageSwitchKeepsTheTextAndWritesNothing)
     EXPECT_FALSE(note.hasPendingSave());
 }
 
+TEST(QuickNoteView, PersianHintSitsOnTheRightWhateverTheApplicationsDirection)
+{
+    viewtesting::application();
+    ASSERT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+    testing::TempDir dir;
+    QuickNote note(storeAt(dir / "preferences.json"));
+    QuickNoteView view(note, true);
+    QPalette paper = view.palette();
+    paper.setColor(QPalette::Window, Qt::white);
+    view.setPalette(paper);
+    view.setAutoFillBackground(true);
+    const QImage image = viewtesting::render(view, {400, 200});
+    // The hint's ink lies in the right half of the editor only.
+    int left = 0, right = 0;
+    for (int y = 20; y < 80; ++y)
+        for (int x = 30; x < 370; ++x)
+            if (qGray(image.pixel(x, y)) < 200) ++(x < 200 ? left : right);
+    EXPECT_GT(right, 20);
+    EXPECT_EQ(left, 0);
+}
+
 TEST(QuickNoteView, ShowsANoteWrittenByTheOtherProgram)
 {
     viewtesting::application();

@@ -1,4 +1,6 @@
 #include "TirakApp/settings/ToolsPage.h"
+#include "TirakApp/campaigns/AppSupportForm.h"
+#include "TirakCore/campaigns/BannerService.h"
 #include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/views/kit/AppearanceControls.h"
@@ -89,6 +91,16 @@ TEST(ToolsPage, AppearanceAndLanguageWriteThroughToTheStore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.language() == QLatin1String("en"); }, 1000));
     EXPECT_EQ(f.preferences->string("language"), "en");
     EXPECT_EQ(f.widgets->calls.back(), "*");
+}
+
+TEST(ToolsPage, SupportIsNotOfferedWhileTheServerIsUnavailable)
+{
+    PageFixture f;
+    // The shipped configuration names no maker's server: a message could never be sent.
+    ASSERT_FALSE(BannerService::live().available());
+    ToolsPage page(f.state, ToolsPage::Options{});
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("settings.support")));
+    EXPECT_FALSE(AppSupportButton::offered());
 }
 
 TEST(ToolsPage, CalendarSectionFollowsAccessAndSwitchesWriteTheSelection)

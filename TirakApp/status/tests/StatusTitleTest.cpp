@@ -1,5 +1,7 @@
 #include "TirakApp/status/StatusTitle.h"
 #include "TirakApp/status/TrayIconArt.h"
+#include "TirakCore/market/MarketInk.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
@@ -49,6 +51,18 @@ TEST(StatusTitle, TextsForAnHourlyMove)
     const StatusTitle persian = StatusTitle::make(today, std::nullopt, move);
     EXPECT_EQ(persian.title, QStringLiteral("USD ↑۱٫۲٪"));
     EXPECT_EQ(persian.toolTip, QStringLiteral("شنبه ۲۲ آذر ۱۴۰۴ · USD ↑۱٫۲٪ · تغییر یک\u200cساعته"));
+}
+
+TEST(TrayIconArt, PlainBandIsDistinctFromEveryMoveColour)
+{
+    const auto hueApart = [](const QColor& a, const QColor& b) {
+        const int difference = std::abs(a.hsvHue() - b.hsvHue());
+        return std::min(difference, 360 - difference);
+    };
+    for (const bool dark : {false, true})
+        for (const AdaptiveColor& move : {MarketInk::green, MarketInk::red, MarketInk::neutral})
+            EXPECT_GE(hueApart(TrayIconArt::plainBand(), TirakColors::resolve(move, dark)), 30)
+                << TirakColors::resolve(move, dark).name().toStdString() << (dark ? " dark" : " light");
 }
 
 TEST(TrayIconArt, BandTakesTheMoveColourAndFiguresFollowTheDay)

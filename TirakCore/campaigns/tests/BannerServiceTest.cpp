@@ -605,7 +605,13 @@ TEST_F(BannerArtworkTest, UnusableDataIsInvalid)
              wide.replace(16, 8, std::string("\x00\x00\x23\x28\x00\x00\x00\x0A", 8));
              return wide;
          }()},
-        {"gif over 40 megapixels", testing::gifBytes({10}, 8000, 8000)},
+        {"gif over 32 megapixels", testing::gifBytes({10}, 8000, 8000)},
+        {"animated gif over 2 megapixels", testing::gifBytes({10, 10}, 2000, 1001)},
+        {"16-bit png over 16 megapixels", [] {
+             std::string deep = testing::pngBytes(1, 1);
+             deep.replace(16, 9, std::string("\x00\x00\x13\x88\x00\x00\x0F\xA0\x10", 9)); // 5000 x 4000
+             return deep;
+         }()},
         {"gif of 1001 frames", testing::gifBytes(std::vector<std::optional<int>>(1001, 10))},
         {"gif without trailer", [] {
              std::string gif = testing::gifBytes({10, 10});
@@ -620,7 +626,11 @@ TEST_F(BannerArtworkTest, UnusableDataIsInvalid)
         EXPECT_TRUE(result.error().is(BannerFailure::invalid)) << c.name << ": " << result.error();
     }
     EXPECT_TRUE(fetch(image(testing::gifBytes(std::vector<std::optional<int>>(1000, 10)))).ok());
-    EXPECT_TRUE(fetch(image(testing::gifBytes({10}, 8192, 4882))).ok());
+    EXPECT_TRUE(fetch(image(testing::gifBytes({10}, 8192, 3906))).ok());
+    EXPECT_TRUE(fetch(image(testing::gifBytes({10, 10}, 2000, 1000))).ok());
+    std::string eightBit = testing::pngBytes(1, 1);
+    eightBit.replace(16, 8, std::string("\x00\x00\x13\x88\x00\x00\x0F\xA0", 8)); // 5000 x 4000
+    EXPECT_TRUE(fetch(image(eightBit)).ok());
 }
 
 TEST_F(BannerArtworkTest, FailedStatusKeepsItsVerdict)

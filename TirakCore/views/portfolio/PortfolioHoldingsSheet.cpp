@@ -206,7 +206,7 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     search_->setFont(TirakFonts::font(TextStyle::body, fa));
     // Always laid out left to right; Persian text keeps to the right.
     search_->setLayoutDirection(Qt::LeftToRight);
-    search_->setAlignment((fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    search_->setAlignment((fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     bar->addWidget(search_, 1);
     clear_ = new QToolButton(well);

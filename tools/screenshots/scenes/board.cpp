@@ -49,12 +49,12 @@ std::vector<Card> sampleCards(bool fa)
 }
 
 // The state of the pictures over a board of the sample cards, owned by `owner`.
-AppState& sampleState(const SceneContext& c, QWidget& owner)
+AppState& sampleState(const SceneContext& c, QWidget& owner, std::optional<TaskColumn> emptyLane = std::nullopt)
 {
     SceneStateOptions options;
-    options.tasks = [&c](TaskBoardStore& board) {
+    options.tasks = [&c, emptyLane](TaskBoardStore& board) {
         for (const Card& card : sampleCards(c.persian()))
-            board.add(card.title.toStdString(), card.column, card.due);
+            if (card.column != emptyLane) board.add(card.title.toStdString(), card.column, card.due);
     };
     options.events = std::make_shared<NoEvents>();
     return *makeSceneState(c, owner, options).state;
@@ -67,10 +67,11 @@ void settle(const SceneContext& c, QWidget& outer, QSize size)
         QApplication::processEvents();
 }
 
-std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size, bool editing = false)
+std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size, bool editing = false,
+                                std::optional<TaskColumn> emptyLane = std::nullopt)
 {
     auto outer = std::make_unique<QWidget>();
-    AppState& state = sampleState(c, *outer);
+    AppState& state = sampleState(c, *outer, emptyLane);
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(compact));
     if (!compact)
@@ -79,7 +80,7 @@ std::unique_ptr<QWidget> kanban(const SceneContext& c, bool compact, QSize size,
     root->addLayer(board);
     root->resize(size);
     // The wide board with a composer open under the done lane's header.
-    if (!compact)
+    if (!compact && !emptyLane)
         board->setComposing(TaskColumn::done);
     settle(c, *outer, size);
     // The panel shows the editor in place of the lanes.
@@ -140,6 +141,10 @@ const SceneRegistrar wideBoard{
     {"board", {960, 640}, [](const SceneContext& c) { return kanban(c, false, {960, 640}); }}};
 const SceneRegistrar compactBoard{
     {"board-compact", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}); }}};
+// A lane without cards offers its "Add task" button.
+const SceneRegistrar emptyLaneBoard{{"board-empty-lane", {960, 640}, [](const SceneContext& c) {
+                                         return kanban(c, false, {960, 640}, false, TaskColumn::done);
+                                     }}};
 const SceneRegistrar compactEditing{
     {"board-compact-editing", {520, 600}, [](const SceneContext& c) { return kanban(c, true, {520, 600}, true); }}};
 const SceneRegistrar editorScene{{"board-editor", {378, 330}, [](const SceneContext& c) { return editor(c); }}};

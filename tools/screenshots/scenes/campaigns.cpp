@@ -125,7 +125,7 @@ std::unique_ptr<QWidget> supportForm(const SceneContext& c, bool sent)
     if (sent) {
         form->setDraft({c.persian() ? QStringLiteral(u"سارا احمدی") : QStringLiteral("Sara Ahmadi"),
                         QStringLiteral("sara@example.com"), QStringLiteral("0912 345 6789"),
-                        c.persian() ? QStringLiteral(u"قیمت سکه در ابزارک ساعت دیر به\u200cروز می\u200cشود.")
+                        c.persian() ? QStringLiteral(u"قیمت سکه در ویجت ساعت دیر به\u200cروز می\u200cشود.")
                                     : QStringLiteral("The coin price on the clock widget updates late.")});
     } else {
         form->setDraft({c.persian() ? QStringLiteral(u"سارا") : QStringLiteral("Sara"), QStringLiteral("sara@example"),

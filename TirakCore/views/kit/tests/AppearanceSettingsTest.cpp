@@ -4,55 +4,18 @@
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/testing/FakeDesktopPortal.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
-#include <map>
-#include <unistd.h>
 
 namespace tirak {
 namespace {
 
 using testing::TempDir;
-
-// A desktop portal's Settings interface, answering from a table.
-class FakePortal : public QDBusVirtualObject {
-public:
-    std::map<std::pair<QString, QString>, QVariant> values;
-
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != QLatin1String("Read") || message.arguments().size() != 2)
-            return false;
-        const auto it = values.find({message.arguments()[0].toString(), message.arguments()[1].toString()});
-        if (it == values.end()) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                     QStringLiteral("no such setting")));
-            return true;
-        }
-        // Read wraps the value in a second variant.
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(it->second))))));
-        return true;
-    }
-
-    void change(const QString& path, const QString& group, const QString& key, const QVariant& value)
-    {
-        values[{group, key}] = value;
-        QDBusMessage signal =
-            QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        QDBusConnection::sessionBus().send(signal);
-    }
-};
 
 class AppearanceSettingsTest : public ::testing::Test {
 protected:
@@ -61,14 +24,7 @@ protected:
         viewtesting::application();
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus";
-        portal.service = QStringLiteral("app.tirak.test.Portal%1x%2").arg(::getpid()).arg(++serial);
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(portal.service));
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerVirtualObject(portal.path, &fake));
-    }
-    void TearDown() override
-    {
-        QDBusConnection::sessionBus().unregisterObject(portal.path);
-        QDBusConnection::sessionBus().unregisterService(portal.service);
+        ASSERT_TRUE(fake.registerOnBus());
     }
     static bool waitFor(const std::function<bool()>& done)
     {
@@ -79,11 +35,10 @@ protected:
         return done();
     }
 
-    static inline int serial = 0;
     TempDir folder;
     Preferences defaults{folder / "shared.json"};
-    FakePortal fake;
-    AppearanceSettings::Portal portal;
+    viewtesting::FakePortal fake;
+    const AppearanceSettings::Portal& portal = fake.portal;
 };
 
 TEST_F(AppearanceSettingsTest, FollowsThePortalsColourSchemeInSystemMode)
@@ -95,11 +50,11 @@ TEST_F(AppearanceSettingsTest, FollowsThePortalsColourSchemeInSystemMode)
 
     int changes = 0;
     QObject::connect(&settings, &AppearanceSettings::changed, [&] { ++changes; });
-    fake.change(portal.path, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
+    fake.change("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
     ASSERT_TRUE(waitFor([&] { return !settings.dark(); }));
     EXPECT_EQ(changes, 1);
     // No preference: the desktop palette decides.
-    fake.change(portal.path, "org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(0)));
+    fake.change("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(0)));
     ASSERT_TRUE(waitFor([&] { return !settings.state().desktopPrefersDark.has_value(); }));
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// The style kit's rules for the plain controls, over the platform style:
+// - padding: a push button keeps at least `buttonPadding` beside its label on
+//   each side and a text field `fieldPadding` inside its frame, whatever the
+//   platform style gives (some give 2 px, which Persian labels touch);
+// - indicators: a check box or radio button is outlined in the text colour,
+//   so it stands out from dark paper as well as light.
+
+#include <QProxyStyle>
+
+namespace tirak {
+
+class ControlStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    static constexpr int buttonPadding = 12;
+    static constexpr int fieldPadding = 6;
+
+    using QProxyStyle::QProxyStyle;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+// Puts the rules, over the quiet scroll bars, on the application (once; later calls keep it).
+void applyControlStyle();
+
+} // namespace tirak
