@@ -75,8 +75,8 @@ def measure(command, home, settle, seconds):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(settle)
-        # dbus-run-session's child is the program.
-        pid = int(subprocess.check_output(["pgrep", "-P", str(child.pid), "-n"]).split()[0])
+        # Among dbus-run-session's children (its bus daemon too), the program.
+        pid = int(subprocess.check_output(["pgrep", "-P", str(child.pid), "-f", command[0]]).split()[0])
         return wakes(pid, seconds)
     finally:
         child.terminate()
@@ -101,15 +101,15 @@ def main():
                  "position": {"x": 40 + 380 * i, "y": 40}}
                 for i, (kind, family, configuration) in enumerate(INSTANCES)]}, instances)
         host, threads = measure([os.path.join(build, "bin", "tirak-widget-host")], home, 5, seconds)
+        for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
+            if rate > 0:
+                print(f"  {name:32} {rate:6.2f} /s")
+        print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s)")
         bare, _ = measure([os.path.join(build, "bin", "bench_bare_window")], home, 2, seconds)
+        print(f"bare window       {bare:6.2f} wakes/s")
+        print(f"excess            {host - bare:6.2f} wakes/s (goal about 1: the clock's second hand)")
     finally:
         shutil.rmtree(home, ignore_errors=True)
-    for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
-        if rate > 0:
-            print(f"  {name:32} {rate:6.2f} /s")
-    print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s)")
-    print(f"bare window       {bare:6.2f} wakes/s")
-    print(f"excess            {host - bare:6.2f} wakes/s (goal about 1: the clock's second hand)")
 
 
 if __name__ == "__main__":
