@@ -1,12 +1,11 @@
 #pragma once
 
-// SIGTERM, SIGINT and SIGHUP end the event loop, so the program leaves through
-// its ordinary shutdown instead of being cut off.
+// The application's start-up around the platform: termination signals end
+// the event loop (quitOnTerminationSignals), and the panel prefers XWayland.
+
+#include "TirakCore/platform/TerminationSignals.h"
 
 namespace tirak {
-
-// Once, after the QCoreApplication exists.
-void quitOnTerminationSignals();
 
 // On a Wayland session with an X server at hand, use XWayland: only there
 // can the status panel be placed under the tray icon. Before the

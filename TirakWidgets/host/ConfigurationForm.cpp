@@ -1,5 +1,7 @@
 #include "TirakWidgets/host/ConfigurationForm.h"
 
+#include "TirakWidgets/host/HostTexts.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -12,28 +14,35 @@ std::optional<QString> checkValue(const ConfigurationParameter& parameter, const
 {
     if (value.isNull() || value.isUndefined()) {
         if (parameter.optional) return std::nullopt;
-        return QStringLiteral("\"%1\" needs a value").arg(parameter.title);
+        return hostText("\"%1\" needs a value", QStringLiteral("«%1» مقدار می\u200cخواهد")).arg(parameter.title);
     }
     switch (parameter.type) {
     case ConfigurationParameter::Type::enumeration: {
-        if (!value.isString()) return QStringLiteral("\"%1\" takes a text value").arg(parameter.id);
+        if (!value.isString())
+            return hostText("\"%1\" takes a text value", QStringLiteral("«%1» یک متن می\u200cگیرد")).arg(parameter.title);
         const QString text = value.toString();
         if (!parameter.options.empty()
             && std::none_of(parameter.options.begin(), parameter.options.end(),
                             [&](const ConfigurationOption& option) { return option.value == text; }))
-            return QStringLiteral("\"%1\" is not a value of \"%2\"").arg(text, parameter.id);
+            return hostText("\"%1\" is not a value of \"%2\"", QStringLiteral("«%1» از مقدارهای «%2» نیست"))
+                .arg(text, parameter.title);
         return std::nullopt;
     }
     case ConfigurationParameter::Type::entityList: {
-        if (!value.isArray()) return QStringLiteral("\"%1\" takes a list of identifiers").arg(parameter.id);
+        const QString notAList =
+            hostText("\"%1\" takes a list of identifiers", QStringLiteral("«%1» فهرستی از شناسه\u200cها می\u200cگیرد"))
+                .arg(parameter.title);
+        if (!value.isArray()) return notAList;
         const QJsonArray items = value.toArray();
         for (const auto& item : items)
-            if (!item.isString()) return QStringLiteral("\"%1\" takes a list of identifiers").arg(parameter.id);
+            if (!item.isString()) return notAList;
         const auto count = static_cast<int>(items.size());
         if (count < parameter.minimumCount)
-            return QStringLiteral("\"%1\" needs at least %2").arg(parameter.title).arg(parameter.minimumCount);
+            return hostText("\"%1\" needs at least %2", QStringLiteral("«%1» دست\u200cکم %2 مورد می\u200cخواهد"))
+                .arg(parameter.title, hostNumber(parameter.minimumCount));
         if (parameter.maximumCount > 0 && count > parameter.maximumCount)
-            return QStringLiteral("\"%1\" takes at most %2").arg(parameter.title).arg(parameter.maximumCount);
+            return hostText("\"%1\" takes at most %2", QStringLiteral("«%1» دست\u200cبالا %2 مورد می\u200cگیرد"))
+                .arg(parameter.title, hostNumber(parameter.maximumCount));
         return std::nullopt;
     }
     }
@@ -113,7 +122,8 @@ std::optional<QString> ConfigurationForm::validate(const WidgetKind& kind, const
         const auto parameter = std::find_if(schema.parameters.begin(), schema.parameters.end(),
                                             [&](const ConfigurationParameter& p) { return p.id == it.key(); });
         if (parameter == schema.parameters.end())
-            return QStringLiteral("the kind %1 has no configuration parameter \"%2\"")
+            return hostText("the kind %1 has no configuration parameter \"%2\"",
+                            QStringLiteral("گونهٔ %1 پیکربندی «%2» ندارد"))
                 .arg(kind.description().kind, it.key());
     }
     for (const auto& parameter : schema.parameters)

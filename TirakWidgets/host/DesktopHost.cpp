@@ -1,5 +1,6 @@
 #include "TirakWidgets/host/DesktopHost.h"
 
+#include "TirakCore/platform/TerminationSignals.h"
 #include "TirakWidgets/host/ConfigurationDialog.h"
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
 #include "TirakWidgets/host/HostFonts.h"
@@ -7,6 +8,7 @@
 #include "TirakWidgets/host/HostTexts.h"
 #include "TirakWidgets/host/ReloadService.h"
 #include "TirakWidgets/host/SystemEvents.h"
+#include "TirakWidgets/host/TrayWatch.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 
@@ -36,7 +38,41 @@ public:
         connect(&controller_, &WidgetHostController::instanceChanged, this, &DesktopHost::refresh);
         connect(&controller_, &WidgetHostController::entryChanged, this, &DesktopHost::refresh);
         connect(&controller_, &WidgetHostController::problem, this, &DesktopHost::report);
+        connect(&controller_, &WidgetHostController::widgetSetChanged, this, &DesktopHost::redrawAll);
         qApp->installEventFilter(this);
+        const auto followScreen = [this](QScreen* screen) {
+            connect(screen, &QScreen::availableGeometryChanged, this, &DesktopHost::placeAll);
+        };
+        for (QScreen* screen : QGuiApplication::screens()) followScreen(screen);
+        connect(qApp, &QGuiApplication::screenAdded, this, [this, followScreen](QScreen* screen) {
+            followScreen(screen);
+            placeAll();
+        });
+        // Queued: the screen leaves the list after this signal.
+        connect(qApp, &QGuiApplication::screenRemoved, this, &DesktopHost::placeAll, Qt::QueuedConnection);
+    }
+
+    // The other widget set: the same instances, drawn by its kinds.
+    void redrawAll()
+    {
+        for (const auto& instance : controller_.instances()) {
+            if (!controller_.kind(instance.kind))
+                hide(instance.id);
+            else if (windows_.contains(instance.id))
+                refresh(instance.id);
+            else
+                show(instance.id);
+        }
+        if (gallery_) {
+            gallery_->close();
+            openGallery();
+        }
+    }
+
+    void placeAll()
+    {
+        for (auto& [id, window] : windows_)
+            if (window) window->placeOnScreens();
     }
 
     void showAll()
@@ -109,6 +145,7 @@ private:
         if (dialog.exec() == QDialog::Accepted) controller_.configureWidget(id, dialog.configuration());
     }
 
+public:
     void openGallery()
     {
         if (gallery_) {
@@ -124,6 +161,7 @@ private:
         gallery_->show();
     }
 
+private:
     QPoint freePosition() const
     {
         const QScreen* screen = QApplication::primaryScreen();
@@ -141,7 +179,7 @@ private:
 
 } // namespace
 
-int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& services)
+int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& services, bool legacyAsked)
 {
     QTextStream err(stderr);
     app.setQuitOnLastWindowClosed(false);
@@ -152,10 +190,20 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
                          [&] { controller.reloadAllTimelines(); });
     const QString published = reload.publish(QDBusConnection::sessionBus());
     if (published.contains(QStringLiteral("taken"))) {
-        err << "tirak-widget-host: " << published << '\n';
+        // A second start: the running host shows its gallery instead.
+        const QString handed = ReloadService::openGalleryOfRunningHost(QDBusConnection::sessionBus());
+        if (handed.isEmpty()) return 0;
+        err << "tirak-widget-host: " << published << "; " << handed << '\n';
         return 1;
     }
     if (!published.isEmpty()) err << "tirak-widget-host: reloads from the application are off: " << published << '\n';
+
+    // The set follows the tray, as the application's mode does.
+    TrayWatch tray(QDBusConnection::sessionBus());
+    controller.setLegacyWidgets(legacyWidgetsWanted(legacyAsked, tray.available()));
+    QObject::connect(&tray, &TrayWatch::availabilityChanged, &controller, [&](bool available) {
+        controller.setLegacyWidgets(legacyWidgetsWanted(legacyAsked, available));
+    });
 
     SystemEvents events;
     QObject::connect(&events, &SystemEvents::woke, &controller, &WidgetHostController::reloadAllTimelines);
@@ -166,6 +214,8 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     events.watchZone();
 
     DesktopHost host(controller, services);
+    QObject::connect(&reload, &ReloadService::galleryRequested, &host, &DesktopHost::openGallery);
+    quitOnTerminationSignals();
     controller.start();
     host.showAll();
     return app.exec();

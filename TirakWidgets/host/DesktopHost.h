@@ -11,6 +11,8 @@ namespace tirak::widgets {
 
 class HostServices;
 
-int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& services);
+// The legacy set when asked for, and otherwise while the desktop has no tray.
+// A second start hands over to the running host, which opens its gallery.
+int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& services, bool legacyAsked);
 
 } // namespace tirak::widgets

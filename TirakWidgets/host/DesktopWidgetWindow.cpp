@@ -2,6 +2,7 @@
 
 #include "TirakWidgets/host/HostTexts.h"
 #include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetPlacement.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <QContextMenuEvent>
@@ -26,16 +27,20 @@ DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QStri
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("widget.") + id_);
-    const auto instance = controller_.instance(id_);
-    if (instance) {
-        environment_.family = instance->family;
-        move(instance->position);
-    }
+    if (const auto instance = controller_.instance(id_)) environment_.family = instance->family;
     setFixedSize(familySize(environment_.family));
+    placeOnScreens();
     liveTimer_.setSingleShot(true);
     liveTimer_.setTimerType(Qt::PreciseTimer);
     connect(&liveTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::refresh);
     refresh();
+}
+
+void DesktopWidgetWindow::placeOnScreens()
+{
+    // From the saved place each time, so a screen plugged in again gets its widgets back.
+    if (const auto instance = controller_.instance(id_))
+        move(widgets::placeOnScreens(instance->position, size(), currentScreenAreas()));
 }
 
 void DesktopWidgetWindow::setEnvironment(const WidgetEnvironment& environment)

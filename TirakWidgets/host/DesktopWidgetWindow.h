@@ -24,6 +24,8 @@ public:
     // Draws the current entry again (a new entry, a live repaint, a new scheme).
     void refresh();
     void setEnvironment(const WidgetEnvironment& environment);
+    // Moves to the saved position, or onto the nearest screen when no screen shows it.
+    void placeOnScreens();
     const FaceResult& face() const { return face_; }
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,8 @@ public:
     WidgetDate now() const override;
     QString systemLanguage() const override;
     bool legacyWidgets() const override { return legacy_; }
-    // Set before the plug-in is initialised.
+    // Set before the plug-in is initialised, and again when the desktop's
+    // tray comes or goes (on the host's thread).
     void setLegacyWidgets(bool legacy) { legacy_ = legacy; }
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
@@ -38,7 +40,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::function<void(const QString&)> kind_;
     std::function<void()> all_;
-    bool legacy_ = false;
+    std::atomic<bool> legacy_{false};
 };
 
 // A clock pinned to one instant (the render command's --at).

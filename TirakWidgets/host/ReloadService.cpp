@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
 
 namespace tirak::widgets {
 
@@ -30,6 +31,22 @@ QString ReloadService::publish(QDBusConnection connection)
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
         return QStringLiteral("the name %1 is taken: another widget host runs").arg(QString::fromLatin1(serviceName));
     return {};
+}
+
+QString ReloadService::openGalleryOfRunningHost(QDBusConnection connection)
+{
+    if (!connection.isConnected()) return QStringLiteral("no session bus: %1").arg(connection.lastError().message());
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(serviceName), QStringLiteral("OpenGallery"));
+    call.setAutoStartService(false);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, 10'000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return {};
+    return QStringLiteral("the running widget host did not answer: %1").arg(reply.errorMessage());
+}
+
+void ReloadService::OpenGallery()
+{
+    Q_EMIT galleryRequested();
 }
 
 void ReloadService::ReloadTimelines(const QString& kind)

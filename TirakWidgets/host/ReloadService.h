@@ -1,13 +1,15 @@
 #pragma once
 
-// The application's way to ask for reloads: a D-Bus object under the
-// well-known name "app.tirak.WidgetHost" on the session bus.
+// The running host's D-Bus object under the well-known name
+// "app.tirak.WidgetHost" on the session bus: the application asks it for
+// reloads, and a second start of the host asks it to open its gallery.
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tirak::widgets {
 
@@ -29,9 +31,17 @@ public:
     // an empty string on success. A second host finds the name taken.
     QString publish(QDBusConnection connection);
 
+    // A second start: asks the host that holds the name to open its gallery.
+    // Returns the error text, or an empty string when the host answered.
+    static QString openGalleryOfRunningHost(QDBusConnection connection);
+
 public Q_SLOTS:
     Q_SCRIPTABLE void ReloadTimelines(const QString& kind);
     Q_SCRIPTABLE void ReloadAllTimelines();
+    Q_SCRIPTABLE void OpenGallery();
+
+Q_SIGNALS:
+    void galleryRequested();
 
 private:
     KindReload kind_;

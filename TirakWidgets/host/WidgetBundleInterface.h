@@ -245,7 +245,8 @@ public:
     // Two-letter code of the system's language.
     virtual QString systemLanguage() const = 0;
     // The compatibility mode: the plug-in offers its legacy widget set
-    // instead of the configurable one. Fixed for the life of the process.
+    // instead of the configurable one. It changes when the desktop's tray
+    // comes or goes, so the plug-in reads it whenever it lists its kinds.
     virtual bool legacyWidgets() const = 0;
 };
 

@@ -16,7 +16,13 @@ constexpr QLatin1StringView iidPrefix{"app.tirak.WidgetBundleInterface/"};
 
 WidgetBundleLoader::WidgetBundleLoader(const QString& path) : loader_(path) {}
 
-WidgetBundleLoader::~WidgetBundleLoader() = default; // the plug-in stays mapped until exit
+WidgetBundleLoader::~WidgetBundleLoader()
+{
+    // The bundle's work ends here, while the application and its thread pool
+    // still exist; left to the library's own clean-up it would end in static
+    // destruction, after both are gone. The library stays mapped until exit.
+    if (bundle_) delete loader_.instance();
+}
 
 int WidgetBundleLoader::versionOfIid(const QString& iid)
 {

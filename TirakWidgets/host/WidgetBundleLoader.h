@@ -1,6 +1,8 @@
 #pragma once
 
 // Loads the widget plug-in and checks that it speaks this host's interface.
+// The bundle lives as long as the loader: keep the loader inside the
+// application's lifetime.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 

@@ -1,6 +1,7 @@
 #include "TirakWidgets/host/WidgetHostController.h"
 
 #include "TirakWidgets/host/ConfigurationForm.h"
+#include "TirakWidgets/host/HostTexts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,12 +28,18 @@ InstanceLoad WidgetHostController::start()
     if (!load.problem.isEmpty()) {
         QString message = load.problem;
         if (load.setAside)
-            message += QStringLiteral("; it was kept as %1 and the widgets start afresh")
+            message += hostText("; it was kept as %1 and the widgets start afresh",
+                                QStringLiteral("؛ با نام %1 نگه داشته شد و ویجت\u200cها از نو شروع می\u200cشوند"))
                            .arg(QString::fromStdString(load.setAside->string()));
         qWarning().noquote() << "tirak-widget-host:" << message;
         Q_EMIT problem(message);
     }
+    for (const QString& why : load.unreadableWhy)
+        qWarning().noquote() << "tirak-widget-host:"
+                             << hostText("a widget of %1 is skipped: %2", QStringLiteral("ویجتی از %1 کنار گذاشته شد: %2"))
+                                    .arg(QString::fromStdString(store_.file().string()), why);
     instances_ = load.instances;
+    unreadable_ = load.unreadable;
     // A file left in place (unreadable, or not movable) is never overwritten.
     saveBlocked_ = !load.problem.isEmpty() && !load.setAside;
     for (const auto& instance : instances_) {
@@ -152,15 +159,29 @@ void WidgetHostController::reloadAllTimelines()
     scheduler_.reloadAll();
 }
 
+void WidgetHostController::setLegacyWidgets(bool legacy)
+{
+    if (services_.legacyWidgets() == legacy) return;
+    services_.setLegacyWidgets(legacy);
+    // The entries and placeholders came from the other set's providers.
+    for (const auto& instance : instances_) {
+        scheduler_.removeInstance(instance.id);
+        if (kind(instance.kind)) scheduler_.addInstance(instance);
+    }
+    Q_EMIT widgetSetChanged();
+}
+
 void WidgetHostController::save()
 {
     if (saveBlocked_) {
-        Q_EMIT problem(QStringLiteral("the widget list %1 cannot be read, so changes are not saved")
+        Q_EMIT problem(hostText("the widget list %1 cannot be read, so changes are not saved",
+                                QStringLiteral("فهرست ویجت\u200cها در %1 خوانده نمی\u200cشود، پس تغییرها ذخیره نمی\u200cشوند"))
                            .arg(QString::fromStdString(store_.file().string())));
         return;
     }
-    if (auto error = store_.save(instances_)) {
-        const QString message = QStringLiteral("cannot save the widget list %1: %2")
+    if (auto error = store_.save(instances_, unreadable_)) {
+        const QString message = hostText("cannot save the widget list %1: %2",
+                                         QStringLiteral("فهرست ویجت\u200cها در %1 ذخیره نمی\u200cشود: %2"))
                                     .arg(QString::fromStdString(store_.file().string()), *error);
         qWarning().noquote() << "tirak-widget-host:" << message;
         Q_EMIT problem(message);

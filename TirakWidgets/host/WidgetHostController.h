@@ -50,7 +50,14 @@ public:
     void reloadTimelines(const QString& kind);
     void reloadAllTimelines();
 
+    // Offers the plug-in's legacy set or its configurable one. On a change
+    // every instance starts afresh on the new set's kind of the same string.
+    void setLegacyWidgets(bool legacy);
+    bool legacyWidgets() const { return services_.legacyWidgets(); }
+
 Q_SIGNALS:
+    // The plug-in now offers the other set: every window draws anew.
+    void widgetSetChanged();
     void instanceAdded(const QString& id);
     void instanceRemoved(const QString& id);
     void instanceChanged(const QString& id);
@@ -66,6 +73,7 @@ private:
     WidgetInstanceStore store_;
     TimelineScheduler scheduler_;
     std::vector<WidgetInstance> instances_;
+    QJsonArray unreadable_; // entries of the file this host cannot read, written back unchanged
     bool saveBlocked_ = false;
 };
 

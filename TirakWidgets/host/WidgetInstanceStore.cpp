@@ -2,6 +2,7 @@
 
 #include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/platform/UserFolders.h"
+#include "TirakWidgets/host/HostTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +29,7 @@ fs::path WidgetInstanceStore::defaultFile()
     return configHome() / "tirak-widget-host" / "instances.json";
 }
 
-QByteArray WidgetInstanceStore::encode(const std::vector<WidgetInstance>& instances)
+QByteArray WidgetInstanceStore::encode(const std::vector<WidgetInstance>& instances, const QJsonArray& unreadable)
 {
     QJsonArray list;
     for (const auto& instance : instances) {
@@ -41,44 +42,55 @@ QByteArray WidgetInstanceStore::encode(const std::vector<WidgetInstance>& instan
              QJsonObject{{QStringLiteral("x"), instance.position.x()}, {QStringLiteral("y"), instance.position.y()}}},
         });
     }
+    for (const auto& entry : unreadable) list.append(entry);
     const QJsonObject root{{QStringLiteral("version"), fileVersion}, {QStringLiteral("instances"), list}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<std::vector<WidgetInstance>> WidgetInstanceStore::decode(const QByteArray& bytes, QString* problem)
+std::optional<DecodedInstances> WidgetInstanceStore::decode(const QByteArray& bytes, QString* problem)
 {
-    const auto fail = [&](QString why) -> std::optional<std::vector<WidgetInstance>> {
+    const auto fail = [&](QString why) -> std::optional<DecodedInstances> {
         if (problem) *problem = std::move(why);
         return std::nullopt;
     };
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) return fail(QStringLiteral("not JSON: ") + error.errorString());
+    if (error.error != QJsonParseError::NoError)
+        return fail(hostText("not JSON: ", QStringLiteral("JSON نیست: ")) + error.errorString());
     const QJsonObject root = document.object();
     if (!document.isObject() || !root.value(QStringLiteral("instances")).isArray())
-        return fail(QStringLiteral("no list of instances"));
+        return fail(hostText("no list of instances", QStringLiteral("فهرست ویجت\u200cها در آن نیست")));
     if (root.value(QStringLiteral("version")).toInt(-1) != fileVersion)
-        return fail(QStringLiteral("unknown file version"));
-    std::vector<WidgetInstance> result;
+        return fail(hostText("unknown file version", QStringLiteral("نسخهٔ پرونده ناشناخته است")));
+    DecodedInstances result;
     QSet<QString> seen;
+    int position = 0;
     for (const auto& item : root.value(QStringLiteral("instances")).toArray()) {
+        ++position;
         const QJsonObject object = item.toObject();
         WidgetInstance instance;
         instance.id = object.value(QStringLiteral("id")).toString();
         instance.kind = object.value(QStringLiteral("kind")).toString();
         const auto family = familyFromName(object.value(QStringLiteral("family")).toString());
         const QJsonValue configuration = object.value(QStringLiteral("configuration"));
-        const QJsonObject position = object.value(QStringLiteral("position")).toObject();
+        const QJsonObject place = object.value(QStringLiteral("position")).toObject();
         if (!item.isObject() || instance.id.isEmpty() || instance.kind.isEmpty() || !family
-            || !(configuration.isObject() || configuration.isUndefined()))
-            return fail(QStringLiteral("an instance without id, kind or family"));
+            || !(configuration.isObject() || configuration.isUndefined())) {
+            // Only this widget is lost to the session; its entry stays in the file.
+            result.unreadable.append(item);
+            result.unreadableWhy << hostText("entry %1 (\"%2\") has no readable id, kind, family or configuration",
+                                             QStringLiteral("مورد %1 («%2») شناسه، گونه، اندازه یا پیکربندی خوانا ندارد"))
+                                        .arg(position)
+                                        .arg(instance.id);
+            continue;
+        }
         // One window per id: a repeated id (an edit by hand) keeps its first widget.
         if (seen.contains(instance.id)) continue;
         seen.insert(instance.id);
         instance.family = *family;
         instance.configuration = configuration.toObject();
-        instance.position = QPoint(position.value(QStringLiteral("x")).toInt(), position.value(QStringLiteral("y")).toInt());
-        result.push_back(std::move(instance));
+        instance.position = QPoint(place.value(QStringLiteral("x")).toInt(), place.value(QStringLiteral("y")).toInt());
+        result.instances.push_back(std::move(instance));
     }
     return result;
 }
@@ -91,14 +103,17 @@ InstanceLoad WidgetInstanceStore::load() const
     QString problem;
     if (contents.bytes) {
         if (auto decoded = decode(QByteArray::fromStdString(*contents.bytes), &problem)) {
-            result.instances = std::move(*decoded);
+            result.instances = std::move(decoded->instances);
+            result.unreadable = std::move(decoded->unreadable);
+            result.unreadableWhy = std::move(decoded->unreadableWhy);
             return result;
         }
     } else {
         problem = QString::fromStdString(contents.error->message);
         if (contents.error->kind == FileError::Kind::permissionDenied) {
             // Not damaged, only unreadable: leave it where it is.
-            result.problem = QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(file_.string()), problem);
+            result.problem = hostText("cannot read %1: %2", QStringLiteral("%1 خوانده نمی\u200cشود: %2"))
+                                 .arg(QString::fromStdString(file_.string()), problem);
             return result;
         }
     }
@@ -111,20 +126,23 @@ InstanceLoad WidgetInstanceStore::load() const
     }
     std::error_code ec;
     fs::rename(file_, aside, ec);
-    result.problem = QStringLiteral("the widget list %1 is damaged (%2)").arg(QString::fromStdString(file_.string()), problem);
+    result.problem = hostText("the widget list %1 is damaged (%2)", QStringLiteral("فهرست ویجت\u200cها در %1 آسیب دیده است (%2)"))
+                         .arg(QString::fromStdString(file_.string()), problem);
     if (ec)
-        result.problem += QStringLiteral("; it could not be moved aside: %1").arg(QString::fromStdString(ec.message()));
+        result.problem += hostText("; it could not be moved aside: %1", QStringLiteral("؛ نمی\u200cشود آن را کنار گذاشت: %1"))
+                              .arg(QString::fromStdString(ec.message()));
     else
         result.setAside = aside;
     return result;
 }
 
-std::optional<QString> WidgetInstanceStore::save(const std::vector<WidgetInstance>& instances) const
+std::optional<QString> WidgetInstanceStore::save(const std::vector<WidgetInstance>& instances,
+                                                const QJsonArray& unreadable) const
 {
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
     if (ec) return QString::fromStdString(ec.message());
-    const QByteArray bytes = encode(instances);
+    const QByteArray bytes = encode(instances, unreadable);
     if (auto error = atomicWrite(file_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
         return QString::fromStdString(error->message);
     return std::nullopt;

@@ -1,12 +1,15 @@
 #pragma once
 
 // The widgets the user placed on the desktop, kept as one JSON file in the
-// host's config folder and replaced atomically on every change. A file that
-// cannot be read is moved aside (never overwritten) and reported.
+// host's config folder and replaced atomically on every change. An entry that
+// cannot be read is skipped and kept as it is; a file that cannot be read as a
+// whole is moved aside (never overwritten) and reported.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
+#include <QJsonArray>
 #include <QPoint>
+#include <QStringList>
 #include <QString>
 
 #include <filesystem>
@@ -27,9 +30,20 @@ struct WidgetInstance {
 
 struct InstanceLoad {
     std::vector<WidgetInstance> instances;
+    // Entries that could not be read, as they were in the file (written back
+    // by the next save), and why each was skipped, in the host's language.
+    QJsonArray unreadable;
+    QStringList unreadableWhy;
     // Set when the file was damaged: where its bytes were moved, and why.
     std::optional<std::filesystem::path> setAside;
     QString problem;
+};
+
+// What decoding a file gives: the instances and the entries it skipped.
+struct DecodedInstances {
+    std::vector<WidgetInstance> instances;
+    QJsonArray unreadable;
+    QStringList unreadableWhy;
 };
 
 class WidgetInstanceStore {
@@ -44,12 +58,13 @@ public:
     // A missing file is an empty list. A damaged one is renamed to
     // "instances.json.damaged" (numbered when that exists) and reported.
     InstanceLoad load() const;
-    // Returns the error text, or none on success.
-    std::optional<QString> save(const std::vector<WidgetInstance>& instances) const;
+    // Writes the instances and, after them, the unreadable entries of the
+    // load unchanged. Returns the error text, or none on success.
+    std::optional<QString> save(const std::vector<WidgetInstance>& instances, const QJsonArray& unreadable = {}) const;
 
-    static QByteArray encode(const std::vector<WidgetInstance>& instances);
+    static QByteArray encode(const std::vector<WidgetInstance>& instances, const QJsonArray& unreadable = {});
     // None when the bytes are not an instance file; `problem` says why.
-    static std::optional<std::vector<WidgetInstance>> decode(const QByteArray& bytes, QString* problem = nullptr);
+    static std::optional<DecodedInstances> decode(const QByteArray& bytes, QString* problem = nullptr);
 
 private:
     std::filesystem::path file_;

@@ -11,7 +11,6 @@
 #include "TirakWidgets/host/WidgetBundleLoader.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTextStream>
 
 #include <cstdio>
@@ -51,9 +50,9 @@ int main(int argc, char** argv)
     std::shared_ptr<tirak::Clock> clock = tirak::Clock::system();
     if (line.request.at) clock = std::make_shared<PinnedClock>(*line.request.at);
     HostServices services(clock);
-    // The legacy set when asked for, or on a desktop without a system tray (renders only when asked).
-    services.setLegacyWidgets(line.legacy || qgetenv("TIRAK_LEGACY") == "1"
-                              || (!headless && !QSystemTrayIcon::isSystemTrayAvailable()));
+    // The legacy set when asked for; on the desktop also while there is no tray.
+    const bool legacyAsked = line.legacy || qgetenv("TIRAK_LEGACY") == "1";
+    services.setLegacyWidgets(legacyAsked);
 
     WidgetBundleLoader loader(WidgetBundleLoader::defaultPath());
     WidgetBundleInterface* bundle = loader.load();
@@ -63,11 +62,16 @@ int main(int argc, char** argv)
     }
     bundle->initialize(services);
 
+    int status = 0;
     switch (line.command) {
-    case CommandLine::Command::list: return runList(*bundle, out);
-    case CommandLine::Command::render: return runRender(*bundle, line.request, out, err);
-    case CommandLine::Command::timeline: return runTimeline(*bundle, line.request, out, err);
-    default: break;
+    case CommandLine::Command::list: status = runList(*bundle, out); break;
+    case CommandLine::Command::render: status = runRender(*bundle, line.request, out, err); break;
+    case CommandLine::Command::timeline: status = runTimeline(*bundle, line.request, out, err); break;
+    default: status = runDesktop(app, *bundle, services, legacyAsked); break;
     }
-    return runDesktop(app, *bundle, services);
+    // The work is done; what is left is the plug-in's end, which the loader
+    // brings about next, while the application still exists.
+    out.flush();
+    err.flush();
+    return status;
 }

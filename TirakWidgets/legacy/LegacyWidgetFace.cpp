@@ -228,7 +228,7 @@ double paintLegacyMonth(QPainter& painter, const QRectF& rect, const TirakEntry&
     Column column{rect, entry.persian};
     column.y = rect.top();
     painter.save();
-    painter.setClipRect(rect);
+    painter.setClipRect(rect, Qt::IntersectClip);
     monthTitle(painter, column, entry, TirakColors::ink(dark));
     monthGrid(painter, column, entry, family, dark);
     painter.restore();
@@ -271,7 +271,7 @@ FaceResult paintLegacyWidgetFace(QPainter& painter, LegacyKind kind, const Tirak
         if (const auto scene = themeWidgetImage(options.theme, entry.when, TirakImages::shared())) {
             painter.save();
             painter.setOpacity(style.dark ? 0.46 : 0.42);
-            painter.setClipRect(whole);
+            painter.setClipRect(whole, Qt::IntersectClip);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(placedRect(scene->size(), whole, ContentMode::fill), *scene);
             painter.restore();
@@ -291,7 +291,7 @@ FaceResult paintLegacyWidgetFace(QPainter& painter, LegacyKind kind, const Tirak
     column.y = column.rect.top();
     painter.save();
     painter.setLayoutDirection(entry.persian ? Qt::RightToLeft : Qt::LeftToRight);
-    painter.setClipRect(whole);
+    painter.setClipRect(whole, Qt::IntersectClip);
     switch (kind) {
     case LegacyKind::calendar: {
         monthTitle(painter, column, entry, style.primary());

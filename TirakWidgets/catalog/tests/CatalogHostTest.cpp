@@ -3,12 +3,16 @@
 #include "TirakCore/testing/TempDir.h"
 #include "TirakWidgets/catalog/tests/CatalogTestApplication.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
+#include "TirakCore/testing/BusTesting.h"
+#include "TirakWidgets/host/TrayWatch.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 #include "TirakWidgets/testing/WidgetTestWorld.h"
 #include "TirakWidgets/timelines/TirakEntry.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -21,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <csignal>
 
 namespace tirak::widgets {
 namespace {
@@ -228,6 +234,131 @@ TEST_F(HostProgram, CalendarAndBoardFacesRenderWithTheirLinksAndForcedPaper)
     }
 }
 
+// What a command printed, how it ended, and how long it took to end after
+// its last output (its work is done by then: the output is flushed last).
+struct TimedRun {
+    bool ended = false;
+    bool crashed = false;
+    int status = -1;
+    QString out;
+    QString err;
+    qint64 afterOutputMs = -1;
+};
+
+TimedRun runTimed(QProcess& host)
+{
+    TimedRun result;
+    QElapsedTimer sinceOutput;
+    const auto drained = [&] {
+        if (host.bytesAvailable() == 0) return;
+        result.out += QString::fromUtf8(host.readAllStandardOutput());
+        sinceOutput.restart();
+    };
+    QElapsedTimer total;
+    total.start();
+    while (host.state() != QProcess::NotRunning && total.elapsed() < 120000) {
+        host.waitForReadyRead(50);
+        drained();
+    }
+    drained();
+    result.ended = host.state() == QProcess::NotRunning || host.waitForFinished(1000);
+    result.afterOutputMs = sinceOutput.isValid() ? sinceOutput.elapsed() : -1;
+    result.crashed = host.exitStatus() != QProcess::NormalExit;
+    result.status = host.exitCode();
+    result.err = QString::fromUtf8(host.readAllStandardError());
+    if (!result.ended) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+    return result;
+}
+
+// Every headless command of the real host and plug-in (from this build) ends
+// with its status within a second of its work; none hangs in its exit.
+TEST_F(HostProgram, EveryCommandEndsWithItsStatusWithinASecondOfItsWork)
+{
+    application();
+    const QString out = QString::fromStdString((dir / "ends.png").string());
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+    };
+    const QStringList clock{QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.analogClockPrices"),
+                            QStringLiteral("--family"), QStringLiteral("medium")};
+    const Case cases[] = {
+        {"list", {QStringLiteral("list")}, 0},
+        {"list, legacy", {QStringLiteral("list"), QStringLiteral("--legacy")}, 0},
+        {"render", QStringList{QStringLiteral("render")} + clock + QStringList{QStringLiteral("--out"), out}, 0},
+        {"render, calendar", {QStringLiteral("render"), QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.calendar"),
+                              QStringLiteral("--family"), QStringLiteral("large"), QStringLiteral("--out"), out}, 0},
+        {"render, legacy board", {QStringLiteral("render"), QStringLiteral("--legacy"), QStringLiteral("--kind"),
+                                  QStringLiteral("app.tirak.widget.tasks"), QStringLiteral("--family"),
+                                  QStringLiteral("medium"), QStringLiteral("--out"), out}, 0},
+        {"timeline", QStringList{QStringLiteral("timeline")} + clock, 0},
+        {"timeline, rotating", {QStringLiteral("timeline"), QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.rotatingPrice"),
+                                QStringLiteral("--family"), QStringLiteral("small")}, 0},
+        {"unknown kind", {QStringLiteral("timeline"), QStringLiteral("--kind"), QStringLiteral("app.tirak.widget.none"),
+                          QStringLiteral("--family"), QStringLiteral("small")}, 1},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QProcess host;
+            host.setProcessEnvironment(environment);
+            host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tirak-widget-host"), c.arguments);
+            ASSERT_TRUE(host.waitForStarted(10000));
+            const TimedRun run = runTimed(host);
+            ASSERT_TRUE(run.ended) << "still running; printed: " << run.out.toStdString();
+            EXPECT_FALSE(run.crashed) << run.err.toStdString();
+            EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+            if (c.status == 0) {
+                EXPECT_FALSE(run.out.isEmpty());
+                EXPECT_LE(run.afterOutputMs, 1000);
+            }
+        }
+    }
+}
+
+// The desktop mode ends with status 0 within a second of SIGTERM, and a
+// second start hands over to the running host (which opens its gallery).
+TEST_F(HostProgram, TheDesktopHostEndsOnSigtermAndASecondStartHandsOver)
+{
+    application();
+    tirak::testing::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus.address()));
+    QDBusConnection watcher = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("desktop-test"));
+    const auto hostRuns = [&] {
+        return watcher.interface()->isServiceRegistered(QStringLiteral("app.tirak.WidgetHost")).value();
+    };
+
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tirak-widget-host"), {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil(hostRuns)) << host.readAllStandardError().toStdString();
+
+    // The second start: over to the first, and status 0.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tirak-widget-host"), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(host.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ASSERT_TRUE(host.waitForFinished(10000)) << "the desktop host did not end on SIGTERM";
+    const qint64 took = sinceSignal.elapsed();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    EXPECT_LE(took, 1000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test"));
+}
+
 // With the fixture prices in the shared caches, every price and clock face
 // links its prices, and the rotating face carries the next-price intent.
 TEST_F(HostProgram, PriceFacesLinkTheirPricesInTheRegionFile)
@@ -428,6 +559,50 @@ TEST_F(CatalogHost, ReloadByKindReachesOnlyThatKindsInstances)
     controller->reloadTimelines(QStringLiteral("app.tirak.widget.prices"));
     EXPECT_TRUE(waitUntil([&] { return madeAt(price) == test.clock->now(); }));
     EXPECT_EQ(madeAt(calendar), first);
+}
+
+TEST_F(CatalogHost, TheWidgetSetFollowsTheTrayThatAppearsAfterTheHost)
+{
+    tirak::testing::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.started()) << bus.error();
+    const QString address = QString::fromStdString(bus.address());
+    TrayWatch tray(QDBusConnection::connectToBus(address, QStringLiteral("widget-set-host")));
+    ASSERT_FALSE(tray.available());
+    controller->setLegacyWidgets(legacyWidgetsWanted(false, tray.available()));
+    QObject::connect(&tray, &TrayWatch::availabilityChanged, controller.get(),
+                     [this](bool available) { controller->setLegacyWidgets(legacyWidgetsWanted(false, available)); });
+    int setChanges = 0;
+    QObject::connect(controller.get(), &WidgetHostController::widgetSetChanged, [&] { ++setChanges; });
+
+    // Without a tray: the legacy clock shows the favourites topped up to three.
+    const QString clock = controller->addWidget(QStringLiteral("app.tirak.widget.digitalClockPrices"),
+                                                WidgetFamily::systemMedium, {},
+                                                WidgetConfiguration{{QStringLiteral("prices"), QJsonArray{QStringLiteral("USD")}}});
+    ASSERT_FALSE(clock.isEmpty());
+    const auto shownPrices = [&]() -> QStringList {
+        const auto* entry = dynamic_cast<const ClockPriceEntry*>(controller->scheduler().currentEntry(clock).get());
+        QStringList ids;
+        if (entry && controller->scheduler().timeline(clock))
+            for (const auto& instrument : entry->quote.selectedPrices) ids << QString::fromStdString(instrument.id());
+        return ids;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownPrices().size() == 3; })) << shownPrices().join(',').toStdString();
+
+    // The panel's tray comes up: the configured set, the same instance, its one price.
+    QDBusConnection panel = QDBusConnection::connectToBus(address, QStringLiteral("widget-set-panel"));
+    ASSERT_TRUE(panel.registerService(QString::fromLatin1(TrayWatch::statusNotifierWatcher)));
+    EXPECT_TRUE(waitUntil([&] { return shownPrices() == QStringList{QStringLiteral("USD")}; }))
+        << shownPrices().join(',').toStdString();
+    EXPECT_FALSE(controller->legacyWidgets());
+    EXPECT_EQ(setChanges, 1);
+    ASSERT_EQ(controller->instances().size(), 1u);
+    EXPECT_EQ(controller->instances()[0].id, clock);
+
+    // The tray goes away again: back to the legacy set.
+    panel.unregisterService(QString::fromLatin1(TrayWatch::statusNotifierWatcher));
+    EXPECT_TRUE(waitUntil([&] { return controller->legacyWidgets() && shownPrices().size() == 3; }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("widget-set-panel"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("widget-set-host"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TirakWidgets/faces/calendar/CalendarAgenda.h"
 #include "TirakWidgets/faces/chrome/Numeral.h"
 #include "TirakWidgets/faces/chrome/WidgetChrome.h"
+#include "TirakWidgets/faces/chrome/WidgetSurface.h"
 
 #include <algorithm>
 
@@ -189,7 +190,17 @@ NodePtr monthGrid(const TirakEntry& entry, const FaceContext& context, const Occ
         NodePtr row = hstack(VAlign::center, 0, std::move(cells));
         rows.push_back(compact ? frame(row, {.height = rowHeight}) : frame(row, {.minHeight = 23, .maxHeight = unbounded}));
     }
-    return vstack(HAlign::center, compact ? 0 : 2, std::move(rows));
+    NodePtr days = vstack(HAlign::center, compact ? 0 : 2, std::move(rows));
+    if (!context.fullColor() || !context.artworkEnabled) return days;
+    // A veil of paper under the days, so that a tall shape of the scenery
+    // behind one column never reads as a highlighted column.
+    ShapeItem veil;
+    veil.kind = ShapeItem::Kind::roundedRect;
+    veil.radius = 8;
+    veil.fill = surfacePaper(context.dark);
+    veil.opacity = 0.78;
+    veil.tag = QStringLiteral("grid.veil");
+    return background(days, frame(shape(veil), {.maxWidth = unbounded, .maxHeight = unbounded}));
 }
 
 FaceContent calendarFace(const TirakEntry& entry, const FaceContext& context, const OccasionLookup& occasions)

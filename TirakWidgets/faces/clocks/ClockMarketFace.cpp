@@ -123,7 +123,7 @@ void paintLegacyClockBackground(QPainter& painter, const QRectF& rect, const Tir
     if (!scene) return;
     painter.save();
     painter.setOpacity(dark ? 0.46 : 0.42);
-    painter.setClipRect(rect);
+    painter.setClipRect(rect, Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(placedRect(scene->size(), rect, ContentMode::fill), *scene);
     painter.restore();
@@ -184,7 +184,9 @@ FaceResult paintClockMarketFace(QPainter& painter, const QRectF& rect, const Tir
     clockRegion.url = pricesURL();
     clockRegion.identifier = QStringLiteral("widget.clock");
     if (options.style == ClockStyle::analog) {
-        paintAnalogDeviceClock(painter, plan.clock, options.clockDate, entry.day, options.liveSeconds, 0.05, 0.955,
+        // The mark sits inside the numerals' ring, below twelve o'clock: on
+        // the rim it covered the twelve and the hands' tips there.
+        paintAnalogDeviceClock(painter, plan.clock, options.clockDate, entry.day, options.liveSeconds, 0.27, 0.955,
                                clockContext);
         clockRegion.accessibilityText = analogClockSpoken(options.clockDate, entry.day, clockContext);
     } else {

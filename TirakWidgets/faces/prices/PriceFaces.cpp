@@ -310,7 +310,9 @@ std::vector<ClickRegion> paintMarketFace(QPainter& painter, const QRectF& rect, 
         const QuoteStyle& style;
         ~TabLast() { paintTopBrandTab(painter, rect, style); }
     } tab{painter, rect, context.style};
-    const QRectF inner = rect.adjusted(8, 8, -8, -8);
+    // The tiles and rows start below the tab, which would otherwise cover their tops.
+    const double tabHeight = face::brandTab(context.style.context(), true)->measure(face::Proposal::ideal()).height();
+    const QRectF inner = rect.adjusted(8, tabHeight + 3, -8, -8);
     const auto items = cappedPrices(entry.selectedPrices, context.family);
     if (context.family == WidgetFamily::systemLarge) {
         if (items.empty()) {

@@ -5,6 +5,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace tirak::widgets {
 namespace {
@@ -46,6 +49,30 @@ TEST_F(Form, ValidationTable)
         const auto problem = ConfigurationForm::validate(steps(), json(c.configuration));
         EXPECT_EQ(!problem.has_value(), c.valid) << (problem ? problem->toStdString() : "");
     }
+}
+
+TEST_F(Form, ValidationErrorsAreInTheHostsLanguage)
+{
+    const char* invalid[] = {R"({"policy": "sometimes"})", R"({"policy": 3})", R"({"colour": "red"})",
+                             R"({"prices": []})", R"({"prices": ["A", "B", "C", "D"]})", R"({"prices": [1]})"};
+    const QLocale before;
+    for (const bool persian : {false, true}) {
+        QLocale::setDefault(persian ? QLocale(QLocale::Persian, QLocale::Iran) : QLocale(QLocale::English, QLocale::UnitedStates));
+        for (const char* configuration : invalid) {
+            SCOPED_TRACE(configuration);
+            const auto problem = ConfigurationForm::validate(steps(), json(configuration));
+            ASSERT_TRUE(problem);
+            // Persian letters lie in U+0600..U+06FF; the English sentence words are gone.
+            const bool hasPersian = std::any_of(problem->begin(), problem->end(),
+                                                [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+            EXPECT_EQ(hasPersian, persian) << problem->toStdString();
+            if (persian) {
+                for (const char* word : {"needs", "takes", "is not", "has no"})
+                    EXPECT_FALSE(problem->contains(QLatin1String(word))) << problem->toStdString();
+            }
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(Form, FieldsOfferTheKindsChoicesAndSearch)

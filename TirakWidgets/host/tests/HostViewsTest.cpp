@@ -3,6 +3,7 @@
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetPlacement.h"
 #include "TirakWidgets/host/tests/HostTesting.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -84,6 +87,41 @@ TEST_F(Views, AWindowOpensLinksThroughTheDesktopAndRunsIntents)
     ASSERT_TRUE(testing::waitUntil([&] { return intents.size() == 2; }));
     EXPECT_TRUE(intents[0]);
     EXPECT_FALSE(intents[1]);
+}
+
+TEST(WidgetPlacement, AWidgetNoScreenShowsMovesOntoTheNearestScreen)
+{
+    const std::vector<QRect> screens{{0, 0, 1280, 800}, {1280, 0, 1920, 1080}};
+    const QSize small(170, 170);
+    struct Case {
+        const char* name;
+        QPoint saved;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {"inside the first screen", {40, 40}, {40, 40}},
+        {"on the second screen", {2000, 500}, {2000, 500}},
+        {"half off an edge, still grabbable", {1200, -100}, {1200, -100}},
+        {"only a sliver shows", {-160, 300}, {0, 300}},
+        {"far below and right", {5000, 3000}, {3030, 910}},
+        {"below the shorter first screen", {300, 900}, {300, 630}},
+        {"far up and left", {-4000, -4000}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(placeOnScreens(c.saved, small, screens), c.placed);
+    }
+    EXPECT_EQ(placeOnScreens({5000, 3000}, small, {}), QPoint(5000, 3000)); // no screens known
+}
+
+TEST_F(Views, AWidgetSavedOutsideEveryScreenOpensOnAScreen)
+{
+    const QString id = controller->addWidget(QStringLiteral("test.steps"), WidgetFamily::systemSmall, {5000, 3000});
+    DesktopWidgetWindow window(*controller, id, {});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.geometry())) << window.x() << "," << window.y();
+    // The saved place stays for a screen that comes back.
+    EXPECT_EQ(controller->instance(id)->position, QPoint(5000, 3000));
 }
 
 TEST_F(Views, TheConfigurationFormFollowsTheSchema)

@@ -43,10 +43,10 @@ TEST(WidgetInstanceStore, ARepeatedIdKeepsItsFirstWidget)
         {"id": "a", "kind": "k2", "family": "systemLarge"},
         {"id": "b", "kind": "k3", "family": "systemMedium"}]})");
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->size(), 2u);
-    EXPECT_EQ((*decoded)[0].kind, QStringLiteral("k1"));
-    EXPECT_EQ((*decoded)[0].position, QPoint(1, 2));
-    EXPECT_EQ((*decoded)[1].id, QStringLiteral("b"));
+    ASSERT_EQ(decoded->instances.size(), 2u);
+    EXPECT_EQ(decoded->instances[0].kind, QStringLiteral("k1"));
+    EXPECT_EQ(decoded->instances[0].position, QPoint(1, 2));
+    EXPECT_EQ(decoded->instances[1].id, QStringLiteral("b"));
 }
 
 TEST(WidgetInstanceStore, DefaultFileLivesInTheHostsConfigFolder)
@@ -61,8 +61,6 @@ TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
         "{\"version\": 1, \"instances\": [",                                       // cut short
         "[1, 2, 3]",                                                               // not an object
         "{\"version\": 9, \"instances\": []}",                                    // another version
-        "{\"version\": 1, \"instances\": [{\"id\": \"x\", \"kind\": \"k\"}]}",     // no family
-        "{\"version\": 1, \"instances\": [{\"id\": \"x\", \"kind\": \"k\", \"family\": \"huge\"}]}",
     };
     for (const char* bytes : damaged) {
         SCOPED_TRACE(bytes);
@@ -84,6 +82,40 @@ TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
         EXPECT_EQ(*again.setAside, dir / "instances.json.damaged-2");
         EXPECT_EQ(testing::readFile(*load.setAside), bytes);
     }
+}
+
+TEST(WidgetInstanceStore, AnUnreadableEntryIsSkippedAndKeptWhileTheOthersLoad)
+{
+    // Four good widgets and, among them, entries no host can show.
+    const char* bytes = R"({"version": 1, "instances": [
+        {"id": "a", "kind": "app.tirak.widget.calendar", "family": "systemSmall"},
+        {"id": "b", "kind": "app.tirak.widget.prices", "family": "huge"},
+        {"id": "c", "kind": "app.tirak.widget.asset", "family": "systemMedium", "position": {"x": 5, "y": 6}},
+        {"id": "d", "kind": "app.tirak.widget.tasks"},
+        "not an entry",
+        {"id": "e", "kind": "app.tirak.widget.tasks", "family": "systemLarge", "configuration": [1]},
+        {"id": "f", "kind": "app.tirak.widget.tasks", "family": "systemLarge"},
+        {"id": "g", "kind": "app.tirak.widget.calendar", "family": "large"}]})";
+    testing::TempDir dir;
+    const WidgetInstanceStore store(dir / "instances.json");
+    testing::writeFile(store.file(), bytes);
+    const auto load = store.load();
+    EXPECT_TRUE(load.problem.isEmpty());
+    EXPECT_FALSE(load.setAside);
+    EXPECT_TRUE(fs::exists(store.file()));
+    QStringList ids;
+    for (const auto& instance : load.instances) ids << instance.id;
+    EXPECT_EQ(ids, (QStringList{"a", "c", "f", "g"}));
+    EXPECT_EQ(load.instances[1].position, QPoint(5, 6));
+    ASSERT_EQ(load.unreadable.size(), 4);
+    ASSERT_EQ(load.unreadableWhy.size(), 4);
+    EXPECT_TRUE(load.unreadableWhy[0].contains(QStringLiteral("2"))) << load.unreadableWhy[0].toStdString();
+
+    // A save keeps the skipped entries for a later look, unchanged.
+    ASSERT_EQ(store.save(load.instances, load.unreadable), std::nullopt);
+    const auto again = store.load();
+    EXPECT_EQ(again.instances, load.instances);
+    EXPECT_EQ(again.unreadable, load.unreadable);
 }
 
 } // namespace

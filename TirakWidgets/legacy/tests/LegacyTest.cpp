@@ -4,7 +4,9 @@
 #include "TirakWidgets/legacy/LegacyWidgetFace.h"
 #include "TirakWidgets/testing/WidgetTestWorld.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,34 @@ TEST_F(Legacy, EachWidgetOpensItsPage)
             ASSERT_FALSE(face.regions.empty());
             EXPECT_EQ(face.regions.front().url.toString(), c.link);
             for (const auto& region : face.regions) EXPECT_EQ(region.url.toString(), c.link);
+        }
+    }
+}
+
+TEST_F(Legacy, EveryFaceKeepsWithinTheCallersRoundedClip)
+{
+    viewtesting::application();
+    const auto kinds = makeLegacyKinds(test.world, rotations);
+    for (const auto& kind : kinds) {
+        for (const auto family : kind->description().families) {
+            SCOPED_TRACE(kind->description().kind.toStdString() + " " + familyName(family).toStdString());
+            const QSize size = familySize(family);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            QPainterPath rounded;
+            rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 20, 20);
+            painter.setClipPath(rounded);
+            WidgetEnvironment environment;
+            environment.family = family;
+            const TimelineContext context{family, false, size};
+            kind->paint(painter, *kind->placeholder(context), environment);
+            painter.end();
+            // The corners lie outside the rounded clip; the middle is painted.
+            for (const QPoint corner : {QPoint(1, 1), QPoint(size.width() - 2, 1), QPoint(1, size.height() - 2),
+                                        QPoint(size.width() - 2, size.height() - 2)})
+                EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
+            EXPECT_EQ(image.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
         }
     }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// Where a widget window goes on the screens there are: a saved position the
+// user can still reach is kept; one left outside every screen (a screen
+// unplugged, a file from another machine) moves onto the nearest screen.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+namespace tirak::widgets {
+
+// The part of a widget that must show on some screen for the user to grab it.
+inline constexpr int reachableMargin = 48;
+
+// `screens` are the screens' available areas; with none, the position is kept.
+QPoint placeOnScreens(QPoint saved, QSize size, const std::vector<QRect>& screens);
+
+// The available areas of the application's screens.
+std::vector<QRect> currentScreenAreas();
+
+} // namespace tirak::widgets

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Idle wake-ups of tirak-widget-host with three widgets against a bare Qt window.
+
+Starts `tirak-widget-host` (desktop mode) with a calendar, a task board and an
+analog clock with prices in an empty home, and `bench_bare_window` kept open
+(TIRAK_BENCH_STAY=1), each on its own private session bus, lets them settle,
+then counts the context switches of every thread of each over the window
+(voluntary and involuntary, from /proc/PID/task/*/status) and prints the
+wake-ups per second, per thread for the host, and the excess over the
+anchor. Goal: the host wakes only for its timelines, its watched files and
+the clock's second hand: about 1 per second. Offscreen by default; pass
+DISPLAY and QT_QPA_PLATFORM=xcb to measure on a real X server (Xvfb).
+
+    cmake --build build/release --target tirak-widget-host TirakWidgets bench_bare_window
+    bench/widget_host_idle.py build/release [SECONDS]
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+INSTANCES = [
+    ("app.tirak.widget.calendar", "systemSmall", {}),
+    ("app.tirak.widget.tasks", "systemMedium", {}),
+    ("app.tirak.widget.analogClockPrices", "systemMedium", {"prices": ["USD"]}),
+]
+
+
+def switches(pid):
+    """Context switches of each thread: {tid: (name, count)}."""
+    result = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+        except OSError:
+            continue
+        count = int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
+        result[tid] = (fields["Name"].strip(), count)
+    return result
+
+
+def wakes(pid, seconds):
+    before = switches(pid)
+    time.sleep(seconds)
+    after = switches(pid)
+    per_thread = {}
+    for tid, (name, count) in after.items():
+        per_thread[f"{name}/{tid}"] = (count - before.get(tid, (name, 0))[1]) / seconds
+    return sum(per_thread.values()), per_thread
+
+
+def environment(home):
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "TIRAK_CONFIG": os.path.join(home, "tirak.conf"),
+        "TIRAK_BENCH_STAY": "1",
+        "LANG": "C.UTF-8",
+        "TZ": "Asia/Tehran",
+    })
+    return env
+
+
+def measure(command, home, settle, seconds):
+    child = subprocess.Popen(["dbus-run-session", "--"] + command, env=environment(home),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(settle)
+        # Among dbus-run-session's children (its bus daemon too), the program.
+        pid = int(subprocess.check_output(["pgrep", "-P", str(child.pid), "-f", command[0]]).split()[0])
+        return wakes(pid, seconds)
+    finally:
+        child.terminate()
+        child.wait(10)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
+    home = tempfile.mkdtemp(prefix="widget-host-idle-")
+    try:
+        with open(os.path.join(home, "tirak.conf"), "w") as conf:
+            json.dump({"TIRAKAppGroup": "group.app.tirak.shared", "TIRAKLocalBuild": True,
+                       "TIRAKDirectDistribution": False, "services": {}}, conf)
+        folder = os.path.join(home, "config", "tirak-widget-host")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "instances.json"), "w") as instances:
+            json.dump({"version": 1, "instances": [
+                {"id": f"bench-{i}", "kind": kind, "family": family, "configuration": configuration,
+                 "position": {"x": 40 + 380 * i, "y": 40}}
+                for i, (kind, family, configuration) in enumerate(INSTANCES)]}, instances)
+        host, threads = measure([os.path.join(build, "bin", "tirak-widget-host")], home, 5, seconds)
+        for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
+            if rate > 0:
+                print(f"  {name:32} {rate:6.2f} /s")
+        print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s)")
+        bare, _ = measure([os.path.join(build, "bin", "bench_bare_window")], home, 2, seconds)
+        print(f"bare window       {bare:6.2f} wakes/s")
+        print(f"excess            {host - bare:6.2f} wakes/s (goal about 1: the clock's second hand)")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
