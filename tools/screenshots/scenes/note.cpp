@@ -19,16 +19,16 @@ std::unique_ptr<QWidget> notePage(const SceneContext& c, const QString& text, bo
     // The scenes never touch the user's own note.
     static QTemporaryDir folder;
     static int count = 0;
-    const std::filesystem::path root(folder.path().toStdString());
+    const std::filesystem::path files(folder.path().toStdString());
     const std::string name = "note-" + std::to_string(++count);
-    if (unsaved) std::ofstream(root / name) << "a file where the folder should be";
-    auto store = std::make_shared<Preferences>(unsaved ? root / name / "note.json" : root / (name + ".json"));
+    if (unsaved) std::ofstream(files / name) << "a file where the folder should be";
+    auto store = std::make_shared<Preferences>(unsaved ? files / name / "note.json" : files / (name + ".json"));
     store->set(QuickNote::preferenceKey, text.toStdString());
 
     auto outer = std::make_unique<QWidget>();
     auto* note = new QuickNote(store, outer.get());
     if (unsaved) {
-        note->setRescueFolder(root);
+        note->setRescueFolder(files);
         note->setText(text);
         note->flush();
     }
