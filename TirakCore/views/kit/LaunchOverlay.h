@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,6 +66,14 @@ struct LaunchFrame {
     static LaunchFrame at(std::chrono::milliseconds elapsed, bool reduceMotion);
 };
 
+// The part of `rect` (the whole window) that differs between two frames; empty
+// when nothing moved visibly, the whole window while the mark fades.
+QRegion launchFrameChange(const QRectF& rect, const LaunchFrame& before, const LaunchFrame& after);
+
+// When the step the overlay waits for at `elapsed` starts: one that began a
+// moment ago (its movement may still be too small to show), else the next one.
+std::chrono::milliseconds nextLaunchStep(std::chrono::milliseconds elapsed, bool reduceMotion);
+
 // Paints one frame over `rect` (the whole window).
 void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
                       BrandPlates& plates);
@@ -96,6 +105,7 @@ private:
     std::function<void()> finished_;
     QElapsedTimer clock_;
     QTimer frames_;
+    LaunchFrame shown_; // the frame last asked to be painted
 };
 
 } // namespace tirak
