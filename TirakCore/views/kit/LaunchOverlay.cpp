@@ -77,6 +77,25 @@ QRectF aspectFitted(const QRectF& rect, double aspect)
     return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+// The largest side, in device pixels, a plate drawn into `target` covers,
+// rounded up to a step so nearby sizes share one decoded bitmap. Decoding at
+// this size rather than the full one keeps every plate of a frame in the cache.
+int drawnPixels(const QPainter& painter, const QSizeF& target, BrandPlate plate)
+{
+    const QTransform& transform = painter.worldTransform();
+    const double scale = std::hypot(transform.m11(), transform.m12());
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double side = std::max(target.width(), target.height()) * scale * ratio;
+    constexpr int step = 64;
+    const int rounded = std::max(step, int(std::ceil(side / step)) * step);
+    return std::min(rounded, plate.defaultMaxPixels());
+}
+
+std::optional<QImage> drawnPlate(QPainter& painter, BrandPlates& plates, BrandPlate plate, const QSizeF& target)
+{
+    return plates.image(plate, drawnPixels(painter, target, plate));
+}
+
 void drawPlate(QPainter& painter, const std::optional<QImage>& image, const QRectF& target)
 {
     if (!image)
@@ -120,10 +139,12 @@ double toggled(double now, double on, double off, double response)
 
 } // namespace
 
-void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates)
+bool paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates)
 {
-    const auto plate = plates.image(persian ? BrandPlate::fa : BrandPlate::en);
-    drawPlate(painter, plate, aspectFitted(rect, persian ? persianWordmarkAspect : latinWordmarkAspect));
+    const QRectF target = aspectFitted(rect, persian ? persianWordmarkAspect : latinWordmarkAspect);
+    const auto plate = drawnPlate(painter, plates, persian ? BrandPlate::fa : BrandPlate::en, target.size());
+    drawPlate(painter, plate, target);
+    return plate.has_value();
 }
 
 std::optional<QImage> widgetWordmark(BrandPlates& plates)
@@ -242,7 +263,9 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect);
     painter.setOpacity(reduceMotion ? 1.0 : frame.opacity);
-    if (const auto backdrop = plates.image(BrandPlate::backdrop))
+    // The backdrop is square: filling the window, its side is the window's longer one.
+    const double backdropSide = std::max(rect.width(), rect.height());
+    if (const auto backdrop = drawnPlate(painter, plates, BrandPlate::backdrop, QSizeF(backdropSide, backdropSide)))
         drawPlate(painter, backdrop, placedRect(backdrop->size(), rect, ContentMode::fill));
 
     const double w = LaunchTimeline::markWidth(rect.width());
@@ -272,7 +295,7 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
 
     // The signature and its brows in one w x w/3 frame.
     const QRectF signature(centre.x() - w / 2, centre.y() - w / 6, w, w / 3);
-    drawPlate(painter, plates.image(BrandPlate::enBase), signature);
+    drawPlate(painter, drawnPlate(painter, plates, BrandPlate::enBase, signature.size()), signature);
     const auto brow = [&](BrandPlate plate, double lift, double degrees, QPointF unit, double rise) {
         painter.save();
         const QPointF pivot(signature.left() + unit.x() * signature.width(),
@@ -281,7 +304,7 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
         painter.translate(pivot);
         painter.rotate(degrees * lift);
         painter.translate(-pivot);
-        drawPlate(painter, plates.image(plate), signature);
+        drawPlate(painter, drawnPlate(painter, plates, plate, signature.size()), signature);
         painter.restore();
     };
     brow(BrandPlate::enBrowLeft, frame.leftBrow, -10, {0.566, 0.213}, 0.034);

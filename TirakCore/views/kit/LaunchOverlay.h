@@ -36,8 +36,8 @@ private:
 };
 
 // The wordmark in a rectangle: the Persian or Latin plate, fitted at its fixed
-// aspect ratio, always left to right.
-void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates);
+// aspect ratio, always left to right. False when the plate could not be read.
+bool paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates);
 // The small Latin plate widgets draw as their brand mark.
 std::optional<QImage> widgetWordmark(BrandPlates& plates);
 

@@ -215,6 +215,28 @@ TEST(LaunchOverlay, AFrameCoversTheWindowWithTheBackdrop)
     EXPECT_GT(cyan, 20);
 }
 
+// A frame decodes each plate at the size it is drawn, so all of them stay in
+// the cache together and the next frame decodes none; at full size they
+// overflowed it and every frame read them again.
+TEST(BrandPlates, AFrameKeepsEveryPlateItDrawsAtItsDrawnSize)
+{
+    viewtesting::application();
+    BrandPlates plates(TirakResources::bundle());
+    for (const double ratio : {1.0, 2.0}) {
+        QImage window(QSize(800, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+        window.setDevicePixelRatio(ratio);
+        QPainter painter(&window);
+        paintLaunchFrame(painter, QRectF(0, 0, 800, 500), LaunchFrame::at(1000ms, false), false, plates);
+        // The square backdrop fills 800 points; the signature is 350 points wide.
+        // At twice the density the backdrop reaches its full 1536.
+        const std::string backdrop = ratio == 1.0 ? "832" : "1536";
+        const std::string signature = ratio == 1.0 ? "384" : "704";
+        for (const std::string& key : {"backdrop-" + backdrop, "en-base-" + signature, "en-brow-left-" + signature,
+                                       "en-brow-right-" + signature})
+            EXPECT_TRUE(plates.holds(key)) << key << " at " << ratio;
+    }
+}
+
 TEST(BrandPlates, SizesAreCachedPerKey)
 {
     viewtesting::application();
