@@ -63,9 +63,7 @@ void paintBrandMark(QPainter& painter, const QRectF& square)
         painter.fillPath(tile, TirakColors::navy());
         const qreal inset = side * 0.08;
         const QRectF plate = square.adjusted(inset, inset, -inset, -inset);
-        if (BrandPlates::shared().image(BrandPlate::en))
-            paintWordmark(painter, plate, false, BrandPlates::shared());
-        else
+        if (!paintWordmark(painter, plate, false, BrandPlates::shared()))
             paintLatinWordmark(painter, plate);
     }
     painter.restore();

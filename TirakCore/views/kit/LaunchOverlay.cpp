@@ -6,6 +6,7 @@
 #include "TirakCore/views/kit/TirakImages.h"
 
 #include <QEvent>
+#include <QTransform>
 #include <QImageReader>
 #include <QPainter>
 #include <QRadialGradient>
@@ -76,6 +77,25 @@ QRectF aspectFitted(const QRectF& rect, double aspect)
     return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+// The largest side, in device pixels, a plate drawn into `target` covers,
+// rounded up to a step so nearby sizes share one decoded bitmap. Decoding at
+// this size rather than the full one keeps every plate of a frame in the cache.
+int drawnPixels(const QPainter& painter, const QSizeF& target, BrandPlate plate)
+{
+    const QTransform& transform = painter.worldTransform();
+    const double scale = std::hypot(transform.m11(), transform.m12());
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double side = std::max(target.width(), target.height()) * scale * ratio;
+    constexpr int step = 64;
+    const int rounded = std::max(step, int(std::ceil(side / step)) * step);
+    return std::min(rounded, plate.defaultMaxPixels());
+}
+
+std::optional<QImage> drawnPlate(QPainter& painter, BrandPlates& plates, BrandPlate plate, const QSizeF& target)
+{
+    return plates.image(plate, drawnPixels(painter, target, plate));
+}
+
 void drawPlate(QPainter& painter, const std::optional<QImage>& image, const QRectF& target)
 {
     if (!image)
@@ -119,10 +139,12 @@ double toggled(double now, double on, double off, double response)
 
 } // namespace
 
-void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates)
+bool paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates)
 {
-    const auto plate = plates.image(persian ? BrandPlate::fa : BrandPlate::en);
-    drawPlate(painter, plate, aspectFitted(rect, persian ? persianWordmarkAspect : latinWordmarkAspect));
+    const QRectF target = aspectFitted(rect, persian ? persianWordmarkAspect : latinWordmarkAspect);
+    const auto plate = drawnPlate(painter, plates, persian ? BrandPlate::fa : BrandPlate::en, target.size());
+    drawPlate(painter, plate, target);
+    return plate.has_value();
 }
 
 std::optional<QImage> widgetWordmark(BrandPlates& plates)
@@ -168,6 +190,72 @@ LaunchFrame LaunchFrame::at(std::chrono::milliseconds elapsed, bool reduceMotion
     return frame;
 }
 
+namespace {
+
+bool moved(double before, double after)
+{
+    // Under a two-hundredth of a step neither alpha nor position changes a pixel.
+    return std::abs(after - before) > 0.002;
+}
+
+// Where a brow plate can reach at `lift`, as painted.
+QRectF browBounds(const QRectF& signature, double w, double lift, double degrees, QPointF unit, double rise)
+{
+    const QPointF pivot(signature.left() + unit.x() * signature.width(),
+                        signature.top() + unit.y() * signature.height());
+    QTransform transform;
+    transform.translate(0, -rise * w * lift);
+    transform.translate(pivot.x(), pivot.y());
+    transform.rotate(degrees * lift);
+    transform.translate(-pivot.x(), -pivot.y());
+    return transform.mapRect(signature);
+}
+
+} // namespace
+
+QRegion launchFrameChange(const QRectF& rect, const LaunchFrame& before, const LaunchFrame& after)
+{
+    const QRect whole = rect.toAlignedRect();
+    if (moved(before.opacity, after.opacity))
+        return whole;
+    const double w = LaunchTimeline::markWidth(rect.width());
+    const QPointF centre = rect.center();
+    const QRectF signature(centre.x() - w / 2, centre.y() - w / 6, w, w / 3);
+    // Antialiased edges and smooth scaling reach a pixel or two past the shapes.
+    const auto add = [&](QRegion& region, const QRectF& area) {
+        region += area.adjusted(-2, -2, 2, 2).toAlignedRect() & whole;
+    };
+    QRegion region;
+    if (moved(before.leftBrow, after.leftBrow)) {
+        add(region, browBounds(signature, w, before.leftBrow, -10, {0.566, 0.213}, 0.034));
+        add(region, browBounds(signature, w, after.leftBrow, -10, {0.566, 0.213}, 0.034));
+    }
+    if (moved(before.rightBrow, after.rightBrow)) {
+        add(region, browBounds(signature, w, before.rightBrow, 8, {0.699, 0.251}, 0.014));
+        add(region, browBounds(signature, w, after.rightBrow, 8, {0.699, 0.251}, 0.014));
+    }
+    if (moved(before.glow, after.glow))
+        add(region, QRectF(centre.x() - 0.62 * w, centre.y() - 0.29 * w, 1.24 * w, 0.58 * w));
+    for (int i = 0; i < 4; ++i) {
+        if (!moved(before.currencies[i], after.currencies[i]))
+            continue;
+        // The cell, the slide below it and the overshoot of the spring around it.
+        const double cell = 0.18 * w;
+        const QRectF box(centre.x() - 2 * cell + i * cell, centre.y() + 0.3 * w - cell / 2, cell, cell + 0.04 * w);
+        add(region, box.adjusted(-0.1 * cell, -0.1 * cell, 0.1 * cell, 0.1 * cell));
+    }
+    return region;
+}
+
+std::chrono::milliseconds nextLaunchStep(std::chrono::milliseconds elapsed, bool reduceMotion)
+{
+    const auto steps = LaunchTimeline::steps(reduceMotion);
+    for (const LaunchStep& step : steps)
+        if (step.at + std::chrono::milliseconds(64) > elapsed)
+            return step.at;
+    return steps.back().at;
+}
+
 void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
                       BrandPlates& plates)
 {
@@ -175,7 +263,9 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect);
     painter.setOpacity(reduceMotion ? 1.0 : frame.opacity);
-    if (const auto backdrop = plates.image(BrandPlate::backdrop))
+    // The backdrop is square: filling the window, its side is the window's longer one.
+    const double backdropSide = std::max(rect.width(), rect.height());
+    if (const auto backdrop = drawnPlate(painter, plates, BrandPlate::backdrop, QSizeF(backdropSide, backdropSide)))
         drawPlate(painter, backdrop, placedRect(backdrop->size(), rect, ContentMode::fill));
 
     const double w = LaunchTimeline::markWidth(rect.width());
@@ -205,7 +295,7 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
 
     // The signature and its brows in one w x w/3 frame.
     const QRectF signature(centre.x() - w / 2, centre.y() - w / 6, w, w / 3);
-    drawPlate(painter, plates.image(BrandPlate::enBase), signature);
+    drawPlate(painter, drawnPlate(painter, plates, BrandPlate::enBase, signature.size()), signature);
     const auto brow = [&](BrandPlate plate, double lift, double degrees, QPointF unit, double rise) {
         painter.save();
         const QPointF pivot(signature.left() + unit.x() * signature.width(),
@@ -214,7 +304,7 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
         painter.translate(pivot);
         painter.rotate(degrees * lift);
         painter.translate(-pivot);
-        drawPlate(painter, plates.image(plate), signature);
+        drawPlate(painter, drawnPlate(painter, plates, plate, signature.size()), signature);
         painter.restore();
     };
     brow(BrandPlate::enBrowLeft, frame.leftBrow, -10, {0.566, 0.213}, 0.034);
@@ -284,13 +374,15 @@ void LaunchOverlay::setReduceMotion(bool reduceMotion)
 void LaunchOverlay::play()
 {
     clock_.start();
-    frames_.start();
+    shown_ = LaunchFrame::at(std::chrono::milliseconds(0), reduceMotion_);
+    frames_.start(16);
     update();
 }
 
 void LaunchOverlay::tick()
 {
-    const LaunchFrame frame = LaunchFrame::at(std::chrono::milliseconds(clock_.elapsed()), reduceMotion_);
+    const std::chrono::milliseconds elapsed(clock_.elapsed());
+    const LaunchFrame frame = LaunchFrame::at(elapsed, reduceMotion_);
     if (frame.finished) {
         frames_.stop();
         hide();
@@ -298,7 +390,16 @@ void LaunchOverlay::tick()
         deleteLater();
         return;
     }
-    update();
+    const QRegion change = launchFrameChange(QRectF(rect()), shown_, frame);
+    if (change.isEmpty()) {
+        // At rest: sleep until the timeline moves something again.
+        frames_.setInterval(int(std::max<std::chrono::milliseconds::rep>(
+            16, (nextLaunchStep(elapsed, reduceMotion_) - elapsed).count())));
+        return;
+    }
+    shown_ = frame;
+    frames_.setInterval(16);
+    update(change);
 }
 
 void LaunchOverlay::finish()
@@ -325,8 +426,8 @@ bool LaunchOverlay::eventFilter(QObject* watched, QEvent* event)
 void LaunchOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const LaunchFrame frame = LaunchFrame::at(std::chrono::milliseconds(clock_.elapsed()), reduceMotion_);
-    paintLaunchFrame(painter, rect(), frame, reduceMotion_, BrandPlates::shared());
+    // The frame the pending change was measured against, so a part redrawn matches the rest.
+    paintLaunchFrame(painter, rect(), shown_, reduceMotion_, BrandPlates::shared());
 }
 
 } // namespace tirak

@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,8 +36,8 @@ private:
 };
 
 // The wordmark in a rectangle: the Persian or Latin plate, fitted at its fixed
-// aspect ratio, always left to right.
-void paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates);
+// aspect ratio, always left to right. False when the plate could not be read.
+bool paintWordmark(QPainter& painter, const QRectF& rect, bool persian, BrandPlates& plates);
 // The small Latin plate widgets draw as their brand mark.
 std::optional<QImage> widgetWordmark(BrandPlates& plates);
 
@@ -64,6 +65,14 @@ struct LaunchFrame {
 
     static LaunchFrame at(std::chrono::milliseconds elapsed, bool reduceMotion);
 };
+
+// The part of `rect` (the whole window) that differs between two frames; empty
+// when nothing moved visibly, the whole window while the mark fades.
+QRegion launchFrameChange(const QRectF& rect, const LaunchFrame& before, const LaunchFrame& after);
+
+// When the step the overlay waits for at `elapsed` starts: one that began a
+// moment ago (its movement may still be too small to show), else the next one.
+std::chrono::milliseconds nextLaunchStep(std::chrono::milliseconds elapsed, bool reduceMotion);
 
 // Paints one frame over `rect` (the whole window).
 void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
@@ -96,6 +105,7 @@ private:
     std::function<void()> finished_;
     QElapsedTimer clock_;
     QTimer frames_;
+    LaunchFrame shown_; // the frame last asked to be painted
 };
 
 } // namespace tirak

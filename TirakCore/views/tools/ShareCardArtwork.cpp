@@ -37,11 +37,8 @@ void paintShareCardPhotograph(QPainter& painter, const QRectF& frame, const Mark
 
 void paintShareCardWordmark(QPainter& painter, const QRectF& rect)
 {
-    BrandPlates& plates = BrandPlates::shared();
-    if (plates.image(BrandPlate::en)) {
-        paintWordmark(painter, rect, false, plates);
+    if (paintWordmark(painter, rect, false, BrandPlates::shared()))
         return;
-    }
     // Without the brand plate in the bundle, the name set in the app typeface.
     painter.save();
     QFont font = TirakFonts::font(19, QFont::Black, false);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -111,6 +112,92 @@ TEST(LaunchOverlay, ClosingTheWindowEndsItEarly)
     EXPECT_EQ(calls, 1);
 }
 
+// Every pixel that differs between two painted frames lies in the region the
+// overlay redraws; a still stretch redraws nothing and the fade everything.
+TEST(LaunchOverlay, RedrawsOnlyWhatChangesBetweenFrames)
+{
+    viewtesting::application();
+    const QRectF window(0, 0, 700, 460);
+    const auto painted = [&](std::chrono::milliseconds at, bool reduceMotion) {
+        return viewtesting::paint(window.size().toSize(), [&](QPainter& p) {
+            paintLaunchFrame(p, window, LaunchFrame::at(at, reduceMotion), reduceMotion, BrandPlates::shared());
+        });
+    };
+    struct Case {
+        std::chrono::milliseconds from, to;
+        bool reduceMotion;
+        enum { nothing, part, whole } redraw;
+    };
+    const Case cases[] = {
+        {0ms, 90ms, false, Case::nothing},     // before the first brow lifts
+        {150ms, 166ms, false, Case::part},     // left brow
+        {300ms, 316ms, false, Case::part},     // both brows
+        {520ms, 536ms, false, Case::part},     // brows, glow and the first currencies
+        {800ms, 816ms, false, Case::part},     // glow and every currency
+        {1400ms, 1500ms, false, Case::nothing}, // all at rest until the fade
+        {1600ms, 1616ms, false, Case::whole},  // the fade
+        {0ms, 150ms, true, Case::nothing},     // a still mark
+    };
+    for (const Case& c : cases) {
+        const QRegion change = launchFrameChange(window, LaunchFrame::at(c.from, c.reduceMotion),
+                                                 LaunchFrame::at(c.to, c.reduceMotion));
+        const QImage before = painted(c.from, c.reduceMotion);
+        const QImage after = painted(c.to, c.reduceMotion);
+        int outside = 0;
+        int differing = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) {
+                const QColor a = before.pixelColor(x, y);
+                const QColor b = after.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 3)
+                    continue;
+                ++differing;
+                outside += !change.contains(QPoint(x, y));
+            }
+        const std::string label = std::to_string(c.from.count()) + "-" + std::to_string(c.to.count());
+        EXPECT_EQ(outside, 0) << label;
+        const double covered = double(change.boundingRect().width()) * change.boundingRect().height();
+        switch (c.redraw) {
+        case Case::nothing: EXPECT_TRUE(change.isEmpty()) << label; break;
+        case Case::part:
+            EXPECT_GT(differing, 0) << label;
+            EXPECT_LT(covered, 0.5 * window.width() * window.height()) << label;
+            break;
+        case Case::whole: EXPECT_EQ(change, QRegion(window.toRect())) << label; break;
+        }
+    }
+}
+
+// Before the fade the window is painted whole only when it is first shown.
+TEST(LaunchOverlay, RepaintsTheWholeWindowOnlyToFade)
+{
+    viewtesting::application();
+    QWidget window;
+    window.resize(800, 500);
+    bool presented = true;
+    QPointer<LaunchOverlay> overlay = new LaunchOverlay(&window, false, [&] { presented = false; });
+    QElapsedTimer clock;
+    clock.start();
+    struct Counter : QObject {
+        QElapsedTimer* clock;
+        QRect whole;
+        int early = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && clock->elapsed() < 1400
+                && static_cast<QPaintEvent*>(event)->region() == QRegion(whole))
+                ++early;
+            return false;
+        }
+    } counter;
+    counter.clock = &clock;
+    counter.whole = window.rect();
+    overlay->installEventFilter(&counter);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return !presented; }));
+    EXPECT_LE(counter.early, 2);
+}
+
 TEST(LaunchOverlay, AFrameCoversTheWindowWithTheBackdrop)
 {
     viewtesting::application();
@@ -126,6 +213,28 @@ TEST(LaunchOverlay, AFrameCoversTheWindowWithTheBackdrop)
         cyan += c.green() > 180 && c.blue() > 180 && c.red() < 120;
     }
     EXPECT_GT(cyan, 20);
+}
+
+// A frame decodes each plate at the size it is drawn, so all of them stay in
+// the cache together and the next frame decodes none; at full size they
+// overflowed it and every frame read them again.
+TEST(BrandPlates, AFrameKeepsEveryPlateItDrawsAtItsDrawnSize)
+{
+    viewtesting::application();
+    BrandPlates plates(TirakResources::bundle());
+    for (const double ratio : {1.0, 2.0}) {
+        QImage window(QSize(800, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+        window.setDevicePixelRatio(ratio);
+        QPainter painter(&window);
+        paintLaunchFrame(painter, QRectF(0, 0, 800, 500), LaunchFrame::at(1000ms, false), false, plates);
+        // The square backdrop fills 800 points; the signature is 350 points wide.
+        // At twice the density the backdrop reaches its full 1536.
+        const std::string backdrop = ratio == 1.0 ? "832" : "1536";
+        const std::string signature = ratio == 1.0 ? "384" : "704";
+        for (const std::string& key : {"backdrop-" + backdrop, "en-base-" + signature, "en-brow-left-" + signature,
+                                       "en-brow-right-" + signature})
+            EXPECT_TRUE(plates.holds(key)) << key << " at " << ratio;
+    }
 }
 
 TEST(BrandPlates, SizesAreCachedPerKey)
