@@ -234,6 +234,14 @@ TEST_F(HostProgram, CalendarAndBoardFacesRenderWithTheirLinksAndForcedPaper)
     }
 }
 
+// How soon a program must end after its work. The sanitizers' leak check runs
+// at exit and takes seconds of its own on a loaded machine; a hang takes forever.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 endsWithinMs = 10000;
+#else
+constexpr qint64 endsWithinMs = 1000;
+#endif
+
 // What a command printed, how it ended, and how long it took to end after
 // its last output (its work is done by then: the output is flushed last).
 struct TimedRun {
@@ -314,7 +322,7 @@ TEST_F(HostProgram, EveryCommandEndsWithItsStatusWithinASecondOfItsWork)
             EXPECT_EQ(run.status, c.status) << run.err.toStdString();
             if (c.status == 0) {
                 EXPECT_FALSE(run.out.isEmpty());
-                EXPECT_LE(run.afterOutputMs, 1000);
+                EXPECT_LE(run.afterOutputMs, endsWithinMs);
             }
         }
     }
@@ -351,11 +359,11 @@ TEST_F(HostProgram, TheDesktopHostEndsOnSigtermAndASecondStartHandsOver)
     ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    ASSERT_TRUE(host.waitForFinished(10000)) << "the desktop host did not end on SIGTERM";
+    ASSERT_TRUE(host.waitForFinished(endsWithinMs + 10000)) << "the desktop host did not end on SIGTERM";
     const qint64 took = sinceSignal.elapsed();
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    EXPECT_LE(took, 1000);
+    EXPECT_LE(took, endsWithinMs);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test"));
 }
 
