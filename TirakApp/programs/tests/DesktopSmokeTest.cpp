@@ -105,6 +105,13 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     EXPECT_LE(panel.left(), icon.center().x()) << "the panel is not under the icon";
     EXPECT_GE(panel.right(), icon.center().x()) << "the panel is not under the icon";
 
+    // Until its first paint a window mapped without a background of its own
+    // holds a copy of what was beneath it, all opaque; the panel's first paint
+    // leaves the corners outside its rounded shape transparent.
+    const QRect corner(0, 0, 1, 1);
+    EXPECT_TRUE(waitFor([&] { return qAlpha(desktop.grab(corner, opened->id).pixel(0, 0)) == 0; },
+                        std::chrono::seconds(30)))
+        << "the panel never painted";
     // The first page's text against its background, as the screen shows them.
     const QImage pixels = settledGrab(desktop, *opened);
     const auto colours = testing::textColours(pixels);
