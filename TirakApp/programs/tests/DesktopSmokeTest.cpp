@@ -107,11 +107,15 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
 
     // Until its first paint a window mapped without a background of its own
     // holds a copy of what was beneath it, all opaque; the panel's first paint
-    // leaves the corners outside its rounded shape transparent.
-    const QRect corner(0, 0, 1, 1);
-    EXPECT_TRUE(waitFor([&] { return qAlpha(desktop.grab(corner, opened->id).pixel(0, 0)) == 0; },
-                        std::chrono::seconds(30)))
-        << "the panel never painted";
+    // draws the soft edge of its rounded corner, partly transparent.
+    const auto softCorner = [&] {
+        const QImage corner = desktop.grab(QRect(0, 0, 24, 24), opened->id);
+        for (int y = 0; y < corner.height(); ++y)
+            for (int x = 0; x < corner.width(); ++x)
+                if (const int alpha = qAlpha(corner.pixel(x, y)); alpha > 0 && alpha < 255) return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(softCorner, std::chrono::seconds(30))) << "the panel never painted";
     // The first page's text against its background, as the screen shows them.
     const QImage pixels = settledGrab(desktop, *opened);
     const auto colours = testing::textColours(pixels);
