@@ -15,6 +15,8 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,10 +27,41 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace tirak {
 namespace {
 
 constexpr qreal cornerRadius = 22;
+
+// An X session whose screen has no compositing manager (nobody owns
+// _NET_WM_CM_S<screen>).
+bool uncompositedX11()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t* c = x11->connection();
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen))
+        std::free(host);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const bool none = atom->atom == XCB_ATOM_NONE;
+    xcb_get_selection_owner_reply_t* owner =
+        none ? nullptr : xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool unowned = none || (owner && owner->owner == XCB_WINDOW_NONE);
+    std::free(owner);
+    std::free(atom);
+    return unowned;
+}
 
 // Erases what the content draws outside the rounded shape: children paint over
 // their parent, so the shell's own clip cannot hold them back. Painted last,
@@ -51,7 +84,25 @@ protected:
             setGeometry(parentWidget()->rect());
             raise();
         }
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            shapeWindow();
         return false;
+    }
+    // Without a compositing manager an X server shows a translucent window's
+    // transparent corners black; the window's shape keeps them off the screen.
+    void shapeWindow()
+    {
+        QWidget* shell = parentWidget();
+        QWidget* top = shell->window();
+        if (top == shell || !top->testAttribute(Qt::WA_TranslucentBackground))
+            return;
+        if (!uncompositedX11()) {
+            top->clearMask();
+            return;
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(shell->rect()), cornerRadius, cornerRadius);
+        top->setMask(QRegion(shape.toFillPolygon().toPolygon()).translated(shell->mapTo(top, QPoint(0, 0))));
     }
     void paintEvent(QPaintEvent*) override
     {

@@ -197,10 +197,11 @@ QImage TestDesktop::grab(const QRect& area, unsigned window) const
                       int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
         nullptr));
     // 24- and 32-bit windows both come as 32-bit pixels, blue first, as
-    // QImage's RGB32 on this little-endian machine; alpha is dropped.
+    // QImage's RGB32 on this little-endian machine; a 32-bit window's alpha
+    // is premultiplied.
     if (!reply || (reply->depth != 24 && reply->depth != 32)) return {};
     const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
-                      QImage::Format_RGB32);
+                      reply->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return view.copy();
 }
 

@@ -39,8 +39,8 @@ public:
     // Every window below the root whose class (instance or class name) is `wmClass`.
     std::vector<Window> windows(const QString& wmClass) const;
     // The screen's pixels in `area`; or, given a window, that window's own
-    // pixels in `area` of it: a translucent (32-bit) window is composited
-    // apart from the root, so only this way shows it.
+    // pixels in `area` of it, with their alpha for a translucent (32-bit)
+    // window.
     QImage grab(const QRect& area, unsigned window = 0) const;
     // The window the window manager made active, 0 when none.
     unsigned activeWindow() const;

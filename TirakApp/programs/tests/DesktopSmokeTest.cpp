@@ -105,6 +105,17 @@ TEST(DesktopSmoke, DarkPersianStartOpensAReadablePanelUnderTheTrayIcon)
     EXPECT_LE(panel.left(), icon.center().x()) << "the panel is not under the icon";
     EXPECT_GE(panel.right(), icon.center().x()) << "the panel is not under the icon";
 
+    // Until its first paint a window mapped without a background of its own
+    // holds a copy of what was beneath it, all opaque; the panel's first paint
+    // draws the soft edge of its rounded corner, partly transparent.
+    const auto softCorner = [&] {
+        const QImage corner = desktop.grab(QRect(0, 0, 24, 24), opened->id);
+        for (int y = 0; y < corner.height(); ++y)
+            for (int x = 0; x < corner.width(); ++x)
+                if (const int alpha = qAlpha(corner.pixel(x, y)); alpha > 0 && alpha < 255) return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(softCorner, std::chrono::seconds(30))) << "the panel never painted";
     // The first page's text against its background, as the screen shows them.
     const QImage pixels = settledGrab(desktop, *opened);
     const auto colours = testing::textColours(pixels);
