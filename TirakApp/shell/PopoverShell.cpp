@@ -40,10 +40,13 @@ constexpr qreal cornerRadius = 22;
 // _NET_WM_CM_S<screen>).
 bool uncompositedX11()
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    // The offscreen platform answers for X11 too, without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
-    xcb_connection_t* c = x11->connection();
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || xcb_connection_has_error(c))
+        return false;
     char* host = nullptr;
     int display = 0;
     int screen = 0;
