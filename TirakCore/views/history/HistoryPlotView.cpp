@@ -17,7 +17,7 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-HistoryPlotView::HistoryPlotView(QWidget* parent) : InspectablePlot(parent)
+HistoryPlotView::HistoryPlotView(QWidget* parent) : ReadoutPlot(parent)
 {
     setObjectName(QStringLiteral("price.history.chart"));
     setMinimumHeight(114);

@@ -6,13 +6,13 @@
 // actions. Always left (oldest) to right (newest), in both languages.
 
 #include "TirakCore/history/HistoryReadout.h"
-#include "TirakCore/views/kit/InspectablePlot.h"
+#include "TirakCore/views/kit/ReadoutPlot.h"
 
 #include <optional>
 
 namespace tirak {
 
-class HistoryPlotView : public InspectablePlot {
+class HistoryPlotView : public ReadoutPlot {
     Q_OBJECT
 public:
     explicit HistoryPlotView(QWidget* parent = nullptr);

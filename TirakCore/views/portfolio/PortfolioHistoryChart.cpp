@@ -18,7 +18,7 @@ QPointF qt(Point point) { return {point.x, point.y}; }
 
 } // namespace
 
-PortfolioHistoryChart::PortfolioHistoryChart(QWidget* parent) : InspectablePlot(parent)
+PortfolioHistoryChart::PortfolioHistoryChart(QWidget* parent) : ReadoutPlot(parent)
 {
     setObjectName(QStringLiteral("portfolio.chart"));
     setFixedHeight(86);

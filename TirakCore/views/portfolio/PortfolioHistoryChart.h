@@ -8,14 +8,14 @@
 // belongs to the card, which hears of every change through `selectionChanged`.
 
 #include "TirakCore/portfolio/PortfolioHistoryPlot.h"
-#include "TirakCore/views/kit/InspectablePlot.h"
+#include "TirakCore/views/kit/ReadoutPlot.h"
 
 #include <optional>
 #include <vector>
 
 namespace tirak {
 
-class PortfolioHistoryChart : public InspectablePlot {
+class PortfolioHistoryChart : public ReadoutPlot {
     Q_OBJECT
 public:
     explicit PortfolioHistoryChart(QWidget* parent = nullptr);

@@ -15,7 +15,7 @@ class QPainterPath;
 
 namespace tirak {
 
-class InspectablePlot : public QWidget {
+class ReadoutPlot : public QWidget {
     Q_OBJECT
 public:
     // One point to the right (+1) or left (−1), as the arrow keys and the accessibility actions do.
@@ -30,7 +30,7 @@ Q_SIGNALS:
     void selectionChanged();
 
 protected:
-    explicit InspectablePlot(QWidget* parent);
+    explicit ReadoutPlot(QWidget* parent);
 
     // Repaints and tells the listeners and assistive technologies that the inspected point moved.
     void selectionMoved();

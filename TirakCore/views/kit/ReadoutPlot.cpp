@@ -1,4 +1,4 @@
-#include "TirakCore/views/kit/InspectablePlot.h"
+#include "TirakCore/views/kit/ReadoutPlot.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,9 +11,9 @@ namespace {
 
 class PlotAccessible : public QAccessibleWidget {
 public:
-    explicit PlotAccessible(InspectablePlot* plot) : QAccessibleWidget(plot, QAccessible::Slider) {}
+    explicit PlotAccessible(ReadoutPlot* plot) : QAccessibleWidget(plot, QAccessible::Slider) {}
 
-    InspectablePlot* plot() const { return static_cast<InspectablePlot*>(widget()); }
+    ReadoutPlot* plot() const { return static_cast<ReadoutPlot*>(widget()); }
 
     QString text(QAccessible::Text t) const override
     {
@@ -42,14 +42,14 @@ public:
 
 QAccessibleInterface* plotAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("tirak::InspectablePlot") && object && object->isWidgetType())
-        return new PlotAccessible(static_cast<InspectablePlot*>(object));
+    if (className == QLatin1String("tirak::ReadoutPlot") && object && object->isWidgetType())
+        return new PlotAccessible(static_cast<ReadoutPlot*>(object));
     return nullptr;
 }
 
 } // namespace
 
-InspectablePlot::InspectablePlot(QWidget* parent) : QWidget(parent)
+ReadoutPlot::ReadoutPlot(QWidget* parent) : QWidget(parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(plotAccessibleFactory);
@@ -62,7 +62,7 @@ InspectablePlot::InspectablePlot(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void InspectablePlot::selectionMoved()
+void ReadoutPlot::selectionMoved()
 {
     update();
     Q_EMIT selectionChanged();
@@ -72,9 +72,9 @@ void InspectablePlot::selectionMoved()
     }
 }
 
-bool InspectablePlot::darkPalette() const { return palette().color(QPalette::Window).lightness() < 128; }
+bool ReadoutPlot::darkPalette() const { return palette().color(QPalette::Window).lightness() < 128; }
 
-void InspectablePlot::shadeArea(QPainter& painter, const QPainterPath& area, const QColor& color, qreal top,
+void ReadoutPlot::shadeArea(QPainter& painter, const QPainterPath& area, const QColor& color, qreal top,
                                 qreal bottom, float topAlpha, float bottomAlpha)
 {
     QLinearGradient fill(0, top, 0, bottom);
@@ -87,7 +87,7 @@ void InspectablePlot::shadeArea(QPainter& painter, const QPainterPath& area, con
     painter.fillPath(area, fill);
 }
 
-void InspectablePlot::drawGuide(QPainter& painter, qreal x, qreal top, qreal bottom, const QColor& color,
+void ReadoutPlot::drawGuide(QPainter& painter, qreal x, qreal top, qreal bottom, const QColor& color,
                                 Qt::PenCapStyle cap)
 {
     QColor guide = color;
@@ -96,7 +96,7 @@ void InspectablePlot::drawGuide(QPainter& painter, qreal x, qreal top, qreal bot
     painter.drawLine(QPointF(x, top), QPointF(x, bottom));
 }
 
-void InspectablePlot::drawMarker(QPainter& painter, QPointF centre, qreal diameter, const QColor& color, qreal ring,
+void ReadoutPlot::drawMarker(QPainter& painter, QPointF centre, qreal diameter, const QColor& color, qreal ring,
                                  const QColor& paper)
 {
     painter.setPen(Qt::NoPen);
