@@ -1,5 +1,6 @@
 #include "TirakApp/calendar/DayPricesSlot.h"
 
+#include "TirakApp/state/MainThread.h"
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 
 #include <QVBoxLayout>
@@ -27,8 +28,10 @@ void DayPricesSlot::showPrices(const CivilDay& day, bool persian, const std::vec
     }
     if (panel_)
         panel_->deleteLater();
-    panel_ = options() ? new CalendarMarketSummaryView(day, persian, favorites, *options(), this)
-                       : new CalendarMarketSummaryView(day, persian, favorites, this);
+    CalendarMarketSummaryModel::Options chosen;
+    // On the network pool, which the application waits for as it ends.
+    chosen.runner = runNetworkWait;
+    panel_ = new CalendarMarketSummaryView(day, persian, favorites, options() ? *options() : chosen, this);
     layout_->addWidget(panel_);
     persian_ = persian;
 }

@@ -1,6 +1,7 @@
 #include "TirakApp/pricepages/PricePageServices.h"
 
 #include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 
@@ -14,6 +15,9 @@ PricePageServices PricePageServices::production(AppState& state)
     services.banner = [](bool fa, QWidget* parent) {
         return new AppCampaignBanner(BannerPlacement::priceDetail, fa, parent);
     };
+    // On the network pool, which the application waits for as it ends, so no
+    // load is left running over the statics being torn down.
+    services.history.runner = runNetworkWait;
     return services;
 }
 

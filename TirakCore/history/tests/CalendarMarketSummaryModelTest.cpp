@@ -2,6 +2,7 @@
 
 #include "ChangeWaiter.h"
 #include "HistoryTestSupport.h"
+#include "TirakCore/testing/JoinedThreads.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/TestHttpServer.h"
 #include "TirakCore/testing/TestValues.h"
@@ -51,6 +52,7 @@ protected:
     {
         CalendarMarketSummaryModel::Options options;
         options.clock = clock;
+        options.runner = loads.runner();
         options.fetch = [this](const CivilDay& day, const std::vector<MarketInstrument>& items, std::stop_token stop) {
             CalendarMarketPrices::Options prices;
             prices.clock = std::make_shared<ManualClock>(now);
@@ -82,6 +84,7 @@ protected:
     ChangeWaiter waiter;
     std::atomic<int> dollarRequests{0};
     std::chrono::milliseconds slowFirst{0};
+    testing::JoinedThreads loads; // last: joined before the rest goes
 };
 
 TEST_F(CalendarMarketSummaryModelTest, RowsOfAPastDay)

@@ -336,6 +336,10 @@ TEST_F(HostProgram, TheDesktopHostEndsOnSigtermAndASecondStartHandsOver)
     tirak::testing::PrivateSessionBus bus;
     ASSERT_TRUE(bus.started()) << bus.error();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus.address()));
+    // The sanitizers' leak check at exit can crash reading GLib's thread-local
+    // blocks once the gallery has opened; Qt's own event loop has none, and a
+    // signal reaches the host through it the same way.
+    environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     QDBusConnection watcher = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("desktop-test"));
     const auto hostRuns = [&] {
         return watcher.interface()->isServiceRegistered(QStringLiteral("app.tirak.WidgetHost")).value();

@@ -1,5 +1,6 @@
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 
+#include "TirakCore/testing/JoinedThreads.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ protected:
     {
         CalendarMarketSummaryModel::Options options;
         options.clock = std::make_shared<ManualClock>(now);
+        options.runner = loads.runner();
         options.fetch = [this](const CivilDay& day, const std::vector<MarketInstrument>&, std::stop_token) {
             ++requests;
             // The earlier day answers last, long after the later one.
@@ -64,6 +66,7 @@ protected:
     }
 
     std::atomic<int> requests{0};
+    testing::JoinedThreads loads; // last: joined before the rest goes
 };
 
 TEST_F(CalendarMarketSummaryViewTest, RowsOfTheSelectedDayOnly)
