@@ -146,11 +146,8 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     tirakFont(name, TextStyle::title2, fa);
     titleRow->addWidget(name, 1);
 
-    share_ = new QToolButton(card);
+    share_ = new QPushButton(pick(fa, "اشتراک قیمت", "Share price"), card);
     share_->setObjectName(QStringLiteral("legacy.priceDetail.share"));
-    share_->setText(pick(fa, "اشتراک قیمت", "Share price"));
-    share_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    share_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(share_);
     menu->setObjectName(QStringLiteral("legacy.priceDetail.shareMenu"));
     const auto content_ = [this] {
