@@ -4,7 +4,8 @@
 function(tirak_collect_sources out root)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS
        ${root}/*.cpp ${root}/*.h)
-  list(FILTER found EXCLUDE REGEX "/tests/")
+  # Anchored on the folder, so that a checkout path naming "tests" does not matter.
+  list(FILTER found EXCLUDE REGEX "^${root}/(.*/)?tests/")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 

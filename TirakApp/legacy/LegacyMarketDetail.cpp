@@ -128,7 +128,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    column->setSpacing(10);
 
     // The card.
     auto* card = new PriceCard(item_, content);
@@ -137,7 +137,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     cardColumn->setSpacing(8);
     auto* head = new QVBoxLayout;
     head->setContentsMargins(14, 0, 14, 0);
-    head->setSpacing(8);
+    head->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new MarketArtworkView(item_, 31, card));
     auto* name = plainLabel(card);
@@ -146,11 +146,8 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     tirakFont(name, TextStyle::title2, fa);
     titleRow->addWidget(name, 1);
 
-    share_ = new QToolButton(card);
+    share_ = new QPushButton(pick(fa, "اشتراک قیمت", "Share price"), card);
     share_->setObjectName(QStringLiteral("legacy.priceDetail.share"));
-    share_->setText(pick(fa, "اشتراک قیمت", "Share price"));
-    share_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    share_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(share_);
     menu->setObjectName(QStringLiteral("legacy.priceDetail.shareMenu"));
     const auto content_ = [this] {
@@ -186,6 +183,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     close_->setText(QStringLiteral("\u00D7"));
     close_->setFont(TirakFonts::font(20, QFont::Normal, fa));
     close_->setAutoRaise(true);
+    close_->setFixedSize(30, 30); // as tall as the artwork, not as the glyph's line
     close_->setAccessibleName(pick(fa, "بستن", "Close"));
     close_->setToolTip(close_->accessibleName());
     connect(close_, &QToolButton::clicked, this, [this] { state_.setSelectedInstrument(std::nullopt); });
@@ -211,11 +209,20 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
         clipboard->clear();
         clipboard->setText(shareText());
     });
-    head->addWidget(price_);
+    // The price shares its row with the copy button, the change its row with
+    // the time, so the card and its chart fit the sheet without scrolling.
+    auto* priceRow = new QHBoxLayout;
+    priceRow->setSpacing(10);
+    priceRow->addWidget(price_, 1);
+    priceRow->addWidget(copy_, 0, Qt::AlignVCenter);
+    head->addLayout(priceRow);
     head->addWidget(secondary_);
-    head->addWidget(change_);
-    head->addWidget(time_);
-    head->addWidget(copy_, 0, Qt::AlignLeading);
+    auto* movementRow = new QHBoxLayout;
+    movementRow->setSpacing(12);
+    movementRow->addWidget(change_);
+    movementRow->addWidget(time_);
+    movementRow->addStretch(1);
+    head->addLayout(movementRow);
     cardColumn->addLayout(head);
     auto* line = new QHBoxLayout;
     line->setContentsMargins(14, 0, 14, 0);

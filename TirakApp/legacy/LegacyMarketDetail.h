@@ -39,7 +39,7 @@ public:
     QLabel* secondaryLabel() const { return secondary_; }
     QLabel* changeLabel() const { return change_; }
     QLabel* timeLabel() const { return time_; }
-    QToolButton* shareButton() const { return share_; }
+    QPushButton* shareButton() const { return share_; }
     QPushButton* copyButton() const { return copy_; }
     QToolButton* closeButton() const { return close_; }
     MarketHistoryChartView* chart() const { return chart_; }
@@ -73,7 +73,7 @@ private:
     QLabel* secondary_ = nullptr;
     QLabel* change_ = nullptr;
     QLabel* time_ = nullptr;
-    QToolButton* share_ = nullptr;
+    QPushButton* share_ = nullptr; // a push button keeps room for its menu arrow beside the title
     QPushButton* copy_ = nullptr;
     QToolButton* close_ = nullptr;
     MarketHistoryChartView* chart_ = nullptr;

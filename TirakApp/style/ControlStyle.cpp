@@ -54,6 +54,13 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     painter->restore();
 }
 
+int ControlStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    if (hint == SH_EtchDisabledText || hint == SH_DitherDisabledText) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void applyControlStyle()
 {
     if (qobject_cast<ControlStyle*>(QApplication::style())) return;

@@ -5,7 +5,9 @@
 //   each side and a text field `fieldPadding` inside its frame, whatever the
 //   platform style gives (some give 2 px, which Persian labels touch);
 // - indicators: a check box or radio button is outlined in the text colour,
-//   so it stands out from dark paper as well as light.
+//   so it stands out from dark paper as well as light;
+// - disabled text is greyed, never etched: an etched shadow is a bright copy
+//   of the text on dark paper, which makes disabled items the boldest.
 
 #include <QProxyStyle>
 
@@ -24,6 +26,8 @@ public:
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 };
 
 // Puts the rules, over the quiet scroll bars, on the application (once; later calls keep it).

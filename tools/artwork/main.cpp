@@ -199,20 +199,19 @@ void drawBackdrop(const MarketInstrument& item)
     const std::string id = item.id();
     const QString label = QString::fromStdString(id);
 
+    // The pictures keep their marks in the right fifth, around (980, 320): a
+    // card cropped to its right part shows them there, beside its texts
+    // rather than under them. No frame lines, which would cross the texts.
+    const QPointF mark(980, 320);
     if (item.asFiat()) {
-        // A banknote: tinted paper, engraving rings and the code.
+        // A banknote: tinted paper, an engraving rosette and the code.
         const QColor paper = hueFor(id, 60, 225);
         const QColor ink = hueFor(id, 160, 90);
         p.fillRect(image.rect(), paper);
-        QRectF note(140, 90, 1000, 480);
-        p.setPen(QPen(ink, 6));
-        p.setBrush(paper.lighter(108));
-        p.drawRoundedRect(note, 26, 26);
-        guilloche(p, QPointF(880, 330), 220, ink);
-        guilloche(p, QPointF(330, 330), 120, ink);
+        guilloche(p, mark, 230, ink);
         p.setPen(ink);
-        p.setFont(TirakFonts::font(150, QFont::Black, false));
-        p.drawText(QRectF(620, 200, 500, 260), Qt::AlignCenter, label);
+        p.setFont(TirakFonts::font(110, QFont::Black, false));
+        p.drawText(QRectF(mark.x() - 180, mark.y() - 80, 360, 160), Qt::AlignCenter, label);
     } else if (const auto coin = item.asCrypto()) {
         const QColor tone = hueFor(id, 150, 200);
         QLinearGradient bg(0, 0, size.width(), size.height());
@@ -224,14 +223,14 @@ void drawBackdrop(const MarketInstrument& item)
             ring.setAlpha(40 + i * 18);
             p.setPen(QPen(ring, 3));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(860, 320), 120 + i * 46, 120 + i * 46);
+            p.drawEllipse(mark, 100 + i * 46, 100 + i * 46);
         }
         p.setPen(Qt::NoPen);
         p.setBrush(tone);
-        p.drawEllipse(QPointF(860, 320), 120, 120);
+        p.drawEllipse(mark, 100, 100);
         p.setPen(tone.darker(250));
-        p.setFont(TirakFonts::font(id.size() > 3 ? 64 : 80, QFont::Black, false));
-        p.drawText(QRectF(740, 200, 240, 240), Qt::AlignCenter, label);
+        p.setFont(TirakFonts::font(id.size() > 3 ? 52 : 66, QFont::Black, false));
+        p.drawText(QRectF(mark.x() - 100, mark.y() - 100, 200, 200), Qt::AlignCenter, label);
     } else if (item.asMetal()) {
         QLinearGradient bg(0, 0, 0, size.height());
         bg.setColorAt(0, QColor("#3A2A10"));
@@ -245,23 +244,22 @@ void drawBackdrop(const MarketInstrument& item)
         if (id == "GOLD18K" || id == "XAU") {
             for (int row = 0; row < 2; ++row) {
                 for (int i = 0; i < 3 - row; ++i) {
-                    const double x = 560 + i * 200 + row * 100;
-                    const double y = 440 - row * 120;
+                    const double x = 740 + i * 150 + row * 75;
+                    const double y = 360 - row * 90;
                     QPainterPath bar;
-                    bar.moveTo(x, y + 110);
-                    bar.lineTo(x + 30, y);
-                    bar.lineTo(x + 170, y);
-                    bar.lineTo(x + 200, y + 110);
+                    bar.moveTo(x, y + 84);
+                    bar.lineTo(x + 22, y);
+                    bar.lineTo(x + 128, y);
+                    bar.lineTo(x + 150, y + 84);
                     bar.closeSubpath();
                     p.drawPath(bar);
                 }
             }
         } else {
-            const double radius = id == "EMAMI" ? 170 : id == "HALFCOIN" ? 140 : 115;
-            p.drawEllipse(QPointF(840, 330), radius, radius);
+            const double radius = id == "EMAMI" ? 150 : id == "HALFCOIN" ? 125 : 105;
+            p.drawEllipse(mark, radius, radius);
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QPointF(840, 330), radius - 24, radius - 24);
-            p.drawEllipse(QPointF(600, 420), radius * 0.6, radius * 0.6);
+            p.drawEllipse(mark, radius - 22, radius - 22);
         }
     } else {
         // A listing: its market's colours and a chart.

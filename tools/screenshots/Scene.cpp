@@ -28,6 +28,25 @@ SceneRegistrar::SceneRegistrar(Scene scene)
     registry().push_back(std::move(scene));
 }
 
+namespace {
+bool onScreen = false;
+}
+
+void setScenesOnScreen(bool value) { onScreen = value; }
+bool scenesOnScreen() { return onScreen; }
+
+void presentScene(QWidget& widget, QSize size)
+{
+    if (onScreen) {
+        widget.setWindowFlag(Qt::FramelessWindowHint);
+        widget.move(0, 0);
+    } else {
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    widget.resize(size);
+    widget.show();
+}
+
 std::vector<Scene> scenes()
 {
     std::vector<Scene> sorted = registry();

@@ -59,4 +59,13 @@ struct SceneRegistrar {
 // Every registered scene, ordered by name.
 std::vector<Scene> scenes();
 
+// Whether scenes are shown as real windows (--screen) or painted offscreen.
+void setScenesOnScreen(bool onScreen);
+bool scenesOnScreen();
+
+// Shows a scene's widget at its size before the picture is taken, so views
+// that load when shown have their data: on screen as a frameless window at the
+// screen's corner, which the picture then grabs; offscreen without a window.
+void presentScene(QWidget& widget, QSize size);
+
 } // namespace tirak::screenshots

@@ -46,9 +46,7 @@ void showScene(const SceneContext& c, QWidget& outer, QSize size)
 {
     outer.setLocale(c.locale());
     outer.setLayoutDirection(c.direction());
-    outer.setAttribute(Qt::WA_DontShowOnScreen);
-    outer.resize(size);
-    outer.show();
+    presentScene(outer, size);
 }
 
 } // namespace tirak::screenshots

@@ -104,10 +104,10 @@ QImage grabScene(const Scene& scene, const SceneContext& context)
         widget = std::make_unique<PaintedScene>(scene, context);
     if (!widget)
         return {};
-    widget->setWindowFlag(Qt::FramelessWindowHint);
+    // A scene that loads its data when shown is already on screen.
+    if (!widget->isVisible())
+        presentScene(*widget, scene.size);
     widget->setFixedSize(scene.size);
-    widget->move(0, 0);
-    widget->show();
     QElapsedTimer timer;
     timer.start();
     while (!(widget->windowHandle() && widget->windowHandle()->isExposed()) && timer.elapsed() < 5000)
@@ -156,6 +156,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", onScreen ? "xcb" : "offscreen", 1);
+    setScenesOnScreen(onScreen);
     ::setenv("QT_SCALE_FACTOR", "1", 1);
     ::unsetenv("QT_QPA_PLATFORMTHEME");
     TirakFonts::useBundledFontsOnly();

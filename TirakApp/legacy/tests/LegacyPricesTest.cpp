@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,25 @@ TEST_F(LegacyPricesTest, IndexSheetHasNoCalculatorOrQuantity)
     EXPECT_EQ(sheet.quantityField(), nullptr);
     EXPECT_EQ(sheet.amountField(), nullptr);
     EXPECT_EQ(sheet.window()->size(), QSize(440, 355));
+}
+
+TEST_F(LegacyPricesTest, DetailSheetContentFitsItsSizeWithoutScrolling)
+{
+    const MarketInstrument index = *MarketInstrument::fromID("IR-TEDPIX");
+    for (const char* language : {"fa", "en"}) {
+        window.reset(); // the workspace goes before the state it shows
+        LegacyMarketPage& shown = page(language);
+        for (const MarketInstrument& item : {index, usd}) {
+            LegacyMarketDetail& sheet = detail(shown, item);
+            QCoreApplication::processEvents();
+            const auto* scroll = sheet.findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+                << language << " " << item.id() << ": " << scroll->widget()->sizeHint().height() << " in "
+                << sheet.window()->height();
+            state->setSelectedInstrument(std::nullopt);
+        }
+    }
 }
 
 TEST_F(LegacyPricesTest, CalculatorConvertsBothWaysAndForGrams)

@@ -1,12 +1,16 @@
 #include "TirakApp/style/AgendaTime.h"
 #include "TirakApp/style/BrandMark.h"
+#include "TirakApp/style/ControlStyle.h"
+#include "TirakApp/style/QuietScrollStyle.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/Digits.h"
 #include "TirakApp/style/Headings.h"
 #include "TirakApp/style/SurfaceLook.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QMenu>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -240,6 +244,36 @@ TEST(BrandMark, NavyTileWithoutAppIcon)
     });
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corner";
     EXPECT_EQ(image.pixelColor(6, 42).rgb(), TirakColors::navy().rgb());
+}
+
+// How far the pixel of `rect` that differs most from `paper` is from it, in lightness.
+int strongestInk(const QImage& image, const QRect& rect, const QColor& paper)
+{
+    int most = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            most = std::max(most, std::abs(image.pixelColor(x, y).lightness() - paper.lightness()));
+    return most;
+}
+
+TEST(ControlStyle, DisabledMenuItemStandsOutLessThanAnEnabledOne)
+{
+    viewtesting::application();
+    for (const bool dark : {false, true}) {
+        ControlStyle style(new QuietScrollStyle);
+        QMenu menu;
+        menu.setStyle(&style);
+        const QPalette palette = AppColorScheme::palette(dark);
+        menu.setPalette(palette);
+        QAction* enabled = menu.addAction(QStringLiteral("Move up"));
+        QAction* disabled = menu.addAction(QStringLiteral("Move up"));
+        disabled->setEnabled(false);
+        const QImage image = viewtesting::render(menu);
+        const QColor paper = image.pixelColor(menu.actionGeometry(enabled).topLeft() + QPoint(1, 1));
+        EXPECT_LT(strongestInk(image, menu.actionGeometry(disabled), paper),
+                  strongestInk(image, menu.actionGeometry(enabled), paper))
+            << (dark ? "dark" : "light");
+    }
 }
 
 } // namespace

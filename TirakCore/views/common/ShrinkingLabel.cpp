@@ -62,8 +62,18 @@ void ShrinkingLabel::setElidesWholeWords(bool whole)
     update();
 }
 
+void ShrinkingLabel::setBacking(const QColor& color)
+{
+    if (color == backing_) return;
+    const bool padded = backing_.isValid() != color.isValid();
+    backing_ = color;
+    if (padded) updateGeometry();
+    update();
+}
+
 qreal ShrinkingLabel::scaleFor(qreal width) const
 {
+    if (backing_.isValid()) width -= 2 * backingPadding;
     const qreal natural = QFontMetricsF(font()).horizontalAdvance(withoutIsolates(text_));
     if (natural <= width || natural <= 0) return 1;
     return std::max(minScale_, width / natural);
@@ -74,7 +84,7 @@ QString ShrinkingLabel::drawnText(qreal width) const
     QFont drawn = font();
     drawn.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * scaleFor(width) : -1);
     if (font().pointSizeF() <= 0) drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scaleFor(width)))));
-    return elided(drawn, width);
+    return elided(drawn, width - (backing_.isValid() ? 2 * backingPadding : 0));
 }
 
 QString ShrinkingLabel::elided(const QFont& font, qreal width) const
@@ -91,7 +101,9 @@ QString ShrinkingLabel::elided(const QFont& font, qreal width) const
 QSize ShrinkingLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(withoutIsolates(text_)))) + 1, int(std::ceil(metrics.height())));
+    const int padding = backing_.isValid() ? 2 * backingPadding : 0;
+    return QSize(int(std::ceil(metrics.horizontalAdvance(withoutIsolates(text_)))) + 1 + padding,
+                 int(std::ceil(metrics.height())));
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const
@@ -104,6 +116,8 @@ void ShrinkingLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    const qreal padding = backing_.isValid() ? backingPadding : 0;
+    const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
     QFont drawn = font();
     const qreal scale = scaleFor(width());
     if (font().pointSizeF() > 0)
@@ -112,14 +126,24 @@ void ShrinkingLabel::paintEvent(QPaintEvent*)
         drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
     painter.setFont(drawn);
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
-    const QString shown = elided(drawn, width());
+    const QString shown = elided(drawn, box.width());
     // The box's direction places the text; the text's own script orders it.
     const Qt::LayoutDirection direction =
         ltr_ ? Qt::LeftToRight : (shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignAbsolute | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(direction);
-    painter.drawText(QRectF(rect()), shown, option);
+    if (backing_.isValid() && !shown.isEmpty()) {
+        const QRectF ink = painter.boundingRect(box, shown, option);
+        const QRectF pill(ink.left() - padding, 0, ink.width() + 2 * padding, height());
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(backing_);
+        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        painter.restore();
+    }
+    painter.drawText(box, shown, option);
 }
 
 } // namespace tirak

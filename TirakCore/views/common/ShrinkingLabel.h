@@ -22,6 +22,10 @@ public:
     // Cuts after the last whole word that fits ("≈ 10.2 billion…"), for
     // texts whose last word is a unit that half a word would misname.
     void setElidesWholeWords(bool whole);
+    // A pill of `color` behind the drawn text, which keeps it off a picture
+    // behind the label; the text then sits `backingPadding` inside the label.
+    void setBacking(const QColor& color);
+    static constexpr int backingPadding = 4;
 
     // The font scale and the text drawn at a given width.
     qreal scaleFor(qreal width) const;
@@ -42,6 +46,7 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeading;
     bool ltr_ = false;
     bool wholeWords_ = false;
+    QColor backing_;
 };
 
 // Drops the directional isolates U+2066…U+2069: drawn text is laid out as an

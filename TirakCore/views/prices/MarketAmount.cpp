@@ -70,6 +70,27 @@ QFont MarketAmount::unitFont(qreal scale) const
 
 QFont MarketAmount::unavailableFont() const { return TirakFonts::font(std::min(size_, 15.0), QFont::Normal, fa_); }
 
+QFont MarketAmount::fittedUnavailableFont(qreal width) const
+{
+    // Words, not a number: allowed a little smaller than an amount. A scaled
+    // face is not exactly proportionally narrower, so the scale is stepped
+    // down until the words fit.
+    const QString words = unavailableText(fa_);
+    const qreal size = std::min(size_, 15.0);
+    qreal scale = 1;
+    QFont font = unavailableFont();
+    while (QFontMetricsF(font).horizontalAdvance(words) > width && scale > 0.6) {
+        scale = std::max(0.6, scale - 0.02);
+        font = TirakFonts::font(size * scale, QFont::Normal, fa_);
+    }
+    return font;
+}
+
+QString MarketAmount::drawnUnavailable(qreal width) const
+{
+    return QFontMetricsF(fittedUnavailableFont(width)).elidedText(unavailableText(fa_), Qt::ElideRight, width);
+}
+
 qreal MarketAmount::naturalWidth() const
 {
     if (!available_) return QFontMetricsF(unavailableFont()).horizontalAdvance(unavailableText(fa_));
@@ -99,17 +120,12 @@ void MarketAmount::paintEvent(QPaintEvent*)
     const bool dark = isDarkPalette(*this);
     const Qt::Alignment side = (right_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     if (!available_) {
-        // Shrinks like an amount before it elides.
-        const qreal natural = QFontMetricsF(unavailableFont()).horizontalAdvance(unavailableText(fa_));
-        // Words, not a number: allowed a little smaller than an amount.
-        const qreal scale = natural > width() && natural > 0 ? std::max(0.6, width() / natural) : 1.0;
-        const QFont font = TirakFonts::font(std::min(size_, 15.0) * scale, QFont::Normal, fa_);
-        painter.setFont(font);
+        painter.setFont(fittedUnavailableFont(width()));
         painter.setPen(TirakColors::muted(dark));
         QTextOption option(side | Qt::AlignVCenter);
         option.setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(QRectF(rect()), QFontMetricsF(font).elidedText(unavailableText(fa_), Qt::ElideRight, width()), option);
+        painter.drawText(QRectF(rect()), drawnUnavailable(width()), option);
         return;
     }
     const qreal natural = naturalWidth();

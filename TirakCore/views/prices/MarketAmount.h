@@ -34,6 +34,8 @@ public:
     QString isolatedText() const;
     bool available() const { return available_; }
     QString shownText() const;
+    // "Unavailable" as drawn at a width: shrunk (to 0.6 at most) before it is elided.
+    QString drawnUnavailable(qreal width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,6 +49,7 @@ private:
     QFont numberFont(qreal scale) const;
     QFont unitFont(qreal scale) const;
     QFont unavailableFont() const;
+    QFont fittedUnavailableFont(qreal width) const;
 
     QString text_;
     bool available_;

@@ -169,6 +169,11 @@ void MarketPriceTile::restyle()
     if (unit_) unit_->setColor(TirakColors::muted(dark));
     change_->setColor(marketMovementColor(quote_, dark));
     secondary_->setColor(TirakColors::muted(dark));
+    // A compact card is too narrow to keep its change line beside the picture:
+    // the line sits on a pill of the card's paper instead.
+    QColor paper = TirakColors::card(dark);
+    paper.setAlphaF(0.88f);
+    change_->setBacking(compact_ && showsArtworkBackdrop() ? paper : QColor());
 }
 
 QSize MarketPriceTile::sizeHint() const { return {compact_ ? 110 : 220, measures(compact_).height}; }

@@ -167,9 +167,7 @@ private:
 // the chart) have their data; they would start again if hidden.
 void settle(QWidget& widget, QSize size)
 {
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.resize(size);
-    widget.show();
+    presentScene(widget, size);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < deadline) {
         QApplication::processEvents();

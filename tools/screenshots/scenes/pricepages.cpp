@@ -91,9 +91,7 @@ PricePageServices services(const SceneContext& c, Sample& sample)
 
 void settle(QWidget& outer, QSize size)
 {
-    outer.setAttribute(Qt::WA_DontShowOnScreen);
-    outer.resize(size);
-    outer.show();
+    presentScene(outer, size);
     for (int turn = 0; turn < 40; ++turn) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -81,7 +81,6 @@ std::unique_ptr<QWidget> host(QSize size)
     auto widget = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(widget.get());
     layout->setContentsMargins(12, 12, 12, 12);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(size);
     return widget;
 }
@@ -115,7 +114,7 @@ std::unique_ptr<QWidget> chart(const SceneContext& c, ChartPhase phase)
     frame->setLayoutDirection(c.direction());
     auto* view = new MarketHistoryChartView(item("USD"), c.persian(), quote, options, frame.get());
     frame->layout()->addWidget(view);
-    frame->show();
+    presentScene(*frame, frame->size());
     if (phase != ChartPhase::loading)
         settle([&] { return view->model().state().phase != MarketHistoryChartModel::Phase::loading; });
     // A reading in progress: the guide and the marker on a point of the past.
@@ -162,7 +161,7 @@ std::unique_ptr<QWidget> daySummary(const SceneContext& c)
                                                           item("IR-FOOLAD")},
         options, frame.get());
     frame->layout()->addWidget(view);
-    frame->show();
+    presentScene(*frame, frame->size());
     settle([&] { return !view->model().state().loading; });
     return frame;
 }

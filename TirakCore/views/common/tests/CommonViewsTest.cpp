@@ -46,6 +46,18 @@ TEST_F(CommonViewsTest, ShrinkingLabelShrinksToItsFloorThenElides)
     EXPECT_TRUE(label.drawnText(natural * 0.5).endsWith(QChar(0x2026))) << "beyond the floor it elides";
 }
 
+TEST_F(CommonViewsTest, ShrinkingLabelBackingPadsTheTextInsideTheLabel)
+{
+    ShrinkingLabel label;
+    label.setFont(TirakFonts::font(12, QFont::Medium, false));
+    label.setText(QStringLiteral("\u2191 1.25%"));
+    const int plain = label.sizeHint().width();
+    label.setBacking(Qt::white);
+    EXPECT_EQ(label.sizeHint().width(), plain + 2 * ShrinkingLabel::backingPadding);
+    EXPECT_EQ(label.drawnText(label.sizeHint().width()), label.text());
+    EXPECT_NE(label.drawnText(plain), label.text()) << "the padding is taken from the text's room";
+}
+
 TEST_F(CommonViewsTest, IsolatesAreDroppedFromDrawnTextOnly)
 {
     const QString amount = leftToRightIsolated(QStringLiteral("$64,251"));

@@ -128,6 +128,18 @@ TEST_F(PriceCardsTest, EveryKindAsFullCardCompactCardAndRowInBothLanguages)
     }
 }
 
+TEST_F(PriceCardsTest, CompactCardShrinksUnavailableInsteadOfCuttingIt)
+{
+    // The panel's narrowest card: three in a row across the 440-wide panel.
+    for (const bool fa : {true, false}) {
+        auto card = tile("CAD", fa, true);
+        viewtesting::render(*card, {110, MarketPriceTile::measures(true).height});
+        const auto* amount = card->findChild<MarketAmount*>();
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(amount->drawnUnavailable(amount->width()), amount->shownText()) << (fa ? "fa" : "en");
+    }
+}
+
 TEST_F(PriceCardsTest, AmountsAreIsolatedForAccessibilityAndSecondLinesReadLeftToRight)
 {
     auto btc = tile("BTC", true, false);
