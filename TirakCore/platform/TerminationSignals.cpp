@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
 
 #include <csignal>
 #include <cstring>
@@ -12,6 +15,19 @@ namespace tirak {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool loopEnded = false;
+
+void exitOnceRunning()
+{
+    if (loopEnded)
+        return;
+    // Not quit(): that asks every window to close, and a window that
+    // declines (a desktop widget does) would keep the program running.
+    QCoreApplication::exit(0);
+    // exec() forgets an exit asked before it runs, as a signal during
+    // start-up is; so ask again until the event loop has ended.
+    QTimer::singleShot(std::chrono::milliseconds(50), QCoreApplication::instance(), exitOnceRunning);
+}
 
 void onSignal(int)
 {
@@ -28,12 +44,13 @@ void quitOnTerminationSignals()
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { loopEnded = true; });
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char buffer[16];
         while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        exitOnceRunning();
     });
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
