@@ -175,6 +175,16 @@ void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
     agendaReadAgainstWholeParse(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"), false);
 }
 
+// About 64 MB in one folded line, a DESCRIPTION no one writes.
+void OneFoldedLineAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T100000Z\r\n"
+                       "DESCRIPTION:";
+    const std::string piece = " folded" + std::string(64, 'x') + "\r\n";
+    while (text.size() < (63u << 20)) text += piece;
+    agendaReadAgainstWholeParse(state, text + "END:VEVENT\r\nEND:VCALENDAR\r\n", false);
+}
+
 // About 0.9 MB, 3,000 events: read again unchanged, from what the process keeps.
 void BusyCalendarReadAgainAgainstWholeParse(benchmark::State& state)
 {
@@ -187,6 +197,7 @@ BENCHMARK(ThousandSecondlySeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondlySeriesCountedToAHundredMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuarterHoursCountedSince2019)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 BENCHMARK_MAIN();

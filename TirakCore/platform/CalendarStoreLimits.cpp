@@ -24,7 +24,13 @@ bool ReadLimits::takeLine(std::size_t bytes)
         spent_ = true;
         return false;
     }
-    linesLeft_ -= 1 + static_cast<std::int64_t>(bytes) / bytesPerLine;
+    // A line longer than what is left is not parsed at all.
+    const std::int64_t cost = 1 + static_cast<std::int64_t>(bytes / bytesPerLine);
+    if (cost > linesLeft_) {
+        linesLeft_ = 0;
+        return false;
+    }
+    linesLeft_ -= cost;
     return true;
 }
 

@@ -18,7 +18,7 @@ constexpr std::size_t maxOccurrencesPerRead = 10'000;
 // second of walking in a release build, ten times what a busy calendar needs.
 constexpr std::int64_t stepsPerRead = 2'000'000;
 // The lines one read parses, over all files it does not find parsed already:
-// about a third of a second in a release build, a calendar of some 5 MB.
+// about a fifth of a second in a release build, a calendar of some 4 MB.
 constexpr std::int64_t linesPerRead = 150'000;
 // A long line costs one more line for every this many bytes.
 constexpr std::int64_t bytesPerLine = 256;
