@@ -123,14 +123,15 @@ namespace {
 std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::stop_token& stop)
 {
     ParseCache& cache = ParseCache::ofThisProcess();
-    if (const auto stamp = fileStamp(file))
-        if (auto known = cache.description(file, *stamp)) return *known;
+    const auto stamp = fileStamp(file);
+    if (!stamp) return std::nullopt;
+    if (auto known = cache.description(file, *stamp)) return *known;
     ReadLimits limits(stop);
     auto parsed = parseFile(file, limits);
     if (limits.stopped()) return std::nullopt;
     if (!parsed) {
-        // Kept only while the file is as it was before the parse.
-        if (const auto stamp = fileStamp(file)) cache.keep(file, *stamp, std::nullopt);
+        // Under the stamp from before the parse: a file changed meanwhile has another.
+        cache.keep(file, *stamp, std::nullopt);
         return std::nullopt;
     }
     std::optional<PersonalCalendar> described;
