@@ -119,14 +119,15 @@ std::vector<fs::path> CalendarStore::calendarFiles() const
 namespace {
 
 // The file's calendar, from what is kept of it or from a parse of its own
-// within one read's lines; none for no calendar or when a stop ended the parse.
+// within the lines the process may keep; none for no calendar or when a stop
+// ended the parse. A longer file is described by the part parsed.
 std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::stop_token& stop)
 {
     ParseCache& cache = ParseCache::ofThisProcess();
     const auto stamp = fileStamp(file);
     if (!stamp) return std::nullopt;
     if (auto known = cache.description(file, *stamp)) return *known;
-    ReadLimits limits(stop);
+    ReadLimits limits(stop, calendarexpansion::stepsPerRead, ParseCache::mostLines);
     auto parsed = parseFile(file, limits);
     if (limits.stopped()) return std::nullopt;
     if (!parsed) {

@@ -115,7 +115,7 @@ public:
 
     // The calendar files that parse, in a fixed order: evolution, korganizer,
     // then the added folders in their order, each sorted by path. A file too
-    // long to parse within a read's work is a calendar once it begins as one.
+    // long to parse quickly is a calendar once it begins as one.
     // A stop ends the list early.
     std::vector<PersonalCalendar> calendars(std::stop_token stop = {}) const;
 
