@@ -1,20 +1,35 @@
 // The worst iCalendar files a month's read meets: many sub-daily series, one
 // counted series of a hundred million occurrences, a counted series that began
 // years before the window, and a file at the size limit full of series. Each
-// must be read within about a second.
+// must be read within about a second, and a stop must end the read at once.
+//
+// The two "AgainstWholeParse" benchmarks print the agenda's read of a file
+// (its calendars, then the month's events) as project_ms, libical parsing the
+// same file whole (what every read once did) as anchor_ms, and their ratio.
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <benchmark/benchmark.h>
+#include <libical/ical.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace tirak;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Date march2026 = dateFromSecondsSince1970(1'772'323'200); // 2026-03-01T00:00:00Z
+const TimeZoneID tehran{"Asia/Tehran"};
 
 std::string series(int index, const std::string& start, const std::string& rule)
 {
@@ -29,23 +44,113 @@ std::string calendarOf(int count, const std::string& start, const std::string& r
     return text + "END:VCALENDAR\r\n";
 }
 
-// One calendar file in a folder of its own, read for March 2026 as the agenda reads it.
+// A calendar people keep: a few years of meetings with notes, some weekly series among them.
+std::string busyCalendar(int count)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Busy\r\n";
+    for (int i = 0; i < count; ++i) {
+        const int day = i % 28 + 1, month = i / 28 % 12 + 1, year = 2023 + i / 336 % 4;
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d0000Z", year, month, day, 8 + i % 9);
+        text += "BEGIN:VEVENT\r\nUID:busy-" + std::to_string(i) + "@example.org\r\nDTSTAMP:20230101T000000Z\r\n"
+                "DTSTART:" + std::string(start) + "\r\nDURATION:PT1H\r\nSUMMARY:Meeting " + std::to_string(i)
+                + "\r\nLOCATION:Room " + std::to_string(i % 20) + "\r\nDESCRIPTION:Notes for the meeting\\, with "
+                  "the points to go through and the people to ask.\r\n"
+                + (i % 40 == 0 ? "RRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n" : "")
+                + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// One calendar file in a folder of its own, and a store over it.
+struct OneFile {
+    explicit OneFile(const std::string& text)
+    {
+        std::filesystem::create_directories(folder / "calendars");
+        std::ofstream(folder / "calendars" / "c.ics", std::ios::binary) << text;
+    }
+
+    std::filesystem::path file() const { return folder / "calendars" / "c.ics"; }
+
+    testing::TempDir folder;
+    Preferences preferences{folder / "preferences.json"};
+    CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences};
+};
+
+// The month read as the agenda reads it, with the calendars listed once.
 void readMonth(benchmark::State& state, const std::string& text)
 {
-    testing::TempDir folder;
-    std::filesystem::create_directories(folder / "calendars");
-    std::ofstream(folder / "calendars" / "c.ics", std::ios::binary) << text;
-    Preferences preferences(folder / "preferences.json");
-    const CalendarStore store({folder / "data", {folder / "calendars"}}, preferences);
-    const auto calendars = store.calendars();
-    const Date start = dateFromSecondsSince1970(1'772'323'200); // 2026-03-01T00:00:00Z
+    OneFile one(text);
+    const auto calendars = one.store.calendars();
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto read = store.read(start, start + std::chrono::days(31), calendars, TimeZoneID{"Asia/Tehran"});
+        const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
         found = read.events.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["events"] = static_cast<double>(found);
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// libical parsing the whole text, and freeing it.
+double wholeParseMilliseconds(const std::string& text)
+{
+    const auto start = Clock::now();
+    icalcomponent* parsed = icalparser_parse_string(text.c_str());
+    benchmark::DoNotOptimize(parsed);
+    if (parsed) icalcomponent_free(parsed);
+    return millisecondsSince(start);
+}
+
+// The agenda's read (calendars, then the month) against the whole parse,
+// alternately; `settled` waits until the store may keep what it parsed.
+void agendaReadAgainstWholeParse(benchmark::State& state, const std::string& text, bool settled)
+{
+    OneFile one(text);
+    if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::vector<double> project;
+    std::vector<double> anchor;
+    std::size_t found = 0;
+    bool cutShort = false;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto calendars = one.store.calendars();
+        const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+        project.push_back(millisecondsSince(start));
+        found = read.events.size();
+        cutShort = !read.cutShort.empty();
+        anchor.push_back(wholeParseMilliseconds(text));
+    }
+
+    // A stop asked for while the read runs: how long the read goes on.
+    std::stop_source stop;
+    Clock::time_point asked;
+    std::jthread reader([&] {
+        const auto calendars = one.store.calendars(stop.get_token());
+        (void)one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran, stop.get_token());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    asked = Clock::now();
+    stop.request_stop();
+    reader.join();
+
+    state.counters["project_ms"] = median(project);
+    state.counters["anchor_ms"] = median(anchor);
+    state.counters["ratio"] = median(anchor) > 0 ? median(project) / median(anchor) : 0;
+    state.counters["stop_ms"] = millisecondsSince(asked);
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["cut_short"] = cutShort ? 1 : 0;
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
@@ -64,10 +169,26 @@ void QuarterHoursCountedSince2019(benchmark::State& state)
     readMonth(state, calendarOf(1, "20190101T000000Z", "FREQ=MINUTELY;INTERVAL=15;COUNT=1000000"));
 }
 
-// About 64 MB: the largest file the store reads.
-void FileAtTheSizeLimit(benchmark::State& state)
+// About 64 MB: the largest file the store reads, parsed anew by every read.
+void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
-    readMonth(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"));
+    agendaReadAgainstWholeParse(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"), false);
+}
+
+// About 64 MB in one folded line, a DESCRIPTION no one writes.
+void OneFoldedLineAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T100000Z\r\n"
+                       "DESCRIPTION:";
+    const std::string piece = " folded" + std::string(64, 'x') + "\r\n";
+    while (text.size() < (63u << 20)) text += piece;
+    agendaReadAgainstWholeParse(state, text + "END:VEVENT\r\nEND:VCALENDAR\r\n", false);
+}
+
+// About 0.9 MB, 3,000 events: read again unchanged, from what the process keeps.
+void BusyCalendarReadAgainAgainstWholeParse(benchmark::State& state)
+{
+    agendaReadAgainstWholeParse(state, busyCalendar(3'000), true);
 }
 
 } // namespace
@@ -75,6 +196,8 @@ void FileAtTheSizeLimit(benchmark::State& state)
 BENCHMARK(ThousandSecondlySeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondlySeriesCountedToAHundredMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuarterHoursCountedSince2019)->Unit(benchmark::kMillisecond);
-BENCHMARK(FileAtTheSizeLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 BENCHMARK_MAIN();

@@ -41,7 +41,7 @@ PersonalAgenda::Reading PersonalAgenda::readNamingCutShort(const CalendarStore& 
     if (through < from || (calendarIDs && calendarIDs->empty())) return {};
     if (!store.hasReadAccess() || stop.stop_requested()) return {};
 
-    auto calendars = store.calendars();
+    auto calendars = store.calendars(stop);
     if (calendarIDs)
         std::erase_if(calendars,
                       [&](const PersonalCalendar& calendar) { return !calendarIDs->contains(calendar.identifier); });

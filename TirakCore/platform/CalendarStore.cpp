@@ -1,5 +1,6 @@
 #include "TirakCore/platform/CalendarStore.h"
 
+#include "TirakCore/platform/CalendarStoreCache.h"
 #include "TirakCore/platform/CalendarStoreExpansion.h"
 #include "TirakCore/platform/CalendarStoreFiles.h"
 #include "TirakCore/platform/Configuration.h"
@@ -115,11 +116,54 @@ std::vector<fs::path> CalendarStore::calendarFiles() const
     return files;
 }
 
-std::vector<PersonalCalendar> CalendarStore::calendars() const
+namespace {
+
+// The file's calendar, from what is kept of it or from a parse of its own
+// within the lines the process may keep; none for no calendar or when a stop
+// ended the parse. A longer file is described by the part parsed.
+std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::stop_token& stop)
+{
+    ParseCache& cache = ParseCache::ofThisProcess();
+    const auto stamp = fileStamp(file);
+    if (!stamp) return std::nullopt;
+    if (auto known = cache.description(file, *stamp)) return *known;
+    ReadLimits limits(stop, calendarexpansion::stepsPerRead, ParseCache::mostLines);
+    auto parsed = parseFile(file, limits);
+    if (limits.stopped()) return std::nullopt;
+    if (!parsed) {
+        // Under the stamp from before the parse: a file changed meanwhile has another.
+        cache.keep(file, *stamp, std::nullopt);
+        return std::nullopt;
+    }
+    std::optional<PersonalCalendar> described;
+    if (!parsed->calendars.empty()) described = describe(file, parsed->calendars.front());
+    cache.keep(file, parsed->stamp, described);
+    cache.keep(file, std::make_shared<SharedParse>(std::move(*parsed)));
+    return described;
+}
+
+// The file parsed, as kept or within the read's lines; null for no calendar.
+std::shared_ptr<SharedParse> parsedFile(const fs::path& file, ReadLimits& limits)
+{
+    ParseCache& cache = ParseCache::ofThisProcess();
+    if (const auto stamp = fileStamp(file))
+        if (auto kept = cache.parse(file, *stamp)) return kept;
+    auto parsed = parseFile(file, limits);
+    if (!parsed) return nullptr;
+    auto shared = std::make_shared<SharedParse>(std::move(*parsed));
+    cache.keep(file, shared);
+    return shared;
+}
+
+} // namespace
+
+std::vector<PersonalCalendar> CalendarStore::calendars(std::stop_token stop) const
 {
     std::vector<PersonalCalendar> found;
-    for (const auto& file : calendarFiles())
-        if (const auto parsed = parseFile(file)) found.push_back(describe(file, parsed->calendars.front()));
+    for (const auto& file : calendarFiles()) {
+        if (stop.stop_requested()) break;
+        if (auto described = describedFile(file, stop)) found.push_back(std::move(*described));
+    }
     return found;
 }
 
@@ -136,9 +180,11 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
             cutShort.insert(calendar.identifier);
             continue;
         }
-        const auto parsed = parseFile(calendar.file);
-        if (!parsed) continue;
-        for (icalcomponent* object : parsed->calendars)
+        const auto parse = parsedFile(calendar.file, limits);
+        if (!parse) continue;
+        if (!parse->parsed.complete) cutShort.insert(calendar.identifier);
+        std::lock_guard walking(parse->walking);
+        for (icalcomponent* object : parse->parsed.calendars)
             collectEvents(object, calendar.identifier, floatingZone, start, end, limits, found.events, cutShort);
     }
     keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);

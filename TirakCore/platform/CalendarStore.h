@@ -72,8 +72,9 @@ struct CalendarEvent {
     bool operator==(const CalendarEvent&) const = default;
 };
 
-// Thread-safe. Reads take no lock; the state behind the mutex is the
-// subscribers and the folder watch.
+// Thread-safe. The state behind the mutex is the subscribers and the folder
+// watch; reads share what the process keeps of the files, one walk of a file
+// at a time.
 class CalendarStore {
 public:
     struct Folders {
@@ -113,15 +114,18 @@ public:
     bool addSources(const std::vector<std::filesystem::path>& paths);
 
     // The calendar files that parse, in a fixed order: evolution, korganizer,
-    // then the added folders in their order, each sorted by path.
-    std::vector<PersonalCalendar> calendars() const;
+    // then the added folders in their order, each sorted by path. A file too
+    // long to parse quickly is a calendar once it begins as one.
+    // A stop ends the list early.
+    std::vector<PersonalCalendar> calendars(std::stop_token stop = {}) const;
 
     // What one read found, and which calendars it could not read whole.
     struct Read {
         std::vector<CalendarEvent> events;
         // The identifiers of the calendars some of whose occurrences were left
-        // out, in the order asked: the read's work ran out (a stop, or more
-        // series than a read walks), or more than 10,000 occurrences overlap.
+        // out, in the order asked: the read's work ran out (a stop, a file
+        // longer than a read parses, or more series than a read walks), or
+        // more than 10,000 occurrences overlap.
         std::vector<std::string> cutShort;
     };
 
@@ -129,8 +133,10 @@ public:
     // (both included), calendar by calendar in the given order, each in its
     // file's order and then by time. Floating times and all-day dates are
     // placed in `floatingZone`. At most 10,000 occurrences, the earliest.
-    // The whole read does a bounded amount of work, about a second at most,
-    // and ends early when `stop` is asked for.
+    // The whole read does a bounded amount of work, about a second at most:
+    // it parses only files changed since this process last read them, and a
+    // file longer than its lines is read up to there. It ends early when
+    // `stop` is asked for.
     Read read(Date start, Date end, const std::vector<PersonalCalendar>& calendars, const TimeZoneID& floatingZone,
               std::stop_token stop = {}) const;
     // The occurrences of read().

@@ -560,36 +560,6 @@ private:
 
 } // namespace
 
-ReadLimits::ReadLimits(std::stop_token stop, std::int64_t steps)
-    : stop_(std::move(stop))
-    , left_(steps)
-{
-}
-
-bool ReadLimits::take(std::int64_t count)
-{
-    if (spent_) return false;
-    left_ -= count;
-    if (left_ < 0 || stop_.stop_requested()) spent_ = true;
-    return !spent_;
-}
-
-void ReadLimits::kept(Date start)
-{
-    // Among equal starts the one found first is kept, so an equal start changes nothing.
-    if (earliest_.size() < maxOccurrencesPerRead) {
-        earliest_.push(start);
-    } else if (start < earliest_.top()) {
-        earliest_.pop();
-        earliest_.push(start);
-    }
-}
-
-bool ReadLimits::beyondKept(Date start) const
-{
-    return earliest_.size() >= maxOccurrencesPerRead && start >= earliest_.top();
-}
-
 void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped)
 {
     if (events.size() <= limit) return;

@@ -5,47 +5,16 @@
 // iterator, within the work one read may spend.
 
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreLimits.h"
 
 #include <libical/ical.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <queue>
 #include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
 
 namespace tirak::calendarexpansion {
-
-// A read keeps at most this many occurrences, the earliest ones.
-constexpr std::size_t maxOccurrencesPerRead = 10'000;
-// The steps of one whole read, over all series of all files: about half a
-// second of walking in a release build, ten times what a busy calendar needs.
-constexpr std::int64_t stepsPerRead = 2'000'000;
-
-// What one read may still do, shared by every series of every file it reads,
-// and the starts of the earliest occurrences it keeps so far.
-class ReadLimits {
-public:
-    explicit ReadLimits(std::stop_token stop = {}, std::int64_t steps = stepsPerRead);
-
-    // Takes `count` steps of work; false, from then on, once the work is spent or a stop was asked for.
-    bool take(std::int64_t count = 1);
-    bool spent() const { return spent_; }
-
-    // Notes the start of an occurrence the read keeps.
-    void kept(Date start);
-    // True when an occurrence starting here could not be among the earliest kept:
-    // the read already holds as many that start earlier.
-    bool beyondKept(Date start) const;
-
-private:
-    std::stop_token stop_;
-    std::int64_t left_;
-    bool spent_ = false;
-    std::priority_queue<Date> earliest_; // the latest of them on top
-};
 
 // Appends the occurrences of one VCALENDAR's events that overlap the window.
 // The calendar goes into `cutShort` when some were left out (the read's work

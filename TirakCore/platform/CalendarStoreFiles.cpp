@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <set>
-#include <sstream>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,26 +171,195 @@ std::vector<fs::path> sortedEntries(const fs::path& folder, bool recursive)
     return entries;
 }
 
-std::optional<ParsedFile> parseFile(const fs::path& file)
-{
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size > maxCalendarBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ParsedFile parsed{IcalComponent(icalparser_parse_string(bytes.str().c_str())), {}};
-    if (!parsed.root) return std::nullopt;
-    const icalcomponent_kind kind = icalcomponent_isa(parsed.root.get());
-    if (kind == ICAL_VCALENDAR_COMPONENT) {
-        parsed.calendars.push_back(parsed.root.get());
-    } else if (kind == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent* calendar = icalcomponent_get_first_component(parsed.root.get(), ICAL_VCALENDAR_COMPONENT);
-             calendar; calendar = icalcomponent_get_next_component(parsed.root.get(), ICAL_VCALENDAR_COMPONENT))
-            parsed.calendars.push_back(calendar);
+namespace {
+
+struct OpenFile {
+    explicit OpenFile(const fs::path& file)
+        // Not blocking: a FIFO put where a calendar was is no file to wait on.
+        : fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
     }
-    if (parsed.calendars.empty()) return std::nullopt;
+    ~OpenFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    const int fd;
+};
+
+struct ParserDeleter {
+    void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+
+// Hands libical a file's text a piece at a time, as its line generators do; the
+// text ends at the first NUL byte, as a C string of the whole file would.
+struct LineSource {
+    int fd = -1;
+    bool ended = false;
+    std::size_t at = 0;
+    std::size_t filled = 0;
+    char buffer[64 * 1024];
+
+    static char* next(char* out, std::size_t size, void* data)
+    {
+        auto& source = *static_cast<LineSource*>(data);
+        std::size_t written = 0;
+        while (written + 1 < size && !source.ended) {
+            if (source.at == source.filled && !source.refill()) break;
+            const char c = source.buffer[source.at];
+            if (c == '\0') {
+                source.ended = true;
+                break;
+            }
+            out[written++] = c;
+            ++source.at;
+            if (c == '\n') break;
+        }
+        if (written == 0) return nullptr;
+        out[written] = '\0';
+        return out;
+    }
+
+    bool refill()
+    {
+        ssize_t got = 0;
+        do got = ::read(fd, buffer, sizeof buffer);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            ended = true;
+            return false;
+        }
+        at = 0;
+        filled = static_cast<std::size_t>(got);
+        return true;
+    }
+};
+
+// The components begun and not yet ended, as the parser counts them: a line
+// named BEGIN or END (in any case, before its first ";" or ":") opens or closes one.
+class Nesting {
+public:
+    void follow(std::string_view line)
+    {
+        const auto nameEnd = line.find_first_of(";:");
+        if (nameEnd == std::string_view::npos) return;
+        const std::string name = lowercase(line.substr(0, nameEnd));
+        if (name == "begin") {
+            ++depth_;
+            const auto valueStart = line.find(':', nameEnd);
+            names_.emplace_back(valueStart == std::string_view::npos ? "" : line.substr(valueStart + 1));
+        } else if (name == "end") {
+            --depth_;
+            if (!names_.empty()) names_.pop_back();
+        }
+    }
+
+    int depth() const { return depth_; }
+    // The END line of the innermost open component.
+    std::string closing() const { return "END:" + (names_.empty() ? std::string("X") : names_.back()); }
+    void closed()
+    {
+        --depth_;
+        if (!names_.empty()) names_.pop_back();
+    }
+
+private:
+    int depth_ = 0;
+    std::vector<std::string> names_;
+};
+
+// Several top-level components are gathered under one XROOT, as libical's parser does.
+void adopt(IcalComponent& root, icalcomponent* component)
+{
+    if (!root) {
+        root.reset(component);
+        return;
+    }
+    if (icalcomponent_isa(root.get()) != ICAL_XROOT_COMPONENT) {
+        icalcomponent* gathered = icalcomponent_new(ICAL_XROOT_COMPONENT);
+        icalcomponent_add_component(gathered, root.release());
+        root.reset(gathered);
+    }
+    icalcomponent_add_component(root.get(), component);
+}
+
+// Ends the components left open by a parse cut short, without the part-read
+// one inside the top-level component: only what was read whole is kept.
+icalcomponent* closeCutShort(icalparser* parser, Nesting& nesting)
+{
+    const bool insideChild = nesting.depth() >= 2;
+    icalcomponent* top = nullptr;
+    while (nesting.depth() > 0 && !top) {
+        std::string line = nesting.closing();
+        top = icalparser_add_line(parser, line.data());
+        nesting.closed();
+    }
+    if (top && insideChild) {
+        icalcomponent* last = nullptr;
+        for (icalcomponent* child = icalcomponent_get_first_component(top, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(top, ICAL_ANY_COMPONENT))
+            last = child;
+        if (last) {
+            icalcomponent_remove_component(top, last);
+            icalcomponent_free(last);
+        }
+    }
+    return top;
+}
+
+} // namespace
+
+std::optional<ParsedFile> parseFile(const fs::path& file, calendarexpansion::ReadLimits& limits)
+{
+    const OpenFile opened(file);
+    struct stat status {};
+    if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (static_cast<std::uintmax_t>(status.st_size) > maxCalendarBytes) return std::nullopt;
+
+    ParsedFile parsed;
+    parsed.stamp = fileStamp(status);
+    auto source = std::make_unique<LineSource>();
+    source->fd = opened.fd;
+    const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), source.get());
+    // Malformed lines become error properties, as when libical parses a whole text.
+    const icalerrorstate errors = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    Nesting nesting;
+    // The parser's first line is an empty one, read while it fills its look-ahead.
+    for (bool first = true;; first = false) {
+        char* line = icalparser_get_line(parser.get(), LineSource::next);
+        const bool counts = line && !(first && *line == '\0');
+        if (counts && !limits.takeLine(std::strlen(line))) {
+            icalmemory_free_buffer(line);
+            parsed.complete = false;
+            break;
+        }
+        if (counts) {
+            nesting.follow(line);
+            ++parsed.lines;
+        }
+        if (icalcomponent* component = icalparser_add_line(parser.get(), line)) adopt(parsed.root, component);
+        if (!line) break;
+        icalmemory_free_buffer(line);
+    }
+    if (!parsed.complete)
+        if (icalcomponent* top = closeCutShort(parser.get(), nesting)) adopt(parsed.root, top);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, errors);
+
+    if (parsed.root) {
+        const icalcomponent_kind kind = icalcomponent_isa(parsed.root.get());
+        if (kind == ICAL_VCALENDAR_COMPONENT) {
+            parsed.calendars.push_back(parsed.root.get());
+        } else if (kind == ICAL_XROOT_COMPONENT) {
+            for (icalcomponent* calendar = icalcomponent_get_first_component(parsed.root.get(), ICAL_VCALENDAR_COMPONENT);
+                 calendar; calendar = icalcomponent_get_next_component(parsed.root.get(), ICAL_VCALENDAR_COMPONENT))
+                parsed.calendars.push_back(calendar);
+        }
+    }
+    if (parsed.calendars.empty() && parsed.complete) return std::nullopt;
     return parsed;
 }
 
@@ -220,14 +389,8 @@ PersonalCalendar describe(const fs::path& file, icalcomponent* calendar)
 Fingerprint fingerprintOf(const std::vector<fs::path>& files)
 {
     Fingerprint fingerprint;
-    for (const auto& file : files) {
-        struct stat status {};
-        if (::stat(file.c_str(), &status) != 0) continue;
-        fingerprint.emplace_back(file.string(), static_cast<std::int64_t>(status.st_size),
-                                 static_cast<std::int64_t>(status.st_ino),
-                                 std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec,
-                                 std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec);
-    }
+    for (const auto& file : files)
+        if (const auto stamp = fileStamp(file)) fingerprint.emplace_back(file.string(), *stamp);
     return fingerprint;
 }
 

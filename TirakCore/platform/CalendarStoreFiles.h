@@ -4,6 +4,8 @@
 // titles and colours, and what the store's watch compares and listens to.
 
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreLimits.h"
+#include "TirakCore/platform/SharedFile.h"
 
 #include <libical/ical.h>
 
@@ -14,7 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tirak::calendarfiles {
@@ -27,6 +29,11 @@ using IcalComponent = std::unique_ptr<icalcomponent, IcalDeleter>;
 struct ParsedFile {
     IcalComponent root;
     std::vector<icalcomponent*> calendars; // the VCALENDARs, owned by root
+    // False when the parse stopped before the end of the file: the components
+    // read whole before that point are there, the one it was in is not.
+    bool complete = true;
+    std::int64_t lines = 0; // parsed, a measure of the memory the tree holds
+    FileStamp stamp;        // of the file as it was read
 };
 
 bool isCalendarFileName(const std::filesystem::path& file);
@@ -34,13 +41,15 @@ bool isRegularFile(const std::filesystem::path& path);
 bool isDirectory(const std::filesystem::path& path);
 std::vector<std::filesystem::path> sortedEntries(const std::filesystem::path& folder, bool recursive);
 
-// None for a file that is missing, too large or no calendar.
-std::optional<ParsedFile> parseFile(const std::filesystem::path& file);
+// The file parsed line by line within the lines `limits` grants. None for a
+// file that is missing, too large or, parsed whole, no calendar; a parse cut
+// short may hold no calendar yet.
+std::optional<ParsedFile> parseFile(const std::filesystem::path& file, calendarexpansion::ReadLimits& limits);
 // The calendar a file's first VCALENDAR describes.
 PersonalCalendar describe(const std::filesystem::path& file, icalcomponent* calendar);
 
 // What identifies the state of every calendar file; a change of it is a change of the calendars.
-using Fingerprint = std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, std::int64_t>>;
+using Fingerprint = std::vector<std::pair<std::string, FileStamp>>;
 Fingerprint fingerprintOf(const std::vector<std::filesystem::path>& files);
 
 // The folder itself when it exists, else its nearest existing ancestor, so

@@ -31,12 +31,6 @@ std::int64_t nanoseconds(const timespec& time)
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-FileStamp stampOf(const struct stat& info)
-{
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -93,7 +87,13 @@ std::optional<FileStamp> fileStamp(const fs::path& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return stampOf(info);
+    return fileStamp(info);
+}
+
+FileStamp fileStamp(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 FileContents readFileContents(const fs::path& path, std::size_t maxBytes)
@@ -115,7 +115,7 @@ FileContents readFileContents(const fs::path& path, std::size_t maxBytes)
         result.error = FileError{FileError::Kind::notRegular, "not a regular file: " + path.string()};
         return result;
     }
-    result.stamp = stampOf(info);
+    result.stamp = fileStamp(info);
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         result.error = FileError{FileError::Kind::tooLarge, "file too large: " + path.string()};
         return result;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace tirak {
 
 struct FileError {
@@ -46,6 +48,8 @@ struct FileStamp {
 
 // Absent when the file does not exist (or cannot be examined).
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
+// The stamp of what stat or fstat reported.
+FileStamp fileStamp(const struct stat& info);
 
 // Outside data must not exhaust memory: every read has a cap.
 inline constexpr std::size_t defaultFileReadCap = 16 * 1024 * 1024;

@@ -311,5 +311,43 @@ TEST_F(CalendarStoreTest, ACalendarBeyondTheCapIsNamedCutShort)
     EXPECT_TRUE(caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 1, 1), calendars, tehran).cutShort.empty());
 }
 
+// The fuzz seeds that once took seconds each: read whole or cut short at the cap, as they should be.
+TEST_F(CalendarStoreTest, TheSlowFuzzSeedsReadAsTheyShould)
+{
+    const fs::path seeds = fs::path(TIRAK_TEST_FIXTURES) / "../../../../fuzz/seeds/icalendar";
+    const Date march = utcAt(2026, 3, 1);
+    const struct {
+        const char* file;
+        std::size_t events;
+        bool cutShort;
+        Date last; // the latest occurrence kept
+    } cases[] = {
+        // Every quarter hour of March and the midnight that ends it, counted from 2019.
+        {"counted-since-2019.ics", 2'977, false, utcAt(2026, 4, 1)},
+        // Every second until 2028: the first 10,000 of the month.
+        {"counted-to-a-hundred-million.ics", 10'000, true, march + std::chrono::seconds(9'999)},
+        // 200 series every second since January: the first 50 seconds of each.
+        {"many-secondly-series.ics", 10'000, true, march + std::chrono::seconds(49)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::TempDir folder;
+        fs::copy_file(seeds / c.file, folder / c.file);
+        const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+        const auto calendars = caseStore.calendars();
+        ASSERT_EQ(calendars.size(), 1u);
+        const auto read = caseStore.read(march, utcAt(2026, 4, 1), calendars, tehran);
+        EXPECT_EQ(read.events.size(), c.events);
+        EXPECT_EQ(read.cutShort.empty(), !c.cutShort);
+        Date first = read.events.front().start, last = first;
+        for (const auto& event : read.events) {
+            first = std::min(first, event.start);
+            last = std::max(last, event.start);
+        }
+        EXPECT_EQ(first, march);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
 } // namespace
 } // namespace tirak

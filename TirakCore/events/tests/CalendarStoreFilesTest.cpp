@@ -1,6 +1,7 @@
 // Reading and watching the calendar files.
 
 #include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/platform/CalendarStoreFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <stop_token>
 
 namespace tirak {
 namespace {
@@ -161,6 +163,99 @@ TEST_F(CalendarStoreTest, ChosenFilesAndFoldersAreCalendarsAndWatchedAtOnce)
     ASSERT_TRUE(counter.waitFor(2));
     EXPECT_EQ(chosen.calendars().size(), 3u);
     chosen.unsubscribe(token);
+}
+
+// The UIDs of each VCALENDAR's events.
+std::vector<std::vector<std::string>> eventUIDs(const calendarfiles::ParsedFile& parsed)
+{
+    std::vector<std::vector<std::string>> found;
+    for (icalcomponent* calendar : parsed.calendars) {
+        auto& uids = found.emplace_back();
+        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            uids.emplace_back(icalcomponent_get_uid(event));
+    }
+    return found;
+}
+
+// A parse that runs out of lines keeps the components it read whole and none it was inside.
+TEST(CalendarFileParse, ACutShortParseKeepsWhatItReadWhole)
+{
+    testing::TempDir folder;
+    writeCalendar(folder / "c.ics",
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"                                           // lines 1-2
+                  "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260301T100000Z\r\n"                      // 3-5
+                  "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT\r\n" // 6-10
+                  "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20260302T100000Z\r\n"                      // 11-13
+                  "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"                          // 14-16
+                  "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:c\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"); // 17-21
+    using UIDs = std::vector<std::vector<std::string>>;
+    const struct {
+        int lines;
+        UIDs uids;
+    } cases[] = {
+        {0, {}},
+        {2, {{}}},
+        {7, {{}}},         // inside the alarm of "a"
+        {10, {{"a"}}},
+        {13, {{"a"}}},     // "b" without its rule is not "b"
+        {16, {{"a", "b"}}},
+        {19, {{"a", "b"}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        calendarexpansion::ReadLimits limits({}, calendarexpansion::stepsPerRead, c.lines);
+        const auto parsed = calendarfiles::parseFile(folder / "c.ics", limits);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_FALSE(parsed->complete);
+        EXPECT_EQ(parsed->lines, c.lines);
+        EXPECT_EQ(eventUIDs(*parsed), c.uids);
+        EXPECT_FALSE(limits.spent()); // the walk still has its steps
+    }
+
+    calendarexpansion::ReadLimits enough;
+    const auto whole = calendarfiles::parseFile(folder / "c.ics", enough);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->complete);
+    EXPECT_EQ(eventUIDs(*whole), (UIDs{{"a", "b"}, {"c"}}));
+
+    // A stop ends the parse, and the read.
+    std::stop_source stop;
+    stop.request_stop();
+    calendarexpansion::ReadLimits stopped(stop.get_token());
+    const auto none = calendarfiles::parseFile(folder / "c.ics", stopped);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->complete);
+    EXPECT_TRUE(none->calendars.empty());
+    EXPECT_TRUE(stopped.spent());
+}
+
+// A file longer than a read parses is a calendar, read up to there and named cut short.
+TEST_F(CalendarStoreTest, AFileLongerThanAReadParsesIsReadUpToThereAndNamedCutShort)
+{
+    testing::TempDir folder;
+    // Enough one-line-apart events of 2025 to pass the lines of a read, between two of March 2026.
+    const auto event = [](const std::string& uid, const std::string& start) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\nDTSTART:" + start
+               + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+    };
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Long\r\n" + event("first", "20260302T100000Z");
+    for (int i = 0; i < calendarexpansion::linesPerRead / 6 + 10; ++i) text += event("old", "20250302T100000Z");
+    text += event("last", "20260303T100000Z") + "END:VCALENDAR\r\n";
+    writeCalendar(folder / "long.ics", text);
+    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+    const auto calendars = caseStore.calendars();
+    ASSERT_EQ(titles(calendars), std::vector<std::string>{"Long"});
+
+    const auto read = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), calendars, tehran);
+    ASSERT_EQ(read.events.size(), 1u);
+    EXPECT_EQ(read.events[0].title, "first");
+    EXPECT_EQ(read.cutShort, std::vector<std::string>{calendars[0].identifier});
+
+    // A stop ends the listing too.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(caseStore.calendars(stop.get_token()).empty());
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+// What this process keeps of the calendar files between reads, known by each
+// file's stamp so that only a changed file is parsed again: every file's
+// description (or that it is no calendar), and the parsed form of files read
+// whole, up to a bound on the lines they hold (a parsed line takes some
+// hundreds of bytes). A file changed too recently for its stamp to show a next
+// change is not kept.
+
+#include "TirakCore/platform/CalendarStoreFiles.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tirak::calendarfiles {
+
+// A parsed file that reads share. libical keeps its iterators inside the tree,
+// so a walk holds `walking`.
+struct SharedParse {
+    explicit SharedParse(ParsedFile file)
+        : parsed(std::move(file))
+    {
+    }
+
+    ParsedFile parsed;
+    std::mutex walking;
+};
+
+class ParseCache {
+public:
+    static constexpr std::int64_t mostLines = 64 * 1024;
+    static constexpr std::size_t mostFiles = 1024;
+    // File times tick coarsely: a write within the tick of the last one may leave the stamp as it was.
+    static constexpr std::chrono::seconds settling{2};
+
+    // The one every store of this process uses.
+    static ParseCache& ofThisProcess();
+
+    explicit ParseCache(std::int64_t lines = mostLines, std::size_t files = mostFiles,
+                        std::chrono::nanoseconds settle = settling);
+    ParseCache(const ParseCache&) = delete;
+    ParseCache& operator=(const ParseCache&) = delete;
+
+    // The kept parse of the file in this state, or null.
+    std::shared_ptr<SharedParse> parse(const std::filesystem::path& file, const FileStamp& stamp);
+    // The kept description of the file in this state: none when not kept, an
+    // empty one when the file is no calendar.
+    std::optional<std::optional<PersonalCalendar>> description(const std::filesystem::path& file,
+                                                                const FileStamp& stamp);
+
+    // A complete parse, kept when it fits; the least recently used go first.
+    void keep(const std::filesystem::path& file, std::shared_ptr<SharedParse> parse);
+    void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description);
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        std::optional<std::optional<PersonalCalendar>> description;
+        std::shared_ptr<SharedParse> parse;
+        std::list<std::filesystem::path>::iterator use;
+    };
+
+    bool settled(const FileStamp& stamp) const;
+    // The entry for the file in this state, made or renewed, as the most recently used.
+    Entry& entryFor(const std::filesystem::path& file, const FileStamp& stamp,
+                    std::vector<std::shared_ptr<SharedParse>>& dropped);
+    // Drops the least recently used until the bounds hold; the parses dropped go into `dropped`.
+    void trim(std::vector<std::shared_ptr<SharedParse>>& dropped);
+
+    const std::int64_t mostLines_;
+    const std::size_t mostFiles_;
+    const std::chrono::nanoseconds settle_;
+
+    std::mutex mutex_;
+    std::map<std::filesystem::path, Entry> entries_;
+    std::list<std::filesystem::path> uses_; // most recent first
+    std::int64_t lines_ = 0;
+};
+
+} // namespace tirak::calendarfiles

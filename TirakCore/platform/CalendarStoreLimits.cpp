@@ -1,0 +1,53 @@
+#include "TirakCore/platform/CalendarStoreLimits.h"
+
+namespace tirak::calendarexpansion {
+
+ReadLimits::ReadLimits(std::stop_token stop, std::int64_t steps, std::int64_t lines)
+    : stop_(std::move(stop))
+    , left_(steps)
+    , linesLeft_(lines)
+{
+}
+
+bool ReadLimits::take(std::int64_t count)
+{
+    if (spent_) return false;
+    left_ -= count;
+    if (left_ < 0 || stop_.stop_requested()) spent_ = true;
+    return !spent_;
+}
+
+bool ReadLimits::takeLine(std::size_t bytes)
+{
+    if (spent_ || linesLeft_ <= 0) return false;
+    if (stop_.stop_requested()) {
+        spent_ = true;
+        return false;
+    }
+    // A line longer than what is left is not parsed at all.
+    const std::int64_t cost = 1 + static_cast<std::int64_t>(bytes / bytesPerLine);
+    if (cost > linesLeft_) {
+        linesLeft_ = 0;
+        return false;
+    }
+    linesLeft_ -= cost;
+    return true;
+}
+
+void ReadLimits::kept(Date start)
+{
+    // Among equal starts the one found first is kept, so an equal start changes nothing.
+    if (earliest_.size() < maxOccurrencesPerRead) {
+        earliest_.push(start);
+    } else if (start < earliest_.top()) {
+        earliest_.pop();
+        earliest_.push(start);
+    }
+}
+
+bool ReadLimits::beyondKept(Date start) const
+{
+    return earliest_.size() >= maxOccurrencesPerRead && start >= earliest_.top();
+}
+
+} // namespace tirak::calendarexpansion

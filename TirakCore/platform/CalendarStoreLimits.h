@@ -1,0 +1,54 @@
+#pragma once
+
+// The work one calendar read may do: lines of files parsed and steps of
+// series walked, shared by every file and series it reads, and a stop.
+
+#include "TirakCore/platform/Clock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <queue>
+#include <stop_token>
+
+namespace tirak::calendarexpansion {
+
+// A read keeps at most this many occurrences, the earliest ones.
+constexpr std::size_t maxOccurrencesPerRead = 10'000;
+// The steps of one whole read, over all series of all files: about half a
+// second of walking in a release build, ten times what a busy calendar needs.
+constexpr std::int64_t stepsPerRead = 2'000'000;
+// The lines one read parses, over all files it does not find parsed already:
+// about a fifth of a second in a release build, a calendar of some 4 MB.
+constexpr std::int64_t linesPerRead = 150'000;
+// A long line costs one more line for every this many bytes.
+constexpr std::int64_t bytesPerLine = 256;
+
+// What one read may still do, and the starts of the earliest occurrences it keeps so far.
+class ReadLimits {
+public:
+    explicit ReadLimits(std::stop_token stop = {}, std::int64_t steps = stepsPerRead, std::int64_t lines = linesPerRead);
+
+    // Takes `count` steps of work; false, from then on, once the work is spent or a stop was asked for.
+    bool take(std::int64_t count = 1);
+    // Takes the parse of a line of `bytes` bytes; false once the lines are spent,
+    // the work is spent or a stop was asked for. Spent lines leave the steps.
+    bool takeLine(std::size_t bytes);
+    bool spent() const { return spent_; }
+    // Whether a stop ended the work.
+    bool stopped() const { return stop_.stop_requested(); }
+
+    // Notes the start of an occurrence the read keeps.
+    void kept(Date start);
+    // True when an occurrence starting here could not be among the earliest kept:
+    // the read already holds as many that start earlier.
+    bool beyondKept(Date start) const;
+
+private:
+    std::stop_token stop_;
+    std::int64_t left_;
+    std::int64_t linesLeft_;
+    bool spent_ = false;
+    std::priority_queue<Date> earliest_; // the latest of them on top
+};
+
+} // namespace tirak::calendarexpansion
