@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <deque>
-#include <list>
+#include <condition_variable>
 #include <memory>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tirak {
 
@@ -24,69 +25,165 @@ using SteadyClock = std::chrono::steady_clock;
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+
+// One transfer in the process's multi handle: the caller's easy handle, its
+// stop flag, and what the driver tells its caller. Guarded by the loop's mutex.
+struct Job {
+    CURL* easy = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::condition_variable changed;
+    bool done = false;
+    bool drive = false; // the caller is to drive the multi handle now
+    CURLcode result = CURLE_OK;
 };
 
-// One transfer at a time: a multi handle (whose wait a cancellation can
-// interrupt) with its easy handle. The multi handle keeps the connections its
-// transfers opened, so using the pair again for the same origin reuses them
-// and skips the TCP and TLS handshakes.
-struct Channel {
-    static constexpr long maxConnections = 4;
-
-    std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
-    std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
-    std::deque<std::string> origins; // those its connections may lead to, most recent first
-
-    Channel()
-    {
-        if (multi) curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, maxConnections);
-    }
-    bool valid() const { return multi && easy; }
-};
-
-// The idle channels of the process, handed to the next request for an origin
-// they have connections to; any thread may take one.
-class ChannelPool {
+// The process's one multi handle. All transfers of the process run in it, so
+// they share its connection cache: a connection goes back to the cache the
+// moment its transfer ends, and any later request to the same origin, from
+// any thread, in this pass or the next, reuses it. One caller at a time
+// drives the handle (performs and polls for every transfer in it) until its
+// own transfer ends, then hands the role to a caller still waiting; the
+// others sleep until theirs is done. A lone request therefore runs on its
+// caller's thread, and nothing runs between requests.
+class TransferLoop {
 public:
-    static constexpr std::size_t maxIdle = 32;
+    static constexpr long maxIdleConnections = 32;
 
-    std::unique_ptr<Channel> take(const std::string& origin)
+    TransferLoop()
+        : multi_(curl_multi_init())
+    {
+        // Without a cap libcurl keeps four per running transfer, which drops most once a pass ends.
+        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, maxIdleConnections);
+    }
+
+    bool valid() const { return multi_ != nullptr; }
+
+    // Runs the configured handle to its end; a set `stop` ends it early
+    // (CURLE_ABORTED_BY_CALLBACK) once wake() has been called.
+    CURLcode perform(CURL* easy, const std::atomic<bool>& stop)
+    {
+        Job job;
+        job.easy = easy;
+        job.stop = &stop;
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
+        std::unique_lock lock(mutex_);
+        incoming_.push_back(&job);
+        if (driving_) {
+            lock.unlock();
+            wake();
+            lock.lock();
+        } else {
+            driving_ = true;
+            job.drive = true;
+        }
+        job.changed.wait(lock, [&] { return job.done || job.drive; });
+        if (job.drive) {
+            lock.unlock();
+            drive(job);
+            lock.lock();
+            job.drive = false;
+            handOver();
+        }
+        return job.result;
+    }
+
+    void wake() { curl_multi_wakeup(multi_); }
+
+private:
+    // Performs and polls for every transfer until `own` is done.
+    void drive(Job& own)
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                for (Job* job : incoming_) {
+                    if (curl_multi_add_handle(multi_, job->easy) == CURLM_OK)
+                        running_.push_back(job);
+                    else
+                        finishLocked(job, CURLE_FAILED_INIT);
+                }
+                incoming_.clear();
+                std::erase_if(running_, [this](Job* job) {
+                    if (!*job->stop) return false;
+                    curl_multi_remove_handle(multi_, job->easy);
+                    finishLocked(job, CURLE_ABORTED_BY_CALLBACK);
+                    return true;
+                });
+            }
+            int active = 0;
+            curl_multi_perform(multi_, &active);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                CURL* easy = message->easy_handle;
+                const CURLcode result = message->data.result;
+                Job* job = nullptr;
+                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &job);
+                curl_multi_remove_handle(multi_, easy);
+                std::lock_guard lock(mutex_);
+                std::erase(running_, job);
+                if (job) finishLocked(job, result);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (own.done) return;
+            }
+            // libcurl shortens the wait to its own next time-out.
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    // The driver's own transfer is done: a caller whose transfer is not takes over.
+    void handOver()
+    {
+        Job* next = !running_.empty() ? running_.front() : !incoming_.empty() ? incoming_.front() : nullptr;
+        driving_ = next != nullptr;
+        if (!next) return;
+        next->drive = true;
+        next->changed.notify_one();
+    }
+
+    static void finishLocked(Job* job, CURLcode result)
+    {
+        job->result = result;
+        job->done = true;
+        job->changed.notify_one();
+    }
+
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    bool driving_ = false;
+    std::vector<Job*> incoming_; // handed in, not yet in the multi handle
+    std::vector<Job*> running_;  // in the multi handle
+};
+
+// Easy handles kept for the next request, so each does not build one anew.
+class EasyPool {
+public:
+    static constexpr std::size_t maxIdle = 16;
+
+    std::unique_ptr<CURL, EasyDeleter> take()
     {
         {
             std::lock_guard lock(mutex_);
-            const auto found = std::find_if(idle_.begin(), idle_.end(), [&](const std::unique_ptr<Channel>& channel) {
-                return std::find(channel->origins.begin(), channel->origins.end(), origin) != channel->origins.end();
-            });
-            if (found != idle_.end()) {
-                auto channel = std::move(*found);
-                idle_.erase(found);
-                return channel;
+            if (!idle_.empty()) {
+                auto easy = std::move(idle_.back());
+                idle_.pop_back();
+                return easy;
             }
         }
-        return std::make_unique<Channel>();
+        return std::unique_ptr<CURL, EasyDeleter>(curl_easy_init());
     }
 
-    void give(std::unique_ptr<Channel> channel, const std::string& origin)
+    void give(std::unique_ptr<CURL, EasyDeleter> easy)
     {
-        auto& origins = channel->origins;
-        origins.erase(std::remove(origins.begin(), origins.end(), origin), origins.end());
-        origins.push_front(origin);
-        if (origins.size() > static_cast<std::size_t>(Channel::maxConnections)) origins.pop_back();
-        std::unique_ptr<Channel> dropped;
         std::lock_guard lock(mutex_);
-        idle_.push_front(std::move(channel));
-        // The least recently used channel goes, and its connections close with it.
-        if (idle_.size() > maxIdle) {
-            dropped = std::move(idle_.back());
-            idle_.pop_back();
-        }
+        if (idle_.size() < maxIdle) idle_.push_back(std::move(easy));
     }
 
 private:
     std::mutex mutex_;
-    std::list<std::unique_ptr<Channel>> idle_; // most recently used first
+    std::vector<std::unique_ptr<CURL, EasyDeleter>> idle_;
 };
 
 // Process-wide libcurl state. The DNS cache and TLS sessions are shared by all
@@ -102,7 +199,8 @@ public:
 
     CURLSH* share() const { return share_; }
 
-    ChannelPool& channels() { return channels_; }
+    TransferLoop& loop() { return *loop_; }
+    EasyPool& easies() { return easies_; }
 
 private:
     CurlGlobal()
@@ -114,6 +212,7 @@ private:
         curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        loop_ = std::make_unique<TransferLoop>();
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
@@ -127,7 +226,8 @@ private:
 
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
-    ChannelPool channels_;
+    std::unique_ptr<TransferLoop> loop_;
+    EasyPool easies_;
 };
 
 struct ListDeleter {
@@ -231,38 +331,6 @@ HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, c
     }
 }
 
-// Drives one transfer to its end. Waiting happens in curl_multi_poll, which a
-// cancellation interrupts at once through curl_multi_wakeup.
-CURLcode run(CURLM* multi, CURL* easy, const std::atomic<bool>& stop)
-{
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-        return CURLE_FAILED_INIT;
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    while (!stop) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        bool done = false;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                result = message->data.result;
-                done = true;
-            }
-        }
-        if (done)
-            break;
-        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    curl_multi_remove_handle(multi, easy);
-    return result;
-}
-
 } // namespace
 
 std::string HttpTransport::defaultUserAgent()
@@ -294,26 +362,23 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         return timedOut(request.timeout);
     const auto deadline = SteadyClock::now() + request.timeout;
 
-    // The channel goes back to the pool filed under the origin it last spoke to.
-    std::string origin = httpOrigin(request.url).value_or(std::string());
+    TransferLoop& loop = global.loop();
     struct Lease {
-        ChannelPool& pool;
-        std::unique_ptr<Channel> channel;
-        const std::string& origin;
+        EasyPool& pool;
+        std::unique_ptr<CURL, EasyDeleter> easy;
         ~Lease()
         {
-            if (channel && channel->valid()) pool.give(std::move(channel), origin);
+            if (easy) pool.give(std::move(easy));
         }
-    } lease{global.channels(), global.channels().take(origin), origin};
-    if (!lease.channel->valid())
+    } lease{global.easies(), global.easies().take()};
+    if (!loop.valid() || !lease.easy)
         return HttpError{HttpErrorKind::network, "libcurl could not start a transfer"};
-    CURLM* const multi = lease.channel->multi.get();
 
     std::atomic<bool> stop{false};
-    // Declared after the lease so it is gone before the channel goes back to the pool.
+    // Declared after the lease so it is gone before the handle goes back to the pool.
     const std::stop_callback onStop(request.cancellation, [&] {
         stop = true;
-        curl_multi_wakeup(multi);
+        loop.wake();
     });
 
     std::string url = request.url;
@@ -342,7 +407,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         transfer.maxBodySize = request.maxBodySize;
         std::array<char, CURL_ERROR_SIZE> errorText{};
 
-        CURL* handle = lease.channel->easy.get();
+        CURL* handle = lease.easy.get();
         curl_easy_reset(handle);
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -387,8 +452,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }
 
-        const CURLcode code = run(multi, handle, stop);
-        origin = httpOrigin(url).value_or(std::string());
+        const CURLcode code = loop.perform(handle, stop);
         if (stop)
             return cancelled();
         if (code != CURLE_OK)
