@@ -3,7 +3,7 @@
 #include "BuildInfo.h"
 #include "TirakCore/platform/HttpUrlPolicy.h"
 
-#include <curl/curl.h>
+#include "TirakCore/platform/CurlLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -20,10 +20,16 @@ namespace tirak {
 namespace {
 
 using std::chrono::milliseconds;
+
+// Called only once perform() has seen the library open.
+const curl::Library& api()
+{
+    return *curl::library();
+}
 using SteadyClock = std::chrono::steady_clock;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { api().easy_cleanup(easy); }
 };
 
 // One transfer in the process's multi handle: the caller's easy handle, its
@@ -50,10 +56,10 @@ public:
     static constexpr long maxIdleConnections = 32;
 
     TransferLoop()
-        : multi_(curl_multi_init())
+        : multi_(api().multi_init())
     {
         // Without a cap libcurl keeps four per running transfer, which drops most once a pass ends.
-        if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, maxIdleConnections);
+        if (multi_) api().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, maxIdleConnections);
     }
 
     bool valid() const { return multi_ != nullptr; }
@@ -65,7 +71,7 @@ public:
         Job job;
         job.easy = easy;
         job.stop = &stop;
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
+        api().easy_setopt(easy, CURLOPT_PRIVATE, &job);
         std::unique_lock lock(mutex_);
         incoming_.push_back(&job);
         if (driving_) {
@@ -87,7 +93,7 @@ public:
         return job.result;
     }
 
-    void wake() { curl_multi_wakeup(multi_); }
+    void wake() { api().multi_wakeup(multi_); }
 
 private:
     // Performs and polls for every transfer until `own` is done.
@@ -97,7 +103,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 for (Job* job : incoming_) {
-                    if (curl_multi_add_handle(multi_, job->easy) == CURLM_OK)
+                    if (api().multi_add_handle(multi_, job->easy) == CURLM_OK)
                         running_.push_back(job);
                     else
                         finishLocked(job, CURLE_FAILED_INIT);
@@ -105,21 +111,21 @@ private:
                 incoming_.clear();
                 std::erase_if(running_, [this](Job* job) {
                     if (!*job->stop) return false;
-                    curl_multi_remove_handle(multi_, job->easy);
+                    api().multi_remove_handle(multi_, job->easy);
                     finishLocked(job, CURLE_ABORTED_BY_CALLBACK);
                     return true;
                 });
             }
             int active = 0;
-            curl_multi_perform(multi_, &active);
+            api().multi_perform(multi_, &active);
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* message = api().multi_info_read(multi_, &queued)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 CURL* easy = message->easy_handle;
                 const CURLcode result = message->data.result;
                 Job* job = nullptr;
-                curl_easy_getinfo(easy, CURLINFO_PRIVATE, &job);
-                curl_multi_remove_handle(multi_, easy);
+                api().easy_getinfo(easy, CURLINFO_PRIVATE, &job);
+                api().multi_remove_handle(multi_, easy);
                 std::lock_guard lock(mutex_);
                 std::erase(running_, job);
                 if (job) finishLocked(job, result);
@@ -129,7 +135,7 @@ private:
                 if (own.done) return;
             }
             // libcurl shortens the wait to its own next time-out.
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            api().multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -172,7 +178,7 @@ public:
                 return easy;
             }
         }
-        return std::unique_ptr<CURL, EasyDeleter>(curl_easy_init());
+        return std::unique_ptr<CURL, EasyDeleter>(api().easy_init());
     }
 
     void give(std::unique_ptr<CURL, EasyDeleter> easy)
@@ -205,13 +211,13 @@ public:
 private:
     CurlGlobal()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlGlobal::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlGlobal::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        api().global_init(CURL_GLOBAL_DEFAULT);
+        share_ = api().share_init();
+        api().share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlGlobal::lock);
+        api().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlGlobal::unlock);
+        api().share_setopt(share_, CURLSHOPT_USERDATA, this);
+        api().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        api().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         loop_ = std::make_unique<TransferLoop>();
     }
 
@@ -231,7 +237,7 @@ private:
 };
 
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { api().slist_free_all(list); }
 };
 
 // What one hop of a request receives.
@@ -318,7 +324,7 @@ HttpError cancelled()
 
 HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, const HttpRequest& request)
 {
-    const std::string message = (detail && *detail) ? std::string(detail) : std::string(curl_easy_strerror(code));
+    const std::string message = (detail && *detail) ? std::string(detail) : std::string(api().easy_strerror(code));
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {HttpErrorKind::tooLarge, "answer larger than " + std::to_string(request.maxBodySize) + " bytes"};
     switch (code) {
@@ -346,11 +352,13 @@ HttpTransport::HttpTransport()
 HttpTransport::HttpTransport(Options options)
     : options_(std::move(options))
 {
-    CurlGlobal::instance();
 }
 
 HttpResult HttpTransport::perform(const HttpRequest& request)
 {
+    // libcurl opens with the first request, not with the first client object.
+    if (!curl::library())
+        return HttpError{HttpErrorKind::network, "libcurl is not available"};
     CurlGlobal& global = CurlGlobal::instance();
     if (request.cancellation.stop_requested())
         return cancelled();
@@ -391,7 +399,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
 
         std::unique_ptr<curl_slist, ListDeleter> headerList;
         auto append = [&](const std::string& line) {
-            curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+            curl_slist* grown = api().slist_append(headerList.get(), line.c_str());
             if (grown) {
                 (void)headerList.release();
                 headerList.reset(grown);
@@ -408,48 +416,48 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         std::array<char, CURL_ERROR_SIZE> errorText{};
 
         CURL* handle = lease.easy.get();
-        curl_easy_reset(handle);
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_SHARE, global.share());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        api().easy_reset(handle);
+        api().easy_setopt(handle, CURLOPT_URL, url.c_str());
+        api().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        api().easy_setopt(handle, CURLOPT_SHARE, global.share());
+        api().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects are followed here, one checked hop at a time.
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
+        api().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        api().easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        api().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
         if (request.idleTimeout > milliseconds::zero()) {
             const auto idle = std::min(left, request.idleTimeout);
-            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
+            api().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
             // libcurl counts a stall in whole seconds: under one byte a second for that long.
             const auto idleSeconds = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idle).count()));
-            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+            api().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            api().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
         }
         if (request.maxBodySize > 0) {
             const auto cap = std::min<std::uintmax_t>(request.maxBodySize, std::numeric_limits<curl_off_t>::max());
-            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+            api().easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
         }
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+        api().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        api().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+        api().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        api().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+        api().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+        api().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        api().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        api().easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+        api().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
+        api().easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
         if (!options_.userAgent.empty())
-            curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.userAgent.c_str());
+            api().easy_setopt(handle, CURLOPT_USERAGENT, options_.userAgent.c_str());
         // A proxy from the environment must not swallow requests to this machine.
         if (isLoopbackUrl(url))
-            curl_easy_setopt(handle, CURLOPT_PROXY, "");
+            api().easy_setopt(handle, CURLOPT_PROXY, "");
         if (method == HttpMethod::post) {
-            curl_easy_setopt(handle, CURLOPT_POST, 1L);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+            api().easy_setopt(handle, CURLOPT_POST, 1L);
+            api().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            api().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
         } else {
-            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            api().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }
 
         const CURLcode code = loop.perform(handle, stop);
@@ -459,11 +467,11 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
             return failure(code, transfer, errorText.data(), request);
 
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        api().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         const char* effective = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+        api().easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
         const char* location = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+        api().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
 
         if (request.followRedirects && isRedirect(status) && location && *location) {
             if (redirects >= options_.maxRedirects)
