@@ -1,7 +1,6 @@
 #include "TirakWidgets/host/HostCommandLine.h"
 
 #include "TirakWidgets/host/ConfigurationForm.h"
-#include "TirakWidgets/host/HostFonts.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <QFile>
@@ -212,7 +211,9 @@ int runRender(WidgetBundleInterface& bundle, const FaceRequest& request, QTextSt
         err << "tirak-widget-host: the provider of " << request.kind << " gave no entry\n";
         return 1;
     }
-    registerBundledFonts();
+    // No registration of the bundled fonts here: the plug-in's faces register
+    // them through its own copy of the kit on first use, and a second set of
+    // the same files cost as much again. Headless, fontconfig sees only them.
     WidgetEnvironment environment = request.environment;
     environment.now = at;
     const RenderedFace rendered = renderFace(*resolved->kind, *entry, environment, request.scale);
