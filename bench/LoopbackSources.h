@@ -8,6 +8,8 @@
 #include "TirakCore/rates/FiatRateService.h"
 #include "TirakCore/testing/TestHttpServer.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -15,6 +17,16 @@
 #include <string>
 
 namespace tirak::bench {
+
+// A pass of `seconds` against its anchor, the longest chain of dependent
+// requests times the latency: "project_ms", "anchor_ms" and their "ratio".
+inline void reportAgainstChain(benchmark::State& state, double seconds, int chain, std::chrono::milliseconds latency)
+{
+    const double anchor = chain * std::chrono::duration<double>(latency).count();
+    state.counters["project_ms"] = seconds * 1000;
+    state.counters["anchor_ms"] = anchor * 1000;
+    state.counters["ratio"] = seconds / anchor;
+}
 
 inline std::string utcText(Date date, const char* format)
 {

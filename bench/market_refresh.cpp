@@ -2,9 +2,11 @@
 // takes a fixed latency L. The pass sends twelve requests, but the longest
 // chain of dependent ones is three (Tabdeal's exchange information, then two
 // rounds of four depth requests), so a pass should take about 3 L, not 12 L.
-// The counter "L" reports the pass time in units of L, "chains" in units of
-// the longest chain (goal: at most 1.1). "connections" counts those the first pass opened,
-// "laterNew" those all later passes opened (goal: none, as they are kept).
+// The counter "L" reports the pass time in units of L; "project_ms" is the
+// pass, "anchor_ms" the longest chain (3 L) and "ratio" the one over the
+// other (goal at L = 50 ms: at most 1.1). "connections" counts those the
+// first pass opened, "laterNew" those all later passes opened (goal: none, as
+// they are kept).
 
 #include "LoopbackSources.h"
 #include "TirakCore/market/MarketService.h"
@@ -61,7 +63,7 @@ void BM_FullRefreshPass(benchmark::State& state)
     }
     const double passes = static_cast<double>(state.iterations());
     state.counters["L"] = seconds / passes / std::chrono::duration<double>(latency).count();
-    state.counters["chains"] = state.counters["L"] / longestChain;
+    bench::reportAgainstChain(state, seconds / passes, longestChain, latency);
     state.counters["requests"] = static_cast<double>(requests()) / passes;
     state.counters["rows"] = static_cast<double>(rows);
     // Connections kept from pass to pass: the later passes should open none.

@@ -4,8 +4,11 @@
 // rate refresh at once. The crypto refresh's longest chain of dependent
 // requests is three (the exchange information, then two rounds of depth
 // requests); the rates' is two (the board, then the per-dollar table; the
-// listings beside it). The counter "chains" reports the pass time in units of
-// the longest chain, 3 L: near 1 when the two services really run side by side.
+// listings beside it). "project_ms" is the pass, "anchor_ms" the longest
+// chain (3 L) and "ratio" the one over the other: near 1 when the two services
+// really run side by side (goal at L = 50 ms: at most 1.1). "connections"
+// counts those the first pass opened, "laterNew" those all later passes
+// opened (goal: none, as one pool of the process keeps them).
 
 #include "LoopbackSources.h"
 #include "TirakApp/prices/PriceModel.h"
@@ -20,6 +23,7 @@
 #include <QEventLoop>
 #include <QThreadPool>
 
+#include <array>
 #include <chrono>
 
 namespace {
@@ -42,17 +46,29 @@ void BM_PricePollingPass(benchmark::State& state)
     const std::chrono::milliseconds latency(state.range(0));
     auto clock = std::make_shared<ManualClock>(dateFromSecondsSinceReferenceDate(789739200));
 
-    testing::TestHttpServer server;
-    bench::serveExchanges(server, server, server);
-    FiatRateService::Options rateOptions = bench::serveRateSources(server, clock);
-    server.setLatency(latency);
+    // A server per exchange and one for the rate sources: connections are kept per host.
+    testing::TestHttpServer nobitex;
+    testing::TestHttpServer wallex;
+    testing::TestHttpServer tabdeal;
+    testing::TestHttpServer rateSources;
+    bench::serveExchanges(nobitex, wallex, tabdeal);
+    FiatRateService::Options rateOptions = bench::serveRateSources(rateSources, clock);
+    const std::array<testing::TestHttpServer*, 4> servers{&nobitex, &wallex, &tabdeal, &rateSources};
+    for (testing::TestHttpServer* server : servers) server->setLatency(latency);
+    const auto total = [&](auto count) {
+        std::size_t sum = 0;
+        for (const testing::TestHttpServer* server : servers) sum += count(*server);
+        return sum;
+    };
+    const auto connections = [&] { return total([](const testing::TestHttpServer& server) { return server.connectionCount(); }); };
+    const auto requests = [&] { return total([](const testing::TestHttpServer& server) { return server.requestCount(); }); };
 
     const auto session = std::make_shared<HttpTransport>();
     testing::TempDir folder;
 
     MarketService::Options marketOptions;
     marketOptions.clock = clock;
-    const QuoteFeeds::Hosts hosts{server.baseUrl(), server.baseUrl(), server.baseUrl()};
+    const QuoteFeeds::Hosts hosts{nobitex.baseUrl(), wallex.baseUrl(), tabdeal.baseUrl()};
     marketOptions.quotes = [hosts](MarketHTTP& http, std::stop_token stop) {
         return QuoteFeeds(http, hosts).fetch(stop);
     };
@@ -69,6 +85,7 @@ void BM_PricePollingPass(benchmark::State& state)
     PriceModel model(std::move(dependencies));
 
     double seconds = 0;
+    std::size_t afterFirstPass = 0;
     for (auto _ : state) {
         // Far enough on that every part is due and the per-dollar table is asked for again.
         clock->advance(std::chrono::seconds(FiatRateService::tableSpacing) + std::chrono::seconds(1));
@@ -78,11 +95,15 @@ void BM_PricePollingPass(benchmark::State& state)
         model.refresh(true);
         loop.exec();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (afterFirstPass == 0) afterFirstPass = connections();
     }
     QThreadPool::globalInstance()->waitForDone();
     const double passes = static_cast<double>(state.iterations());
-    state.counters["chains"] = seconds / passes / (longestChain * std::chrono::duration<double>(latency).count());
-    state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
+    bench::reportAgainstChain(state, seconds / passes, longestChain, latency);
+    // Connections kept from pass to pass: the later passes should open none.
+    state.counters["connections"] = static_cast<double>(afterFirstPass);
+    state.counters["laterNew"] = static_cast<double>(connections() - afterFirstPass);
+    state.counters["requests"] = static_cast<double>(requests()) / passes;
     state.counters["reloads"] = reloads->count / passes;
     state.counters["coins"] = static_cast<double>(model.snapshot().rows.size());
     state.counters["currencies"] = static_cast<double>(model.fiat().rows.size());

@@ -3,11 +3,11 @@
 // the gold spot service at once and then, since the sites leave currencies
 // uncovered, the per-dollar table: two dependent steps. The listings run
 // beside it; here they stand in as a Tehran feed of two dependent requests and
-// a world feed of one. The longest chain is therefore 2 L, and the counter
-// "chains" reports the refresh time in units of it: near 1 when everything
-// that can run at once does (goal: at most 1.1). "connections" counts those
-// the first pass opened, "laterNew" those all later passes opened (goal:
-// none, as they are kept).
+// a world feed of one. The longest chain is therefore 2 L: "project_ms" is
+// the refresh, "anchor_ms" the chain and "ratio" the one over the other, near
+// 1 when everything that can run at once does (goal at L = 50 ms: at most
+// 1.1). "connections" counts those the first pass opened, "laterNew" those
+// all later passes opened (goal: none, as they are kept).
 
 #include "LoopbackSources.h"
 #include "TirakCore/platform/HttpTransport.h"
@@ -53,7 +53,7 @@ void BM_FullRateRefresh(benchmark::State& state)
         if (afterFirstPass == 0) afterFirstPass = server.connectionCount();
     }
     const double passes = static_cast<double>(state.iterations());
-    state.counters["chains"] = seconds / passes / (longestChain * std::chrono::duration<double>(latency).count());
+    bench::reportAgainstChain(state, seconds / passes, longestChain, latency);
     state.counters["requests"] = static_cast<double>(server.requestCount()) / passes;
     state.counters["rows"] = static_cast<double>(rows);
     // Connections kept from pass to pass: the later passes should open none.

@@ -2,9 +2,11 @@
 // fixed latency to every answer, as a ratio to that latency times the
 // longest chain of dependent requests. The archive is old, so everything is
 // asked live; board 1 lacks its all-share index, whose history is then read:
-// archive → board → history, a chain of three. A ratio near 1 means every
-// independent request went out at once.
+// archive → board → history, a chain of three. "project_ms" is the run,
+// "anchor_ms" the chain (3 L) and "ratio" the one over the other: near 1 when
+// every independent request went out at once (goal at L = 50 ms: at most 1.1).
 
+#include "LoopbackSources.h"
 #include "TirakCore/listed/IranListedMarkets.h"
 #include "TirakCore/listed/TehranExchangeFeed.h"
 #include "TirakCore/platform/Configuration.h"
@@ -97,11 +99,10 @@ void BM_TehranFeedAgainstLatency(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
     if (quotes != Iran::listings().size()) state.SkipWithError("the feed did not return every listing");
-    const double chainSeconds = chain * std::chrono::duration<double>(latency).count();
-    state.counters["vsChain"] = seconds / static_cast<double>(state.iterations()) / chainSeconds;
+    tirak::bench::reportAgainstChain(state, seconds / static_cast<double>(state.iterations()), chain, latency);
     state.counters["requests"] = static_cast<double>(server.requestCount()) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TehranFeedAgainstLatency)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TehranFeedAgainstLatency)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

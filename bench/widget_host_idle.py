@@ -3,7 +3,8 @@
 
 Starts `tirak-widget-host` (desktop mode) with a calendar, a task board and an
 analog clock with prices in an empty home, and `bench_bare_window` kept open
-(TIRAK_BENCH_STAY=1), each on its own private session bus, lets them settle,
+(TIRAK_BENCH_STAY=1), each started directly on a session bus of its own (so
+the pid measured is the program's), lets them settle,
 then counts the context switches of every thread of each over the window
 (voluntary and involuntary, from /proc/PID/task/*/status) and prints the
 wake-ups per second, per thread for the host, and the excess over the
@@ -71,16 +72,25 @@ def environment(home):
 
 
 def measure(command, home, settle, seconds):
-    child = subprocess.Popen(["dbus-run-session", "--"] + command, env=environment(home),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A bus of its own, and the program as the direct child: its pid is the
+    # one measured, never the bus daemon's or a wrapper's.
+    env = environment(home)
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
-        time.sleep(settle)
-        # Among dbus-run-session's children (its bus daemon too), the program.
-        pid = int(subprocess.check_output(["pgrep", "-P", str(child.pid), "-f", command[0]]).split()[0])
-        return wakes(pid, seconds)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(settle)
+            if child.poll() is not None:
+                sys.exit(f"{command[0]} ended early with status {child.returncode}")
+            return wakes(child.pid, seconds)
+        finally:
+            child.terminate()
+            child.wait(10)
     finally:
-        child.terminate()
-        child.wait(10)
+        bus.terminate()
+        bus.wait(10)
 
 
 def main():

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,17 +92,26 @@ const std::vector<Face> faces{
     {"app.tirak.widget.analogClockPrices", WidgetFamily::systemMedium},
 };
 
+// The plug-in and its host services, made in main so that they go before the
+// application does: the plug-in's end waits for the application's thread pool.
+struct LoadedBundle {
+    WidgetBundleLoader loader{pluginPath()};
+    HostServices services{std::make_shared<PinnedClock>(pinned)};
+    bool initialised = false;
+};
+LoadedBundle* loadedBundle = nullptr;
+
 WidgetBundleInterface* bundle(benchmark::State& state)
 {
-    static WidgetBundleLoader loader(pluginPath());
-    static HostServices services(std::make_shared<PinnedClock>(pinned));
-    WidgetBundleInterface* loaded = loader.load();
+    WidgetBundleInterface* loaded = loadedBundle->loader.load();
     if (!loaded) {
-        state.SkipWithError(loader.error().toStdString().c_str());
+        state.SkipWithError(loadedBundle->loader.error().toStdString().c_str());
         return nullptr;
     }
-    static const bool initialised = (loaded->initialize(services), registerBundledFonts(), true);
-    (void)initialised;
+    if (!std::exchange(loadedBundle->initialised, true)) {
+        loaded->initialize(loadedBundle->services);
+        registerBundledFonts();
+    }
     return loaded;
 }
 
@@ -199,6 +209,8 @@ int main(int argc, char** argv)
     useQuietHome();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
+    LoadedBundle loaded;
+    loadedBundle = &loaded;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
 #include "TirakCore/campaigns/BannerUrl.h"
 
-#include <curl/curl.h>
+#include "TirakCore/platform/CurlLibrary.h"
 
 #include <cctype>
 #include <memory>
@@ -10,15 +10,15 @@ namespace tirak {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl::library()->url_cleanup(url); }
 };
 
 std::optional<std::string> part(CURLU* url, CURLUPart which)
 {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+    if (curl::library()->url_get(url, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    curl::library()->free(text);
     return value;
 }
 
@@ -26,11 +26,12 @@ std::optional<std::string> part(CURLU* url, CURLUPart which)
 
 std::optional<BannerUrl> BannerUrl::parse(std::string_view text)
 {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!curl::library()) return std::nullopt;
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl::library()->url());
     if (!handle) return std::nullopt;
     const std::string copy(text);
     // Any scheme parses, so that the rules can refuse it by name.
-    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl::library()->url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     BannerUrl url;
     const auto scheme = part(handle.get(), CURLUPART_SCHEME);

@@ -3,90 +3,193 @@
 #include "BuildInfo.h"
 #include "TirakCore/platform/HttpUrlPolicy.h"
 
-#include <curl/curl.h>
+#include "TirakCore/platform/CurlLibrary.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <deque>
-#include <list>
+#include <condition_variable>
 #include <memory>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tirak {
 
 namespace {
 
 using std::chrono::milliseconds;
+
+// Called only once perform() has seen the library open.
+const curl::Library& api()
+{
+    return *curl::library();
+}
 using SteadyClock = std::chrono::steady_clock;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURL* easy) const { api().easy_cleanup(easy); }
 };
 
-// One transfer at a time: a multi handle (whose wait a cancellation can
-// interrupt) with its easy handle. The multi handle keeps the connections its
-// transfers opened, so using the pair again for the same origin reuses them
-// and skips the TCP and TLS handshakes.
-struct Channel {
-    static constexpr long maxConnections = 4;
-
-    std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
-    std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
-    std::deque<std::string> origins; // those its connections may lead to, most recent first
-
-    Channel()
-    {
-        if (multi) curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, maxConnections);
-    }
-    bool valid() const { return multi && easy; }
+// One transfer in the process's multi handle: the caller's easy handle, its
+// stop flag, and what the driver tells its caller. Guarded by the loop's mutex.
+struct Job {
+    CURL* easy = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::condition_variable changed;
+    bool done = false;
+    bool drive = false; // the caller is to drive the multi handle now
+    CURLcode result = CURLE_OK;
 };
 
-// The idle channels of the process, handed to the next request for an origin
-// they have connections to; any thread may take one.
-class ChannelPool {
+// The process's one multi handle. All transfers of the process run in it, so
+// they share its connection cache: a connection goes back to the cache the
+// moment its transfer ends, and any later request to the same origin, from
+// any thread, in this pass or the next, reuses it. One caller at a time
+// drives the handle (performs and polls for every transfer in it) until its
+// own transfer ends, then hands the role to a caller still waiting; the
+// others sleep until theirs is done. A lone request therefore runs on its
+// caller's thread, and nothing runs between requests.
+class TransferLoop {
 public:
-    static constexpr std::size_t maxIdle = 32;
+    static constexpr long maxIdleConnections = 32;
 
-    std::unique_ptr<Channel> take(const std::string& origin)
+    TransferLoop()
+        : multi_(api().multi_init())
+    {
+        // Without a cap libcurl keeps four per running transfer, which drops most once a pass ends.
+        if (multi_) api().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, maxIdleConnections);
+    }
+
+    bool valid() const { return multi_ != nullptr; }
+
+    // Runs the configured handle to its end; a set `stop` ends it early
+    // (CURLE_ABORTED_BY_CALLBACK) once wake() has been called.
+    CURLcode perform(CURL* easy, const std::atomic<bool>& stop)
+    {
+        Job job;
+        job.easy = easy;
+        job.stop = &stop;
+        api().easy_setopt(easy, CURLOPT_PRIVATE, &job);
+        std::unique_lock lock(mutex_);
+        incoming_.push_back(&job);
+        if (driving_) {
+            lock.unlock();
+            wake();
+            lock.lock();
+        } else {
+            driving_ = true;
+            job.drive = true;
+        }
+        job.changed.wait(lock, [&] { return job.done || job.drive; });
+        if (job.drive) {
+            lock.unlock();
+            drive(job);
+            lock.lock();
+            job.drive = false;
+            handOver();
+        }
+        return job.result;
+    }
+
+    void wake() { api().multi_wakeup(multi_); }
+
+private:
+    // Performs and polls for every transfer until `own` is done.
+    void drive(Job& own)
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                for (Job* job : incoming_) {
+                    if (api().multi_add_handle(multi_, job->easy) == CURLM_OK)
+                        running_.push_back(job);
+                    else
+                        finishLocked(job, CURLE_FAILED_INIT);
+                }
+                incoming_.clear();
+                std::erase_if(running_, [this](Job* job) {
+                    if (!*job->stop) return false;
+                    api().multi_remove_handle(multi_, job->easy);
+                    finishLocked(job, CURLE_ABORTED_BY_CALLBACK);
+                    return true;
+                });
+            }
+            int active = 0;
+            api().multi_perform(multi_, &active);
+            int queued = 0;
+            while (CURLMsg* message = api().multi_info_read(multi_, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                CURL* easy = message->easy_handle;
+                const CURLcode result = message->data.result;
+                Job* job = nullptr;
+                api().easy_getinfo(easy, CURLINFO_PRIVATE, &job);
+                api().multi_remove_handle(multi_, easy);
+                std::lock_guard lock(mutex_);
+                std::erase(running_, job);
+                if (job) finishLocked(job, result);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (own.done) return;
+            }
+            // libcurl shortens the wait to its own next time-out.
+            api().multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    // The driver's own transfer is done: a caller whose transfer is not takes over.
+    void handOver()
+    {
+        Job* next = !running_.empty() ? running_.front() : !incoming_.empty() ? incoming_.front() : nullptr;
+        driving_ = next != nullptr;
+        if (!next) return;
+        next->drive = true;
+        next->changed.notify_one();
+    }
+
+    static void finishLocked(Job* job, CURLcode result)
+    {
+        job->result = result;
+        job->done = true;
+        job->changed.notify_one();
+    }
+
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    bool driving_ = false;
+    std::vector<Job*> incoming_; // handed in, not yet in the multi handle
+    std::vector<Job*> running_;  // in the multi handle
+};
+
+// Easy handles kept for the next request, so each does not build one anew.
+class EasyPool {
+public:
+    static constexpr std::size_t maxIdle = 16;
+
+    std::unique_ptr<CURL, EasyDeleter> take()
     {
         {
             std::lock_guard lock(mutex_);
-            const auto found = std::find_if(idle_.begin(), idle_.end(), [&](const std::unique_ptr<Channel>& channel) {
-                return std::find(channel->origins.begin(), channel->origins.end(), origin) != channel->origins.end();
-            });
-            if (found != idle_.end()) {
-                auto channel = std::move(*found);
-                idle_.erase(found);
-                return channel;
+            if (!idle_.empty()) {
+                auto easy = std::move(idle_.back());
+                idle_.pop_back();
+                return easy;
             }
         }
-        return std::make_unique<Channel>();
+        return std::unique_ptr<CURL, EasyDeleter>(api().easy_init());
     }
 
-    void give(std::unique_ptr<Channel> channel, const std::string& origin)
+    void give(std::unique_ptr<CURL, EasyDeleter> easy)
     {
-        auto& origins = channel->origins;
-        origins.erase(std::remove(origins.begin(), origins.end(), origin), origins.end());
-        origins.push_front(origin);
-        if (origins.size() > static_cast<std::size_t>(Channel::maxConnections)) origins.pop_back();
-        std::unique_ptr<Channel> dropped;
         std::lock_guard lock(mutex_);
-        idle_.push_front(std::move(channel));
-        // The least recently used channel goes, and its connections close with it.
-        if (idle_.size() > maxIdle) {
-            dropped = std::move(idle_.back());
-            idle_.pop_back();
-        }
+        if (idle_.size() < maxIdle) idle_.push_back(std::move(easy));
     }
 
 private:
     std::mutex mutex_;
-    std::list<std::unique_ptr<Channel>> idle_; // most recently used first
+    std::vector<std::unique_ptr<CURL, EasyDeleter>> idle_;
 };
 
 // Process-wide libcurl state. The DNS cache and TLS sessions are shared by all
@@ -102,18 +205,20 @@ public:
 
     CURLSH* share() const { return share_; }
 
-    ChannelPool& channels() { return channels_; }
+    TransferLoop& loop() { return *loop_; }
+    EasyPool& easies() { return easies_; }
 
 private:
     CurlGlobal()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlGlobal::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlGlobal::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        api().global_init(CURL_GLOBAL_DEFAULT);
+        share_ = api().share_init();
+        api().share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlGlobal::lock);
+        api().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlGlobal::unlock);
+        api().share_setopt(share_, CURLSHOPT_USERDATA, this);
+        api().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        api().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        loop_ = std::make_unique<TransferLoop>();
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
@@ -127,11 +232,12 @@ private:
 
     CURLSH* share_ = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
-    ChannelPool channels_;
+    std::unique_ptr<TransferLoop> loop_;
+    EasyPool easies_;
 };
 
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { api().slist_free_all(list); }
 };
 
 // What one hop of a request receives.
@@ -218,7 +324,7 @@ HttpError cancelled()
 
 HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, const HttpRequest& request)
 {
-    const std::string message = (detail && *detail) ? std::string(detail) : std::string(curl_easy_strerror(code));
+    const std::string message = (detail && *detail) ? std::string(detail) : std::string(api().easy_strerror(code));
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {HttpErrorKind::tooLarge, "answer larger than " + std::to_string(request.maxBodySize) + " bytes"};
     switch (code) {
@@ -229,38 +335,6 @@ HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, c
     case CURLE_PARTIAL_FILE: return {HttpErrorKind::network, "answer cut short: " + message};
     default: return {HttpErrorKind::network, message};
     }
-}
-
-// Drives one transfer to its end. Waiting happens in curl_multi_poll, which a
-// cancellation interrupts at once through curl_multi_wakeup.
-CURLcode run(CURLM* multi, CURL* easy, const std::atomic<bool>& stop)
-{
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-        return CURLE_FAILED_INIT;
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    while (!stop) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        bool done = false;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                result = message->data.result;
-                done = true;
-            }
-        }
-        if (done)
-            break;
-        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    curl_multi_remove_handle(multi, easy);
-    return result;
 }
 
 } // namespace
@@ -278,11 +352,13 @@ HttpTransport::HttpTransport()
 HttpTransport::HttpTransport(Options options)
     : options_(std::move(options))
 {
-    CurlGlobal::instance();
 }
 
 HttpResult HttpTransport::perform(const HttpRequest& request)
 {
+    // libcurl opens with the first request, not with the first client object.
+    if (!curl::library())
+        return HttpError{HttpErrorKind::network, "libcurl is not available"};
     CurlGlobal& global = CurlGlobal::instance();
     if (request.cancellation.stop_requested())
         return cancelled();
@@ -294,26 +370,23 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         return timedOut(request.timeout);
     const auto deadline = SteadyClock::now() + request.timeout;
 
-    // The channel goes back to the pool filed under the origin it last spoke to.
-    std::string origin = httpOrigin(request.url).value_or(std::string());
+    TransferLoop& loop = global.loop();
     struct Lease {
-        ChannelPool& pool;
-        std::unique_ptr<Channel> channel;
-        const std::string& origin;
+        EasyPool& pool;
+        std::unique_ptr<CURL, EasyDeleter> easy;
         ~Lease()
         {
-            if (channel && channel->valid()) pool.give(std::move(channel), origin);
+            if (easy) pool.give(std::move(easy));
         }
-    } lease{global.channels(), global.channels().take(origin), origin};
-    if (!lease.channel->valid())
+    } lease{global.easies(), global.easies().take()};
+    if (!loop.valid() || !lease.easy)
         return HttpError{HttpErrorKind::network, "libcurl could not start a transfer"};
-    CURLM* const multi = lease.channel->multi.get();
 
     std::atomic<bool> stop{false};
-    // Declared after the lease so it is gone before the channel goes back to the pool.
+    // Declared after the lease so it is gone before the handle goes back to the pool.
     const std::stop_callback onStop(request.cancellation, [&] {
         stop = true;
-        curl_multi_wakeup(multi);
+        loop.wake();
     });
 
     std::string url = request.url;
@@ -326,7 +399,7 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
 
         std::unique_ptr<curl_slist, ListDeleter> headerList;
         auto append = [&](const std::string& line) {
-            curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+            curl_slist* grown = api().slist_append(headerList.get(), line.c_str());
             if (grown) {
                 (void)headerList.release();
                 headerList.reset(grown);
@@ -342,64 +415,63 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         transfer.maxBodySize = request.maxBodySize;
         std::array<char, CURL_ERROR_SIZE> errorText{};
 
-        CURL* handle = lease.channel->easy.get();
-        curl_easy_reset(handle);
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_SHARE, global.share());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        CURL* handle = lease.easy.get();
+        api().easy_reset(handle);
+        api().easy_setopt(handle, CURLOPT_URL, url.c_str());
+        api().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        api().easy_setopt(handle, CURLOPT_SHARE, global.share());
+        api().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects are followed here, one checked hop at a time.
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
+        api().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        api().easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        api().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(left.count()));
         if (request.idleTimeout > milliseconds::zero()) {
             const auto idle = std::min(left, request.idleTimeout);
-            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
+            api().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
             // libcurl counts a stall in whole seconds: under one byte a second for that long.
             const auto idleSeconds = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(idle).count()));
-            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+            api().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            api().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds);
         }
         if (request.maxBodySize > 0) {
             const auto cap = std::min<std::uintmax_t>(request.maxBodySize, std::numeric_limits<curl_off_t>::max());
-            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+            api().easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
         }
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+        api().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        api().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+        api().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        api().easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+        api().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+        api().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        api().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        api().easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+        api().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
+        api().easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
         if (!options_.userAgent.empty())
-            curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.userAgent.c_str());
+            api().easy_setopt(handle, CURLOPT_USERAGENT, options_.userAgent.c_str());
         // A proxy from the environment must not swallow requests to this machine.
         if (isLoopbackUrl(url))
-            curl_easy_setopt(handle, CURLOPT_PROXY, "");
+            api().easy_setopt(handle, CURLOPT_PROXY, "");
         if (method == HttpMethod::post) {
-            curl_easy_setopt(handle, CURLOPT_POST, 1L);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+            api().easy_setopt(handle, CURLOPT_POST, 1L);
+            api().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            api().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
         } else {
-            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            api().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         }
 
-        const CURLcode code = run(multi, handle, stop);
-        origin = httpOrigin(url).value_or(std::string());
+        const CURLcode code = loop.perform(handle, stop);
         if (stop)
             return cancelled();
         if (code != CURLE_OK)
             return failure(code, transfer, errorText.data(), request);
 
         long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        api().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         const char* effective = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+        api().easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
         const char* location = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+        api().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
 
         if (request.followRedirects && isRedirect(status) && location && *location) {
             if (redirects >= options_.maxRedirects)

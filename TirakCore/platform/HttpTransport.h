@@ -1,9 +1,10 @@
 #pragma once
 
 // The HTTP client over libcurl. Any number of threads may call perform() at
-// once: each call takes a handle pair of its own from a process-wide pool,
-// which keeps the connections it opened, so later requests to the same host
-// (in this pass or the next) reuse them instead of connecting again.
+// once: every transfer of the process runs in one multi handle, driven by a
+// thread of its own, whose connection cache is the process's one pool, so
+// later requests to the same host (in this pass or the next, from any client
+// object) reuse its connections instead of connecting again.
 
 #include "TirakCore/platform/HttpClient.h"
 

@@ -1,6 +1,6 @@
 #include "TirakCore/platform/HttpUrlPolicy.h"
 
-#include <curl/curl.h>
+#include "TirakCore/platform/CurlLibrary.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,27 +21,29 @@ struct UrlParts {
 };
 
 struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl::library()->url_cleanup(url); }
 };
 
 std::string part(CURLU* url, CURLUPart which, unsigned flags = 0)
 {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || !text)
+    if (curl::library()->url_get(url, which, &text, flags) != CURLUE_OK || !text)
         return {};
     std::string result(text);
-    curl_free(text);
+    curl::library()->free(text);
     return result;
 }
 
 // The same parser libcurl connects with, so what is checked is what is fetched.
 std::optional<UrlParts> parse(std::string_view url, CURLUcode* failure = nullptr)
 {
-    std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
+    if (!curl::library())
+        return std::nullopt;
+    std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl::library()->url());
     if (!handle)
         return std::nullopt;
     const std::string text(url);
-    const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0);
+    const CURLUcode code = curl::library()->url_set(handle.get(), CURLUPART_URL, text.c_str(), 0);
     if (failure)
         *failure = code;
     if (code != CURLUE_OK)

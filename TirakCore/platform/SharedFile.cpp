@@ -1,6 +1,11 @@
 #include "TirakCore/platform/SharedFile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +85,46 @@ bool writeAll(int fd, std::string_view bytes)
     }
     return true;
 }
+
+// Closes descriptors on a thread of its own, which sleeps until given one.
+// The last close of a replaced version frees its blocks, which some file
+// systems do synchronously (without a journal and mounted with "discard":
+// 3-4 ms a file); the writer need not wait for that.
+class DeferredClose {
+public:
+    static void close(int fd)
+    {
+        // Never destroyed: a write during exit must find it.
+        static DeferredClose* const instance = new DeferredClose;
+        {
+            std::lock_guard lock(instance->mutex_);
+            instance->pending_.push_back(fd);
+        }
+        instance->wake_.notify_one();
+    }
+
+private:
+    DeferredClose()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    [[noreturn]] void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !pending_.empty(); });
+            const std::vector<int> batch = std::exchange(pending_, {});
+            lock.unlock();
+            for (const int fd : batch) ::close(fd);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> pending_;
+};
 
 } // namespace
 
@@ -174,8 +219,9 @@ void removeAbandonedTemporaries(const fs::path& folder, std::chrono::seconds min
     ::closedir(dir);
 }
 
-std::optional<FileError> atomicWrite(const fs::path& path, std::string_view bytes)
+std::optional<FileError> atomicWrite(const fs::path& path, std::string_view bytes, Durability durability)
 {
+    const bool durable = durability == Durability::durable;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     removeAbandonedTemporaries(folder);
     std::string temporary = temporaryFileTemplate(path);
@@ -190,14 +236,23 @@ std::optional<FileError> atomicWrite(const fs::path& path, std::string_view byte
     };
     if (::fchmod(fd.get(), 0600) != 0) return fail("cannot set the mode of");
     if (!writeAll(fd.get(), bytes)) return fail("cannot write");
-    if (::fsync(fd.get()) != 0) return fail("cannot sync");
+    if (durable && ::fsync(fd.get()) != 0) return fail("cannot sync");
     if (fd.close() != 0) return fail("cannot close");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace");
-
-    // The rename itself is durable only once the folder is synced; some file
-    // systems refuse to sync a folder, which leaves the new file in place anyway.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    // Held open across the rename, so the replaced version is freed when
+    // DeferredClose closes it, not inside the rename.
+    const int previous = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const auto error = fail("cannot replace");
+        if (previous >= 0) ::close(previous);
+        return error;
+    }
+    if (durable) {
+        // The rename itself is durable only once the folder is synced; some file
+        // systems refuse to sync a folder, which leaves the new file in place anyway.
+        Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0) ::fsync(dir.get());
+    }
+    if (previous >= 0) DeferredClose::close(previous);
     return std::nullopt;
 }
 
@@ -301,7 +356,7 @@ void FileLock::release()
 }
 
 std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes,
-                                           UnreadableFile unreadable)
+                                           UnreadableFile unreadable, Durability durability)
 {
     FileLock lock(path, FileLock::Mode::exclusive);
     if (!lock) return lock.error();
@@ -322,7 +377,7 @@ std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdat
     }
     std::optional<std::string> next = decide(current.bytes);
     if (!next) return std::nullopt;
-    return atomicWrite(path, *next);
+    return atomicWrite(path, *next, durability);
 }
 
 } // namespace tirak

@@ -67,13 +67,21 @@ FileContents readFileContents(const std::filesystem::path& path, std::size_t max
 // The bytes of the file, or nothing when it is missing, unreadable or too large.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes = defaultFileReadCap);
 
+// Whether a written file must survive a crash of the machine.
+enum class Durability {
+    durable,   // synced before and after the rename
+    transient, // replaced atomically but not synced: a marker whose loss in a crash does no harm
+};
+
 // Replaces the file with `bytes` so that readers see either the old or the new
 // version, never a part: a temporary file in the same folder is written and
-// synced, then renamed over the target (mode 0600), then the folder is synced.
-// On failure the old file is untouched and the temporary removed. The folder
-// must exist. Temporaries older than a minute that a killed writer left in the
-// folder are removed first. Returns the error, or nothing on success.
-std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes);
+// synced, then renamed over the target (mode 0600), then the folder is synced
+// (a transient write skips both syncs). On failure the old file is untouched
+// and the temporary removed. The folder must exist. Temporaries older than a
+// minute that a killed writer left in the folder are removed first. Returns
+// the error, or nothing on success.
+std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes,
+                                     Durability durability = Durability::durable);
 
 // The template of the temporary beside `path` that atomic writers create with
 // mkostemp: ".<name>.tmp." followed by six random characters.
@@ -142,6 +150,7 @@ enum class UnreadableFile {
 // concurrent updaters in any process never lose each other's changes.
 std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
                                            std::size_t maxBytes = defaultFileReadCap,
-                                           UnreadableFile unreadable = UnreadableFile::stop);
+                                           UnreadableFile unreadable = UnreadableFile::stop,
+                                           Durability durability = Durability::durable);
 
 } // namespace tirak

@@ -219,8 +219,9 @@ FiatRateService::Reservation FiatRateService::reserve(const std::filesystem::pat
             }
         }
         writing = true;
+        // Not synced: a reservation lost in a crash only lets the next start ask again.
         return dumpJson(jsonDate(at));
-    }, defaultFileReadCap, UnreadableFile::replace);
+    }, defaultFileReadCap, UnreadableFile::replace, Durability::transient);
     if (writing) result = error ? Reservation(Failed{}) : Reservation(Acquired{});
     return result;
 }

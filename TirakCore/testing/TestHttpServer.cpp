@@ -329,6 +329,12 @@ void TestHttpServer::answer(const httplib::Request& raw, httplib::Response& resp
     for (const auto& [name, value] : raw.headers)
         request.headers.add(name, value);
     request.body = raw.body;
+    // Answers go out as they are. httplib would compress them with brotli at
+    // its slowest setting, which costs the server more CPU per answer than a
+    // network of fixed latency adds (0.4 ms for a small JSON answer, 5 ms for
+    // 64 KiB) and would count in every latency benchmark. The request is the
+    // server's own, not const, and is read for the encoding only after this.
+    const_cast<httplib::Request&>(raw).headers.erase("Accept-Encoding");
 
     Handler handler;
     std::chrono::milliseconds latency{0};

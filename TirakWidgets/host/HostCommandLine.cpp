@@ -1,13 +1,14 @@
 #include "TirakWidgets/host/HostCommandLine.h"
 
+#include "TirakCore/platform/SharedFile.h"
+
 #include "TirakWidgets/host/ConfigurationForm.h"
-#include "TirakWidgets/host/HostFonts.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 
@@ -212,24 +213,36 @@ int runRender(WidgetBundleInterface& bundle, const FaceRequest& request, QTextSt
         err << "tirak-widget-host: the provider of " << request.kind << " gave no entry\n";
         return 1;
     }
-    registerBundledFonts();
+    // No registration of the bundled fonts here: the plug-in's faces register
+    // them through its own copy of the kit on first use, and a second set of
+    // the same files cost as much again. Headless, fontconfig sees only them.
     WidgetEnvironment environment = request.environment;
     environment.now = at;
     const RenderedFace rendered = renderFace(*resolved->kind, *entry, environment, request.scale);
 
-    QSaveFile png(request.out);
-    if (!png.open(QIODevice::WriteOnly) || !writeFacePng(rendered.image, png) || !png.commit()) {
-        err << "tirak-widget-host: cannot write " << request.out << ": " << png.errorString() << '\n';
+    // Replaced whole, but not synced: a picture for a caller to read, not data to keep through a crash
+    // (two syncs took longer than drawing and encoding on a busy disk).
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+        const auto failure = atomicWrite(std::filesystem::path(path.toStdString()),
+                                         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                         Durability::transient);
+        if (!failure) return true;
+        const std::string& message = failure->message;
+        const auto reason = message.rfind(": ");
+        err << "tirak-widget-host: cannot write " << path << ": "
+            << QString::fromStdString(reason == std::string::npos ? message : message.substr(reason + 2)) << '\n';
+        return false;
+    };
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeFacePng(rendered.image, buffer)) {
+        err << "tirak-widget-host: cannot encode the face of " << request.kind << '\n';
         return 1;
     }
-    const QString regionPath = regionFilePath(request.out);
-    QSaveFile regions(regionPath);
-    if (!regions.open(QIODevice::WriteOnly)
-        || regions.write(regionDocument(request.kind, environment, request.scale, *entry, rendered.face)) < 0
-        || !regions.commit()) {
-        err << "tirak-widget-host: cannot write " << regionPath << ": " << regions.errorString() << '\n';
+    if (!write(request.out, png)) return 1;
+    if (!write(regionFilePath(request.out), regionDocument(request.kind, environment, request.scale, *entry, rendered.face)))
         return 1;
-    }
     out << request.out << '\n';
     return 0;
 }

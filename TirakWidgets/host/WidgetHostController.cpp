@@ -59,9 +59,15 @@ std::vector<const WidgetKind*> WidgetHostController::kinds() const
 
 const WidgetKind* WidgetHostController::kind(const QString& name) const
 {
-    for (const WidgetKind* candidate : bundle_.kinds())
-        if (candidate && candidate->description().kind == name) return candidate;
-    return nullptr;
+    const bool legacy = services_.legacyWidgets();
+    if (kindsByNameLegacy_ != legacy) {
+        kindsByName_.clear();
+        for (const WidgetKind* candidate : bundle_.kinds())
+            if (candidate) kindsByName_.emplace(candidate->description().kind, candidate);
+        kindsByNameLegacy_ = legacy;
+    }
+    const auto found = kindsByName_.find(name);
+    return found == kindsByName_.end() ? nullptr : found->second;
 }
 
 std::optional<WidgetInstance> WidgetHostController::instance(const QString& id) const

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,11 @@ private:
     std::vector<WidgetInstance> instances_;
     QJsonArray unreadable_; // entries of the file this host cannot read, written back unchanged
     bool saveBlocked_ = false;
+    // The kinds of the set in use by name. A description carries localized
+    // texts read from the shared preferences, so looking a kind up through
+    // every description cost a dozen file checks each time a face ticked.
+    mutable std::map<QString, const WidgetKind*> kindsByName_;
+    mutable std::optional<bool> kindsByNameLegacy_; // the set they were listed for
 };
 
 } // namespace tirak::widgets

@@ -129,12 +129,6 @@ QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environm
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool writeFacePng(const QImage& image, QIODevice& device)
-{
-    // Qt maps a quality of 85 to zlib's level 1.
-    return image.save(&device, "PNG", 85);
-}
-
 QString regionFilePath(const QString& pngPath)
 {
     QString base = pngPath;

@@ -4,6 +4,7 @@
 // waits for a provider's answer with a deadline. Used by the desktop windows,
 // the gallery previews and the render command.
 
+#include "TirakWidgets/host/FacePng.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
 #include <QByteArray>
@@ -29,10 +30,6 @@ QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environm
 
 // "face.png" → "face.regions.json"
 QString regionFilePath(const QString& pngPath);
-
-// A rendered face as PNG, with the fastest compression: encoding at the
-// default level took several times longer than drawing the face.
-bool writeFacePng(const QImage& image, QIODevice& device);
 
 // Runs the provider and waits (running the event loop) for its answer; none
 // when it does not come within the deadline.

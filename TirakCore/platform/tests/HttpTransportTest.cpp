@@ -203,6 +203,61 @@ TEST_F(HttpTransportTest, CancellationAbortsARequestInFlight)
     EXPECT_EQ(result->error().kind, HttpErrorKind::cancelled) << result->error();
 }
 
+// All transfers of the process run in one multi handle that one caller at a
+// time drives: the others must neither wait for the driver's transfer nor be
+// left without a driver when it ends first, and a cancellation must reach them.
+TEST_F(HttpTransportTest, CallersSharingTheTransfersNeitherWaitForNorLoseEachOther)
+{
+    std::promise<void> releaseFirst;
+    std::promise<void> releaseSecond;
+    const auto heldUntil = [](std::shared_future<void> release, std::string body) {
+        return [release, body](const TestHttpRequest&) {
+            release.wait();
+            return TestHttpAnswer::text(body);
+        };
+    };
+    server.on("GET", "/first", heldUntil(releaseFirst.get_future().share(), "first"));
+    server.on("GET", "/second", heldUntil(releaseSecond.get_future().share(), "second"));
+    server.on("GET", "/quick", TestHttpAnswer::text("quick"));
+    server.on("GET", "/hang", TestHttpAnswer::text("late").withDelay(30s));
+    const auto inThread = [this](std::string path, std::stop_token stop = {}) {
+        return std::async(std::launch::async, [this, path, stop] {
+            HttpRequest request;
+            request.url = server.url(path);
+            request.timeout = 60s;
+            request.cancellation = stop;
+            return transport.perform(request);
+        });
+    };
+
+    auto first = inThread("/first");
+    ASSERT_TRUE(server.waitForRequests(1));
+    auto second = inThread("/second");
+    ASSERT_TRUE(server.waitForRequests(2));
+
+    const HttpResult quick = get("/quick");
+    ASSERT_TRUE(quick.ok()) << quick.error();
+    EXPECT_EQ(quick->body, "quick");
+
+    std::stop_source stop;
+    auto hanging = inThread("/hang", stop.get_token());
+    ASSERT_TRUE(server.waitForRequests(4));
+    stop.request_stop();
+    const HttpResult cancelled = hanging.get();
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error().kind, HttpErrorKind::cancelled);
+
+    // The first caller's transfer ends before the second's, and its caller goes.
+    releaseFirst.set_value();
+    const HttpResult firstAnswer = first.get();
+    ASSERT_TRUE(firstAnswer.ok()) << firstAnswer.error();
+    EXPECT_EQ(firstAnswer->body, "first");
+    releaseSecond.set_value();
+    const HttpResult secondAnswer = second.get();
+    ASSERT_TRUE(secondAnswer.ok()) << secondAnswer.error();
+    EXPECT_EQ(secondAnswer->body, "second");
+}
+
 TEST_F(HttpTransportTest, CancelledBeforeStartSendsNothing)
 {
     server.on("GET", "/quote", TestHttpAnswer::json("{}"));

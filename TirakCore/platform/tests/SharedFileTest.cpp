@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <csignal>
 #include <map>
 #include <sstream>
@@ -132,20 +134,26 @@ TEST(SharedFile, ConcurrentUpdatersLoseNothingAndReadersSeeWholeFiles)
 
 TEST(SharedFile, AtomicWriteReplacesWithPrivateModeAndLeavesNoTemporary)
 {
-    TempDir dir;
-    const fs::path file = dir / "data.json";
-    testing::writeFile(file, "old");
-    ::chmod(file.c_str(), 0644);
+    // A transient write skips the syncs, nothing else.
+    for (const Durability durability : {Durability::durable, Durability::transient}) {
+        TempDir dir;
+        const fs::path file = dir / "data.json";
+        testing::writeFile(file, "old");
+        ::chmod(file.c_str(), 0644);
+        // A reader of the old version keeps reading it whole.
+        std::ifstream reader(file);
 
-    ASSERT_FALSE(atomicWrite(file, "new contents"));
+        ASSERT_FALSE(atomicWrite(file, "new contents", durability));
 
-    EXPECT_EQ(testing::readFile(file), "new contents");
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"data.json"});
+        EXPECT_EQ(testing::readFile(file), "new contents");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"data.json"});
+    }
 }
 
 TEST(SharedFile, AtomicWriteIntoAMissingFolderReportsAnError)

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,19 @@ struct Families {
     QString inter;
 };
 
+// Set by useBundledFontsOnly: fontconfig then lists the bundle's faces and nothing else.
+std::atomic<bool> bundledOnly{false};
+
 QString registerFace(std::string_view name)
 {
+    if (bundledOnly) {
+        // Fontconfig has the faces already (the family is the file name's
+        // first word); adding every file again as an application font cost
+        // as much as reading them the first time.
+        const QString word = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).section(QLatin1Char('-'), 0, 0);
+        for (const QString& family : QFontDatabase::families())
+            if (family.compare(word, Qt::CaseInsensitive) == 0) return family;
+    }
     QString family;
     for (const auto& file : faceFiles(name)) {
         const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
@@ -107,6 +119,7 @@ void TirakFonts::useBundledFontsOnly()
              << "</fontconfig>\n";
         conf.close();
         ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+        bundledOnly = true;
         static const std::string remove = folder.string();
         std::atexit([] {
             std::error_code ignored;
