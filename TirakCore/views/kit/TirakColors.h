@@ -29,7 +29,8 @@ struct TirakColors {
     static QColor sceneryShade() { return QColor(0, 0, 0, qRound(255 * TirakPalette::sceneryShadeOpacity)); }
     // Primary and secondary text: near-black or near-white label colours.
     static QColor ink(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
-    static QColor muted(bool dark) { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128); }
+    // Strong enough for 4.5:1 on paper and on cards over the scenery.
+    static QColor muted(bool dark) { return dark ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 150); }
 };
 
 } // namespace tirak
