@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "TirakApp/entry/DesktopApplication.h"
 #include "TirakApp/entry/EntryArguments.h"
+#include "TirakApp/shell/FrameProbe.h"
 #include "TirakApp/shell/QuitOnSignal.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/status/SingleInstance.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Lomarin!"));
     QApplication::setDesktopFileName(QStringLiteral("lomarin"));
     tirak::quitOnTerminationSignals();
+    tirak::FrameProbe::installIfAsked();
 
     // One application per session: a later start hands over its link and ends.
     tirak::SingleInstance instance;

@@ -1,6 +1,8 @@
 // The prices page with every instrument (76 in five sections): opening it,
-// shown and laid out with the cards in view made, and one search keystroke
-// regrouping them. Each should stay within one frame (16 ms).
+// shown and laid out with the cards in view made; opening it with the first
+// paint of the cards in view, against a bare page of 76 cards of labels made
+// and painted the same way; and one search keystroke regrouping them. Each
+// should stay within one frame (16 ms).
 
 #include "TirakApp/pricepages/PricesView.h"
 #include "TirakApp/state/AppState.h"
@@ -14,9 +16,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
 #include <QThreadPool>
+
+#include <algorithm>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -88,6 +101,89 @@ void settle(QWidget& page)
         if (child->layout()) child->layout()->activate();
 }
 
+
+// What a window's first frame draws of the page.
+void paint(QWidget& page)
+{
+    QImage frame(page.size() * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(page.devicePixelRatioF());
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    page.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    benchmark::DoNotOptimize(frame.constBits());
+}
+
+// The anchor: a scrolling column of 76 cards of three labels, in four columns.
+std::unique_ptr<QWidget> barePage()
+{
+    auto page = std::make_unique<QScrollArea>();
+    page->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    for (int i = 0; i < 76; ++i) {
+        auto* card = new QFrame;
+        card->setFrameShape(QFrame::StyledPanel);
+        card->setFixedHeight(MarketPriceTile::measures(false).height);
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(new QLabel(QStringLiteral("Instrument %1").arg(i)));
+        column->addWidget(new QLabel(QStringLiteral("1,234,567")));
+        column->addWidget(new QLabel(QStringLiteral("+1.5%")));
+        grid->addWidget(card, i / 4, i % 4);
+    }
+    page->setWidget(content);
+    return page;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double timed(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Made, shown, laid out and painted, then thrown away (untimed); the project
+// and the anchor alternate. first_ms is the first opening in this process,
+// before any picture of the page was decoded here.
+void BM_OpenAndPaintAgainstBarePage(benchmark::State& state)
+{
+    Sample& s = sample();
+    std::vector<double> project;
+    std::vector<double> anchor;
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> page;
+        project.push_back(timed([&] {
+            page = std::make_unique<PricesView>(*s.state, s.services());
+            page->setAttribute(Qt::WA_DontShowOnScreen);
+            page->resize(1000, 800);
+            page->show();
+            settle(*page);
+            paint(*page);
+        }));
+        page.reset();
+        anchor.push_back(timed([&] {
+            page = barePage();
+            page->setAttribute(Qt::WA_DontShowOnScreen);
+            page->resize(1000, 800);
+            page->show();
+            settle(*page);
+            paint(*page);
+        }));
+        page.reset();
+    }
+    state.counters["first_ms"] = project.front();
+    state.counters["project_ms"] = median(project);
+    state.counters["anchor_ms"] = median(anchor);
+    state.counters["ratio"] = median(anchor) > 0 ? median(project) / median(anchor) : 0;
+}
+BENCHMARK(BM_OpenAndPaintAgainstBarePage)->Iterations(15)->Unit(benchmark::kMillisecond);
+
 void BM_OpenPricesPage(benchmark::State& state)
 {
     Sample& s = sample();
@@ -126,4 +222,14 @@ BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Pictures processed on disk go to a cache of the benchmark's own, kept
+    // between runs: a second run opens the page as a second start would.
+    const QByteArray cache = QDir::tempPath().toUtf8() + "/tirak-bench-prices-cache";
+    ::setenv("XDG_CACHE_HOME", cache.constData(), 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,81 +1,301 @@
 #!/usr/bin/env python3
-"""Start-up cost of lomarin against a bare Qt Widgets window.
+"""Start-up and first page visits of lomarin against a bare Qt Widgets window.
 
-Starts `lomarin` (which ends once its window is up, under
-TIRAK_EXIT_WHEN_READY=1) and `bench_bare_window` alternately, offscreen, each
-in an empty home on a private session bus, and prints the median
-start-to-ready time and peak memory of each and their ratios. Goals: at most
-4x the time and 2.5x the memory of the bare window. Use a release build:
+Runs on a real X display of its own (Xvfb with openbox and trayer, so
+lomarin starts in full mode with its tray item), each program in a home of
+its own with the language chosen, on a private session bus, under
+TIRAK_BENCH_FRAMES=1 (TirakApp/shell/FrameProbe.h) so each prints when its
+first window is painted and how long each input took until painted.
 
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIRAK_TESTS=OFF
+Start-up: exec to the first window painted (wall), the process's CPU time and
+peak memory over its first 5 s. Goals: at most 1.5x the bare window in time
+and in peak memory.
+
+Page visits, 3 s after start (what idle time after the first paint has
+prepared is in place by then): Ctrl+Shift+B (task board), Ctrl+Shift+P
+(prices), both once more, then a click on the tray item (the panel) twice,
+each measured from the key or button press to the last paint it caused.
+The bare window switches between two bare pages and opens a bare panel.
+Goal: at most 30 ms each, first visit or not.
+
+Use a release build:
+
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIRAK_BENCH=ON
     cmake --build build/release --target lomarin bench_bare_window
-    bench/startup.py build/release [RUNS]
+    bench/startup.py build/release [RUNS] [--display N]
 """
 
+import json
 import os
+import re
+import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+STARTUP_WINDOW = 5.0  # seconds of CPU and memory counted after exec
+SETTLE = 3.0  # seconds between the first paint and the first key
+QUIET = 0.8  # an action is over when no paint followed for this long
 
-def run(program, home):
-    env = dict(os.environ)
-    env.update({
-        "QT_QPA_PLATFORM": "offscreen",
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, "config"),
-        "XDG_DATA_HOME": os.path.join(home, "data"),
-        "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "TIRAK_EXIT_WHEN_READY": "1",
-        "LANG": "C.UTF-8",
-        "TZ": "Asia/Tehran",
-    })
-    started = time.monotonic()
-    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.monotonic() - started
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{program} failed with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_maxrss  # seconds, KiB
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+class Display:
+    """Xvfb with a window manager and a tray."""
+
+    def __init__(self, number):
+        self.name = f":{number}"
+        self.children = []
+        self.children.append(subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.05)
+        else:
+            self.close()
+            sys.exit(f"Xvfb did not start on {self.name}")
+        env = dict(os.environ, DISPLAY=self.name)
+        self.children.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        self.children.append(subprocess.Popen(["trayer", "--edge", "top", "--align", "right"], env=env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+
+    def tray_item(self):
+        """The centre of the first icon docked in trayer, or None."""
+        env = dict(os.environ, DISPLAY=self.name)
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout
+        # Docked icons are small windows inside trayer's 26-pixel-high bar.
+        for match in re.finditer(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)", tree):
+            w, h, _, _, x, y = map(int, match.groups())
+            if 16 <= w <= 26 and 16 <= h <= 26 and y < 26 and x > 700:
+                return x + w // 2, y + h // 2
+        return None
+
+    def close(self):
+        for child in reversed(self.children):
+            child.terminate()
+            try:
+                child.wait(5)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+
+
+class Program:
+    """One run of a program under the frame probe."""
+
+    def __init__(self, path, home, display, extra=None):
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": display.name,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "TIRAK_BENCH_FRAMES": "1",
+            "TIRAK_BENCH_STAY": "1",
+            "LANG": "C.UTF-8",
+            "TZ": "Asia/Tehran",
+        })
+        env.pop("QT_QPA_PLATFORM", None)
+        env.update(extra or {})
+        self.started = time.monotonic()
+        self.child = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.buffer = b""
+        self.painted = None
+        self.peak_at_paint = None
+
+    def lines(self, timeout):
+        """Lines printed within `timeout` seconds, with the time each was read."""
+        out = []
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return out
+            ready, _, _ = select.select([self.child.stdout], [], [], left)
+            if not ready:
+                return out
+            chunk = os.read(self.child.stdout.fileno(), 4096)
+            if not chunk:
+                return out
+            self.buffer += chunk
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                out.append((time.monotonic(), line.decode()))
+
+    def wait_painted(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while self.painted is None and time.monotonic() < deadline:
+            for when, line in self.lines(deadline - time.monotonic()):
+                if line.startswith("painted") and self.painted is None:
+                    self.painted = when - self.started
+                    self.peak_at_paint = vm_hwm(self.child.pid)
+        if self.painted is None:
+            self.stop()
+            sys.exit("no first paint reported; is the build's frame probe in place?")
+
+    def frames_after(self, action):
+        """Runs `action`, then returns the latency of the last paint it caused (ms)."""
+        self.lines(0)
+        action()
+        last = None
+        waited = self.lines(QUIET * 2)
+        while waited:
+            for _, line in waited:
+                if line.startswith("frame"):
+                    last = float(line.split()[1])
+            waited = self.lines(QUIET)
+        return last
+
+    def stop(self):
+        """Ends the program; returns (CPU seconds, peak RSS KiB)."""
+        self.child.send_signal(signal.SIGTERM)
+        try:
+            _, status, usage = os.wait4(self.child.pid, 0)
+        except ChildProcessError:
+            return None, None
+        self.child.returncode = status
+        return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def vm_hwm(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def prepare_home(home):
+    # The language is chosen: the start a user sees every day.
+    folder = os.path.join(home, "data", "Lomarin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "preferences.json"), "w") as out:
+        json.dump({"language": {"string": "fa"}}, out)
+
+
+def start_up(path, home, display):
+    program = Program(path, home, display)
+    program.wait_painted()
+    time.sleep(max(0.0, STARTUP_WINDOW - (time.monotonic() - program.started)))
+    cpu, peak = program.stop()
+    return {"paint_ms": program.painted * 1000, "rss_paint_mib": (program.peak_at_paint or 0) / 1024,
+            "cpu_s": cpu, "peak_mib": peak / 1024}
+
+
+def visits(path, home, display, extra):
+    program = Program(path, home, display, extra)
+    program.wait_painted()
+    time.sleep(SETTLE)
+    window = None
+    for name in ("لومارین!", "Lomarin!", "bench_bare_window"):
+        found = display.xdotool("search", "--onlyvisible", "--name", name).split()
+        if found:
+            window = found[0]
+            break
+    if window:
+        display.xdotool("windowactivate", window)
+        time.sleep(0.3)
+    result = {}
+    for label, keys in (("board first", "ctrl+shift+b"), ("prices first", "ctrl+shift+p"),
+                        ("board again", "ctrl+shift+b"), ("prices again", "ctrl+shift+p")):
+        result[label] = program.frames_after(lambda: display.xdotool("key", keys))
+    item = display.tray_item()
+    if item:
+        click = lambda: display.xdotool("mousemove", str(item[0]), str(item[1]), "click", "1")
+        result["panel first"] = program.frames_after(click)
+        program.frames_after(click)  # closes it
+        result["panel again"] = program.frames_after(click)
+    program.stop()
+    return result
+
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None, None
+    return min(values), statistics.median(values)
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:]]
+    number = 99
+    if "--display" in args:
+        at = args.index("--display")
+        number = int(args[at + 1])
+        del args[at:at + 2]
+    if not args:
         sys.exit(__doc__)
     if os.environ.get("TIRAK_BENCH_OWN_BUS") != "1":
         # A bus of our own, so no running lomarin takes the hand-over.
         os.environ["TIRAK_BENCH_OWN_BUS"] = "1"
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
-    build = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    build = args[0]
+    runs = int(args[1]) if len(args) > 1 else 7
     programs = {
         "lomarin": os.path.join(build, "bin", "lomarin"),
-        "bare window": os.path.join(build, "bin", "bench_bare_window"),
+        "bare": os.path.join(build, "bin", "bench_bare_window"),
     }
-    results = {name: [] for name in programs}
-    home = tempfile.mkdtemp(prefix="lomarin-startup-")
+    display = Display(number)
+    homes = {name: tempfile.mkdtemp(prefix=f"startup-{name}-") for name in programs}
+    starts = {name: [] for name in programs}
+    pages = {name: [] for name in programs}
     try:
-        # One untimed start each: the language choice, caches and fonts settle.
-        for program in programs.values():
-            run(program, home)
-        for _ in range(runs):
-            for name, program in programs.items():
-                results[name].append(run(program, home))
+        for name in programs:
+            prepare_home(homes[name])
+            # One untimed start each: fonts, the disk caches and the files settle.
+            start_up(programs[name], homes[name], display)
+        for run in range(runs):
+            for name, path in programs.items():
+                starts[name].append(start_up(path, homes[name], display))
+            log(f"start-up run {run + 1}/{runs}")
+        for run in range(runs):
+            for name, path in programs.items():
+                pages[name].append(visits(path, homes[name], display, {"TIRAK_BENCH_TRAY": "1"}))
+            log(f"page run {run + 1}/{runs}")
     finally:
-        shutil.rmtree(home, ignore_errors=True)
+        display.close()
+        for home in homes.values():
+            shutil.rmtree(home, ignore_errors=True)
 
-    medians = {}
-    for name, samples in results.items():
-        seconds = statistics.median(s for s, _ in samples)
-        memory = statistics.median(m for _, m in samples)
-        medians[name] = (seconds, memory)
-        print(f"{name:12} {seconds * 1000:8.1f} ms  {memory / 1024:8.1f} MiB  (median of {runs})")
-    app, bare = medians["lomarin"], medians["bare window"]
-    print(f"time ratio   {app[0] / bare[0]:.2f}x (goal at most 4x)")
-    print(f"memory ratio {app[1] / bare[1]:.2f}x (goal at most 2.5x)")
+    print(f"Start-up on Xvfb with a tray, {runs} runs, min / median (ratio of medians to the bare window)")
+    print(f"{'figure':28} {'lomarin':>17} {'bare window':>17} {'ratio':>7}")
+    for key, label in (("paint_ms", "exec to first paint, ms"), ("rss_paint_mib", "RSS at first paint, MiB"),
+                       ("peak_mib", "peak RSS in 5 s, MiB"), ("cpu_s", "CPU in first 5 s, s")):
+        app = summary(s[key] for s in starts["lomarin"])
+        bare = summary(s[key] for s in starts["bare"])
+        print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x")
+    print("Goals: first paint and peak RSS at most 1.5x the bare window.")
+    print()
+    print("Page visits and panel opens, key or click to last paint, ms, min / median")
+    print(f"{'action':28} {'lomarin':>17} {'bare window':>17} {'ratio':>7}")
+    for label in ("board first", "prices first", "board again", "prices again", "panel first", "panel again"):
+        app = summary(p.get(label) for p in pages["lomarin"])
+        bare = summary(p.get(label) for p in pages["bare"])
+        if app[0] is None or bare[0] is None:
+            print(f"{label:28} {'not measured':>17}")
+            continue
+        print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x")
+    print("Goal: at most 30 ms each, first or not.")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "TirakApp/commands/TirakCommands.h"
 #include "TirakApp/entry/ApplicationLook.h"
+#include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/state/AppState.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tirak {
 
@@ -54,9 +56,20 @@ void DesktopApplication::start()
     QApplication::setQuitOnLastWindowClosed(controller_->trayIcon() == nullptr);
     window_.window->show();
     if (!options_.legacy && options_.launchAnimation) {
-        overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion, [] {});
+        // After the animation, never during it: building takes longer than a frame.
+        overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion,
+                                     [this] { QTimer::singleShot(0, this, &DesktopApplication::prepareAhead); });
         overlay_->show();
     }
+}
+
+void DesktopApplication::prepareAhead()
+{
+    if (options_.legacy)
+        return;
+    controller_->preparePanel();
+    if (auto* main = qobject_cast<MainWindow*>(window_.window))
+        main->root()->preparePages();
 }
 
 void DesktopApplication::open(const QString& link)

@@ -43,6 +43,10 @@ public:
     QWidget* launchOverlay() const { return overlay_; }
 
 private:
+    // Once the launch animation is over: the panel and the pages reached
+    // first are built ahead, so their first opening only shows them.
+    void prepareAhead();
+
     AppState& state_;
     Options options_;
     AppWindow window_;

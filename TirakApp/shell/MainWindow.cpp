@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,8 @@ constexpr int sidebarMinimum = 186;
 constexpr int sidebarIdeal = 211;
 constexpr int sidebarMaximum = 244;
 constexpr int destinationRole = Qt::UserRole + 1;
+// What preparePages() builds ahead, in order.
+constexpr Destination preparedPages[] = {Destination::board, Destination::prices};
 
 QString titleText(bool fa)
 {
@@ -191,17 +194,41 @@ void WindowRoot::showScreen()
     if (!detail_)
         return;
     const Destination screen = state_.screen();
-    auto found = pages_.find(screen);
-    if (found == pages_.end()) {
-        QWidget* page = makeWindowPage(screen, state_);
-        detail_->addWidget(page);
-        found = pages_.emplace(screen, page).first;
-    }
-    detail_->setCurrentWidget(found->second);
+    detail_->setCurrentWidget(page(screen));
     scenery_->setScene(scene(screen, storedTheme()));
     today_->setVisible(screen != Destination::calendar);
     syncSelection();
     refreshIcons();
+}
+
+QWidget* WindowRoot::page(Destination destination)
+{
+    auto found = pages_.find(destination);
+    if (found == pages_.end()) {
+        QWidget* made = makeWindowPage(destination, state_);
+        detail_->addWidget(made);
+        found = pages_.emplace(destination, made).first;
+    }
+    return found->second;
+}
+
+void WindowRoot::preparePages()
+{
+    QTimer::singleShot(0, this, &WindowRoot::prepareNextPage);
+}
+
+void WindowRoot::prepareNextPage()
+{
+    if (!detail_)
+        return;
+    for (const Destination destination : preparedPages) {
+        if (pages_.count(destination))
+            continue;
+        page(destination);
+        // The next one after the events that came meanwhile.
+        QTimer::singleShot(0, this, &WindowRoot::prepareNextPage);
+        return;
+    }
 }
 
 void WindowRoot::syncSelection()

@@ -40,10 +40,16 @@ public:
     QWidget* currentPage() const;
     // Pages created so far in this page area.
     int createdPages() const { return int(pages_.size()); }
+    // Builds the pages the keyboard reaches first (the task board, the
+    // prices) in idle time, one per turn of the event loop, so their first
+    // visit only shows them.
+    void preparePages();
 
 private:
     void rebuild();
     void showScreen();
+    QWidget* page(Destination destination);
+    void prepareNextPage();
     void syncSelection();
     void sidebarSelectionChanged();
     void refreshIcons();

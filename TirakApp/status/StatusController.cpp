@@ -304,12 +304,7 @@ void StatusController::toggle()
     if (!visible)
         return;
 
-    if (!menuPanel_->content()) {
-        QWidget* content = options_.makePanelContent ? options_.makePanelContent(state_) : new PopoverShell(state_);
-        if (auto* shell = qobject_cast<PopoverShell*>(content))
-            connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
-        menuPanel_->setContent(content);
-    }
+    preparePanel();
 
     update();
     state_.reloadTasks();
@@ -318,6 +313,16 @@ void StatusController::toggle()
     state_.setMenuPanelSize(panelLimits(*anchor, *visible));
     menuPanel_->present(*anchor, QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
     watchAnchor();
+}
+
+void StatusController::preparePanel()
+{
+    if (options_.legacy || menuPanel_->content())
+        return;
+    QWidget* content = options_.makePanelContent ? options_.makePanelContent(state_) : new PopoverShell(state_);
+    if (auto* shell = qobject_cast<PopoverShell*>(content))
+        connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
+    menuPanel_->setContent(content);
 }
 
 void StatusController::updateStatusTitle()

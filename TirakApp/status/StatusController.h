@@ -85,6 +85,8 @@ public:
     // The tray item's click: opens or closes the panel (in the compatibility
     // mode, brings the window forward).
     void toggle();
+    // Builds the panel's content ahead of its first opening (idle time after start).
+    void preparePanel();
     void showHourlyMoves(const std::vector<StatusPriceChange>& moves);
     void updateStatusTitle();
     void scheduleDayBoundary();

@@ -36,4 +36,6 @@ fs::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 fs::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+fs::path cacheHome() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
 } // namespace tirak

@@ -17,4 +17,7 @@ std::filesystem::path dataHome();
 // $XDG_CONFIG_HOME when absolute, else ~/.config (the user database's home when $HOME is unset).
 std::filesystem::path configHome();
 
+// $XDG_CACHE_HOME when absolute, else ~/.cache (the user database's home when $HOME is unset).
+std::filesystem::path cacheHome();
+
 } // namespace tirak

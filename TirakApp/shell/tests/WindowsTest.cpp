@@ -100,6 +100,33 @@ TEST_F(WindowsTest, WelcomeThenPersianEverywhere)
     EXPECT_EQ(resized.at(0).at(0).toSize(), QSize(520, 668));
 }
 
+TEST_F(WindowsTest, PagesPreparedAheadAreTheOnesAVisitShowsAndTheCurrentPageStays)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    WindowRoot& root = *window.root();
+    QWidget* calendar = root.currentPage();
+    root.preparePages();
+    EXPECT_EQ(root.createdPages(), 1) << "nothing is built before the event loop turns";
+    // One page per turn of the event loop, the page on show untouched.
+    for (int turn = 0; turn < 8 && root.createdPages() < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(root.createdPages(), 3);
+    EXPECT_EQ(root.currentPage(), calendar);
+    EXPECT_EQ(state.screen(), Destination::calendar);
+    QWidget* board = root.findChild<QWidget*>(QStringLiteral("page.board"));
+    QWidget* prices = root.findChild<QWidget*>(QStringLiteral("page.prices"));
+    ASSERT_TRUE(board && prices);
+    EXPECT_FALSE(board->isVisible());
+
+    state.navigate(Destination::prices, false);
+    EXPECT_EQ(root.currentPage(), prices);
+    state.navigate(Destination::board, false);
+    EXPECT_EQ(root.currentPage(), board);
+    EXPECT_EQ(root.createdPages(), 3) << "a visit after preparation builds nothing";
+}
+
 TEST_F(WindowsTest, EnglishChoiceFromThePanel)
 {
     AppState& state = make();

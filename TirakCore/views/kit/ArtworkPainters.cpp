@@ -21,13 +21,24 @@ QPainterPath circle(const QRectF& rect)
     return path;
 }
 
-void drawFilled(QPainter& painter, const QImage& image, const QRectF& frame, ContentMode mode, int horizontal)
+// The device pixels `rect` covers on the painter's device.
+QSize devicePixels(const QPainter& painter, const QRectF& rect)
 {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return (painter.worldTransform().mapRect(rect).size() * ratio).toSize();
+}
+
+// A bundle photograph filling `frame`, centred, decoded at the size drawn.
+bool drawFilledPhoto(QPainter& painter, const std::string& name, const QRectF& frame, TirakImages& images)
+{
+    const auto picture = images.filled(name, devicePixels(painter, frame));
+    if (!picture)
+        return false;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(frame, Qt::IntersectClip);
-    painter.drawImage(placedRect(image.size(), frame, mode, horizontal), image);
+    painter.drawImage(frame, *picture);
     painter.restore();
+    return true;
 }
 
 // What an instrument without a picture shows: its ticker on a disc of its
@@ -73,8 +84,7 @@ void paintCoinLogo(QPainter& painter, const QRectF& rect, CryptoAsset asset, Tir
 
 void paintListedArtwork(QPainter& painter, const QRectF& rect, std::string_view listingID, TirakImages& images)
 {
-    if (const auto photo = images.backdrop(MarketArtwork::listedBackdropName(listingID)))
-        drawFilled(painter, *photo, rect, ContentMode::fill, 0);
+    drawFilledPhoto(painter, MarketArtwork::listedBackdropName(listingID), rect, images);
 }
 
 void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstrument& item, bool dark,
@@ -109,9 +119,7 @@ void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstr
             art->paint(painter, placedRect(art->size(), rect, ContentMode::fit));
             break;
         }
-    } else if (const auto photo = choice.listedBackdrop ? images.backdrop(*choice.listedBackdrop) : std::nullopt) {
-        drawFilled(painter, *photo, rect, ContentMode::fill, 0);
-    } else {
+    } else if (!choice.listedBackdrop || !drawFilledPhoto(painter, *choice.listedBackdrop, rect, images)) {
         const ListedInstrument* listed = item.asListed();
         paintTickerDisc(painter, rect, QString::fromStdString(listed ? listed->symbol : item.id()));
     }
@@ -210,10 +218,8 @@ void paintScenery(QPainter& painter, const QRectF& rect, IranScene scene, const 
         painter.fillRect(rect, TirakColors::paper(options.dark));
     if (options.simpleApp || options.reduceTransparency || options.increasedContrast)
         return;
-    const auto picture = images.backdrop(options.theme.resourceName(scene));
-    if (!picture)
+    if (!drawFilledPhoto(painter, options.theme.resourceName(scene), rect, images))
         return;
-    drawFilled(painter, *picture, rect, ContentMode::fill, 0);
     painter.fillRect(rect, TirakColors::sceneryShade());
 }
 

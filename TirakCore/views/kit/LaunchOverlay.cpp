@@ -1,6 +1,7 @@
 #include "TirakCore/views/kit/LaunchOverlay.h"
 
 #include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/views/kit/PictureDiskCache.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/kit/TirakImages.h"
@@ -18,15 +19,16 @@ namespace tirak {
 
 using namespace std::chrono_literals;
 
-BrandPlates::BrandPlates(const ResourceBundle& bundle)
+BrandPlates::BrandPlates(const ResourceBundle& bundle, PictureDiskCache* disk)
     : bundle_(bundle)
+    , disk_(disk)
 {
     images_.setMaxCost(qsizetype(BrandPlate::cacheCostLimit));
 }
 
 BrandPlates& BrandPlates::shared()
 {
-    static BrandPlates* plates = new BrandPlates(TirakResources::bundle());
+    static BrandPlates* plates = new BrandPlates(TirakResources::bundle(), &PictureDiskCache::shared());
     return *plates;
 }
 
@@ -44,17 +46,26 @@ std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> ma
     const auto file = bundle_.url(plate.resourceName(), "png");
     if (!file)
         return std::nullopt;
-    QImageReader reader(QString::fromStdString(file->string()));
-    const QSize full = reader.size();
-    if (full.isEmpty())
-        return std::nullopt;
-    // Like a thumbnail: the longer side becomes `size`, up or down.
-    const double scale = double(size) / std::max(full.width(), full.height());
-    reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
-                               std::max(1, int(std::lround(full.height() * scale)))));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
+    const std::string diskKey = "plate/" + plate.cacheKey(size);
+    std::optional<QImage> stored = disk_ ? disk_->load(diskKey, *file) : std::nullopt;
+    QImage image;
+    if (stored) {
+        image = std::move(*stored);
+    } else {
+        QImageReader reader(QString::fromStdString(file->string()));
+        const QSize full = reader.size();
+        if (full.isEmpty())
+            return std::nullopt;
+        // Like a thumbnail: the longer side becomes `size`, up or down.
+        const double scale = double(size) / std::max(full.width(), full.height());
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
+                                   std::max(1, int(std::lround(full.height() * scale)))));
+        image = reader.read();
+        if (image.isNull())
+            return std::nullopt;
+        if (disk_)
+            disk_->store(diskKey, *file, image);
+    }
     std::lock_guard lock(mutex_);
     if (image.sizeInBytes() <= images_.maxCost())
         images_.insert(key, new QImage(image), image.sizeInBytes());

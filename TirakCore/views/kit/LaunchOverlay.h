@@ -20,9 +20,12 @@ namespace tirak {
 
 class ResourceBundle;
 
+class PictureDiskCache;
+
 class BrandPlates {
 public:
-    explicit BrandPlates(const ResourceBundle& bundle);
+    // With a disk cache, a plate decoded once is read back from it by later starts.
+    explicit BrandPlates(const ResourceBundle& bundle, PictureDiskCache* disk = nullptr);
     static BrandPlates& shared();
 
     // The plate decoded to a largest side of `maxPixels` (its default when none).
@@ -31,6 +34,7 @@ public:
 
 private:
     const ResourceBundle& bundle_;
+    PictureDiskCache* disk_;
     mutable std::mutex mutex_;
     QCache<QString, QImage> images_;
 };

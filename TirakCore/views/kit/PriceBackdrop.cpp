@@ -52,7 +52,6 @@ std::vector<float> sampleMask(const std::array<GradientStop, 4>& stops, int coun
 PriceBackdrops::PriceBackdrops(TirakImages& images)
     : images_(images)
 {
-    processed_.setMaxCost(processedCostLimit);
 }
 
 PriceBackdrops& PriceBackdrops::shared()
@@ -160,31 +159,28 @@ std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QS
                                      options.increasedContrast))
         return std::nullopt;
     const bool thumbnail = PriceBackdropStyle::usesThumbnail(options.layout, options.forWidget);
-    const QColor ink = TirakColors::ink(options.dark);
-    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6|%7|%8|%9")
-                            .arg(QString::fromStdString(item.id()))
-                            .arg(thumbnail)
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(int(options.layout))
-                            .arg(options.monochrome)
-                            .arg(options.dark)
-                            .arg(options.forWidget)
-                            .arg(ink.rgba());
-    {
-        std::lock_guard lock(mutex_);
-        if (const QImage* hit = processed_.object(key))
-            return *hit;
-    }
-    const auto picture = thumbnail ? cardThumbnail(item) : widgetBackgroundImage(item);
-    if (!picture)
+    // Tether lends the dollar's photograph when it has none of its own.
+    auto source = images_.file(MarketArtwork::widgetArtworkResource(item), "jpg");
+    if (!source && isTether(item))
+        source = images_.file("market-usd", "jpg");
+    if (!source)
         return std::nullopt;
-    QImage layer = finish(*picture, pixels, options, ink);
-    std::lock_guard lock(mutex_);
-    const qsizetype cost = layer.sizeInBytes();
-    if (cost <= processed_.maxCost())
-        processed_.insert(key, new QImage(layer), cost);
-    return layer;
+    const QColor ink = TirakColors::ink(options.dark);
+    // The version leads the key: a change to finish() names new entries.
+    const std::string look = QStringLiteral("backdrop/v1/%1|%2|%3|%4|%5|%6")
+                                 .arg(QString::fromStdString(item.id()))
+                                 .arg(thumbnail)
+                                 .arg(int(options.layout))
+                                 .arg(options.monochrome)
+                                 .arg(options.dark)
+                                 .arg(options.forWidget)
+                                 .toStdString();
+    const std::string key = look + "|" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "|" +
+                            std::to_string(ink.rgba());
+    return images_.made(key, look, *source, [&]() -> QImage {
+        const auto picture = thumbnail ? cardThumbnail(item) : widgetBackgroundImage(item);
+        return picture ? finish(*picture, pixels, options, ink) : QImage();
+    });
 }
 
 void PriceBackdrops::paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item,

@@ -2,13 +2,13 @@
 
 // The faded photograph behind a price card. The colour treatment, the
 // opacity and the two fading masks are per-pixel work: it is done once per
-// photograph, pixel size, layout, mode and appearance, and kept, so a repaint
-// only draws a finished image.
+// photograph, pixel size, layout, mode and appearance, and kept in memory and
+// on disk (TirakImages::made), so a repaint or a later start only draws a
+// finished image.
 
 #include "TirakCore/kit/PriceBackdropStyle.h"
 #include "TirakCore/market/MarketInstrument.h"
 
-#include <QCache>
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -37,8 +37,6 @@ public:
     explicit PriceBackdrops(TirakImages& images);
     static PriceBackdrops& shared();
 
-    static constexpr qsizetype processedCostLimit = 32 * 1024 * 1024;
-
     // The full-size photograph of a card (tether: the dollar photograph tinted green).
     std::optional<QImage> widgetBackgroundImage(const MarketInstrument& item);
     // The 384-pixel photograph of a card.
@@ -60,8 +58,6 @@ public:
 
 private:
     TirakImages& images_;
-    std::mutex mutex_;
-    QCache<QString, QImage> processed_;
     std::once_flag engravingOnce_, compactOnce_;
     std::optional<QImage> engraving_, compact_;
 };

@@ -1,5 +1,7 @@
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include "TirakCore/views/kit/PictureDiskCache.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -15,6 +17,48 @@ namespace {
 QString path(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
 
 qsizetype costOf(const QImage& image) { return image.sizeInBytes(); }
+
+// A family (one picture, one use) is written to disk at most this often, so a
+// window being resized does not write a picture per frame.
+constexpr auto familyWriteInterval = std::chrono::seconds(1);
+constexpr std::size_t unwrittenLimit = 256;
+
+// The middle `pixels` of `image` scaled to cover them.
+QImage cropToFill(const QImage& image, QSize pixels)
+{
+    const QImage scaled = image.size() == pixels
+                              ? image
+                              : image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy(QRect(QPoint((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2),
+                             pixels));
+}
+
+QImage decodeFilled(const std::filesystem::path& file, QSize pixels)
+{
+    QImageReader reader(path(file));
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return {};
+    const QSize cover = size.scaled(pixels, Qt::KeepAspectRatioByExpanding);
+    if (!(reader.transformation() & QImageIOHandler::TransformationRotate90) && cover.width() <= size.width() &&
+        cover.width() >= pixels.width() && cover.height() >= pixels.height()) {
+        // Decoded straight to the covering size and cropped by the decoder.
+        reader.setScaledSize(cover);
+        reader.setScaledClipRect(QRect(
+            QPoint((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2), pixels));
+        QImage image = reader.read();
+        if (image.size() == pixels)
+            return image;
+        if (!image.isNull())
+            return cropToFill(image, pixels);
+        return {};
+    }
+    QImageReader whole(path(file));
+    whole.setAutoTransform(true);
+    const QImage image = whole.read();
+    return image.isNull() ? QImage() : cropToFill(image, pixels);
+}
 
 } // namespace
 
@@ -89,18 +133,98 @@ QRectF placedRect(QSizeF source, const QRectF& frame, ContentMode mode, int hori
     return {QPointF(x, y), size};
 }
 
-TirakImages::TirakImages(const ResourceBundle& bundle)
+TirakImages::TirakImages(const ResourceBundle& bundle, PictureDiskCache* disk)
     : bundle_(bundle)
+    , disk_(disk)
 {
     backdrops_.setMaxCost(backdropCostLimit);
     thumbnails_.setMaxCost(thumbnailCostLimit);
     badges_.setMaxCost(badgeCountLimit);
+    made_.setMaxCost(filledCostLimit);
 }
 
 TirakImages& TirakImages::shared()
 {
-    static TirakImages* images = new TirakImages(TirakResources::bundle());
+    static TirakImages* images = new TirakImages(TirakResources::bundle(), &PictureDiskCache::shared());
     return *images;
+}
+
+std::optional<std::filesystem::path> TirakImages::file(const std::string& name, const std::string& extension) const
+{
+    return bundle_.url(name, extension);
+}
+
+std::optional<QImage> TirakImages::made(const std::string& key, const std::string& family,
+                                        const std::filesystem::path& source, const std::function<QImage()>& make)
+{
+    const QString memoryKey = QString::fromStdString(key);
+    const auto now = std::chrono::steady_clock::now();
+    // Whether the family may be written now; marks it written when so.
+    const auto mayWrite = [&] {
+        const auto last = familyWritten_.find(family);
+        if (last != familyWritten_.end() && now - last->second < familyWriteInterval)
+            return false;
+        familyWritten_[family] = now;
+        return true;
+    };
+    std::optional<QImage> image;
+    bool write = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (const QImage* hit = made_.object(memoryKey)) {
+            image = *hit;
+            // Kept back while its family was written a moment ago; written now.
+            if (disk_ && unwritten_.count(key) && mayWrite()) {
+                unwritten_.erase(key);
+                write = true;
+            }
+        }
+    }
+    if (image) {
+        if (write)
+            disk_->store(key, source, *image);
+        return image;
+    }
+    bool fromDisk = false;
+    if (disk_) {
+        image = disk_->load(key, source);
+        fromDisk = image.has_value();
+    }
+    if (!image) {
+        QImage fresh = make();
+        if (fresh.isNull())
+            return std::nullopt;
+        image = std::move(fresh);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const qsizetype cost = costOf(*image);
+        if (cost <= made_.maxCost())
+            made_.insert(memoryKey, new QImage(*image), cost);
+        if (disk_ && !fromDisk) {
+            write = mayWrite();
+            if (!write) {
+                if (unwritten_.size() >= unwrittenLimit)
+                    unwritten_.clear();
+                unwritten_.insert(key);
+            }
+        }
+    }
+    if (write)
+        disk_->store(key, source, *image);
+    return image;
+}
+
+std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
+{
+    if (pixels.isEmpty())
+        return std::nullopt;
+    const auto source = bundle_.url(name, "jpg");
+    if (!source)
+        return std::nullopt;
+    const std::string key =
+        "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+    return made(key, "filled/" + name, *source, [&] { return decodeFilled(*source, pixels); });
 }
 
 std::optional<QImage> TirakImages::backdrop(const std::string& name)
@@ -212,6 +336,15 @@ bool TirakImages::holdsBadge(const std::string& key) const
 {
     std::lock_guard lock(mutex_);
     return badges_.contains(QString::fromStdString(key));
+}
+
+bool TirakImages::holdsFilled(const std::string& name, QSize pixels) const
+{
+    std::lock_guard lock(mutex_);
+    return made_.contains(QStringLiteral("filled/%1/%2x%3")
+                              .arg(QString::fromStdString(name))
+                              .arg(pixels.width())
+                              .arg(pixels.height()));
 }
 
 std::optional<std::string> artworkCreditsPath()

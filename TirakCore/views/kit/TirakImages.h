@@ -1,8 +1,10 @@
 #pragma once
 
-// Images read from the resource bundle, decoded once and kept in three
-// byte- or count-limited caches that any thread may use. A missing or
-// undecodable file gives no image and is looked up again next time.
+// Images read from the resource bundle, decoded once and kept in byte- or
+// count-limited caches that any thread may use. A missing or undecodable file
+// gives no image and is looked up again next time. Pictures made at the size
+// they are drawn are also kept on disk when a disk cache is given, so a later
+// start reads them instead of decoding and scaling the artwork again.
 
 #include "TirakCore/kit/TirakResources.h"
 
@@ -12,9 +14,14 @@
 #include <QRectF>
 #include <QSize>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 class QPainter;
@@ -52,37 +59,62 @@ enum class ContentMode { fill, fit };
 // fit, placed by `horizontal` (-1 left, 0 centre, +1 right) and centred vertically.
 QRectF placedRect(QSizeF source, const QRectF& frame, ContentMode mode, int horizontal = 0);
 
+class PictureDiskCache;
+
 class TirakImages {
 public:
-    explicit TirakImages(const ResourceBundle& bundle);
+    explicit TirakImages(const ResourceBundle& bundle, PictureDiskCache* disk = nullptr);
 
-    // The process-wide loaders over TirakResources::bundle().
+    // The process-wide loaders over TirakResources::bundle() and the user's disk cache.
     static TirakImages& shared();
 
     static constexpr qsizetype backdropCostLimit = 25'165'824; // 24 MiB
     static constexpr qsizetype thumbnailCostLimit = 3'145'728; // 3 MiB
-    static constexpr qsizetype badgeCountLimit = 16;
+    // Two windows' scenery at twice the pixels, and the emblems and cards in view.
+    static constexpr qsizetype filledCostLimit = 33'554'432; // 32 MiB
+    // Every flag, coin and glyph a page shows at once.
+    static constexpr qsizetype badgeCountLimit = 160;
 
     // "<name>.jpg" at full size.
     std::optional<QImage> backdrop(const std::string& name);
     // "<name>.jpg" decoded straight to a longer side of at most `maxPixels`.
     std::optional<QImage> thumbnail(const std::string& name, int maxPixels);
+    // "<name>.jpg" as a frame of `pixels` filled with it shows it: scaled to
+    // cover the frame and cropped around the centre, decoded straight to that
+    // size. Kept on disk; the whole picture is never held.
+    std::optional<QImage> filled(const std::string& name, QSize pixels);
     // "<name>.<extension>": png (raster) or svg (vector).
     std::shared_ptr<const Badge> image(const std::string& name, const std::string& extension);
+
+    // The bundle's file of a picture, and the disk cache (none in tests that
+    // give none), for processed pictures made elsewhere.
+    std::optional<std::filesystem::path> file(const std::string& name, const std::string& extension) const;
+    PictureDiskCache* disk() const { return disk_; }
+    // A picture made from `source` under `key`: from memory, else from disk,
+    // else `make` (stored on disk unless the same picture was stored at another
+    // size a moment ago, as while a window is resized). None when `make` gives none.
+    std::optional<QImage> made(const std::string& key, const std::string& family,
+                               const std::filesystem::path& source, const std::function<QImage()>& make);
 
     // For tests: whether a key is held ("iran-kashan", "iran-kashan-512", "coin-btc.png").
     bool holdsBackdrop(const std::string& name) const;
     bool holdsThumbnail(const std::string& key) const;
     bool holdsBadge(const std::string& key) const;
+    bool holdsFilled(const std::string& name, QSize pixels) const;
 
     const ResourceBundle& bundle() const { return bundle_; }
 
 private:
     const ResourceBundle& bundle_;
+    PictureDiskCache* disk_;
     mutable std::mutex mutex_;
     QCache<QString, QImage> backdrops_;
     QCache<QString, QImage> thumbnails_;
     QCache<QString, std::shared_ptr<const Badge>> badges_;
+    QCache<QString, QImage> made_;
+    // Pictures kept in memory but not yet on disk, and when each family was last written.
+    std::set<std::string> unwritten_;
+    std::map<std::string, std::chrono::steady_clock::time_point> familyWritten_;
 };
 
 // The artwork credits text, when the bundle has one.

@@ -1,13 +1,17 @@
 #include "KitFixture.h"
 
+#include "TirakCore/views/kit/PictureDiskCache.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace tirak {
 namespace {
 
+using kittest::at;
 using kittest::Bundle;
 using kittest::writePicture;
 namespace fs = std::filesystem;
@@ -50,7 +54,8 @@ TEST(TirakImages, BadgesAreKeptPerNameAndExtensionAndCounted)
     Bundle b;
     writePicture(b.folder / "coin-btc.png", {64, 64}, Qt::yellow, "PNG");
     kittest::writeSvg(b.folder / "coin-btc.svg", "#00ff00");
-    for (int i = 0; i < 20; ++i)
+    const int flags = int(TirakImages::badgeCountLimit) + 4;
+    for (int i = 0; i < flags; ++i)
         writePicture(b.folder / ("flag-" + std::to_string(i) + ".png"), {8, 8}, Qt::green, "PNG");
     b.open();
     const auto png = b.images->image("coin-btc", "png");
@@ -62,13 +67,13 @@ TEST(TirakImages, BadgesAreKeptPerNameAndExtensionAndCounted)
     EXPECT_TRUE(b.images->holdsBadge("coin-btc.svg"));
     EXPECT_EQ(b.images->image("coin-btc", "png").get(), png.get());
 
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < flags; ++i)
         ASSERT_TRUE(b.images->image("flag-" + std::to_string(i), "png"));
     int held = 0;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < flags; ++i)
         held += b.images->holdsBadge("flag-" + std::to_string(i) + ".png");
-    EXPECT_LE(held, 16);
-    EXPECT_GE(held, 14);
+    EXPECT_LE(held, TirakImages::badgeCountLimit);
+    EXPECT_GE(held, TirakImages::badgeCountLimit - 2);
     // A badge pushed out of the cache stays valid for whoever holds it.
     EXPECT_EQ(svg->toImage({10, 10}).pixelColor(5, 5), QColor(0, 255, 0));
 }
@@ -87,6 +92,91 @@ TEST(TirakImages, AMissingOrBrokenFileGivesNothingAndIsNotCached)
     EXPECT_FALSE(b.images->thumbnail("broken", 384));
     EXPECT_FALSE(b.images->holdsBackdrop("absent"));
     EXPECT_FALSE(b.images->holdsBadge("broken.svg"));
+}
+
+TEST(TirakImages, AFilledPictureIsTheMiddleOfThePhotographAtTheFramesPixelSize)
+{
+    Bundle b;
+    // Three vertical bands: red, green, blue.
+    QImage bands(1200, 600, QImage::Format_RGB32);
+    for (int x = 0; x < 1200; ++x)
+        for (int y = 0; y < 600; ++y)
+            bands.setPixelColor(x, y, x < 400 ? Qt::red : x < 800 ? Qt::green : Qt::blue);
+    ASSERT_TRUE(bands.save(QString::fromStdString((b.folder / "iran-kashan.jpg").string()), "JPG", 95));
+    b.open();
+    for (const QSize frame : {QSize(300, 300), QSize(90, 30), QSize(1500, 750)}) {
+        const auto filled = b.images->filled("iran-kashan", frame);
+        ASSERT_TRUE(filled) << frame.width();
+        EXPECT_EQ(filled->size(), frame);
+        EXPECT_TRUE(b.images->holdsFilled("iran-kashan", frame));
+    }
+    // A square frame shows the middle half, scaled to 600 x 300: 50 pixels of
+    // red, the 200 of green, 50 of blue.
+    const QImage square = *b.images->filled("iran-kashan", {300, 300});
+    const std::pair<int, QRgb> expected[] = {{5, qRgb(255, 0, 0)},   {40, qRgb(255, 0, 0)}, {60, qRgb(0, 255, 0)},
+                                             {240, qRgb(0, 255, 0)}, {260, qRgb(0, 0, 255)}, {294, qRgb(0, 0, 255)}};
+    for (const auto& [x, colour] : expected) {
+        const QColor seen = at(square, x, 150);
+        EXPECT_NEAR(seen.red(), qRed(colour), 40) << x;
+        EXPECT_NEAR(seen.green(), qGreen(colour), 40) << x;
+        EXPECT_NEAR(seen.blue(), qBlue(colour), 40) << x;
+    }
+    // A wide frame shows all three bands.
+    const QImage wide = *b.images->filled("iran-kashan", {90, 30});
+    EXPECT_GT(at(wide, 5, 15).red(), 200);
+    EXPECT_GT(at(wide, 85, 15).blue(), 200);
+    EXPECT_FALSE(b.images->holdsBackdrop("iran-kashan")) << "the whole picture is never kept";
+    EXPECT_FALSE(b.images->filled("absent", {10, 10}));
+    EXPECT_FALSE(b.images->filled("iran-kashan", {0, 10}));
+}
+
+TEST(TirakImages, ALaterStartReadsFilledPicturesFromDiskAndReplacesABadEntry)
+{
+    Bundle b;
+    writePicture(b.folder / "iran-kashan.jpg", {800, 500}, Qt::red, "JPG");
+    b.open();
+    const auto source = b.folder / "iran-kashan.jpg";
+    PictureDiskCache disk(b.folder / "cache");
+    const QSize frame(160, 100);
+    ASSERT_TRUE(TirakImages(*b.bundle, &disk).filled("iran-kashan", frame));
+    const std::string key = "filled/iran-kashan/160x100";
+    ASSERT_TRUE(disk.load(key, source)) << "stored at its first making";
+
+    // What is on disk is what a new process shows: no decoding of the photograph.
+    QImage marked(frame, QImage::Format_RGB32);
+    marked.fill(Qt::green);
+    disk.store(key, source, marked);
+    EXPECT_EQ(at(*TirakImages(*b.bundle, &disk).filled("iran-kashan", frame), 80, 50), QColor(Qt::green));
+
+    // A damaged entry is never shown: the photograph is decoded and stored again.
+    std::fstream entry(disk.entryFile(key), std::ios::in | std::ios::out | std::ios::binary);
+    entry.seekp(-7, std::ios::end);
+    entry.put('\x55');
+    entry.close();
+    const auto fresh = TirakImages(*b.bundle, &disk).filled("iran-kashan", frame);
+    ASSERT_TRUE(fresh);
+    EXPECT_GT(at(*fresh, 80, 50).red(), 220);
+    EXPECT_LT(at(*fresh, 80, 50).green(), 40);
+    ASSERT_TRUE(disk.load(key, source));
+    EXPECT_GT(at(*disk.load(key, source), 80, 50).red(), 220);
+}
+
+TEST(TirakImages, PicturesOfOneFamilyAreWrittenToDiskOncePerMomentWhileTheSizeChanges)
+{
+    Bundle b;
+    // Small, so the frames below take far less than the writing interval.
+    writePicture(b.folder / "iran-kashan.jpg", {64, 40}, Qt::red, "JPG");
+    b.open();
+    PictureDiskCache disk(b.folder / "cache");
+    TirakImages images(*b.bundle, &disk);
+    const auto source = b.folder / "iran-kashan.jpg";
+    // A window being resized: a new size each frame.
+    for (int width = 30; width < 40; ++width)
+        ASSERT_TRUE(images.filled("iran-kashan", {width, 20}));
+    int stored = 0;
+    for (int width = 30; width < 40; ++width)
+        stored += disk.load("filled/iran-kashan/" + std::to_string(width) + "x20", source).has_value();
+    EXPECT_EQ(stored, 1);
 }
 
 TEST(TirakImages, ManyThreadsShareTheCaches)

@@ -1,0 +1,72 @@
+#pragma once
+
+// For the start-up and page benchmarks (bench/startup.py) only, when
+// TIRAK_BENCH_FRAMES=1: prints "painted <ms>" once the first window has been
+// painted (milliseconds since the probe was installed), and after the first
+// input "frame <ms>" for every window paint, measured from the latest key or
+// button press. Header-only and Qt-only so the bare anchor program uses the
+// same probe.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace tirak {
+
+class FrameProbe final : public QObject {
+public:
+    // Installs the probe on the application when the variable asks for it.
+    static void installIfAsked()
+    {
+        if (qEnvironmentVariableIntValue("TIRAK_BENCH_FRAMES") == 1)
+            qApp->installEventFilter(new FrameProbe(qApp));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        // A shortcut is taken before its key press is delivered.
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            input_.start();
+            break;
+        case QEvent::Expose:
+        case QEvent::UpdateRequest:
+            // A window's paint: the widgets are drawn while this event is
+            // handled; the zero timer fires once it is over.
+            if (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()))
+                QTimer::singleShot(0, this, [this] { report(); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit FrameProbe(QObject* parent) : QObject(parent) { sinceStart_.start(); }
+
+    void report()
+    {
+        if (!painted_) {
+            painted_ = true;
+            std::printf("painted %.2f\n", double(sinceStart_.nsecsElapsed()) / 1e6);
+        } else if (input_.isValid()) {
+            std::printf("frame %.2f\n", double(input_.nsecsElapsed()) / 1e6);
+        }
+        std::fflush(stdout);
+    }
+
+    QElapsedTimer sinceStart_;
+    QElapsedTimer input_;
+    bool painted_ = false;
+};
+
+} // namespace tirak
