@@ -163,6 +163,21 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
     muted.setColor(QPalette::WindowText, TirakColors::muted(dark));
     unit->setPalette(muted);
     names->addWidget(unit);
+    if (fa_ && static_cast<DetailCard*>(card_)->translucent()) {
+        // The picture's mark sits at the right edge, where Persian names are:
+        // they stand on a pill of the card's paper, as wide as their text.
+        QColor paper = TirakColors::card(dark);
+        paper.setAlphaF(0.88f);
+        const QString pill = QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 5px; padding: 0 4px;")
+                                 .arg(paper.red())
+                                 .arg(paper.green())
+                                 .arg(paper.blue())
+                                 .arg(paper.alpha());
+        for (QLabel* label : {name, unit}) {
+            label->setStyleSheet(pill);
+            names->setAlignment(label, leading);
+        }
+    }
     header->addLayout(names, 1);
     auto action = [&](const char* symbol, const QString& title, const QString& id) {
         auto* button = new QToolButton(card_);
