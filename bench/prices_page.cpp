@@ -156,26 +156,22 @@ void BM_OpenAndPaintAgainstBarePage(benchmark::State& state)
     Sample& s = sample();
     std::vector<double> project;
     std::vector<double> anchor;
-    for (auto _ : state) {
+    const auto openAndPaint = [](const std::function<std::unique_ptr<QWidget>()>& make) {
         std::unique_ptr<QWidget> page;
-        project.push_back(timed([&] {
-            page = std::make_unique<PricesView>(*s.state, s.services());
+        const double ms = timed([&] {
+            page = make();
             page->setAttribute(Qt::WA_DontShowOnScreen);
             page->resize(1000, 800);
             page->show();
             settle(*page);
             paint(*page);
-        }));
+        });
         page.reset();
-        anchor.push_back(timed([&] {
-            page = barePage();
-            page->setAttribute(Qt::WA_DontShowOnScreen);
-            page->resize(1000, 800);
-            page->show();
-            settle(*page);
-            paint(*page);
-        }));
-        page.reset();
+        return ms;
+    };
+    for (auto _ : state) {
+        project.push_back(openAndPaint([&] { return std::make_unique<PricesView>(*s.state, s.services()); }));
+        anchor.push_back(openAndPaint(barePage));
     }
     state.counters["first_ms"] = project.front();
     state.counters["project_ms"] = median(project);

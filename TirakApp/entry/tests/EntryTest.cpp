@@ -4,6 +4,7 @@
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/testing/DesktopTesting.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
-
-#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -135,17 +134,6 @@ TEST(DesktopApplication, CompatibilityModeShowsItsWindowWithoutPanelOrAnimation)
 namespace tirak {
 namespace {
 
-// WCAG contrast of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The stored dark mode is in place before the first page is built: every
 // text of that page is readable on the dark surfaces, in both windows.
 TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
@@ -167,7 +155,7 @@ TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
                 continue;
             SCOPED_TRACE(label->text().toStdString());
             const QColor text = label->palette().color(label->foregroundRole());
-            EXPECT_GE(contrast(text, TirakColors::card(true)), 3.0);
+            EXPECT_GE(testing::contrastRatio(text, TirakColors::card(true)), 3.0);
             ++checked;
         }
         EXPECT_GT(checked, 3);

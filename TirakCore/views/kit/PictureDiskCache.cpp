@@ -1,13 +1,11 @@
 #include "TirakCore/views/kit/PictureDiskCache.h"
 
+#include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/platform/UserFolders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <vector>
 
@@ -34,18 +32,6 @@ struct Header {
     std::uint64_t payloadHash;
 };
 
-struct Stamp {
-    std::uint64_t size;
-    std::int64_t modified; // nanoseconds
-};
-
-std::optional<Stamp> stampOf(const fs::path& source)
-{
-    struct stat info {};
-    if (::stat(source.c_str(), &info) != 0) return std::nullopt;
-    return Stamp{std::uint64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 // Word-wise FNV-style mixing: enough to tell a damaged entry, fast on megabytes.
 std::uint64_t hashBytes(const unsigned char* data, std::size_t size)
 {
@@ -67,51 +53,11 @@ bool supported(QImage::Format format)
            format == QImage::Format_ARGB32;
 }
 
-bool readAll(int fd, void* into, std::size_t size)
+// Reads exactly `size` bytes; false at a short file or an error.
+bool readExactly(std::ifstream& in, void* into, std::size_t size)
 {
-    auto* out = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t got = ::read(fd, out, size);
-        if (got <= 0) return false;
-        out += got;
-        size -= std::size_t(got);
-    }
-    return true;
+    return bool(in.read(static_cast<char*>(into), std::streamsize(size)));
 }
-
-bool writeAll(int fd, const void* from, std::size_t size)
-{
-    const auto* in = static_cast<const char*>(from);
-    while (size > 0) {
-        const ssize_t put = ::write(fd, in, size);
-        if (put <= 0) return false;
-        in += put;
-        size -= std::size_t(put);
-    }
-    return true;
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false when the last writes did not reach the file.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -136,15 +82,18 @@ fs::path PictureDiskCache::entryFile(const std::string& key) const
 
 std::optional<QImage> PictureDiskCache::load(const std::string& key, const fs::path& source) const
 {
-    const auto stamp = stampOf(source);
+    const auto stamp = fileStamp(source);
     if (!stamp) return std::nullopt;
-    Descriptor file(::open(entryFile(key).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::nullopt;
-    struct stat info {};
+    const fs::path entry = entryFile(key);
+    std::error_code error;
+    const std::uintmax_t entrySize = fs::file_size(entry, error);
+    if (error) return std::nullopt;
+    std::ifstream file(entry, std::ios::binary);
     Header header {};
-    if (::fstat(file.get(), &info) != 0 || !readAll(file.get(), &header, sizeof header)) return std::nullopt;
+    if (!readExactly(file, &header, sizeof header)) return std::nullopt;
     if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.keyLength != key.size() ||
-        header.keyLength > longestKey || header.sourceSize != stamp->size || header.sourceModified != stamp->modified)
+        header.keyLength > longestKey || header.sourceSize != std::uint64_t(stamp->size) ||
+        header.sourceModified != stamp->modifiedNanoseconds)
         return std::nullopt;
     const auto format = QImage::Format(header.format);
     if (!supported(format) || header.width == 0 || header.height == 0 || header.width > largestSide ||
@@ -153,17 +102,17 @@ std::optional<QImage> PictureDiskCache::load(const std::string& key, const fs::p
     QImage image(int(header.width), int(header.height), format);
     if (image.isNull() || std::uint32_t(image.bytesPerLine()) != header.bytesPerLine) return std::nullopt;
     const auto payload = std::size_t(image.sizeInBytes());
-    if (std::uint64_t(info.st_size) != sizeof header + header.keyLength + payload) return std::nullopt;
+    if (entrySize != sizeof header + header.keyLength + payload) return std::nullopt;
     std::string stored(header.keyLength, '\0');
-    if (!readAll(file.get(), stored.data(), stored.size()) || stored != key) return std::nullopt;
-    if (!readAll(file.get(), image.bits(), payload) || hashBytes(image.constBits(), payload) != header.payloadHash)
+    if (!readExactly(file, stored.data(), stored.size()) || stored != key) return std::nullopt;
+    if (!readExactly(file, image.bits(), payload) || hashBytes(image.constBits(), payload) != header.payloadHash)
         return std::nullopt;
     return image;
 }
 
 void PictureDiskCache::store(const std::string& key, const fs::path& source, const QImage& picture)
 {
-    const auto stamp = stampOf(source);
+    const auto stamp = fileStamp(source);
     if (!stamp || picture.isNull() || key.size() > longestKey) return;
     const QImage image = supported(picture.format()) ? picture
                                                      : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -174,31 +123,19 @@ void PictureDiskCache::store(const std::string& key, const fs::path& source, con
     header.height = std::uint32_t(image.height());
     header.format = std::uint32_t(image.format());
     header.bytesPerLine = std::uint32_t(image.bytesPerLine());
-    header.sourceSize = stamp->size;
-    header.sourceModified = stamp->modified;
+    header.sourceSize = std::uint64_t(stamp->size);
+    header.sourceModified = stamp->modifiedNanoseconds;
     header.payloadHash = hashBytes(image.constBits(), std::size_t(image.sizeInBytes()));
+
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += key;
+    bytes.append(reinterpret_cast<const char*>(image.constBits()), std::size_t(image.sizeInBytes()));
 
     std::lock_guard lock(writing_);
     std::error_code error;
     fs::create_directories(folder_, error);
-    const fs::path entry = entryFile(key);
-    static std::atomic<unsigned> written{0};
-    const fs::path partial = entry.string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(written++);
-    {
-        Descriptor file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (file.get() < 0) return;
-        const bool whole = writeAll(file.get(), &header, sizeof header) && writeAll(file.get(), key.data(), key.size()) &&
-                           writeAll(file.get(), image.constBits(), std::size_t(image.sizeInBytes()));
-        if (!file.close() || !whole) {
-            fs::remove(partial, error);
-            return;
-        }
-    }
-    fs::rename(partial, entry, error);
-    if (error) {
-        fs::remove(partial, error);
-        return;
-    }
+    // A cache entry lost in a crash is only drawn again: no sync.
+    if (atomicWrite(entryFile(key), bytes, Durability::transient)) return;
     prune();
 }
 
