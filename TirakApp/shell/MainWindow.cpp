@@ -4,6 +4,7 @@
 #include "TirakApp/shell/Pages.h"
 #include "TirakApp/shell/RootLook.h"
 #include "TirakApp/shell/ShellTables.h"
+#include "TirakApp/shell/SidebarRows.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
@@ -141,11 +142,9 @@ void WindowRoot::rebuild()
     sidebar_->addItem(gap);
     for (const Destination destination : sidebarSettings)
         addRow(destination);
+    sidebar_->setItemDelegate(new SidebarRowDelegate(sidebar_));
+    sidebar_->setAttribute(Qt::WA_Hover);
     QPalette listPalette = sidebar_->palette();
-    QColor selected = TirakColors::selectedFill(SurfaceLook::current().dark);
-    selected.setAlphaF(0.22);
-    listPalette.setColor(QPalette::Highlight, selected);
-    listPalette.setColor(QPalette::HighlightedText, TirakColors::ink(SurfaceLook::current().dark));
     listPalette.setColor(QPalette::Text, TirakColors::ink(SurfaceLook::current().dark));
     sidebar_->setPalette(listPalette);
     connect(sidebar_, &QListWidget::itemSelectionChanged, this, &WindowRoot::sidebarSelectionChanged);

@@ -6,6 +6,7 @@
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
+#include "TirakCore/testing/DesktopTesting.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -170,6 +171,41 @@ TEST_F(WindowsTest, SidebarSwitchesPagesAndCreatesThemOnce)
     state.navigate(Destination::prices, false);
     EXPECT_EQ(root.sidebar()->selectedItems().front()->text(), "Prices");
     EXPECT_EQ(root.currentPage()->objectName(), "page.prices");
+}
+
+// The current page's row is one fill from edge to edge, seen in both
+// appearances; a click leaves no focus ring over its label alone.
+TEST_F(WindowsTest, SidebarCurrentRowIsOneVisibleFillAfterAClick)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SurfaceLook::setOverride(SurfaceLook{.dark = dark});
+        AppState& state = make("en");
+        MainWindow window(state);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        WindowRoot& root = *window.root();
+        QListWidget& list = *root.sidebar();
+        const QRect tasks = list.visualItemRect(row(root, "Tasks"));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, tasks.center());
+        ASSERT_EQ(state.screen(), Destination::board);
+        ASSERT_TRUE(list.hasFocus());
+        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+
+        const QImage shot = window.grab().toImage();
+        const auto at = [&](const QRect& rect, int x) {
+            return shot.pixelColor(list.viewport()->mapTo(&window, QPoint(x, rect.center().y())));
+        };
+        const QRect calendar = list.visualItemRect(row(root, "Calendar"));
+        // Left of the icon, and right of the short label.
+        const QColor besideIcon = at(tasks, tasks.left() + 3);
+        const QColor besideLabel = at(tasks, tasks.right() - 4);
+        EXPECT_LE(std::abs(besideIcon.lightness() - besideLabel.lightness()), 2)
+            << besideIcon.name().toStdString() << " / " << besideLabel.name().toStdString();
+        EXPECT_GE(testing::contrastRatio(besideLabel, at(calendar, calendar.right() - 4)), 1.3)
+            << "the current row hardly differs from the others";
+    }
 }
 
 TEST_F(WindowsTest, TodayButtonShowsTodayInTheCalendar)
