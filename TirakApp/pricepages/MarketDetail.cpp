@@ -10,6 +10,7 @@
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
+#include "TirakCore/views/kit/BackdropScrim.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -29,6 +30,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace tirak {
 namespace {
@@ -52,6 +55,8 @@ public:
     // The photograph stays above this widget, so the chart's readout and
     // line never cross it.
     void setArtworkEdge(QWidget* edge) { edge_ = edge; }
+    // What stands on the photograph, in the card's coordinates: paper goes under it.
+    void setScrimAreas(std::function<std::vector<QRectF>()> areas) { scrimAreas_ = std::move(areas); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -73,11 +78,13 @@ protected:
         options.reduceTransparency = look.reduceTransparency;
         options.increasedContrast = look.increasedContrast;
         const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
-        PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options);
+        if (PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options) && scrimAreas_)
+            BackdropScrim::paint(painter, scrimAreas_(), BackdropScrim::paper(dark));
     }
 
 private:
     QWidget* edge_ = nullptr;
+    std::function<std::vector<QRectF>()> scrimAreas_;
     MarketInstrument item_;
     Preferences& defaults_;
     AppearanceSettings& appearance_;
@@ -241,6 +248,14 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
     QWidget* line = divider(card_);
     rule->addWidget(line);
     static_cast<DetailCard*>(card_)->setArtworkEdge(line);
+    // The reading row keeps off the photograph: the amount and its second
+    // line as far as their text runs, and the two buttons.
+    static_cast<DetailCard*>(card_)->setScrimAreas([this] {
+        QRectF amount = amount_->drawnArea().translated(amount_->mapTo(card_, QPoint(0, 0)));
+        amount |= BackdropScrim::textArea(*secondary_, *card_);
+        return std::vector<QRectF>{
+            amount, BackdropScrim::widgetArea(*info_, *card_) | BackdropScrim::widgetArea(*favorite_, *card_)};
+    });
     cardStack->addLayout(rule);
     cardStack->addSpacing(10);
     MarketHistoryChartView::Options chartOptions;
@@ -301,6 +316,7 @@ void MarketDetail::showQuote()
         secondary_->setAccessibleName(leftToRightIsolated(QString::fromStdString(*quote_.accessibilitySecondary())));
     }
     info_->setQuote(quote_, checkedAt_, now_);
+    card_->update(); // the paper under the amount follows its text
     chart_->setQuote(quote_);
     shareButton_->setEnabled(available);
     if (calculator_) calculator_->refresh();

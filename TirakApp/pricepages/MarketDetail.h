@@ -59,6 +59,8 @@ public:
     void share();
     MarketShareSheet* shareSheet() const { return shareSheet_; }
 
+    // The price card: its artwork, name, reading row and chart.
+    QWidget* card() const { return card_; }
     QAbstractButton* shareButton() const { return shareButton_; }
     QAbstractButton* closeButton() const { return closeButton_; }
     MarketAmount* amount() const { return amount_; }

@@ -242,6 +242,21 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
+double leastContrast(const QImage& background, const QRect& area, const QColor& text)
+{
+    const qreal a = text.alphaF();
+    double least = 21;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor behind = background.pixelColor(x, y);
+            const QColor drawn = QColor::fromRgbF(text.redF() * a + behind.redF() * (1 - a),
+                                                  text.greenF() * a + behind.greenF() * (1 - a),
+                                                  text.blueF() * a + behind.blueF() * (1 - a));
+            least = std::min(least, contrastRatio(drawn, behind));
+        }
+    return least;
+}
+
 TextColours textColours(const QImage& image, double inkShare)
 {
     QHash<QRgb, int> counts;

@@ -66,6 +66,9 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 
 // The WCAG contrast ratio of two colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
+// The lowest contrast that `text`, laid with its alpha over a pixel of `area`
+// of `background`, has against that pixel.
+double leastContrast(const QImage& background, const QRect& area, const QColor& text);
 
 // The commonest colour of the image, and the colour of its text: the colour
 // farthest in contrast from the background that covers at least `inkShare` of

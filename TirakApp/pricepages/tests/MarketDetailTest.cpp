@@ -4,6 +4,9 @@
 #include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakApp/pricepages/tests/PricePagesFixture.h"
 #include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/testing/DesktopTesting.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/prices/MarketAmount.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
@@ -158,6 +161,41 @@ TEST_F(MarketDetailTest, SimplePriceCardsMakeTheCardOpaque)
     EXPECT_TRUE(detail("BTC")->translucentCard());
     preferences->set(std::string(TirakAppearance::simplePriceCardsKey), true);
     EXPECT_FALSE(detail("BTC")->translucentCard());
+}
+
+TEST_F(MarketDetailTest, ReadingRowStandsOffTheArtwork)
+{
+    // The index's picture is a bright chart line across the card, the
+    // dollar's a banknote with its code: behind the amount, its unit, its
+    // second line and the row's buttons even muted text keeps 4.5:1.
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const char* id : {"IR-TEDPIX", "USD", "BTC"}) {
+        for (const bool fa : {false, true}) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(std::string(id) + (fa ? " fa" : " en") + (dark ? " dark" : " light"));
+                AppColorScheme::applyToApplication(dark);
+                state.reset();
+                auto sheet = detail(id, fa);
+                sheet->show();
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(sheet->translucentCard());
+                // The card's own painting (paper, picture and whatever keeps texts
+                // off it) over the sheet, without the card's children.
+                QWidget& card = *sheet->card();
+                const QImage surface = viewtesting::ownPainting(card, sheet->palette().color(QPalette::Window));
+                std::vector<QWidget*> parts{sheet->amount(), sheet->infoButton(), sheet->favoriteButton()};
+                if (sheet->secondaryLine()->isVisible()) parts.push_back(sheet->secondaryLine());
+                for (QWidget* part : parts) {
+                    const QRect box = viewtesting::drawnBox(*part, card) & surface.rect();
+                    ASSERT_FALSE(box.isEmpty()) << part->objectName().toStdString();
+                    EXPECT_GE(testing::leastContrast(surface, box, TirakColors::muted(dark)), 4.5)
+                        << part->objectName().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(MarketDetailTest, CalculatorConvertsAtTheSheetsMomentAndTheChartLoads)

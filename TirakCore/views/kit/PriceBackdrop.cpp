@@ -183,15 +183,16 @@ std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QS
     });
 }
 
-void PriceBackdrops::paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item,
+bool PriceBackdrops::paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item,
                            const BackdropOptions& options)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (rect.size() * ratio).toSize();
     const auto layer = processed(item, pixels, options);
     if (!layer)
-        return;
+        return false;
     painter.drawImage(rect, *layer);
+    return true;
 }
 
 } // namespace tirak

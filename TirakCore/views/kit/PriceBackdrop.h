@@ -42,8 +42,9 @@ public:
     // The 384-pixel photograph of a card.
     std::optional<QImage> cardThumbnail(const MarketInstrument& item);
 
-    // Paints the backdrop into `rect` (left to right whatever the direction).
-    void paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item, const BackdropOptions& options);
+    // Paints the backdrop into `rect` (left to right whatever the direction);
+    // false when there is nothing to draw.
+    bool paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item, const BackdropOptions& options);
 
     // The finished layer at a pixel size; none when nothing is drawn.
     std::optional<QImage> processed(const MarketInstrument& item, QSize pixels, const BackdropOptions& options);

@@ -113,63 +113,85 @@ void MarketAmount::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+MarketAmount::Drawn MarketAmount::drawn() const
+{
+    Drawn drawn;
+    if (!available_) {
+        drawn.unitFont = fittedUnavailableFont(width());
+        drawn.unit = drawnUnavailable(width());
+        drawn.width = QFontMetricsF(drawn.unitFont).horizontalAdvance(drawn.unit);
+    } else {
+        const qreal natural = naturalWidth();
+        const qreal scale = natural > width() && natural > 0 ? std::max(minimumScale, width() / natural) : 1.0;
+        const Runs runs = styledAmount();
+        drawn.numberFont = numberFont(scale);
+        drawn.unitFont = unitFont(scale);
+        const QFontMetricsF numberMetrics(drawn.numberFont);
+        const QFontMetricsF unitMetrics(drawn.unitFont);
+        const qreal available = width();
+        drawn.number = runs.number;
+        drawn.unit = runs.unit;
+        // Beyond the floor: drop the unit's last words first (never half a
+        // word), then elide the number.
+        const qreal numberWidth = numberMetrics.horizontalAdvance(drawn.number);
+        if (numberWidth + unitMetrics.horizontalAdvance(drawn.unit) > available) {
+            const qreal room = available - numberWidth;
+            QStringList words = drawn.unit.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            drawn.unit.clear();
+            while (!words.isEmpty()) {
+                words.removeLast();
+                const QString shorter = QLatin1Char(' ') + words.join(QLatin1Char(' ')) + QChar(0x2026);
+                if (!words.isEmpty() && unitMetrics.horizontalAdvance(shorter) <= room) {
+                    drawn.unit = shorter;
+                    break;
+                }
+            }
+            if (numberWidth > available)
+                drawn.number = numberMetrics.elidedText(drawn.number, Qt::ElideRight, available);
+        }
+        drawn.width = numberMetrics.horizontalAdvance(drawn.number)
+                      + (drawn.unit.isEmpty() ? 0 : unitMetrics.horizontalAdvance(drawn.unit));
+    }
+    drawn.x = right_ ? std::max<qreal>(0, width() - drawn.width) : 0;
+    return drawn;
+}
+
+QRectF MarketAmount::drawnArea() const
+{
+    const Drawn text = drawn();
+    return {text.x, 0, std::min<qreal>(text.width, width()), qreal(height())};
+}
+
 void MarketAmount::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = isDarkPalette(*this);
-    const Qt::Alignment side = (right_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Drawn text = drawn();
     if (!available_) {
-        painter.setFont(fittedUnavailableFont(width()));
+        painter.setFont(text.unitFont);
         painter.setPen(TirakColors::muted(dark));
-        QTextOption option(side | Qt::AlignVCenter);
+        QTextOption option((right_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         option.setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(QRectF(rect()), drawnUnavailable(width()), option);
+        painter.drawText(QRectF(rect()), text.unit, option);
         return;
     }
-    const qreal natural = naturalWidth();
-    const qreal scale = natural > width() && natural > 0 ? std::max(minimumScale, width() / natural) : 1.0;
-    const Runs runs = styledAmount();
-    const QFont number = numberFont(scale);
-    const QFont unit = unitFont(scale);
-    const QFontMetricsF numberMetrics(number);
-    const QFontMetricsF unitMetrics(unit);
+    const QFontMetricsF numberMetrics(text.numberFont);
+    const QFontMetricsF unitMetrics(text.unitFont);
     const qreal baseline = (height() + numberMetrics.ascent() - numberMetrics.descent()) / 2;
-    qreal available = width();
-    QString numberText = runs.number;
-    QString unitText = runs.unit;
-    // Beyond the floor: drop the unit's last words first (never half a
-    // word), then elide the number.
-    const qreal numberWidth = numberMetrics.horizontalAdvance(numberText);
-    if (numberWidth + unitMetrics.horizontalAdvance(unitText) > available) {
-        const qreal room = available - numberWidth;
-        QStringList words = unitText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        unitText.clear();
-        while (!words.isEmpty()) {
-            words.removeLast();
-            const QString shorter = QLatin1Char(' ') + words.join(QLatin1Char(' ')) + QChar(0x2026);
-            if (!words.isEmpty() && unitMetrics.horizontalAdvance(shorter) <= room) {
-                unitText = shorter;
-                break;
-            }
-        }
-        if (numberWidth > available) numberText = numberMetrics.elidedText(numberText, Qt::ElideRight, available);
-    }
-    const qreal drawn = numberMetrics.horizontalAdvance(numberText)
-                        + (unitText.isEmpty() ? 0 : unitMetrics.horizontalAdvance(unitText));
-    const qreal x = right_ ? std::max<qreal>(0, width() - drawn) : 0;
     QTextOption ltr(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignBottom);
     ltr.setTextDirection(Qt::LeftToRight);
     ltr.setWrapMode(QTextOption::NoWrap);
-    painter.setFont(number);
+    painter.setFont(text.numberFont);
     painter.setPen(TirakColors::ink(dark));
-    painter.drawText(QPointF(x, baseline), numberText);
-    if (!unitText.isEmpty()) {
-        painter.setFont(unit);
+    painter.drawText(QPointF(text.x, baseline), text.number);
+    if (!text.unit.isEmpty()) {
+        painter.setFont(text.unitFont);
         painter.setPen(TirakColors::muted(dark));
-        painter.drawText(QRectF(x + numberMetrics.horizontalAdvance(numberText), 0, width(), baseline + unitMetrics.descent()),
-                         unitText, ltr);
+        painter.drawText(QRectF(text.x + numberMetrics.horizontalAdvance(text.number), 0, width(),
+                                baseline + unitMetrics.descent()),
+                         text.unit, ltr);
     }
 }
 

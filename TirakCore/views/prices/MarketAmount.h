@@ -8,6 +8,7 @@
 #include "TirakCore/market/MarketInstrument.h"
 #include "TirakCore/market/MarketPriceDisplay.h"
 
+#include <QFont>
 #include <QWidget>
 
 namespace tirak {
@@ -36,6 +37,8 @@ public:
     QString shownText() const;
     // "Unavailable" as drawn at a width: shrunk (to 0.6 at most) before it is elided.
     QString drawnUnavailable(qreal width) const;
+    // Where the text is drawn at the current size: its left edge, advance and full height.
+    QRectF drawnArea() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,6 +48,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The runs as drawn at the current width, and where.
+    struct Drawn {
+        QString number, unit; // "Unavailable" is the unit run
+        QFont numberFont, unitFont;
+        qreal x = 0, width = 0;
+    };
+    Drawn drawn() const;
     qreal naturalWidth() const;
     QFont numberFont(qreal scale) const;
     QFont unitFont(qreal scale) const;

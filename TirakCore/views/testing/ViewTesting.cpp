@@ -53,4 +53,22 @@ QImage paint(QSize size, const std::function<void(QPainter&)>& paint)
     return image;
 }
 
+QImage ownPainting(QWidget& widget, const QColor& behind)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(behind);
+    widget.render(&image, {}, {}, QWidget::RenderFlags());
+    return image;
+}
+
+QRect drawnBox(QWidget& widget, QWidget& ancestor)
+{
+    const QImage image = ownPainting(widget, Qt::transparent);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) box |= QRect(x, y, 1, 1);
+    return box.translated(widget.mapTo(&ancestor, QPoint(0, 0)));
+}
+
 } // namespace tirak::viewtesting

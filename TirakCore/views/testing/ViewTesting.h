@@ -4,7 +4,9 @@
 // use with only the bundle's fonts visible, so images do not depend on the
 // machine. Needs QT_QPA_PLATFORM=offscreen (the test runner sets it).
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -22,5 +24,11 @@ QImage render(QWidget& widget, QSize size = {});
 
 // A transparent image of `size` painted by `paint`.
 QImage paint(QSize size, const std::function<void(QPainter&)>& paint);
+
+// What `widget` paints itself, without its children, over `behind`.
+QImage ownPainting(QWidget& widget, const QColor& behind);
+// The box of the pixels `widget` paints itself (its text, its icon), in
+// `ancestor`'s coordinates; empty when it paints none.
+QRect drawnBox(QWidget& widget, QWidget& ancestor);
 
 } // namespace tirak::viewtesting
