@@ -10,6 +10,7 @@
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
+#include "TirakCore/views/kit/BackdropScrim.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 namespace tirak {
 
@@ -73,6 +75,8 @@ public:
 
     // The photograph stays above this widget, off the chart's readout.
     void setArtworkEdge(QWidget* edge) { edge_ = edge; }
+    // The texts that stand on the photograph: paper goes under them.
+    void setTexts(std::vector<std::vector<QLabel*>> rows) { rows_ = std::move(rows); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -88,11 +92,19 @@ protected:
         options.layout = BackdropLayout::detail;
         options.dark = dark;
         const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
-        PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options);
+        if (!PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options)) return;
+        std::vector<QRectF> areas;
+        for (const auto& row : rows_) {
+            QRectF area;
+            for (const QLabel* text : row) area |= BackdropScrim::textArea(*text, *this);
+            areas.push_back(area);
+        }
+        BackdropScrim::paint(painter, areas, BackdropScrim::paper(dark));
     }
 
 private:
     QWidget* edge_ = nullptr;
+    std::vector<std::vector<QLabel*>> rows_;
     MarketInstrument item_;
 };
 
@@ -132,6 +144,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
 
     // The card.
     auto* card = new PriceCard(item_, content);
+    card_ = card;
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 14, 0, 14);
     cardColumn->setSpacing(8);
@@ -229,6 +242,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     QWidget* rule = divider(card);
     line->addWidget(rule);
     card->setArtworkEdge(rule);
+    card->setTexts({{price_}, {secondary_}, {change_, time_}});
     cardColumn->addLayout(line);
     MarketHistoryChartView::Options chartOptions = workspace_.options().historyChart;
     chartOptions.contentInset = 14;
@@ -359,6 +373,7 @@ void LegacyMarketDetail::refresh()
     const bool shareable = MarketShareContent::make(item_, quote, fa).has_value();
     share_->setVisible(shareable);
     copy_->setVisible(shareable);
+    card_->update(); // the paper under the texts follows them
     chart_->setQuote(quote);
     refreshCalculator();
 }

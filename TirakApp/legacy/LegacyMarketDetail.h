@@ -35,6 +35,8 @@ public:
     // 440 × 570, or 440 × 355 for an index, which has no calculator or quantity.
     static QSize sheetSize(const MarketInstrument& item);
 
+    // The price card: artwork, name, texts, buttons and chart.
+    QWidget* card() const { return card_; }
     QLabel* priceLabel() const { return price_; }
     QLabel* secondaryLabel() const { return secondary_; }
     QLabel* changeLabel() const { return change_; }
@@ -69,6 +71,7 @@ private:
     std::shared_ptr<PortfolioModel> portfolio_;
     LegacyPriceCalculator calculator_;
 
+    QWidget* card_ = nullptr;
     QLabel* price_ = nullptr;
     QLabel* secondary_ = nullptr;
     QLabel* change_ = nullptr;

@@ -3,6 +3,9 @@
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/shell/ErrorAlert.h"
 #include "TirakCore/market/MarketFormat.h"
+#include "TirakCore/testing/DesktopTesting.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
 
@@ -205,6 +208,37 @@ TEST_F(LegacyPricesTest, DetailSheetContentFitsItsSizeWithoutScrolling)
                 << language << " " << item.id() << ": " << scroll->widget()->sizeHint().height() << " in "
                 << sheet.window()->height();
             state->setSelectedInstrument(std::nullopt);
+        }
+    }
+}
+
+TEST_F(LegacyPricesTest, DetailTextsStandOffTheArtwork)
+{
+    // The index's picture is a bright chart line across the card, the
+    // dollar's a banknote with its code: behind the price, its second line,
+    // the change and the time even muted text keeps 4.5:1.
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const char* id : {"IR-TEDPIX", "USD", "BTC"}) {
+        for (const char* language : {"fa", "en"}) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(std::string(id) + " " + language + (dark ? " dark" : " light"));
+                AppColorScheme::applyToApplication(dark);
+                window.reset();
+                LegacyMarketDetail& sheet = detail(page(language), *MarketInstrument::fromID(id));
+                QCoreApplication::processEvents();
+                QWidget& card = *sheet.card();
+                const QImage surface = viewtesting::ownPainting(card, sheet.palette().color(QPalette::Window));
+                for (QLabel* text : {sheet.priceLabel(), sheet.secondaryLabel(), sheet.changeLabel(), sheet.timeLabel()}) {
+                    if (!text->isVisibleTo(&card)) continue;
+                    const QRect box = viewtesting::drawnBox(*text, card) & surface.rect();
+                    ASSERT_FALSE(box.isEmpty()) << text->text().toStdString();
+                    EXPECT_GE(testing::leastContrast(surface, box, TirakColors::muted(dark)), 4.5)
+                        << text->text().toStdString();
+                }
+                state->setSelectedInstrument(std::nullopt);
+            }
         }
     }
 }
