@@ -20,8 +20,8 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 HistoryPlotView::HistoryPlotView(QWidget* parent) : ReadoutPlot(parent)
 {
     setObjectName(QStringLiteral("price.history.chart"));
-    setMinimumHeight(114);
-    setMaximumHeight(114);
+    setMinimumHeight(fullHeight);
+    setMaximumHeight(fullHeight);
 }
 
 std::optional<QString> HistoryPlotView::spokenName() const

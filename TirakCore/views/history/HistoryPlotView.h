@@ -30,8 +30,9 @@ public:
     std::optional<QString> spokenValue() const override;
     bool offersSteps() const override { return true; }
 
-    QSize sizeHint() const override { return {320, 114}; }
-    QSize minimumSizeHint() const override { return {60, 114}; }
+    static constexpr int fullHeight = 114;
+    QSize sizeHint() const override { return {320, fullHeight}; }
+    QSize minimumSizeHint() const override { return {60, fullHeight}; }
 
     // Paints a plot of `positions` into `rect`: the line, area, guide and marker.
     static void paintLine(QPainter& painter, const QRectF& rect, const std::vector<HistoryReadout::Position>& positions,

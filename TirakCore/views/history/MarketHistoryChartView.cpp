@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tirak {
 
 namespace {
@@ -114,12 +116,15 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
     column->addWidget(picker);
 
     area_ = new QStackedWidget(this);
-    area_->setMinimumHeight(136);
+    // Whatever the plot may give up, the area may too.
+    const int plotGivesUp = HistoryPlotView::fullHeight - options.plotMinimumHeight.value_or(HistoryPlotView::fullHeight);
+    area_->setMinimumHeight(136 - std::max(0, plotGivesUp));
     const QFont footnote = TirakFonts::font(TextStyle::footnote, fa);
 
     loadingPage_ = new QWidget(area_);
     {
         auto* line = new QHBoxLayout(loadingPage_);
+        line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(7);
         line->addStretch(1);
         busy_ = new BusyIndicator(loadingPage_);
@@ -134,6 +139,7 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
     failedPage_ = new QWidget(area_);
     {
         auto* stack = new QVBoxLayout(failedPage_);
+        stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(7);
         stack->addStretch(1);
         auto* text = plainLabel(failedPage_, qt(MarketHistoryChartModel::failureText(fa)));
@@ -174,6 +180,10 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
         readoutRow->addWidget(date_, 0, Qt::AlignBottom);
         stack->addLayout(readoutRow);
         plot_ = new HistoryPlotView(readingsPage_);
+        if (plotGivesUp > 0) {
+            plot_->setMinimumHeight(*options.plotMinimumHeight);
+            plot_->setSizePolicy(plot_->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+        }
         stack->addWidget(plot_);
         stack->addStretch(1);
         connect(plot_, &HistoryPlotView::selectionChanged, this, &MarketHistoryChartView::updateReadoutRow);
