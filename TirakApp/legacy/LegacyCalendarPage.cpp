@@ -152,7 +152,7 @@ LegacyCalendarPage::LegacyCalendarPage(LegacyWorkspace& workspace, QWidget* pare
     }
     page->addLayout(grid);
 
-    if (workspace_.options().campaignBanners) page->addWidget(new AppCampaignBanner(BannerPlacement::calendar, fa, this));
+    if (auto* banner = workspace_.campaignBanner(BannerPlacement::calendar, fa, this)) page->addWidget(banner);
 
     block_ = new QWidget(this);
     block_->setObjectName(QStringLiteral("legacy.calendar.selectedDay"));

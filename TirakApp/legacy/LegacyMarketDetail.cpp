@@ -56,6 +56,7 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
     QPalette hairline = line->palette();
     QColor ink = TirakColors::line(AppColorScheme::isDark());
     ink.setAlpha(90);
@@ -63,6 +64,24 @@ QFrame* divider(QWidget* parent)
     line->setPalette(hairline);
     return line;
 }
+
+// The sheet's column: given the sheet's height whenever its minimum fits, so
+// what can give up height (the chart's plot) does so rather than scroll. The
+// minimum is measured at the width without a scroll bar: at the narrower width
+// the banner folds up, which would make the scroll bar come and go.
+class FittingContent : public QWidget {
+public:
+    explicit FittingContent(const QScrollArea& scroll) : scroll_(scroll) {}
+
+    int heightForWidth(int) const override
+    {
+        return layout() ? layout()->totalMinimumHeightForWidth(scroll_.maximumViewportSize().width()) : -1;
+    }
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), heightForWidth(0)}; }
+
+private:
+    const QScrollArea& scroll_;
+};
 
 // The card's paper and the instrument's backdrop, clipped to rounded corners.
 class PriceCard : public QWidget {
@@ -136,7 +155,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto* content = new QWidget;
+    auto* content = new FittingContent(*scroll);
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -246,12 +265,14 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     cardColumn->addLayout(line);
     MarketHistoryChartView::Options chartOptions = workspace_.options().historyChart;
     chartOptions.contentInset = 14;
+    // With the banner shown the sheet has less room than the chart's full
+    // height: the plot gives up what is missing rather than scroll.
+    chartOptions.plotMinimumHeight = 32;
     chart_ = new MarketHistoryChartView(item_, fa, quote, chartOptions, card);
     cardColumn->addWidget(chart_);
     column->addWidget(card);
 
-    if (workspace_.options().campaignBanners)
-        column->addWidget(new AppCampaignBanner(BannerPlacement::priceDetail, fa, content));
+    if (auto* banner = workspace_.campaignBanner(BannerPlacement::priceDetail, fa, content)) column->addWidget(banner);
 
     if (!item_.isIndex()) {
         auto* calculator = new QVBoxLayout;
@@ -310,12 +331,17 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
         column->addLayout(calculator);
         column->addWidget(divider(content));
 
+        // Label, field and button share one row, so the sheet keeps room for
+        // the banner without scrolling.
+        auto* holding = new QHBoxLayout;
+        holding->setSpacing(10);
         quantityLabel_ = plainLabel(content);
+        quantityLabel_->setWordWrap(false);
         quantityLabel_->setObjectName(QStringLiteral("legacy.priceDetail.quantityLabel"));
         quantityLabel_->setText(pick(fa, "دارایی شما", "Your holding") + QStringLiteral(" \u00B7 ") +
                                 QString::fromStdString(HoldingAmount::unit(item_, fa)));
         tirakFont(quantityLabel_, TextStyle::headline, fa);
-        column->addWidget(quantityLabel_);
+        holding->addWidget(quantityLabel_);
         quantity_ = new QLineEdit(content);
         quantity_->setObjectName(QStringLiteral("legacy.priceDetail.quantity"));
         quantity_->setPlaceholderText(QStringLiteral("0"));
@@ -326,12 +352,13 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
             if (const auto held = holdings.find(item_); held != holdings.end())
                 quantity_->setText(QString::fromStdString(HoldingAmount::text(held->second)));
         }
-        column->addWidget(quantity_);
+        holding->addWidget(quantity_, 1);
         save_ = new QPushButton(pick(fa, "ذخیره در سبد دارایی", "Save holding"), content);
         save_->setObjectName(QStringLiteral("legacy.priceDetail.save"));
         connect(save_, &QPushButton::clicked, this, &LegacyMarketDetail::saveQuantity);
         connect(quantity_, &QLineEdit::returnPressed, this, &LegacyMarketDetail::saveQuantity);
-        column->addWidget(save_, 0, Qt::AlignLeading);
+        holding->addWidget(save_);
+        column->addLayout(holding);
     }
     column->addStretch(1);
 

@@ -1,5 +1,6 @@
 #include "TirakApp/legacy/LegacyWorkspace.h"
 
+#include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/campaigns/AppSupportForm.h"
 #include "TirakApp/legacy/LegacyBoardPage.h"
 #include "TirakApp/legacy/LegacyCalendarPage.h"
@@ -73,6 +74,13 @@ LegacyWorkspace::LegacyWorkspace(AppState& state, Options options, QWidget* pare
 LegacyWorkspace::~LegacyWorkspace() = default;
 
 TirakColorMode LegacyWorkspace::colorMode() const { return TirakAppearance::colorMode(sharedDefaults()); }
+
+AppCampaignBanner* LegacyWorkspace::campaignBanner(BannerPlacement placement, bool fa, QWidget* parent) const
+{
+    if (!options_.campaignBanners) return nullptr;
+    if (options_.banner) return options_.banner(placement, fa, parent);
+    return new AppCampaignBanner(placement, fa, parent);
+}
 
 void LegacyWorkspace::setColorMode(TirakColorMode mode)
 {

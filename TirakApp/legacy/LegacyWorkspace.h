@@ -10,6 +10,7 @@
 
 #include "TirakApp/state/AppClock.h"
 #include "TirakApp/state/Destination.h"
+#include "TirakCore/campaigns/BannerPlacement.h"
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/tasks/BoardTask.h"
 #include "TirakCore/tools/QuickCalculator.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@ class QVBoxLayout;
 
 namespace tirak {
 
+class AppCampaignBanner;
 class AppState;
 class Preferences;
 class QuickNote;
@@ -45,6 +48,8 @@ public:
         QuickNote* note = nullptr;             // the shared quick note when null
         std::shared_ptr<AppClock> clock;       // the system clock when null
         bool campaignBanners = true;           // tests and screenshots run without the server
+        // Makes the banner slots; the live server's slot when empty.
+        std::function<AppCampaignBanner*(BannerPlacement, bool fa, QWidget* parent)> banner;
         MarketHistoryChartView::Options historyChart; // the price detail's chart loader
     };
 
@@ -57,6 +62,8 @@ public:
     Preferences& sharedDefaults() const { return *options_.sharedDefaults; }
     QuickNote& note() const { return *options_.note; }
     AppClock& clock() const { return *options_.clock; }
+    // A page's banner slot; none when the options turn banners off.
+    AppCampaignBanner* campaignBanner(BannerPlacement placement, bool fa, QWidget* parent) const;
 
     // View-local states shared by the pages; none is stored.
     QString taskTitle;

@@ -2,8 +2,11 @@
 
 // A legacy window over an AppState of fakes: a temporary board, recorded
 // widget reloads, the fixture prices, a portfolio in a temporary folder, a
-// calendar store driven by the test, no banners and a chart that never loads.
+// calendar store driven by the test, no banners (or, when asked, the house
+// banner of an offline slot) and a chart that never loads.
 
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakApp/legacy/LegacyWindow.h"
 #include "TirakApp/state/MainThread.h"
 #include "TirakApp/note/QuickNote.h"
@@ -85,7 +88,15 @@ public:
         options.sharedDefaults = preferences.get();
         options.note = note.get();
         options.clock = clock;
-        options.campaignBanners = false;
+        options.campaignBanners = houseBanner;
+        options.banner = [this](BannerPlacement placement, bool fa, QWidget* parent) {
+            auto* slot = new AppCampaignBanner(placement, fa, std::make_shared<FakeBannerBackend>(),
+                                               std::make_shared<ManualClock>(clock->now()),
+                                               MainTimers::qt(), parent);
+            slot->setDefaultBannerEnabled(true);
+            slot->model().setConnected(false);
+            return slot;
+        };
         options.historyChart.model.fetch = [](const MarketInstrument&, MarketHistoryRange,
                                               const std::optional<std::string>&, std::stop_token) {
             return MarketHistoryResult(MarketHistoryError{MarketHistoryError::Kind::transport, {}, "offline"});
@@ -104,6 +115,9 @@ public:
     {
         return window->findChild<T*>(name);
     }
+
+    // Pages show their banner slots, offline, so they hold the house banner.
+    bool houseBanner = false;
 
     PrivateSessionBus bus;
     TempDir folder;

@@ -1,3 +1,4 @@
+#include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/legacy/LegacyMarketDetail.h"
 #include "TirakApp/legacy/LegacyMarketPage.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
@@ -196,18 +197,28 @@ TEST_F(LegacyPricesTest, IndexSheetHasNoCalculatorOrQuantity)
 TEST_F(LegacyPricesTest, DetailSheetContentFitsItsSizeWithoutScrolling)
 {
     const MarketInstrument index = *MarketInstrument::fromID("IR-TEDPIX");
-    for (const char* language : {"fa", "en"}) {
-        window.reset(); // the workspace goes before the state it shows
-        LegacyMarketPage& shown = page(language);
-        for (const MarketInstrument& item : {index, usd}) {
-            LegacyMarketDetail& sheet = detail(shown, item);
-            QCoreApplication::processEvents();
-            const auto* scroll = sheet.findChild<QScrollArea*>();
-            ASSERT_TRUE(scroll);
-            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
-                << language << " " << item.id() << ": " << scroll->widget()->sizeHint().height() << " in "
-                << sheet.window()->height();
-            state->setSelectedInstrument(std::nullopt);
+    for (const bool banner : {false, true}) {
+        for (const char* language : {"fa", "en"}) {
+            window.reset(); // the workspace goes before the state it shows
+            houseBanner = banner;
+            LegacyMarketPage& shown = page(language);
+            for (const MarketInstrument& item : {index, usd}) {
+                SCOPED_TRACE(std::string(language) + " " + item.id() + (banner ? " with the banner" : ""));
+                LegacyMarketDetail& sheet = detail(shown, item);
+                QCoreApplication::processEvents();
+                const auto* slot = sheet.findChild<AppCampaignBanner*>();
+                ASSERT_EQ(slot != nullptr, banner);
+                if (banner) {
+                    EXPECT_FALSE(slot->collapsed());
+                    EXPECT_TRUE(slot->drawnPicture()) << "the house banner";
+                    EXPECT_GE(slot->height(), AppCampaignBanner::legibleWidth / 6);
+                }
+                const auto* scroll = sheet.findChild<QScrollArea*>();
+                ASSERT_TRUE(scroll);
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+                    << scroll->widget()->minimumSizeHint().height() << " in " << sheet.window()->height();
+                state->setSelectedInstrument(std::nullopt);
+            }
         }
     }
 }

@@ -1,11 +1,14 @@
 // The legacy workspace of compatibility mode: the language choice and every
 // page, on 22 Ordibehesht 1405 with a few tasks, a holding, the fixture
-// prices and the price detail sheets of a currency and an index.
+// prices and the price detail sheets of a currency and an index, without and
+// with the house banner.
 
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneStandIns.h"
+#include "tools/screenshots/SceneState.h"
 
 #include "TirakApp/calendar/DayPricesSlot.h"
+#include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/legacy/LegacyMarketDetail.h"
 #include "TirakApp/legacy/LegacyWorkspace.h"
 #include "TirakApp/note/QuickNote.h"
@@ -186,9 +189,21 @@ std::unique_ptr<QWidget> workspace(const SceneContext& c, const char* language, 
     return sample;
 }
 
-std::unique_ptr<QWidget> detail(const SceneContext& c, const char* id)
+std::unique_ptr<QWidget> detail(const SceneContext& c, const char* id, bool banner = false)
 {
     auto sample = std::make_unique<Sample>(c, c.persian() ? "fa" : "en");
+    if (banner) {
+        // A server with no campaign: the slot shows the house banner.
+        sample->options.campaignBanners = true;
+        sample->options.banner = [clock = c.clock](BannerPlacement placement, bool fa, QWidget* parent) {
+            auto* slot = new AppCampaignBanner(placement, fa, std::make_shared<NoBannerOffers>(), clock,
+                                               std::make_shared<StillTimers>(), parent);
+            slot->setDefaultBannerEnabled(true);
+            slot->model().setConnected(true);
+            slot->model().setWindowVisible(true);
+            return slot;
+        };
+    }
     // The sheet reads its state through a workspace, which is not pictured.
     auto* space = new LegacyWorkspace(*sample->state, sample->options, sample.get());
     space->hide();
@@ -219,6 +234,10 @@ const SceneRegistrar detailCurrency{
     {"legacy-detail-currency", {440, 570}, [](const SceneContext& c) { return detail(c, "USD"); }}};
 const SceneRegistrar detailIndex{
     {"legacy-detail-index", {440, 355}, [](const SceneContext& c) { return detail(c, "IR-TEDPIX"); }}};
+const SceneRegistrar detailCurrencyBanner{
+    {"legacy-detail-currency-banner", {440, 570}, [](const SceneContext& c) { return detail(c, "USD", true); }}};
+const SceneRegistrar detailIndexBanner{
+    {"legacy-detail-index-banner", {440, 355}, [](const SceneContext& c) { return detail(c, "IR-TEDPIX", true); }}};
 
 } // namespace
 } // namespace tirak::screenshots
