@@ -15,24 +15,24 @@ ResourceBundle::ResourceBundle(fs::path folder)
     : folder_(std::move(folder))
 {
     std::error_code error;
-    std::vector<fs::path> found;
+    struct Found {
+        int depth;
+        fs::path path;
+    };
+    std::vector<Found> found;
     for (fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error)) {
         if (it->is_regular_file(error))
-            found.push_back(it->path());
+            found.push_back({it.depth(), it->path()});
     }
-    // Shallow paths first, then path order, so the first entry per name is the one to keep.
-    std::sort(found.begin(), found.end(), [this](const fs::path& a, const fs::path& b) {
-        const auto depth = [this](const fs::path& p) {
-            const auto relative = p.lexically_relative(folder_);
-            return std::distance(relative.begin(), relative.end());
-        };
-        const auto da = depth(a);
-        const auto db = depth(b);
-        return da != db ? da < db : a < b;
+    // Shallow paths first, then path order, so the first entry per name is the
+    // one to keep. The depth comes from the walk: working it out from the path
+    // in every comparison took longer than the rest of opening the bundle.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.path < b.path;
     });
-    for (const auto& path : found)
-        files_.emplace(path.filename().string(), path);
+    for (const auto& entry : found)
+        files_.emplace(entry.path.filename().string(), entry.path);
 }
 
 std::optional<fs::path> ResourceBundle::url(std::string_view name, std::string_view extension) const

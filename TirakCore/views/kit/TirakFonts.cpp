@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +47,26 @@ struct Families {
     QString inter;
 };
 
-// Set by useBundledFontsOnly: fontconfig then lists the bundle's faces and nothing else.
-std::atomic<bool> bundledOnly{false};
+// Where useBundledFontsOnly keeps this process's fontconfig setup.
+fs::path bundledFontsFolder()
+{
+    std::error_code error;
+    return fs::temp_directory_path(error) / ("tirak-fonts-" + std::to_string(::getpid()));
+}
+
+// Whether useBundledFontsOnly ran in this process: fontconfig then lists the
+// bundle's faces and nothing else. Read from the environment it set, so every
+// copy of this library in the process knows (the widget host and its plug-in
+// each carry one).
+bool bundledOnly()
+{
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    return file && fs::path(file) == bundledFontsFolder() / "fonts.conf";
+}
 
 QString registerFace(std::string_view name)
 {
-    if (bundledOnly) {
+    if (bundledOnly()) {
         // Fontconfig has the faces already (the family is the file name's
         // first word); adding every file again as an application font cost
         // as much as reading them the first time.
@@ -105,7 +118,7 @@ void TirakFonts::useBundledFontsOnly()
     static std::once_flag once;
     std::call_once(once, [] {
         std::error_code error;
-        const fs::path folder = fs::temp_directory_path(error) / ("tirak-fonts-" + std::to_string(::getpid()));
+        const fs::path folder = bundledFontsFolder();
         fs::remove_all(folder, error);
         fs::create_directories(folder / "faces", error);
         for (const auto name : {TirakType::vazirmatn, TirakType::inter}) {
@@ -119,7 +132,6 @@ void TirakFonts::useBundledFontsOnly()
              << "</fontconfig>\n";
         conf.close();
         ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-        bundledOnly = true;
         static const std::string remove = folder.string();
         std::atexit([] {
             std::error_code ignored;
