@@ -195,7 +195,14 @@ std::optional<QImage> themeImage(TirakTheme theme, IranScene scene, TirakImages&
 
 std::optional<QImage> themeWidgetImage(TirakTheme theme, Date date, TirakImages& images)
 {
-    return images.thumbnail(theme.resourceName(TirakTheme::widgetScene(date)), 512);
+    // Kept on disk: the widget host's render command is a process of its own
+    // each time, and decoding the artwork was a good part of its run.
+    const std::string name = theme.resourceName(TirakTheme::widgetScene(date));
+    const auto source = images.file(name, "jpg");
+    if (!source)
+        return std::nullopt;
+    const std::string key = "widget-scene/" + name + "/512";
+    return images.made(key, key, *source, [&] { return images.thumbnail(name, 512).value_or(QImage()); });
 }
 
 void paintGlass(QPainter& painter, const QPainterPath& surface, const std::optional<QColor>& tint, bool dark)

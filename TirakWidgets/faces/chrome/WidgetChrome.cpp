@@ -6,10 +6,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
-#include <QCache>
 #include <QLinearGradient>
-
-#include <mutex>
 
 #include <cmath>
 
@@ -20,7 +17,7 @@ namespace {
 // Share of the plate's width taken by the lettering; the emblem has the rest.
 constexpr qreal letteringShare = 157.0 / 181.0;
 
-QImage desaturatedNow(const QImage& source, qreal saturation)
+QImage desaturated(const QImage& source, qreal saturation)
 {
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -35,18 +32,18 @@ QImage desaturatedNow(const QImage& source, qreal saturation)
     return image;
 }
 
-// The scene changes every three hours; its muted copy is made once per picture.
-QImage desaturated(const QImage& source, qreal saturation)
+// The scene as the light scheme shows it, muted; made once per picture and
+// kept on disk beside the plain one.
+std::optional<QImage> mutedScene(TirakTheme theme, Date date, TirakImages& images)
 {
-    if (saturation >= 1) return source;
-    static std::mutex mutex;
-    static QCache<qint64, QImage> made(4);
-    const qint64 key = source.cacheKey();
-    std::lock_guard lock(mutex);
-    if (const QImage* found = made.object(key)) return *found;
-    const QImage image = desaturatedNow(source, saturation);
-    made.insert(key, new QImage(image));
-    return image;
+    const std::string name = theme.resourceName(TirakTheme::widgetScene(date));
+    const auto source = images.file(name, "jpg");
+    if (!source) return std::nullopt;
+    const std::string key = "widget-scene/" + name + "/512/muted";
+    return images.made(key, key, *source, [&] {
+        const auto picture = themeWidgetImage(theme, date, images);
+        return picture ? desaturated(*picture, 0.86) : QImage();
+    });
 }
 
 } // namespace
@@ -143,12 +140,13 @@ NodePtr brandTab(const FaceContext& context, bool topEdge)
 
 std::optional<ImageItem> sceneArtwork(TirakTheme theme, WidgetDate date, bool dark, const QRectF& rect)
 {
-    const auto picture = themeWidgetImage(theme, Date(std::chrono::duration_cast<Date::duration>(date.time_since_epoch())),
-                                          TirakImages::shared());
+    const Date at(std::chrono::duration_cast<Date::duration>(date.time_since_epoch()));
+    const auto picture = dark ? themeWidgetImage(theme, at, TirakImages::shared())
+                              : mutedScene(theme, at, TirakImages::shared());
     if (!picture || picture->isNull()) return std::nullopt;
     ImageItem item;
     item.rect = placedRect(QSizeF(picture->size()), rect, ContentMode::fill);
-    item.image = desaturated(*picture, dark ? 1.0 : 0.86);
+    item.image = *picture;
     item.opacity = dark ? 0.46 : 0.42;
     item.clip = rect;
     item.tag = QStringLiteral("scene");

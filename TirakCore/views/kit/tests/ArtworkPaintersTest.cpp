@@ -2,6 +2,7 @@
 
 #include "TirakCore/kit/MarketArtworkChoice.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PictureDiskCache.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QPainter>
@@ -192,6 +193,34 @@ TEST(ArtworkPainters, SymbolsAndTheWidgetsTurningBackground)
     EXPECT_EQ(image->size(), QSize(512, 320));
     EXPECT_FALSE(themeWidgetImage(TirakTheme::space, dateFromSecondsSinceReferenceDate(0), *b.images));
     EXPECT_FALSE(sceneIllustration(IranScene::isfahan, *b.images));
+}
+
+// The widget host's render command is a process of its own each time: the
+// scene it draws comes from the disk cache, not from the photograph again.
+TEST(ArtworkPainters, TheWidgetSceneOfALaterProcessIsReadFromDisk)
+{
+    Bundle b;
+    writePicture(b.folder / "scene-space-prices.jpg", {1600, 1000}, Qt::blue, "JPG");
+    b.open();
+    const auto source = b.folder / "scene-space-prices.jpg";
+    const Date slot = dateFromSecondsSinceReferenceDate(10800);
+    PictureDiskCache disk(b.folder / "cache");
+    TirakImages earlier(*b.bundle, &disk);
+    const auto first = themeWidgetImage(TirakTheme::space, slot, earlier);
+    ASSERT_TRUE(first);
+    const std::string key = "widget-scene/scene-space-prices/512";
+    const auto stored = disk.load(key, source);
+    ASSERT_TRUE(stored) << "stored at its first making";
+    EXPECT_EQ(*stored, *first);
+
+    QImage marked(first->size(), QImage::Format_RGB32);
+    marked.fill(Qt::green);
+    disk.store(key, source, marked);
+    TirakImages later(*b.bundle, &disk);
+    const auto shown = themeWidgetImage(TirakTheme::space, slot, later);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(at(*shown, 100, 100), QColor(Qt::green));
+    EXPECT_FALSE(later.holdsThumbnail("scene-space-prices-512")) << "the photograph was decoded again";
 }
 
 TEST(ArtworkPainters, GlassIsThePanelWithAFaintOutline)
