@@ -133,7 +133,7 @@ public:
         const auto& entry = static_cast<const TirakEntry&>(base);
         const bool calendar = data_ == TirakProvider::DataKind::calendar;
         face::SurfaceInputs inputs{entry.persian, entry.appearance, entry.background, entry.when};
-        inputs.readPreferences(*world_->defaults);
+        inputs.use(world_->surfacePreferences());
         const face::WidgetSurface surface(inputs, {.themeBackground = true, .brandTab = !calendar}, environment);
         const face::FaceContent content = calendar ? face::calendarFace(entry, surface.context(), face::sharedOccasions())
                                                    : face::boardFace(entry, surface.context());
@@ -183,7 +183,7 @@ public:
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         return paintPriceKindFace(PriceFaceKind::single, painter, static_cast<const TirakEntry&>(base), environment,
-                                  surfacePreferences(*world_));
+                                  world_->surfacePreferences());
     }
 
 protected:
@@ -237,7 +237,7 @@ public:
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         return paintPriceKindFace(face_, painter, static_cast<const TirakEntry&>(base), environment,
-                                  surfacePreferences(*world_));
+                                  world_->surfacePreferences());
     }
 
 protected:
@@ -286,7 +286,7 @@ public:
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         return paintPriceKindFace(PriceFaceKind::rotating, painter, static_cast<const TirakEntry&>(base), environment,
-                                  surfacePreferences(*world_));
+                                  world_->surfacePreferences());
     }
 
 protected:

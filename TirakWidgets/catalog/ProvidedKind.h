@@ -46,6 +46,7 @@ public:
     void snapshot(const TimelineContext& context, const WidgetConfiguration& configuration,
                   EntryCallback done) const override
     {
+        faceWillChange();
         runProvider(
             log_, [this, context, configuration] { return makeSnapshot(context, configuration); },
             [this, context] { return placeholder(context); }, std::move(done));
@@ -60,6 +61,7 @@ public:
             });
             return;
         }
+        faceWillChange();
         runProvider(
             log_, [this, context, configuration] { return makeTimeline(context, configuration); },
             [this, context] { return WidgetTimeline{{placeholder(context)}, ReloadPolicy::atEnd()}; },
@@ -71,6 +73,12 @@ protected:
     virtual WidgetTimeline makeTimeline(const TimelineContext& context, const WidgetConfiguration& configuration) const = 0;
 
     const QString& name() const { return name_; }
+    // A reload follows a change the application made: its faces read their
+    // preferences again rather than wait to notice the change.
+    void faceWillChange() const
+    {
+        if (world_->facePreferences) world_->facePreferences->invalidate();
+    }
 
     std::shared_ptr<const WidgetWorld> world_;
 

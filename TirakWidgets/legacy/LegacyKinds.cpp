@@ -57,7 +57,7 @@ public:
     FaceResult paint(QPainter& painter, const WidgetEntry& base, const WidgetEnvironment& environment) const override
     {
         const auto& entry = static_cast<const TirakEntry&>(base);
-        const auto preferences = surfacePreferences(*world_);
+        const auto preferences = world_->surfacePreferences();
         return paintLegacyWidgetFace(painter, kind_, entry, environment, {preferences.theme, preferences.simpleWidgets});
     }
 

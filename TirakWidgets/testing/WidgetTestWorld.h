@@ -117,6 +117,7 @@ struct TestWorld {
             reloads << kind;
         };
         world->systemLanguage = [this] { return systemLanguage; };
+        world->facePreferences = std::make_shared<FacePreferences>(world->defaults);
     }
     TestWorld(const TestWorld&) = delete;
 

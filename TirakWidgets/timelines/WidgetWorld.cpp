@@ -30,6 +30,7 @@ std::shared_ptr<WidgetWorld> WidgetWorld::ofHost(WidgetHostServices& host)
     world->prices = ServicePriceSource::shared();
     world->reloadKind = [&host](const QString& kind) { host.reloadTimelines(kind); };
     world->systemLanguage = [&host] { return host.systemLanguage(); };
+    world->facePreferences = std::make_shared<FacePreferences>(world->defaults);
     return world;
 }
 
@@ -43,6 +44,11 @@ std::optional<QString> WidgetWorld::chosenLanguage() const
 }
 
 bool WidgetWorld::simpleWidgets() const { return TirakAppearance::simpleWidgets(*defaults); }
+
+SurfacePreferences WidgetWorld::surfacePreferences() const
+{
+    return facePreferences ? facePreferences->current() : readSurfacePreferences(*defaults);
+}
 
 std::vector<MarketInstrument> WidgetWorld::favorites() const { return MarketFavorites(*defaults).items; }
 

@@ -13,6 +13,7 @@
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/storage/Uuid.h"
 #include "TirakCore/tasks/BoardTask.h"
+#include "TirakWidgets/timelines/FacePreferences.h"
 #include "TirakWidgets/timelines/WidgetPriceSource.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ struct WidgetWorld {
     std::shared_ptr<WidgetPriceSource> prices;
     std::function<void(const QString& kind)> reloadKind;
     std::function<QString()> systemLanguage; // two-letter code
+    // The faces' preferences over `defaults`, kept in memory; a world without
+    // it (one made for a single picture) reads them at each draw.
+    std::shared_ptr<FacePreferences> facePreferences;
 
     // The shared space, the task board, the calendars and the price services
     // of this process, on the host's clock.
@@ -51,6 +55,8 @@ struct WidgetWorld {
     std::optional<QString> chosenLanguage() const;
     // "appearance.simpleWidgets", false when absent.
     bool simpleWidgets() const;
+    // The theme and "appearance.simpleWidgets" the faces draw with.
+    SurfacePreferences surfacePreferences() const;
     std::vector<MarketInstrument> favorites() const;
 };
 

@@ -10,6 +10,8 @@
 #include "TirakWidgets/testing/WidgetTestWorld.h"
 
 #include <QApplication>
+
+#include <atomic>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,6 +153,55 @@ TEST_F(FaceRender, ForcedDarkPaperWhateverTheSystemScheme)
                 marker = bright.image.pixelColor(x, y).rgb() == QColor(0x00, 0x69, 0x77).rgb();
         EXPECT_TRUE(marker);
     }
+}
+
+// A clock face is drawn every second: the faces' preferences come from memory,
+// read again once a reload says something may have changed.
+TEST_F(FaceRender, FacesReadTheirPreferencesOnceUntilAReload)
+{
+    std::atomic<int> reads{0};
+    test.world->facePreferences =
+        std::make_shared<FacePreferences>(test.world->defaults, [&](const Preferences& suite) {
+            ++reads;
+            return readSurfacePreferences(suite);
+        });
+    struct Face {
+        const WidgetKind* kind;
+        WidgetFamily family;
+        WidgetEntryPtr entry;
+    };
+    // Price refreshes answer at once with what is cached.
+    test.prices->refreshedMarket = test.prices->market;
+    test.prices->refreshedFiat = test.prices->fiat;
+    std::vector<Face> faces;
+    for (const auto& [name, family] : {std::pair{"app.tirak.widget.analogClockPrices", WidgetFamily::systemMedium},
+                                       std::pair{"app.tirak.widget.calendar", WidgetFamily::systemSmall},
+                                       std::pair{"app.tirak.widget.asset", WidgetFamily::systemSmall}}) {
+        const WidgetKind* kind = nullptr;
+        for (const auto* candidate : catalog.kinds())
+            if (candidate->description().kind == QLatin1String(name)) kind = candidate;
+        ASSERT_NE(kind, nullptr) << name;
+        const auto timeline = awaitTimeline(*kind, {family, false, familySize(family)}, {}, 30s);
+        ASSERT_TRUE(timeline && !timeline->entries.empty()) << name;
+        faces.push_back({kind, family, entryAt(*timeline, host.now())});
+    }
+    const auto drawAll = [&] {
+        for (int tick = 0; tick < 3; ++tick)
+            for (const auto& face : faces) {
+                WidgetEnvironment environment;
+                environment.family = face.family;
+                environment.now = host.now() + std::chrono::seconds(tick);
+                renderFace(*face.kind, *face.entry, environment, 1);
+            }
+    };
+    reads = 0;
+    drawAll();
+    EXPECT_EQ(reads, 1);
+
+    const auto reloaded = awaitTimeline(*faces.front().kind, {faces.front().family, false, {}}, {}, 30s);
+    ASSERT_TRUE(reloaded);
+    drawAll();
+    EXPECT_EQ(reads, 2);
 }
 
 } // namespace

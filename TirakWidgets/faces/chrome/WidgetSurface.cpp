@@ -1,16 +1,15 @@
 #include "TirakWidgets/faces/chrome/WidgetSurface.h"
 
-#include "TirakCore/platform/Preferences.h"
 #include "TirakWidgets/faces/chrome/WidgetChrome.h"
 
 #include <QLinearGradient>
 
 namespace tirak::widgets::face {
 
-void SurfaceInputs::readPreferences(const Preferences& defaults)
+void SurfaceInputs::use(const SurfacePreferences& preferences)
 {
-    theme = TirakAppearance::theme(defaults);
-    simpleWidgets = TirakAppearance::simpleWidgets(defaults);
+    theme = preferences.theme;
+    simpleWidgets = preferences.simpleWidgets;
 }
 
 QColor surfacePaper(bool dark)

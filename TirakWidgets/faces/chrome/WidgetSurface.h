@@ -10,6 +10,7 @@
 #include "TirakWidgets/configuration/WidgetAppearance.h"
 #include "TirakWidgets/faces/chrome/FaceContext.h"
 #include "TirakWidgets/faces/kit/FaceLayout.h"
+#include "TirakWidgets/timelines/FacePreferences.h"
 
 #include <QMarginsF>
 
@@ -30,8 +31,7 @@ struct SurfaceInputs {
     TirakTheme theme = TirakTheme::iran;
     bool simpleWidgets = false;
 
-    // "appearance.theme" and "appearance.simpleWidgets", read now.
-    void readPreferences(const Preferences& defaults);
+    void use(const SurfacePreferences& preferences);
 };
 
 // Fixed per widget kind.

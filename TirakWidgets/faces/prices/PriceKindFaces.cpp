@@ -8,11 +8,6 @@
 
 namespace tirak::widgets {
 
-SurfacePreferences surfacePreferences(const WidgetWorld& world)
-{
-    return {TirakAppearance::theme(*world.defaults), world.simpleWidgets()};
-}
-
 namespace {
 
 // The month title over the month grid (weeks × 26 + 17 high) of the calendar face.
@@ -102,7 +97,7 @@ FaceResult paintClockKindFace(ClockStyle style, bool legacy, QPainter& painter, 
                               const WidgetEnvironment& environment, const WidgetWorld& world)
 {
     const TirakEntry& quote = entry.quote;
-    const SurfacePreferences preferences = surfacePreferences(world);
+    const SurfacePreferences preferences = world.surfacePreferences();
     ClockFaceOptions options;
     options.style = style;
     options.clockDate = entry.usesScheduledTime ? std::optional<Date>(quote.when) : std::nullopt;

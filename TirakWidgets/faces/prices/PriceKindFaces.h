@@ -11,8 +11,6 @@ namespace tirak::widgets {
 
 enum class PriceFaceKind { single, rows, rotating, market, combined };
 
-SurfacePreferences surfacePreferences(const WidgetWorld& world);
-
 FaceResult paintPriceKindFace(PriceFaceKind kind, QPainter& painter, const TirakEntry& entry,
                               const WidgetEnvironment& environment, const SurfacePreferences& preferences);
 

@@ -6,16 +6,12 @@
 
 #include "TirakWidgets/faces/chrome/WidgetSurface.h"
 #include "TirakWidgets/faces/quotes/QuoteStyle.h"
+#include "TirakWidgets/timelines/FacePreferences.h"
 #include "TirakWidgets/timelines/TirakEntry.h"
 
 #include <functional>
 
 namespace tirak::widgets {
-
-struct SurfacePreferences {
-    TirakTheme theme = TirakTheme::iran;
-    bool simpleWidgets = false;
-};
 
 // Paints the face into the rectangle inside the insets and returns its
 // regions, the widget's own link first (it is widened to the whole widget).
