@@ -22,7 +22,7 @@ constexpr qreal cornerRadius = 20;
 
 DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus),
-      controller_(controller), id_(std::move(id)), environment_(environment)
+      controller_(controller), id_(std::move(id)), environment_(environment), pictures_(cornerRadius)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -32,7 +32,7 @@ DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QStri
     placeOnScreens();
     liveTimer_.setSingleShot(true);
     liveTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&liveTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::refresh);
+    connect(&liveTimer_, &QTimer::timeout, this, &DesktopWidgetWindow::tick);
     refresh();
 }
 
@@ -51,56 +51,74 @@ void DesktopWidgetWindow::setEnvironment(const WidgetEnvironment& environment)
     refresh();
 }
 
-void DesktopWidgetWindow::refresh()
+void DesktopWidgetWindow::refresh() { draw(controller_.clock()->now(), false); }
+
+void DesktopWidgetWindow::tick()
+{
+    const WidgetDate now = controller_.clock()->now();
+    draw(plannedTick_ ? tickMoment(face_.refresh, *plannedTick_, now) : now, true);
+}
+
+std::optional<FaceRequest> DesktopWidgetWindow::request(WidgetDate at)
 {
     const auto instance = controller_.instance(id_);
     const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
-    const WidgetEntryPtr entry = controller_.scheduler().currentEntry(id_);
-    if (!kind || !entry) {
-        image_ = {};
+    WidgetEntryPtr entry = controller_.scheduler().currentEntry(id_);
+    if (!kind || !entry) return std::nullopt;
+    environment_.now = at;
+    return FaceRequest{kind, std::move(entry), environment_, devicePixelRatioF()};
+}
+
+void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
+{
+    const auto shown = request(at);
+    if (!shown) {
+        picture_ = {};
         face_ = {};
     } else {
-        environment_.now = controller_.clock()->now();
-        const qreal scale = devicePixelRatioF();
-        RenderedFace rendered = renderFace(*kind, *entry, environment_, scale);
-        image_ = std::move(rendered.image);
+        RenderedFace rendered = pictures_.take(*shown);
+        picture_ = std::move(rendered.image);
         face_ = std::move(rendered.face);
         QString spoken;
         for (const auto& region : face_.regions)
             if (!region.accessibilityText.isEmpty()) spoken += (spoken.isEmpty() ? QString() : QStringLiteral(", ")) + region.accessibilityText;
-        setAccessibleName(kind->description().displayName);
+        // A tick shows the same kind: its description reads localized texts from the preferences file.
+        if (!tick) setAccessibleName(shown->kind->description().displayName);
         setAccessibleDescription(spoken);
     }
-    scheduleLiveRepaint();
+    scheduleLiveRepaint(shown);
     update();
 }
 
-void DesktopWidgetWindow::scheduleLiveRepaint()
+void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& shown)
 {
     using namespace std::chrono;
-    if (face_.refresh == LiveRefresh::none) {
+    const WidgetDate now = controller_.clock()->now();
+    plannedTick_ = shown ? nextTick(face_.refresh, now) : std::nullopt;
+    if (!plannedTick_) {
         liveTimer_.stop();
         return;
     }
-    // Wake just after the next whole second or minute, so the face ticks with the clock.
-    const auto now = controller_.clock()->now().time_since_epoch();
-    const auto period = face_.refresh == LiveRefresh::everySecond ? microseconds(seconds(1)) : microseconds(minutes(1));
-    const auto wait = period - now % period;
-    liveTimer_.start(static_cast<int>(ceil<milliseconds>(wait).count()) + 5);
+    // The tick's picture is drawn meanwhile; the tick only shows it.
+    FaceRequest next = *shown;
+    next.environment.now = *plannedTick_;
+    pictures_.prepare(next);
+    liveTimer_.start(static_cast<int>(ceil<milliseconds>(*plannedTick_ - now).count()));
 }
 
 void DesktopWidgetWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.setClipPath(shape);
-    if (image_.isNull()) {
+    if (picture_.isNull()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.setClipPath(shape);
         painter.fillRect(rect(), palette().window());
         return;
     }
-    painter.drawImage(QRectF(rect()), image_);
+    // Clipped to the corners already: a clipped draw here was split over Qt's pool.
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 void DesktopWidgetWindow::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 // the instance's current entry, opens its links, runs its intents, can be
 // dragged, and offers edit and remove in its context menu.
 
+#include "TirakWidgets/host/FacePictures.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
 #include <QImage>
@@ -27,6 +28,10 @@ public:
     // Moves to the saved position, or onto the nearest screen when no screen shows it.
     void placeOnScreens();
     const FaceResult& face() const { return face_; }
+    // The picture shown: the face clipped to the window's corners.
+    const QImage& picture() const { return picture_; }
+    // The next tick's picture, drawn ahead while the face is live.
+    std::optional<FaceRequest> preparedTick() const { return pictures_.prepared(); }
 
 Q_SIGNALS:
     void editRequested(const QString& id);
@@ -41,14 +46,19 @@ protected:
 
 private:
     void click(QPointF point);
-    void scheduleLiveRepaint();
+    void tick();
+    void draw(WidgetDate at, bool tick);
+    std::optional<FaceRequest> request(WidgetDate at);
+    void scheduleLiveRepaint(const std::optional<FaceRequest>& shown);
 
     WidgetHostController& controller_;
     QString id_;
     WidgetEnvironment environment_;
-    QImage image_;
+    QImage picture_;
     FaceResult face_;
+    FacePictures pictures_;
     QTimer liveTimer_;
+    std::optional<WidgetDate> plannedTick_;
     QPoint pressGlobal_;
     QPoint pressWindow_;
     bool pressed_ = false;

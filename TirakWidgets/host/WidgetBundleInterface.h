@@ -31,7 +31,7 @@
 
 namespace tirak::widgets {
 
-inline constexpr int widgetInterfaceVersion = 2;
+inline constexpr int widgetInterfaceVersion = 3;
 
 using WidgetDate = std::chrono::sys_time<std::chrono::microseconds>;
 
@@ -91,6 +91,8 @@ struct WidgetEnvironment {
     bool isPreview = false;                               // gallery preview or placeholder
     QMarginsF contentMargins{16, 16, 16, 16};             // the host's default margins
     QString systemLanguage = QStringLiteral("en");        // two-letter code
+
+    bool operator==(const WidgetEnvironment&) const = default;
 };
 
 // ---- Timelines ------------------------------------------------------------
@@ -229,6 +231,9 @@ public:
                           TimelineCallback done) const = 0;
 
     // Paints one entry on a painter whose coordinates are the family's points.
+    // The host paints one face at a time, but not always on its GUI thread:
+    // a live face's next picture is drawn ahead on a thread of Qt's global
+    // pool, so a face draws with images, never pixmaps.
     virtual FaceResult paint(QPainter& painter, const WidgetEntry& entry, const WidgetEnvironment& environment) const = 0;
 };
 
@@ -272,5 +277,5 @@ public:
 
 } // namespace tirak::widgets
 
-#define TirakWidgetBundleInterface_iid "app.tirak.WidgetBundleInterface/2"
+#define TirakWidgetBundleInterface_iid "app.tirak.WidgetBundleInterface/3"
 Q_DECLARE_INTERFACE(tirak::widgets::WidgetBundleInterface, TirakWidgetBundleInterface_iid)

@@ -77,6 +77,9 @@ RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const 
     const QSize points = familySize(environment.family);
     const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
                        static_cast<int>(std::lround(points.height() * scale)));
+    // A plug-in's faces need not be safe to draw from two threads at once.
+    static std::mutex drawing;
+    const std::lock_guard lock(drawing);
     RenderedFace result;
     result.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     result.image.fill(Qt::transparent);

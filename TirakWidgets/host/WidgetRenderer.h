@@ -21,6 +21,7 @@ struct RenderedFace {
     FaceResult face;
 };
 
+// Any thread; faces are drawn one at a time.
 RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const WidgetEnvironment& environment,
                         double scale);
 

@@ -151,7 +151,8 @@ TEST(HostCommand, APlugInOfAnotherInterfaceVersionIsRefused)
 {
     const HostRun run = runHost({QStringLiteral("list")}, QStringLiteral("TirakWidgetsOtherVersion"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("implements widget interface version 1, but this host needs version 2")))
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("implements widget interface version 1, but this host needs version %1").arg(widgetInterfaceVersion)))
         << run.err.toStdString();
 }
 

@@ -89,6 +89,29 @@ TEST_F(Views, AWindowOpensLinksThroughTheDesktopAndRunsIntents)
     EXPECT_FALSE(intents[1]);
 }
 
+// A live face's next picture is drawn while the window waits for its tick,
+// so the tick only shows it.
+TEST_F(Views, ALiveWindowDrawsItsNextTickAheadAndShowsItWhenTheTickComes)
+{
+    const QString id = controller->addWidget(QStringLiteral("test.live"), WidgetFamily::systemLarge, {100, 60});
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->scheduler().timeline(id).has_value(); }));
+    DesktopWidgetWindow window(*controller, id, {});
+    EXPECT_EQ(window.face().refresh, LiveRefresh::everySecond);
+    EXPECT_EQ(window.picture().size(), familySize(WidgetFamily::systemLarge));
+    const auto ahead = window.preparedTick();
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->environment.now, nextTick(LiveRefresh::everySecond, controller->clock()->now()));
+
+    plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(ahead->environment.now
+                                                                                - controller->clock()->now()));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto next = window.preparedTick();
+        return next && next->environment.now > ahead->environment.now;
+    }));
+    EXPECT_EQ(window.preparedTick()->environment.now, nextTick(LiveRefresh::everySecond, ahead->environment.now));
+    EXPECT_EQ(window.face().refresh, LiveRefresh::everySecond);
+}
+
 TEST(WidgetPlacement, AWidgetNoScreenShowsMovesOntoTheNearestScreen)
 {
     const std::vector<QRect> screens{{0, 0, 1280, 800}, {1280, 0, 1920, 1080}};

@@ -241,7 +241,8 @@ TEST(Loader, RefusesAnotherInterfaceVersionAndWhatIsNoPlugIn)
     testing::application();
     WidgetBundleLoader other(testing::pluginPath(QStringLiteral("TirakWidgetsOtherVersion")));
     EXPECT_EQ(other.load(), nullptr);
-    EXPECT_TRUE(other.error().contains(QStringLiteral("implements widget interface version 1, but this host needs version 2")))
+    EXPECT_TRUE(other.error().contains(
+        QStringLiteral("implements widget interface version 1, but this host needs version %1").arg(widgetInterfaceVersion)))
         << other.error().toStdString();
 
     WidgetBundleLoader missing(testing::binFolder() + QStringLiteral("/plugins/None.so"));

@@ -1,0 +1,57 @@
+#pragma once
+
+// A desktop window's pictures: its face drawn and clipped to the window's
+// rounded corners, ready to be shown as they are. A live face's next picture
+// is drawn ahead, on a thread of Qt's global pool: Qt's raster engine splits
+// a large fill over that pool unless the painting thread is one of its own,
+// so drawing there wakes one pool thread a tick instead of all of them, and
+// the window's thread only shows what is ready.
+
+#include "TirakWidgets/host/WidgetBundleInterface.h"
+#include "TirakWidgets/host/WidgetRenderer.h"
+
+#include <memory>
+#include <optional>
+
+namespace tirak::widgets {
+
+struct FaceRequest {
+    const WidgetKind* kind = nullptr; // owned by the bundle, which outlives the pool's work
+    WidgetEntryPtr entry;
+    WidgetEnvironment environment;
+    double scale = 1;
+
+    bool operator==(const FaceRequest&) const = default;
+};
+
+// The face of `request`, clipped to corners of `radius` points.
+RenderedFace renderWindowFace(const FaceRequest& request, qreal radius);
+
+// When a live face is next drawn: just after the next whole second or minute
+// after `now`, so it ticks with the clock; none for a face that is not live.
+std::optional<WidgetDate> nextTick(LiveRefresh refresh, WidgetDate now);
+// The moment a tick planned for `planned` draws when its timer fires at
+// `now`: the planned one while its second (or minute) lasts, so the picture
+// drawn ahead for it is shown; `now` after a late timer or a clock change.
+WidgetDate tickMoment(LiveRefresh refresh, WidgetDate planned, WidgetDate now);
+
+class FacePictures {
+public:
+    explicit FacePictures(qreal cornerRadius) : radius_(cornerRadius) {}
+
+    // The picture drawn ahead for this very request (waiting for it when it
+    // is not finished), else one drawn now on this thread.
+    RenderedFace take(const FaceRequest& request);
+    // Starts drawing `request` on the pool; a picture drawn ahead before and
+    // not taken is dropped.
+    void prepare(const FaceRequest& request);
+    // The request being drawn ahead, if any.
+    std::optional<FaceRequest> prepared() const;
+
+private:
+    struct Job;
+    qreal radius_;
+    std::shared_ptr<Job> ahead_;
+};
+
+} // namespace tirak::widgets
