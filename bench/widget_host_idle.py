@@ -13,7 +13,11 @@ the clock's second hand: about 1 per second. Offscreen by default; pass
 DISPLAY and QT_QPA_PLATFORM=xcb to measure on a real X server (Xvfb).
 
     cmake --build build/release --target tirak-widget-host TirakWidgets bench_bare_window
-    bench/widget_host_idle.py build/release [SECONDS]
+    bench/widget_host_idle.py build/release [SECONDS] [SETTLE]
+
+SETTLE (default 5 s) is how long the host runs before the count: its first
+half minute still has start-up work (pool threads loading fonts, the
+timelines' first reloads).
 """
 
 import json
@@ -98,6 +102,7 @@ def main():
         sys.exit(__doc__)
     build = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
+    settle = float(sys.argv[3]) if len(sys.argv) > 3 else 5
     home = tempfile.mkdtemp(prefix="widget-host-idle-")
     try:
         with open(os.path.join(home, "tirak.conf"), "w") as conf:
@@ -110,11 +115,11 @@ def main():
                 {"id": f"bench-{i}", "kind": kind, "family": family, "configuration": configuration,
                  "position": {"x": 40 + 380 * i, "y": 40}}
                 for i, (kind, family, configuration) in enumerate(INSTANCES)]}, instances)
-        host, threads = measure([os.path.join(build, "bin", "tirak-widget-host")], home, 5, seconds)
+        host, threads = measure([os.path.join(build, "bin", "tirak-widget-host")], home, settle, seconds)
         for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
             if rate > 0:
                 print(f"  {name:32} {rate:6.2f} /s")
-        print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s)")
+        print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s after {settle:.0f} s)")
         bare, _ = measure([os.path.join(build, "bin", "bench_bare_window")], home, 2, seconds)
         print(f"bare window       {bare:6.2f} wakes/s")
         print(f"excess            {host - bare:6.2f} wakes/s (goal about 1: the clock's second hand)")

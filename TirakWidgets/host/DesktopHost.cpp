@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <map>
 
@@ -184,6 +185,10 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     QTextStream err(stderr);
     app.setQuitOnLastWindowClosed(false);
     registerBundledFonts();
+    // Live faces are drawn on the global pool's threads, which take turns;
+    // one drawing every few seconds left each idle past the expiry, so the
+    // threads woke to end and were made again. Kept, an idle one never wakes.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     WidgetHostController controller(bundle, services, WidgetInstanceStore(WidgetInstanceStore::defaultFile()));
     ReloadService reload([&](const QString& kind) { controller.reloadTimelines(kind); },

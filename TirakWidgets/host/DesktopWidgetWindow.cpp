@@ -17,6 +17,9 @@ namespace tirak::widgets {
 namespace {
 
 constexpr qreal cornerRadius = 20;
+// Pictures a live face has drawn ahead: a pool thread wakes once for as many
+// ticks, and holds as many pictures meanwhile.
+constexpr int ticksDrawnAhead = 4;
 
 }
 
@@ -72,11 +75,18 @@ std::optional<FaceRequest> DesktopWidgetWindow::request(WidgetDate at)
 void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
 {
     const auto shown = request(at);
+    QRect changed = rect();
     if (!shown) {
         picture_ = {};
         face_ = {};
     } else {
         RenderedFace rendered = pictures_.take(*shown);
+        if (!picture_.isNull()) {
+            // Only what changed goes to the display: the second hand's sweep, not the whole face.
+            const QRectF pixels = changedArea(picture_, rendered.image);
+            const qreal ratio = rendered.image.devicePixelRatio();
+            changed = QRectF(pixels.topLeft() / ratio, pixels.size() / ratio).toAlignedRect();
+        }
         picture_ = std::move(rendered.image);
         face_ = std::move(rendered.face);
         QString spoken;
@@ -87,7 +97,7 @@ void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
         setAccessibleDescription(spoken);
     }
     scheduleLiveRepaint(shown);
-    update();
+    if (!changed.isEmpty()) update(changed);
 }
 
 void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& shown)
@@ -96,13 +106,23 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& 
     const WidgetDate now = controller_.clock()->now();
     plannedTick_ = shown ? nextTick(face_.refresh, now) : std::nullopt;
     if (!plannedTick_) {
+        pictures_.drop();
         liveTimer_.stop();
         return;
     }
-    // The tick's picture is drawn meanwhile; the tick only shows it.
+    // The ticks' pictures are drawn meanwhile, a few in one go so a pool
+    // thread wakes for every few ticks; a tick only shows its picture.
     FaceRequest next = *shown;
     next.environment.now = *plannedTick_;
-    pictures_.prepare(next);
+    const auto ahead = pictures_.prepared();
+    if (ahead.empty() || !(ahead.front() == next)) {
+        std::vector<FaceRequest> ticks;
+        for (int i = 0; i < ticksDrawnAhead; ++i) {
+            ticks.push_back(next);
+            next.environment.now = *nextTick(face_.refresh, next.environment.now);
+        }
+        pictures_.prepare(std::move(ticks));
+    }
     liveTimer_.start(static_cast<int>(ceil<milliseconds>(*plannedTick_ - now).count()));
 }
 

@@ -30,8 +30,8 @@ public:
     const FaceResult& face() const { return face_; }
     // The picture shown: the face clipped to the window's corners.
     const QImage& picture() const { return picture_; }
-    // The next tick's picture, drawn ahead while the face is live.
-    std::optional<FaceRequest> preparedTick() const { return pictures_.prepared(); }
+    // The next ticks' pictures, drawn ahead while the face is live.
+    std::vector<FaceRequest> preparedTicks() const { return pictures_.prepared(); }
 
 Q_SIGNALS:
     void editRequested(const QString& id);

@@ -4,7 +4,9 @@
 #include <QPainterPath>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 namespace tirak::widgets {
@@ -31,6 +33,31 @@ RenderedFace renderWindowFace(const FaceRequest& request, qreal radius)
     return face;
 }
 
+QRect changedArea(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32) return after.rect();
+    int top = -1;
+    int bottom = -1;
+    int left = after.width();
+    int right = -1;
+    const auto rowBytes = static_cast<std::size_t>(after.width()) * 4;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* was = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* is = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        if (std::memcmp(was, is, rowBytes) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        int first = 0;
+        while (was[first] == is[first]) ++first;
+        int last = after.width() - 1;
+        while (was[last] == is[last]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 namespace {
 
 std::chrono::microseconds periodOf(LiveRefresh refresh)
@@ -47,9 +74,9 @@ std::optional<WidgetDate> nextTick(LiveRefresh refresh, WidgetDate now)
     if (refresh == LiveRefresh::none) return std::nullopt;
     const auto period = periodOf(refresh);
     const auto since = now.time_since_epoch();
-    // Whole milliseconds, and a little after the boundary so the face has passed it.
-    const auto wait = ceil<milliseconds>(period - since % period) + milliseconds(5);
-    return now + duration_cast<microseconds>(wait);
+    // A little after the boundary, so the face has passed it; always the
+    // same offset, so the ticks drawn ahead are the ones asked for.
+    return WidgetDate(since - since % period + period + milliseconds(5));
 }
 
 WidgetDate tickMoment(LiveRefresh refresh, WidgetDate planned, WidgetDate now)
@@ -60,44 +87,74 @@ WidgetDate tickMoment(LiveRefresh refresh, WidgetDate planned, WidgetDate now)
 }
 
 struct FacePictures::Job {
-    FaceRequest request;
+    std::vector<FaceRequest> requests;
     qreal radius = 0;
     std::mutex mutex;
-    std::condition_variable done;
-    std::optional<RenderedFace> picture;
+    std::condition_variable drawn;
+    bool started = false;               // a pool thread took it up
+    bool dropped = false;               // nobody wants the rest
+    std::vector<RenderedFace> pictures; // in the requests' order, as they are drawn
+    std::size_t taken = 0;              // the owner's: pictures handed out
 };
 
 RenderedFace FacePictures::take(const FaceRequest& request)
 {
-    const std::shared_ptr<Job> job = std::move(ahead_);
-    ahead_.reset();
-    if (job && job->request == request) {
+    if (ahead_ && ahead_->taken < ahead_->requests.size() && ahead_->requests[ahead_->taken] == request) {
+        const std::shared_ptr<Job> job = ahead_;
+        const std::size_t index = job->taken++;
+        if (job->taken == job->requests.size()) ahead_.reset();
         std::unique_lock lock(job->mutex);
-        job->done.wait(lock, [&] { return job->picture.has_value(); });
-        return std::move(*job->picture);
+        // Still queued behind other work (providers waiting on the network):
+        // drawn here rather than waited for.
+        if (job->started) {
+            job->drawn.wait(lock, [&] { return job->pictures.size() > index; });
+            return std::move(job->pictures[index]);
+        }
+        job->dropped = true;
+        ahead_.reset();
+    } else {
+        drop();
     }
     return renderWindowFace(request, radius_);
 }
 
-void FacePictures::prepare(const FaceRequest& request)
+void FacePictures::prepare(std::vector<FaceRequest> requests)
 {
+    drop();
+    if (requests.empty()) return;
     auto job = std::make_shared<Job>();
-    job->request = request;
+    job->requests = std::move(requests);
     job->radius = radius_;
     ahead_ = job;
-    // The job holds what it draws; a window gone meanwhile only drops the picture.
+    // The job holds what it draws; a window gone meanwhile only drops the pictures.
     QThreadPool::globalInstance()->start([job] {
-        RenderedFace picture = renderWindowFace(job->request, job->radius);
-        std::lock_guard lock(job->mutex);
-        job->picture = std::move(picture);
-        job->done.notify_all();
+        for (const auto& request : job->requests) {
+            {
+                std::lock_guard lock(job->mutex);
+                if (job->dropped) return;
+                job->started = true;
+            }
+            RenderedFace picture = renderWindowFace(request, job->radius);
+            std::lock_guard lock(job->mutex);
+            job->pictures.push_back(std::move(picture));
+            job->drawn.notify_all();
+        }
     });
 }
 
-std::optional<FaceRequest> FacePictures::prepared() const
+void FacePictures::drop()
 {
-    if (!ahead_) return std::nullopt;
-    return ahead_->request;
+    if (ahead_) {
+        std::lock_guard lock(ahead_->mutex);
+        ahead_->dropped = true;
+    }
+    ahead_.reset();
+}
+
+std::vector<FaceRequest> FacePictures::prepared() const
+{
+    if (!ahead_) return {};
+    return {ahead_->requests.begin() + static_cast<std::ptrdiff_t>(ahead_->taken), ahead_->requests.end()};
 }
 
 } // namespace tirak::widgets

@@ -10,8 +10,12 @@
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 
+#include <QImage>
+#include <QRect>
+
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tirak::widgets {
 
@@ -27,6 +31,11 @@ struct FaceRequest {
 // The face of `request`, clipped to corners of `radius` points.
 RenderedFace renderWindowFace(const FaceRequest& request, qreal radius);
 
+// The smallest rectangle of pixels that differ between two pictures of the
+// same size and format (the whole of `after` otherwise; empty when none do):
+// a window sends only those to the display.
+QRect changedArea(const QImage& before, const QImage& after);
+
 // When a live face is next drawn: just after the next whole second or minute
 // after `now`, so it ticks with the clock; none for a face that is not live.
 std::optional<WidgetDate> nextTick(LiveRefresh refresh, WidgetDate now);
@@ -39,14 +48,16 @@ class FacePictures {
 public:
     explicit FacePictures(qreal cornerRadius) : radius_(cornerRadius) {}
 
-    // The picture drawn ahead for this very request (waiting for it when it
-    // is not finished), else one drawn now on this thread.
+    // The next picture drawn ahead when it is for this very request (waiting
+    // for it when it is not finished), else one drawn now on this thread,
+    // and what was drawn ahead is dropped.
     RenderedFace take(const FaceRequest& request);
-    // Starts drawing `request` on the pool; a picture drawn ahead before and
-    // not taken is dropped.
-    void prepare(const FaceRequest& request);
-    // The request being drawn ahead, if any.
-    std::optional<FaceRequest> prepared() const;
+    // Starts drawing `requests` in order, in one piece of the pool's work;
+    // whatever was drawn ahead before and not taken is dropped.
+    void prepare(std::vector<FaceRequest> requests);
+    void drop();
+    // The requests drawn ahead and not taken yet, in order.
+    std::vector<FaceRequest> prepared() const;
 
 private:
     struct Job;

@@ -44,7 +44,14 @@ int main(int argc, char** argv)
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Renders use the bundle's typefaces only, so they are the same on every machine.
     if (headless) tirak::TirakFonts::useBundledFontsOnly();
+    // The desktop's windows are small and a clock face redraws every second:
+    // with shared-memory images Qt waits for the X server before each redraw
+    // (a round trip that wakes two threads), so their pixels go over the
+    // socket instead. Only for this process, not for what it opens.
+    const bool imagesOverSocket = !headless && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (imagesOverSocket) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (imagesOverSocket) qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("tirak-widget-host"));
 
     std::shared_ptr<tirak::Clock> clock = tirak::Clock::system();

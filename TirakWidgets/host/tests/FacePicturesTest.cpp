@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <functional>
+#include <future>
+#include <latch>
 #include <mutex>
 
 namespace tirak::widgets {
@@ -22,6 +25,7 @@ public:
     struct Draw {
         WidgetDate now;
         bool onPool;
+        QThread* thread;
     };
 
     WidgetKindDescription description() const override { return {QStringLiteral("test.seconds"), {}, {}, {}}; }
@@ -32,9 +36,11 @@ public:
     {
         {
             std::lock_guard lock(mutex);
-            draws.push_back({environment.now, QThreadPool::globalInstance()->contains(QThread::currentThread())});
+            QThread* thread = QThread::currentThread();
+            draws.push_back({environment.now, QThreadPool::globalInstance()->contains(thread), thread});
         }
         const auto second = std::chrono::floor<std::chrono::seconds>(environment.now.time_since_epoch()).count() % 60;
+        if (drawing) drawing();
         const QRectF bounds(QPointF(0, 0), QSizeF(familySize(environment.family)));
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
         gradient.setColorAt(0, QColor(16, 30, 68));
@@ -44,6 +50,8 @@ public:
         result.refresh = LiveRefresh::everySecond;
         return result;
     }
+
+    std::function<void()> drawing; // called as a draw begins
 
     std::vector<Draw> takeDraws() const
     {
@@ -71,46 +79,89 @@ struct Face {
 
 const WidgetDate t0 = testing::at(1'800'000'000);
 
-TEST(FacePictures, ALiveFaceIsDrawnAheadOnAPoolThreadAndShownAtItsTick)
+TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownAtTheirTicks)
 {
     testing::application();
     Face face;
     FacePictures pictures(20);
-    const FaceRequest tick = face.at(t0 + 1005ms);
-    pictures.prepare(tick);
-    ASSERT_EQ(pictures.prepared(), tick);
-    const RenderedFace shown = pictures.take(tick);
-    EXPECT_FALSE(pictures.prepared());
+    const FaceRequest first = face.at(t0 + 1005ms);
+    const FaceRequest second = face.at(t0 + 2005ms);
+    pictures.prepare({first, second});
+    ASSERT_EQ(pictures.prepared(), (std::vector<FaceRequest>{first, second}));
+    QThreadPool::globalInstance()->waitForDone(); // a tick comes long after
+    const RenderedFace shownFirst = pictures.take(first);
+    EXPECT_EQ(pictures.prepared(), std::vector<FaceRequest>{second});
+    const RenderedFace shownSecond = pictures.take(second);
+    EXPECT_TRUE(pictures.prepared().empty());
+
     const auto draws = face.kind.takeDraws();
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_TRUE(draws[0].onPool) << "Qt splits large fills over its pool unless the painter is on it";
-    EXPECT_EQ(draws[0].now, tick.environment.now);
-    EXPECT_EQ(shown.image, renderWindowFace(tick, 20).image);
-    EXPECT_EQ(shown.face.refresh, LiveRefresh::everySecond);
+    ASSERT_EQ(draws.size(), 2u);
+    for (const auto& draw : draws)
+        EXPECT_TRUE(draw.onPool) << "Qt splits large fills over its pool unless the painter is on it";
+    EXPECT_EQ(draws[0].thread, draws[1].thread) << "one pool thread woke for both";
+    EXPECT_EQ(draws[0].now, first.environment.now);
+    EXPECT_EQ(draws[1].now, second.environment.now);
+    EXPECT_EQ(shownFirst.image, renderWindowFace(first, 20).image);
+    EXPECT_EQ(shownSecond.image, renderWindowFace(second, 20).image);
+    EXPECT_NE(shownFirst.image, shownSecond.image);
+    EXPECT_EQ(shownSecond.face.refresh, LiveRefresh::everySecond);
     face.kind.takeDraws();
 
-    // Anything else than what was drawn ahead is drawn at once, here.
+    // Anything else than the next picture drawn ahead is drawn at once, here,
+    // and what was drawn ahead is dropped.
     struct Case {
         const char* name;
         FaceRequest taken;
     };
     const Case cases[] = {
-        {"another moment", face.at(t0 + 2005ms)},
+        {"a later moment", second},
         {"another scale", face.at(t0 + 1005ms, 2)},
-        {"another entry", {&face.kind, std::make_shared<testing::PlainEntry>(t0), tick.environment, 1}},
+        {"another entry", {&face.kind, std::make_shared<testing::PlainEntry>(t0), first.environment, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pictures.prepare(tick);
+        pictures.prepare({first, second});
         const RenderedFace drawn = pictures.take(c.taken);
         EXPECT_EQ(drawn.image.size(), familySize(WidgetFamily::systemMedium) * c.taken.scale);
         bool drawnHere = false;
         for (const auto& draw : face.kind.takeDraws())
             drawnHere = drawnHere || (!draw.onPool && draw.now == c.taken.environment.now);
         EXPECT_TRUE(drawnHere);
-        EXPECT_FALSE(pictures.prepared());
+        EXPECT_TRUE(pictures.prepared().empty());
     }
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// Providers waiting on the network may hold every pool thread: a tick then
+// draws its picture itself instead of waiting for them.
+TEST(FacePictures, APictureStillQueuedBehindOtherWorkIsDrawnAtOnceInstead)
+{
+    testing::application();
+    Face face;
+    FacePictures pictures(20);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::latch busy(pool->maxThreadCount());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&busy, released] {
+            busy.count_down();
+            released.wait();
+        });
+    busy.wait();
+    // Released once the picture is drawn here: the draw's own large fills need the pool.
+    std::once_flag once;
+    face.kind.drawing = [&] { std::call_once(once, [&] { release.set_value(); }); };
+
+    const FaceRequest tick = face.at(t0 + 1005ms);
+    pictures.prepare({tick, face.at(t0 + 2005ms)});
+    const RenderedFace shown = pictures.take(tick);
+    EXPECT_EQ(shown.image, renderWindowFace(tick, 20).image);
+    EXPECT_TRUE(pictures.prepared().empty());
+    pool->waitForDone();
+    const auto draws = face.kind.takeDraws();
+    ASSERT_EQ(draws.size(), 2u) << "the queued work is dropped, not drawn later";
+    for (const auto& draw : draws) EXPECT_FALSE(draw.onPool);
 }
 
 // The window shows the picture unclipped: it must be what the window's own
@@ -141,12 +192,38 @@ TEST(FacePictures, ThePictureIsTheFaceClippedToTheWindowsCorners)
     }
 }
 
+TEST(FacePictures, OnlyTheAreaThatChangedIsSentToTheDisplay)
+{
+    QImage before(364, 170, QImage::Format_ARGB32_Premultiplied);
+    before.fill(qRgba(16, 30, 68, 255));
+    const auto with = [&](std::initializer_list<QPoint> points) {
+        QImage after = before.copy();
+        for (const QPoint point : points) after.setPixel(point, qRgba(200, 150, 20, 255));
+        return after;
+    };
+    struct Case {
+        const char* name;
+        QImage after;
+        QRect changed;
+    };
+    const Case cases[] = {
+        {"nothing", before.copy(), QRect()},
+        {"one pixel", with({{40, 50}}), QRect(40, 50, 1, 1)},
+        {"two far apart", with({{300, 10}, {12, 160}}), QRect(QPoint(12, 10), QPoint(300, 160))},
+        {"the corners", with({{0, 0}, {363, 169}}), QRect(0, 0, 364, 170)},
+        {"another size", QImage(170, 170, QImage::Format_ARGB32_Premultiplied), QRect(0, 0, 170, 170)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(changedArea(before, c.after), c.changed) << c.name;
+}
+
 TEST(FacePictures, ALiveFaceTicksJustAfterEachWholeSecondOrMinute)
 {
     const WidgetDate midSecond = t0 + 400ms;
     EXPECT_EQ(nextTick(LiveRefresh::none, midSecond), std::nullopt);
     EXPECT_EQ(nextTick(LiveRefresh::everySecond, midSecond), t0 + 1005ms);
     EXPECT_EQ(nextTick(LiveRefresh::everySecond, t0), t0 + 1005ms);
+    EXPECT_EQ(nextTick(LiveRefresh::everySecond, t0 + 1005ms + 1234us), t0 + 2005ms) << "a timer a little late";
+    EXPECT_EQ(nextTick(LiveRefresh::everySecond, t0 + 1003ms), t0 + 2005ms);
     EXPECT_EQ(nextTick(LiveRefresh::everyMinute, midSecond), t0 + 60005ms);
 
     struct Case {

@@ -98,17 +98,19 @@ TEST_F(Views, ALiveWindowDrawsItsNextTickAheadAndShowsItWhenTheTickComes)
     DesktopWidgetWindow window(*controller, id, {});
     EXPECT_EQ(window.face().refresh, LiveRefresh::everySecond);
     EXPECT_EQ(window.picture().size(), familySize(WidgetFamily::systemLarge));
-    const auto ahead = window.preparedTick();
-    ASSERT_TRUE(ahead);
-    EXPECT_EQ(ahead->environment.now, nextTick(LiveRefresh::everySecond, controller->clock()->now()));
+    const auto ahead = window.preparedTicks();
+    ASSERT_FALSE(ahead.empty());
+    const WidgetDate tick = ahead.front().environment.now;
+    EXPECT_EQ(tick, nextTick(LiveRefresh::everySecond, controller->clock()->now()));
+    for (std::size_t i = 1; i < ahead.size(); ++i)
+        EXPECT_EQ(ahead[i].environment.now, nextTick(LiveRefresh::everySecond, ahead[i - 1].environment.now));
 
-    plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(ahead->environment.now
-                                                                                - controller->clock()->now()));
+    plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(tick - controller->clock()->now()));
     ASSERT_TRUE(testing::waitUntil([&] {
-        const auto next = window.preparedTick();
-        return next && next->environment.now > ahead->environment.now;
+        const auto next = window.preparedTicks();
+        return !next.empty() && next.front().environment.now > tick;
     }));
-    EXPECT_EQ(window.preparedTick()->environment.now, nextTick(LiveRefresh::everySecond, ahead->environment.now));
+    EXPECT_EQ(window.preparedTicks().front().environment.now, nextTick(LiveRefresh::everySecond, tick));
     EXPECT_EQ(window.face().refresh, LiveRefresh::everySecond);
 }
 
