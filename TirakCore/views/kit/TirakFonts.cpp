@@ -2,8 +2,11 @@
 
 #include "TirakCore/kit/TirakResources.h"
 #include "TirakCore/kit/TirakType.h"
+#include "TirakCore/platform/UserFolders.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QWidget>
@@ -47,21 +50,75 @@ struct Families {
     QString inter;
 };
 
-// Where useBundledFontsOnly keeps this process's fontconfig setup.
-fs::path bundledFontsFolder()
-{
-    std::error_code error;
-    return fs::temp_directory_path(error) / ("tirak-fonts-" + std::to_string(::getpid()));
-}
+// The fontconfig file useBundledFontsOnly writes.
+constexpr std::string_view bundledFontsConf = "tirak-bundled-fonts.conf";
 
-// Whether useBundledFontsOnly ran in this process: fontconfig then lists the
-// bundle's faces and nothing else. Read from the environment it set, so every
-// copy of this library in the process knows (the widget host and its plug-in
-// each carry one).
+// Whether useBundledFontsOnly ran (in this process, or in the one that
+// started it): fontconfig then lists the bundle's faces and nothing else.
+// Read from the environment it set, so every copy of this library in the
+// process knows (the widget host and its plug-in each carry one).
 bool bundledOnly()
 {
     const char* file = std::getenv("FONTCONFIG_FILE");
-    return file && fs::path(file) == bundledFontsFolder() / "fonts.conf";
+    return file && fs::path(file).filename() == bundledFontsConf;
+}
+
+// The faces fontconfig is to see, the bundle's choice of each family.
+std::vector<fs::path> bundledFaceFiles()
+{
+    std::vector<fs::path> files;
+    for (const auto name : {TirakType::vazirmatn, TirakType::inter}) {
+        const auto chosen = faceFiles(name);
+        files.insert(files.end(), chosen.begin(), chosen.end());
+    }
+    return files;
+}
+
+// Links to the faces, the fontconfig file and fontconfig's cache, in `folder`.
+bool writeFontSetup(const fs::path& folder, const fs::path& setup, const std::vector<fs::path>& files)
+{
+    std::error_code error;
+    fs::create_directories(folder / "faces", error);
+    for (const auto& file : files) {
+        fs::create_symlink(file, folder / "faces" / file.filename(), error);
+        if (error) return false;
+    }
+    std::ofstream conf(folder / bundledFontsConf);
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+         << "  <dir>" << (setup / "faces").string() << "</dir>\n"
+         << "  <cachedir>" << (setup / "cache").string() << "</cachedir>\n"
+         << "</fontconfig>\n";
+    conf.close();
+    return static_cast<bool>(conf);
+}
+
+// A setup kept in the user's cache, named after the faces' paths, sizes and
+// times: fontconfig's cache of them then stays valid from one run to the
+// next, where a setup made afresh had every face read again (a good part of
+// a widget render command's run). Made under another name and renamed into
+// place, so processes starting together never see half of it.
+std::optional<fs::path> keptFontSetup(const std::vector<fs::path>& files)
+{
+    std::error_code error;
+    std::string identity;
+    for (const auto& file : files) {
+        const auto size = fs::file_size(file, error);
+        if (error) return std::nullopt;
+        const auto time = fs::last_write_time(file, error);
+        if (error) return std::nullopt;
+        identity += file.string() + '\n' + std::to_string(size) + '\n'
+            + std::to_string(time.time_since_epoch().count()) + '\n';
+    }
+    const fs::path kept = cacheHome() / "lomarin" / "fonts"
+        / ("bundled-" + QByteArray::number(qHash(QByteArray::fromStdString(identity), 0), 16).toStdString());
+    if (fs::exists(kept / bundledFontsConf, error)) return kept;
+    const fs::path made = kept.parent_path() / (kept.filename().string() + ".new-" + std::to_string(::getpid()));
+    fs::remove_all(made, error);
+    const bool written = writeFontSetup(made, kept, files);
+    if (written) fs::rename(made, kept, error);
+    fs::remove_all(made, error); // nothing left when renamed; another process's setup won otherwise
+    if (fs::exists(kept / bundledFontsConf, error)) return kept;
+    return std::nullopt;
 }
 
 QString registerFace(std::string_view name)
@@ -117,26 +174,23 @@ void TirakFonts::useBundledFontsOnly()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::error_code error;
-        const fs::path folder = bundledFontsFolder();
-        fs::remove_all(folder, error);
-        fs::create_directories(folder / "faces", error);
-        for (const auto name : {TirakType::vazirmatn, TirakType::inter}) {
-            for (const auto& file : faceFiles(name))
-                fs::create_symlink(file, folder / "faces" / file.filename(), error);
+        const auto files = bundledFaceFiles();
+        fs::path folder;
+        if (const auto kept = keptFontSetup(files)) {
+            folder = *kept;
+        } else {
+            // The user's cache cannot be written: a setup of this process alone.
+            std::error_code error;
+            folder = fs::temp_directory_path(error) / ("tirak-fonts-" + std::to_string(::getpid()));
+            fs::remove_all(folder, error);
+            writeFontSetup(folder, folder, files);
+            static const std::string remove = folder.string();
+            std::atexit([] {
+                std::error_code ignored;
+                fs::remove_all(remove, ignored);
+            });
         }
-        std::ofstream conf(folder / "fonts.conf");
-        conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-             << "  <dir>" << (folder / "faces").string() << "</dir>\n"
-             << "  <cachedir>" << (folder / "cache").string() << "</cachedir>\n"
-             << "</fontconfig>\n";
-        conf.close();
-        ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-        static const std::string remove = folder.string();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(remove, ignored);
-        });
+        ::setenv("FONTCONFIG_FILE", (folder / bundledFontsConf).c_str(), 1);
     });
 }
 

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
 namespace tirak::widgets {
 namespace {
 
@@ -19,10 +23,12 @@ struct HostRun {
     QString err;
 };
 
-HostRun runHost(const QStringList& arguments, const QString& plugin = QStringLiteral("TirakWidgetsTest"))
+HostRun runHost(const QStringList& arguments, const QString& plugin = QStringLiteral("TirakWidgetsTest"),
+               const std::map<QString, QString>& variables = {})
 {
     QProcess process;
     auto environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables) environment.insert(name, value);
     environment.insert(QStringLiteral("TIRAK_WIDGETS_PLUGIN"), testing::pluginPath(plugin));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
@@ -70,6 +76,40 @@ TEST(RenderCommand, WritesAPngOfTheFamilysSizeAndItsClickRegions)
     EXPECT_EQ(intent.value(QStringLiteral("name")).toString(), QStringLiteral("test.succeed"));
     EXPECT_EQ(intent.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("entry")).toInt(), 0);
     EXPECT_FALSE(list[1].toObject().contains(QStringLiteral("url")));
+}
+
+// Each render is a process of its own: the setup of the bundled fonts, and
+// fontconfig's record of the faces in it, are kept for the next render
+// rather than made, and every face read, again.
+TEST(RenderCommand, KeepsTheBundledFontSetupForTheNextRender)
+{
+    tirak::testing::TempDir dir;
+    const auto render = [&] {
+        return runHost({QStringLiteral("render"), QStringLiteral("--kind"), QStringLiteral("test.steps"),
+                        QStringLiteral("--family"), QStringLiteral("small"), QStringLiteral("--out"),
+                        QString::fromStdString((dir / "face.png").string())},
+                       QStringLiteral("TirakWidgetsTest"),
+                       {{QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((dir / "cache").string())}});
+    };
+    const auto files = [&] {
+        std::map<std::string, std::filesystem::file_time_type> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "cache" / "lomarin" / "fonts", error))
+            found[entry.path().string()] = std::filesystem::symlink_status(entry.path()).type()
+                    == std::filesystem::file_type::symlink
+                ? std::filesystem::file_time_type()
+                : entry.last_write_time();
+        return found;
+    };
+    const HostRun first = render();
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    const auto kept = files();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                            [](const auto& file) { return file.first.find(".cache-") != std::string::npos; }))
+        << "fontconfig's record of the faces";
+    const HostRun second = render();
+    ASSERT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_EQ(files(), kept);
 }
 
 TEST(TimelineCommand, PrintsTheEntryDatesAndThePolicy)
