@@ -54,7 +54,13 @@ void DesktopWidgetWindow::setEnvironment(const WidgetEnvironment& environment)
     refresh();
 }
 
-void DesktopWidgetWindow::refresh() { draw(controller_.clock()->now(), false); }
+void DesktopWidgetWindow::refresh()
+{
+    // An entry due at a whole second arrives just before that second's tick:
+    // drawn for the tick's moment, it is the picture drawn ahead for it.
+    const WidgetDate now = controller_.clock()->now();
+    draw(plannedTick_ ? tickMoment(face_.refresh, *plannedTick_, now) : now, false);
+}
 
 void DesktopWidgetWindow::tick()
 {
@@ -114,12 +120,20 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& 
     // thread wakes for every few ticks; a tick only shows its picture.
     FaceRequest next = *shown;
     next.environment.now = *plannedTick_;
+    // Each with the entry the timeline shows then, as the scheduler will.
+    const auto timeline = controller_.scheduler().timeline(id_);
+    const auto entryThen = [&](WidgetDate when) {
+        const WidgetEntryPtr entry = timeline ? entryAt(*timeline, when) : nullptr;
+        return entry ? entry : shown->entry;
+    };
+    next.entry = entryThen(next.environment.now);
     const auto ahead = pictures_.prepared();
     if (ahead.empty() || !(ahead.front() == next)) {
         std::vector<FaceRequest> ticks;
         for (int i = 0; i < ticksDrawnAhead; ++i) {
             ticks.push_back(next);
             next.environment.now = *nextTick(face_.refresh, next.environment.now);
+            next.entry = entryThen(next.environment.now);
         }
         pictures_.prepare(std::move(ticks));
     }
