@@ -5,7 +5,8 @@
 // 300 s, never). The face fills with the scheme's colour, writes the entry's
 // number, links the whole face to a day URL and has two intent buttons:
 // "test.succeed" and "test.fail".
-// "test.live" (large): one entry, repainted every second; not in the legacy set.
+// "test.live" (large): an entry at the host's now and one two seconds later,
+// repainted every second; not in the legacy set.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
@@ -175,7 +176,7 @@ public:
     }
     void timeline(const TimelineContext&, const WidgetConfiguration&, TimelineCallback done) const override
     {
-        done({{make()}, ReloadPolicy::never()});
+        done({{make(), make(2s)}, ReloadPolicy::never()});
     }
     FaceResult paint(QPainter& painter, const WidgetEntry&, const WidgetEnvironment& environment) const override
     {
@@ -186,10 +187,10 @@ public:
     }
 
 private:
-    WidgetEntryPtr make() const
+    WidgetEntryPtr make(std::chrono::seconds later = {}) const
     {
         auto entry = std::make_shared<LiveEntry>();
-        entry->when = host_->now();
+        entry->when = host_->now() + later;
         return entry;
     }
     WidgetHostServices*& host_;

@@ -104,6 +104,11 @@ TEST_F(Views, ALiveWindowDrawsItsNextTickAheadAndShowsItWhenTheTickComes)
     EXPECT_EQ(tick, nextTick(LiveRefresh::everySecond, controller->clock()->now()));
     for (std::size_t i = 1; i < ahead.size(); ++i)
         EXPECT_EQ(ahead[i].environment.now, nextTick(LiveRefresh::everySecond, ahead[i - 1].environment.now));
+    // Each with the entry the timeline shows at its moment: the second entry is due two seconds on.
+    const auto timeline = controller->scheduler().timeline(id);
+    ASSERT_TRUE(timeline && timeline->entries.size() == 2);
+    for (const auto& tick : ahead) EXPECT_EQ(tick.entry, entryAt(*timeline, tick.environment.now));
+    EXPECT_EQ(ahead.back().entry, timeline->entries.back());
 
     plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(tick - controller->clock()->now()));
     ASSERT_TRUE(testing::waitUntil([&] {
