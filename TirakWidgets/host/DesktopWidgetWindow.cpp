@@ -68,14 +68,14 @@ void DesktopWidgetWindow::tick()
     draw(plannedTick_ ? tickMoment(face_.refresh, *plannedTick_, now) : now, true);
 }
 
-std::optional<FaceRequest> DesktopWidgetWindow::request(WidgetDate at)
+std::optional<PictureRequest> DesktopWidgetWindow::request(WidgetDate at)
 {
     const auto instance = controller_.instance(id_);
     const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
     WidgetEntryPtr entry = controller_.scheduler().currentEntry(id_);
     if (!kind || !entry) return std::nullopt;
     environment_.now = at;
-    return FaceRequest{kind, std::move(entry), environment_, devicePixelRatioF()};
+    return PictureRequest{kind, std::move(entry), environment_, devicePixelRatioF()};
 }
 
 void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
@@ -106,7 +106,7 @@ void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
     if (!changed.isEmpty()) update(changed);
 }
 
-void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& shown)
+void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<PictureRequest>& shown)
 {
     using namespace std::chrono;
     const WidgetDate now = controller_.clock()->now();
@@ -118,7 +118,7 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& 
     }
     // The ticks' pictures are drawn meanwhile, a few in one go so a pool
     // thread wakes for every few ticks; a tick only shows its picture.
-    FaceRequest next = *shown;
+    PictureRequest next = *shown;
     next.environment.now = *plannedTick_;
     // Each with the entry the timeline shows then, as the scheduler will.
     const auto timeline = controller_.scheduler().timeline(id_);
@@ -129,7 +129,7 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<FaceRequest>& 
     next.entry = entryThen(next.environment.now);
     const auto ahead = pictures_.prepared();
     if (ahead.empty() || !(ahead.front() == next)) {
-        std::vector<FaceRequest> ticks;
+        std::vector<PictureRequest> ticks;
         for (int i = 0; i < ticksDrawnAhead; ++i) {
             ticks.push_back(next);
             next.environment.now = *nextTick(face_.refresh, next.environment.now);

@@ -31,7 +31,7 @@ public:
     // The picture shown: the face clipped to the window's corners.
     const QImage& picture() const { return picture_; }
     // The next ticks' pictures, drawn ahead while the face is live.
-    std::vector<FaceRequest> preparedTicks() const { return pictures_.prepared(); }
+    std::vector<PictureRequest> preparedTicks() const { return pictures_.prepared(); }
 
 Q_SIGNALS:
     void editRequested(const QString& id);
@@ -48,8 +48,8 @@ private:
     void click(QPointF point);
     void tick();
     void draw(WidgetDate at, bool tick);
-    std::optional<FaceRequest> request(WidgetDate at);
-    void scheduleLiveRepaint(const std::optional<FaceRequest>& shown);
+    std::optional<PictureRequest> request(WidgetDate at);
+    void scheduleLiveRepaint(const std::optional<PictureRequest>& shown);
 
     WidgetHostController& controller_;
     QString id_;

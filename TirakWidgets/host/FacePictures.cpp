@@ -11,7 +11,7 @@
 
 namespace tirak::widgets {
 
-RenderedFace renderWindowFace(const FaceRequest& request, qreal radius)
+RenderedFace renderWindowFace(const PictureRequest& request, qreal radius)
 {
     RenderedFace face = renderFace(*request.kind, *request.entry, request.environment, request.scale);
     // What the window's clipped draw made of the face on its transparent
@@ -87,7 +87,7 @@ WidgetDate tickMoment(LiveRefresh refresh, WidgetDate planned, WidgetDate now)
 }
 
 struct FacePictures::Job {
-    std::vector<FaceRequest> requests;
+    std::vector<PictureRequest> requests;
     qreal radius = 0;
     std::mutex mutex;
     std::condition_variable drawn;
@@ -97,7 +97,7 @@ struct FacePictures::Job {
     std::size_t taken = 0;              // the owner's: pictures handed out
 };
 
-RenderedFace FacePictures::take(const FaceRequest& request)
+RenderedFace FacePictures::take(const PictureRequest& request)
 {
     if (ahead_ && ahead_->taken < ahead_->requests.size() && ahead_->requests[ahead_->taken] == request) {
         const std::shared_ptr<Job> job = ahead_;
@@ -118,7 +118,7 @@ RenderedFace FacePictures::take(const FaceRequest& request)
     return renderWindowFace(request, radius_);
 }
 
-void FacePictures::prepare(std::vector<FaceRequest> requests)
+void FacePictures::prepare(std::vector<PictureRequest> requests)
 {
     drop();
     if (requests.empty()) return;
@@ -151,7 +151,7 @@ void FacePictures::drop()
     ahead_.reset();
 }
 
-std::vector<FaceRequest> FacePictures::prepared() const
+std::vector<PictureRequest> FacePictures::prepared() const
 {
     if (!ahead_) return {};
     return {ahead_->requests.begin() + static_cast<std::ptrdiff_t>(ahead_->taken), ahead_->requests.end()};

@@ -19,17 +19,17 @@
 
 namespace tirak::widgets {
 
-struct FaceRequest {
+struct PictureRequest {
     const WidgetKind* kind = nullptr; // owned by the bundle, which outlives the pool's work
     WidgetEntryPtr entry;
     WidgetEnvironment environment;
     double scale = 1;
 
-    bool operator==(const FaceRequest&) const = default;
+    bool operator==(const PictureRequest&) const = default;
 };
 
 // The face of `request`, clipped to corners of `radius` points.
-RenderedFace renderWindowFace(const FaceRequest& request, qreal radius);
+RenderedFace renderWindowFace(const PictureRequest& request, qreal radius);
 
 // The smallest rectangle of pixels that differ between two pictures of the
 // same size and format (the whole of `after` otherwise; empty when none do):
@@ -51,13 +51,13 @@ public:
     // The next picture drawn ahead when it is for this very request (waiting
     // for it when it is not finished), else one drawn now on this thread,
     // and what was drawn ahead is dropped.
-    RenderedFace take(const FaceRequest& request);
+    RenderedFace take(const PictureRequest& request);
     // Starts drawing `requests` in order, in one piece of the pool's work;
     // whatever was drawn ahead before and not taken is dropped.
-    void prepare(std::vector<FaceRequest> requests);
+    void prepare(std::vector<PictureRequest> requests);
     void drop();
     // The requests drawn ahead and not taken yet, in order.
-    std::vector<FaceRequest> prepared() const;
+    std::vector<PictureRequest> prepared() const;
 
 private:
     struct Job;

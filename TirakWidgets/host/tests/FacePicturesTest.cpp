@@ -68,7 +68,7 @@ struct Face {
     SecondsKind kind;
     WidgetEntryPtr entry = std::make_shared<testing::PlainEntry>(testing::at(1'800'000'000));
 
-    FaceRequest at(WidgetDate now, double scale = 1) const
+    PictureRequest at(WidgetDate now, double scale = 1) const
     {
         WidgetEnvironment environment;
         environment.family = WidgetFamily::systemMedium;
@@ -84,13 +84,13 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     testing::application();
     Face face;
     FacePictures pictures(20);
-    const FaceRequest first = face.at(t0 + 1005ms);
-    const FaceRequest second = face.at(t0 + 2005ms);
+    const PictureRequest first = face.at(t0 + 1005ms);
+    const PictureRequest second = face.at(t0 + 2005ms);
     pictures.prepare({first, second});
-    ASSERT_EQ(pictures.prepared(), (std::vector<FaceRequest>{first, second}));
+    ASSERT_EQ(pictures.prepared(), (std::vector<PictureRequest>{first, second}));
     QThreadPool::globalInstance()->waitForDone(); // a tick comes long after
     const RenderedFace shownFirst = pictures.take(first);
-    EXPECT_EQ(pictures.prepared(), std::vector<FaceRequest>{second});
+    EXPECT_EQ(pictures.prepared(), std::vector<PictureRequest>{second});
     const RenderedFace shownSecond = pictures.take(second);
     EXPECT_TRUE(pictures.prepared().empty());
 
@@ -111,7 +111,7 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     // and what was drawn ahead is dropped.
     struct Case {
         const char* name;
-        FaceRequest taken;
+        PictureRequest taken;
     };
     const Case cases[] = {
         {"a later moment", second},
@@ -153,7 +153,7 @@ TEST(FacePictures, APictureStillQueuedBehindOtherWorkIsDrawnAtOnceInstead)
     std::once_flag once;
     face.kind.drawing = [&] { std::call_once(once, [&] { release.set_value(); }); };
 
-    const FaceRequest tick = face.at(t0 + 1005ms);
+    const PictureRequest tick = face.at(t0 + 1005ms);
     pictures.prepare({tick, face.at(t0 + 2005ms)});
     const RenderedFace shown = pictures.take(tick);
     EXPECT_EQ(shown.image, renderWindowFace(tick, 20).image);
@@ -171,7 +171,7 @@ TEST(FacePictures, ThePictureIsTheFaceClippedToTheWindowsCorners)
     testing::application();
     Face face;
     for (const double scale : {1.0, 2.0}) {
-        const FaceRequest request = face.at(t0, scale);
+        const PictureRequest request = face.at(t0, scale);
         const QImage picture = renderWindowFace(request, 20).image;
         const RenderedFace plain = renderFace(face.kind, *face.entry, request.environment, scale);
         const QSize points = familySize(WidgetFamily::systemMedium);
