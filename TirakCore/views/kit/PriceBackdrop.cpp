@@ -5,6 +5,7 @@
 #include "TirakCore/views/kit/TirakImages.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <array>
 #include <cmath>
@@ -151,7 +152,7 @@ QImage PriceBackdrops::finish(const QImage& picture, QSize pixels, const Backdro
 }
 
 std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QSize pixels,
-                                                const BackdropOptions& options)
+                                                const BackdropOptions& options, qreal ratio)
 {
     if (pixels.isEmpty())
         return std::nullopt;
@@ -175,11 +176,33 @@ std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QS
                                  .arg(options.dark)
                                  .arg(options.forWidget)
                                  .toStdString();
-    const std::string key = look + "|" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "|" +
-                            std::to_string(ink.rgba());
+    std::string key = look + "|" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "|" +
+                      std::to_string(ink.rgba());
+    const qreal corner = options.cornerRadius * ratio;
+    if (corner > 0)
+        key += "|corner" + QString::number(corner).toStdString();
     return images_.made(key, look, *source, [&]() -> QImage {
         const auto picture = thumbnail ? cardThumbnail(item) : widgetBackgroundImage(item);
-        return picture ? finish(*picture, pixels, options, ink) : QImage();
+        if (!picture)
+            return QImage();
+        QImage layer = finish(*picture, pixels, options, ink);
+        if (corner > 0) {
+            // What a clip to the card's rounded shape would let through: the
+            // layer times the shape's coverage, everywhere.
+            QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+            shape.fill(Qt::transparent);
+            {
+                QPainter mask(&shape);
+                mask.setRenderHint(QPainter::Antialiasing);
+                QPainterPath rounded;
+                rounded.addRoundedRect(QRectF(QPointF(), QSizeF(pixels)), corner, corner);
+                mask.fillPath(rounded, Qt::black);
+            }
+            QPainter cut(&layer);
+            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cut.drawImage(QPointF(), shape);
+        }
+        return layer;
     });
 }
 
@@ -188,7 +211,7 @@ bool PriceBackdrops::paint(QPainter& painter, const QRectF& rect, const MarketIn
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (rect.size() * ratio).toSize();
-    const auto layer = processed(item, pixels, options);
+    const auto layer = processed(item, pixels, options, ratio);
     if (!layer)
         return false;
     painter.drawImage(rect, *layer);

@@ -30,6 +30,8 @@ struct BackdropOptions {
     bool simplePriceCards = false;
     bool reduceTransparency = false;
     bool increasedContrast = false;
+    // Rounded corners (logical pixels) the layer is cut to, as a card clips it; 0 for none.
+    qreal cornerRadius = 0;
 };
 
 class PriceBackdrops {
@@ -46,8 +48,10 @@ public:
     // false when there is nothing to draw.
     bool paint(QPainter& painter, const QRectF& rect, const MarketInstrument& item, const BackdropOptions& options);
 
-    // The finished layer at a pixel size; none when nothing is drawn.
-    std::optional<QImage> processed(const MarketInstrument& item, QSize pixels, const BackdropOptions& options);
+    // The finished layer at a pixel size (corners cut at `ratio` device pixels
+    // a logical one); none when nothing is drawn.
+    std::optional<QImage> processed(const MarketInstrument& item, QSize pixels, const BackdropOptions& options,
+                                    qreal ratio = 1);
 
     // The green tether versions, made once each; none without "market-usd".
     std::optional<QImage> tetherEngraving();

@@ -5,6 +5,7 @@
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -195,19 +196,22 @@ void MarketPriceTile::changeEvent(QEvent* event)
 void MarketPriceTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Measures& m = measures(compact_);
     const bool dark = isDarkPalette(*this);
     const QRectF bounds = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, m.radius, m.radius);
     const bool rich = showsArtworkBackdrop();
     QColor fill = TirakColors::card(dark);
     if (rich) fill.setAlphaF(float(m.fillOpacity));
-    painter.fillPath(shape, fill);
+    // The rounded fill and border are the same for every card of a size: drawn
+    // from finished layers, and the backdrop comes already cut to the corners.
+    PaintedLayers::draw(painter, QPointF(), QStringLiteral("card.fill|%1|%2").arg(m.radius).arg(fill.rgba(), 0, 16),
+                        size(), [&](QPainter& layer) {
+                            layer.setRenderHint(QPainter::Antialiasing);
+                            QPainterPath shape;
+                            shape.addRoundedRect(bounds, m.radius, m.radius);
+                            layer.fillPath(shape, fill);
+                        });
     if (rich) {
-        painter.save();
-        painter.setClipPath(shape);
         const AppearanceState& state = appearance_.state();
         BackdropOptions options;
         options.layout = compact_ ? BackdropLayout::compact : BackdropLayout::card;
@@ -215,8 +219,8 @@ void MarketPriceTile::paintEvent(QPaintEvent*)
         options.simplePriceCards = false;
         options.reduceTransparency = state.reduceTransparency;
         options.increasedContrast = state.increasedContrast;
+        options.cornerRadius = m.radius;
         PriceBackdrops::shared().paint(painter, bounds, item_, options);
-        painter.restore();
     }
     // Border stroked inside the shape.
     const qreal lineWidth = rich ? 0.65 : 0.7;
@@ -225,10 +229,16 @@ void MarketPriceTile::paintEvent(QPaintEvent*)
     QPainterPath inner;
     inner.addRoundedRect(bounds.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2),
                          m.radius - lineWidth / 2, m.radius - lineWidth / 2);
-    painter.setPen(QPen(line, lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(inner);
+    PaintedLayers::draw(painter, QPointF(),
+                        QStringLiteral("card.line|%1|%2|%3").arg(m.radius).arg(lineWidth).arg(line.rgba(), 0, 16), size(),
+                        [&](QPainter& layer) {
+                            layer.setRenderHint(QPainter::Antialiasing);
+                            layer.setPen(QPen(line, lineWidth));
+                            layer.setBrush(Qt::NoBrush);
+                            layer.drawPath(inner);
+                        });
     if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawPath(inner);
     }

@@ -59,6 +59,32 @@ TEST(PriceBackdrop, StrengthAndMasksShapeTheLayer)
     EXPECT_LT(at(early, 718, 163).alphaF(), at(layer, 718, 163).alphaF());
 }
 
+TEST(PriceBackdrop, ACardsLayerComesCutToItsRoundedCorners)
+{
+    Bundle b;
+    writePicture(b.folder / "market-usd.jpg", {720, 340}, QColor(255, 255, 255), "JPG");
+    b.open();
+    PriceBackdrops backdrops(*b.images);
+    BackdropOptions square;
+    square.layout = BackdropLayout::detail;
+    BackdropOptions rounded = square;
+    rounded.cornerRadius = 19;
+    const QImage whole = *backdrops.processed(usd, {360, 170}, square);
+    const QImage cut = *backdrops.processed(usd, {360, 170}, rounded);
+    EXPECT_NE(cut.cacheKey(), whole.cacheKey());
+    // The corners are gone, the rest is the same layer.
+    for (const QPoint corner : {QPoint(1, 1), QPoint(358, 1), QPoint(1, 168), QPoint(358, 168)}) {
+        ASSERT_GT(at(whole, corner.x(), corner.y()).alpha(), 0) << corner.x() << "," << corner.y();
+        EXPECT_EQ(at(cut, corner.x(), corner.y()).alpha(), 0) << corner.x() << "," << corner.y();
+    }
+    for (const QPoint inside : {QPoint(180, 85), QPoint(20, 1), QPoint(358, 85)})
+        EXPECT_EQ(cut.pixel(inside), whole.pixel(inside)) << inside.x() << "," << inside.y();
+    // At twice the pixels the corners are twice as large.
+    const QImage sharp = *backdrops.processed(usd, {720, 340}, rounded, 2);
+    EXPECT_EQ(at(sharp, 6, 6).alpha(), 0);
+    EXPECT_GT(at(sharp, 40, 40).alpha(), 0);
+}
+
 TEST(PriceBackdrop, SaturationAndMonochrome)
 {
     Bundle b;

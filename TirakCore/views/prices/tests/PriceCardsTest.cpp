@@ -7,7 +7,9 @@
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
@@ -167,6 +169,35 @@ TEST_F(PriceCardsTest, BackdropFollowsTheSimpleCardsSwitch)
     EXPECT_TRUE(usd->showsArtworkBackdrop());
     defaults.set("appearance.simplePriceCards", true);
     EXPECT_FALSE(usd->showsArtworkBackdrop());
+}
+
+TEST_F(PriceCardsTest, ACardIsCutToItsRoundedCornersInTheColoursOfItsMode)
+{
+    for (const bool compact : {false, true}) {
+        for (const bool simple : {true, false}) {
+            defaults.set("appearance.simplePriceCards", simple);
+            for (const bool dark : {false, true}) {
+                auto usd = tile("USD", false, compact);
+                usd->setPalette(AppColorScheme::palette(dark));
+                usd->resize(compact ? 132 : 240, usd->height());
+                QImage under(usd->size(), QImage::Format_ARGB32_Premultiplied);
+                under.fill(Qt::magenta);
+                usd->render(&under, QPoint(), QRegion(), QWidget::DrawChildren);
+                const auto context = [&] {
+                    return ::testing::Message() << "compact " << compact << " simple " << simple << " dark " << dark;
+                };
+                for (const QPoint corner : {QPoint(1, 1), QPoint(usd->width() - 2, 1), QPoint(1, usd->height() - 2),
+                                            QPoint(usd->width() - 2, usd->height() - 2)})
+                    EXPECT_EQ(under.pixelColor(corner), QColor(Qt::magenta)) << context();
+                // Inside the top edge, clear of the border and the content: the card's paper.
+                const QColor paper = under.pixelColor(usd->width() / 2, 3);
+                if (simple)
+                    EXPECT_EQ(paper, TirakColors::card(dark)) << context();
+                else
+                    EXPECT_NE(paper, QColor(Qt::magenta)) << context();
+            }
+        }
+    }
 }
 
 TEST_F(PriceCardsTest, TooltipIsTheNoteOrTheHint)
