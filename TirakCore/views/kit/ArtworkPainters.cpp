@@ -1,14 +1,17 @@
 #include "TirakCore/views/kit/ArtworkPainters.h"
 
 #include "TirakCore/kit/MarketArtworkChoice.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+#include <mutex>
 
 namespace tirak {
 
@@ -135,6 +138,56 @@ void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstr
     painter.restore();
 }
 
+namespace {
+
+// The bundle file an emblem is drawn from; none for a ticker disc.
+std::optional<std::filesystem::path> emblemSource(const MarketInstrument& item, TirakImages& images)
+{
+    const MarketArtworkChoice choice = MarketArtwork::choose(item);
+    if (choice.fit == ArtworkFit::coin) {
+        const auto coin = item.asCrypto();
+        return coin ? images.file(MarketArtwork::coinLogoName(*coin), "png") : std::nullopt;
+    }
+    if (auto file = images.file(choice.file.name, choice.file.extension))
+        return file;
+    if (choice.listedBackdrop)
+        return images.file(*choice.listedBackdrop, "jpg");
+    return std::nullopt;
+}
+
+} // namespace
+
+QImage marketEmblem(const MarketInstrument& item, QSize size, qreal ratio, bool dark, TirakImages& images)
+{
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (pixels.isEmpty())
+        return {};
+    const auto render = [&] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintMarketArtwork(painter, QRectF(QPointF(), QSizeF(size)), item, dark, images);
+        return image;
+    };
+    const std::string key = "emblem/v1/" + item.id() + "/" + std::to_string(size.width()) + "x" +
+                            std::to_string(size.height()) + "@" + QString::number(ratio).toStdString() +
+                            (dark ? "/dark" : "/light");
+    std::optional<QImage> emblem;
+    if (const auto source = emblemSource(item, images))
+        emblem = images.made(key, "emblem/" + item.id(), *source, render);
+    else
+        emblem = PaintedLayers::layer(QString::fromStdString(key), size, ratio, [&](QPainter& painter) {
+            paintMarketArtwork(painter, QRectF(QPointF(), QSizeF(size)), item, dark, images);
+        });
+    if (!emblem || emblem->isNull())
+        return {};
+    // A picture read back from disk carries no ratio of its own.
+    if (emblem->devicePixelRatio() != ratio)
+        emblem->setDevicePixelRatio(ratio);
+    return *emblem;
+}
+
 void paintNavigationIcon(QPainter& painter, const QRectF& rect, NavigationGlyph glyph, bool selected,
                          const QColor& color, TirakImages& images)
 {
@@ -158,6 +211,17 @@ void paintNavigationIcon(QPainter& painter, const QRectF& rect, NavigationGlyph 
 
 QIcon symbolIcon(const std::string& name, const QColor& color, int size)
 {
+    // Pages ask for the same few glyphs each time they are built; each is rendered once.
+    // Kept past the application's end: pixmaps must not be freed after it.
+    static std::mutex mutex;
+    static auto* made = new QCache<QString, QIcon>(256);
+    const QString key = QString::fromStdString(name) + QLatin1Char('|') + QString::number(color.rgba(), 16) +
+                        QLatin1Char('|') + QString::number(size);
+    {
+        std::lock_guard lock(mutex);
+        if (const QIcon* hit = made->object(key))
+            return *hit;
+    }
     const auto art = TirakImages::shared().image(name, "svg");
     if (!art)
         return {};
@@ -175,6 +239,8 @@ QIcon symbolIcon(const std::string& name, const QColor& color, int size)
         image.setDevicePixelRatio(scale);
         icon.addPixmap(QPixmap::fromImage(image));
     }
+    std::lock_guard lock(mutex);
+    made->insert(key, new QIcon(icon));
     return icon;
 }
 

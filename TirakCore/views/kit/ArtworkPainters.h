@@ -27,6 +27,10 @@ class TirakImages;
 // absent), clipped to a circle of `rect`'s size with a faint ring.
 void paintMarketArtwork(QPainter& painter, const QRectF& rect, const MarketInstrument& item, bool dark,
                         TirakImages& images);
+// What paintMarketArtwork draws into a `size` square at a device pixel
+// ratio, made once and then kept: in memory, and on disk when it comes from a
+// file of the bundle, so a later start draws it without decoding the artwork.
+QImage marketEmblem(const MarketInstrument& item, QSize size, qreal ratio, bool dark, TirakImages& images);
 // A coin's logo fitted in a circle, no ring; an empty circle when absent.
 void paintCoinLogo(QPainter& painter, const QRectF& rect, CryptoAsset asset, TirakImages& images);
 // A listing's backdrop photograph filling `rect`, clipped to it.

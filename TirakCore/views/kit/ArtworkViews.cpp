@@ -4,6 +4,7 @@
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
@@ -41,7 +42,9 @@ void MarketArtworkView::setItem(MarketInstrument item)
 void MarketArtworkView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintMarketArtwork(painter, QRectF(rect()), item_, AppColorScheme::isDark(), TirakImages::shared());
+    const QImage emblem =
+        marketEmblem(item_, size(), PaintedLayers::ratioOf(painter), AppColorScheme::isDark(), TirakImages::shared());
+    painter.drawImage(QPointF(), emblem);
 }
 
 NavigationIconView::NavigationIconView(NavigationGlyph glyph, bool selected, QWidget* parent)

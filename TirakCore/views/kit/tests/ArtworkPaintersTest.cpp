@@ -108,6 +108,47 @@ TEST(ArtworkPainters, GoldSitsOnAPaleDiscAndAListingFallsBackToItsPhotograph)
     EXPECT_LT(at(listed, 50, 50).red(), 30);
 }
 
+TEST(ArtworkPainters, AKeptEmblemDrawsWhatPaintingItWouldAndALaterStartReadsItFromDisk)
+{
+    Bundle b;
+    QImage flag(200, 100, QImage::Format_RGB32);
+    flag.fill(QColor(30, 90, 200));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 200; ++x)
+            flag.setPixelColor(x, y, QColor(220, 40, 40));
+    ASSERT_TRUE(flag.save(QString::fromStdString((b.folder / "flag-us.png").string())));
+    b.open();
+    PictureDiskCache disk(b.folder / "cache");
+    TirakImages images(*b.bundle, &disk);
+
+    const MarketInstrument usd = MarketInstrument::fiat(FiatCurrency::usd);
+    const MarketInstrument missing = MarketInstrument::fiat(FiatCurrency::gbp); // a ticker disc, no file
+    for (const auto& item : {usd, missing}) {
+        for (const bool dark : {false, true}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                QImage direct(QSize(34, 34) * ratio, QImage::Format_ARGB32_Premultiplied);
+                direct.setDevicePixelRatio(ratio);
+                direct.fill(Qt::transparent);
+                {
+                    QPainter p(&direct);
+                    paintMarketArtwork(p, QRectF(0, 0, 34, 34), item, dark, images);
+                }
+                const QImage kept = marketEmblem(item, {34, 34}, ratio, dark, images);
+                EXPECT_EQ(kept.devicePixelRatio(), ratio);
+                EXPECT_EQ(kept, direct) << item << " dark " << dark << " @" << ratio;
+            }
+        }
+    }
+
+    // Another process over the same disk cache: the flag is never decoded.
+    TirakImages later(*b.bundle, &disk);
+    const QImage read = marketEmblem(usd, {34, 34}, 1, false, later);
+    EXPECT_FALSE(later.holdsBadge("flag-us.png"));
+    EXPECT_EQ(at(read, 17, 8), QColor(220, 40, 40));
+    EXPECT_EQ(at(read, 17, 26), QColor(30, 90, 200));
+    EXPECT_EQ(at(read, 1, 1).alpha(), 0);
+}
+
 TEST(ArtworkPainters, SceneryDrawsPaperThenThePictureUnderTheShade)
 {
     Bundle b;
@@ -183,6 +224,14 @@ TEST(ArtworkPainters, SymbolsAndTheWidgetsTurningBackground)
             red = red || (drawn.pixelColor(x, y).alpha() > 200 && drawn.pixelColor(x, y).red() > 200);
     EXPECT_TRUE(red);
     EXPECT_TRUE(symbolIcon("symbol-absent", Qt::red).isNull());
+    // Kept icons are told apart by colour and size.
+    const QImage blue = symbolIcon("symbol-photo.on.rectangle", Qt::blue, 16).pixmap(16, 16).toImage();
+    bool blueOnly = true;
+    for (int y = 0; y < blue.height(); ++y)
+        for (int x = 0; x < blue.width(); ++x)
+            blueOnly = blueOnly && (blue.pixelColor(x, y).alpha() < 200 || blue.pixelColor(x, y).red() < 50);
+    EXPECT_TRUE(blueOnly);
+    EXPECT_EQ(symbolIcon("symbol-photo.on.rectangle", Qt::red, 24).availableSizes().front(), QSize(24, 24));
 
     Bundle b;
     writePicture(b.folder / "scene-space-prices.jpg", {1600, 1000}, Qt::blue, "JPG");
