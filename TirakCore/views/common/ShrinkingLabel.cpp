@@ -1,5 +1,8 @@
 #include "TirakCore/views/common/ShrinkingLabel.h"
 
+#include "TirakCore/views/common/TextWidths.h"
+
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -33,6 +36,7 @@ void ShrinkingLabel::setText(const QString& text)
 {
     if (text == text_) return;
     text_ = text;
+    natural_ = -1;
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -74,7 +78,7 @@ void ShrinkingLabel::setBacking(const QColor& color)
 qreal ShrinkingLabel::scaleFor(qreal width) const
 {
     if (backing_.isValid()) width -= 2 * backingPadding;
-    const qreal natural = QFontMetricsF(font()).horizontalAdvance(withoutIsolates(text_));
+    const qreal natural = naturalWidth();
     if (natural <= width || natural <= 0) return 1;
     return std::max(minScale_, width / natural);
 }
@@ -90,6 +94,8 @@ QString ShrinkingLabel::drawnText(qreal width) const
 QString ShrinkingLabel::elided(const QFont& font, qreal width) const
 {
     const QString full = withoutIsolates(text_);
+    // What fits whole is not shaped again to learn so.
+    if (TextWidths::advance(font, full) <= width) return full;
     const QFontMetricsF metrics(font);
     const QString cut = metrics.elidedText(full, Qt::ElideRight, width);
     if (!wholeWords_ || cut == full) return cut;
@@ -98,11 +104,23 @@ QString ShrinkingLabel::elided(const QFont& font, qreal width) const
     return space > 0 && metrics.horizontalAdvance(words) <= width ? words : cut;
 }
 
+qreal ShrinkingLabel::naturalWidth() const
+{
+    if (natural_ < 0) natural_ = TextWidths::advance(font(), withoutIsolates(text_));
+    return natural_;
+}
+
+void ShrinkingLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) natural_ = -1;
+    QWidget::changeEvent(event);
+}
+
 QSize ShrinkingLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const int padding = backing_.isValid() ? 2 * backingPadding : 0;
-    return QSize(int(std::ceil(metrics.horizontalAdvance(withoutIsolates(text_)))) + 1 + padding,
+    return QSize(int(std::ceil(naturalWidth())) + 1 + padding,
                  int(std::ceil(metrics.height())));
 }
 

@@ -36,9 +36,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString elided(const QFont& font, qreal width) const;
+    // The text's advance in the label's font, measured once per text and font.
+    qreal naturalWidth() const;
 
     QString text_;
     QColor color_;
@@ -47,6 +50,7 @@ private:
     bool ltr_ = false;
     bool wholeWords_ = false;
     QColor backing_;
+    mutable qreal natural_ = -1;
 };
 
 // Drops the directional isolates U+2066…U+2069: drawn text is laid out as an

@@ -2,6 +2,7 @@
 
 #include "TirakCore/market/MarketFormat.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
+#include "TirakCore/views/common/TextWidths.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/prices/PriceLabels.h"
@@ -35,6 +36,7 @@ void MarketAmount::setAmount(const QString& text, bool available)
     if (text == text_ && available == available_) return;
     text_ = text;
     available_ = available;
+    natural_ = -1;
     setAccessibleName(available_ ? isolatedText() : unavailableText(fa_));
     updateGeometry();
     update();
@@ -79,7 +81,7 @@ QFont MarketAmount::fittedUnavailableFont(qreal width) const
     const qreal size = std::min(size_, 15.0);
     qreal scale = 1;
     QFont font = unavailableFont();
-    while (QFontMetricsF(font).horizontalAdvance(words) > width && scale > 0.6) {
+    while (TextWidths::advance(font, words) > width && scale > 0.6) {
         scale = std::max(0.6, scale - 0.02);
         font = TirakFonts::font(size * scale, QFont::Normal, fa_);
     }
@@ -93,10 +95,12 @@ QString MarketAmount::drawnUnavailable(qreal width) const
 
 qreal MarketAmount::naturalWidth() const
 {
-    if (!available_) return QFontMetricsF(unavailableFont()).horizontalAdvance(unavailableText(fa_));
+    if (natural_ >= 0) return natural_;
+    if (!available_) return natural_ = TextWidths::advance(unavailableFont(), unavailableText(fa_));
     const Runs runs = styledAmount();
-    return QFontMetricsF(numberFont(1)).horizontalAdvance(runs.number)
-           + (runs.unit.isEmpty() ? 0 : QFontMetricsF(unitFont(1)).horizontalAdvance(runs.unit));
+    natural_ = TextWidths::advance(numberFont(1), runs.number)
+               + (runs.unit.isEmpty() ? 0 : TextWidths::advance(unitFont(1), runs.unit));
+    return natural_;
 }
 
 QSize MarketAmount::sizeHint() const

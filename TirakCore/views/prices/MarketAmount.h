@@ -66,6 +66,8 @@ private:
     bool fa_;
     qreal size_;
     bool right_ = false;
+    // Measured once per amount.
+    mutable qreal natural_ = -1;
 };
 
 // The accessibility value of a price card or row.

@@ -3,15 +3,19 @@
 #include "TirakCore/views/common/PeriodicTicker.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
+#include "TirakCore/views/common/TextWidths.h"
 #include "TirakCore/views/common/WindowSheet.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tirak {
 namespace {
@@ -44,6 +48,47 @@ TEST_F(CommonViewsTest, ShrinkingLabelShrinksToItsFloorThenElides)
     EXPECT_EQ(label.drawnText(natural * 0.9), label.text()) << "shrinking alone fits it";
     EXPECT_DOUBLE_EQ(label.scaleFor(natural * 0.5), 0.8);
     EXPECT_TRUE(label.drawnText(natural * 0.5).endsWith(QChar(0x2026))) << "beyond the floor it elides";
+}
+
+TEST_F(CommonViewsTest, KeptTextWidthsAreTheFontsOwnForEachFontAndText)
+{
+    QFont interOnly = TirakFonts::font(13, QFont::Normal, false);
+    interOnly.setFamilies({interOnly.families().front()});
+    const QFont fonts[] = {
+        TirakFonts::font(13, QFont::Normal, false), TirakFonts::font(13, QFont::Bold, false),
+        TirakFonts::font(17, QFont::Normal, false), TirakFonts::font(13, QFont::Normal, true),
+        interOnly, // the same face without its Persian fallback
+    };
+    const QString texts[] = {QStringLiteral("1,234,567"), QStringLiteral("Gold 18k"),
+                             QString::fromUtf8("دلار آمریکا"), QString::fromUtf8("USD دلار")};
+    for (int round = 0; round < 2; ++round) // the second round reads what the first kept
+        for (const QFont& font : fonts)
+            for (const QString& text : texts)
+                EXPECT_EQ(TextWidths::advance(font, text), QFontMetricsF(font).horizontalAdvance(text))
+                    << font.key().toStdString() << " " << text.toStdString();
+}
+
+TEST_F(CommonViewsTest, ShrinkingLabelMeasuresAgainAfterItsTextOrFontChanges)
+{
+    ShrinkingLabel label(0.5);
+    label.setFont(TirakFonts::font(13, QFont::Normal, false));
+    label.setText(QStringLiteral("Gold"));
+    const int shortText = label.sizeHint().width();
+    label.setText(QStringLiteral("Gold 18 carat"));
+    const int longText = label.sizeHint().width();
+    EXPECT_GT(longText, shortText);
+    EXPECT_EQ(label.drawnText(longText), label.text());
+    label.setFont(TirakFonts::font(20, QFont::Normal, false));
+    EXPECT_EQ(label.sizeHint().width(),
+              int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(label.text()))) + 1);
+    EXPECT_LT(label.scaleFor(longText), 1) << "the larger font no longer fits the old width";
+    // A font taken from the parent is a change too.
+    QWidget parent;
+    ShrinkingLabel inherited(1, &parent);
+    inherited.setText(QStringLiteral("Gold 18 carat"));
+    const int before = inherited.sizeHint().width();
+    parent.setFont(TirakFonts::font(26, QFont::Normal, false));
+    EXPECT_GT(inherited.sizeHint().width(), before);
 }
 
 TEST_F(CommonViewsTest, ShrinkingLabelBackingPadsTheTextInsideTheLabel)
