@@ -18,18 +18,25 @@ const icu::TimeZone& tehran()
 
 std::string marketQuoteTime(Date date, bool hasTime, bool persian)
 {
-    // The locale's own arrangement of the fields, as its date templates give it.
-    const icu::Locale locale(persian ? "fa_IR@calendar=persian" : "en_US@calendar=gregorian");
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(hasTime ? "yMMMdjm" : "yMMMd", status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    formatter.setTimeZone(tehran());
+    // Finding the locale's pattern costs far more than formatting with it:
+    // one formatter per thread and kind, made on first use.
+    thread_local std::unique_ptr<icu::SimpleDateFormat> formatters[2][2];
+    std::unique_ptr<icu::SimpleDateFormat>& formatter = formatters[persian ? 1 : 0][hasTime ? 1 : 0];
+    if (!formatter) {
+        // The locale's own arrangement of the fields, as its date templates give it.
+        const icu::Locale locale(persian ? "fa_IR@calendar=persian" : "en_US@calendar=gregorian");
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(hasTime ? "yMMMdjm" : "yMMMd", status);
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return {};
+        made->setTimeZone(tehran());
+        formatter = std::move(made);
+    }
     icu::UnicodeString text;
-    formatter.format(static_cast<UDate>(secondsSince1970(date) * 1000.0), text);
+    formatter->format(static_cast<UDate>(secondsSince1970(date) * 1000.0), text);
     std::string result;
     return text.toUTF8String(result);
 }
