@@ -2,9 +2,11 @@
 
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -100,9 +102,15 @@ WorkspaceBackdrop::WorkspaceBackdrop(bool popover, QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void WorkspaceBackdrop::paintEvent(QPaintEvent*)
+void WorkspaceBackdrop::paintEvent(QPaintEvent* event)
 {
+    // Only what no opaque layer above covers (the scenery hides all of it but
+    // the sidebar): a page switch repaints none of it.
+    const QRegion shown = event->region() & visibleRegion();
+    if (shown.isEmpty())
+        return;
     QPainter painter(this);
+    painter.setClipRegion(shown);
     paintWorkspaceBackdrop(painter, rect(), popover_, SurfaceLook::current());
 }
 
@@ -110,6 +118,8 @@ SceneryView::SceneryView(IranScene scene, bool overMaterial, QWidget* parent)
     : QWidget(parent), scene_(scene), overMaterial_(overMaterial)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // On its own paper it covers everything under it, which is then left unpainted.
+    setAttribute(Qt::WA_OpaquePaintEvent, !overMaterial_);
 }
 
 void SceneryView::setScene(IranScene scene)
@@ -142,8 +152,15 @@ void ScenicGlass::setContent(QWidget* content)
 
 void ScenicGlass::paintEvent(QPaintEvent*)
 {
+    const SurfaceLook look = SurfaceLook::current();
+    if (look.plainGlass())
+        return;
     QPainter painter(this);
-    paintScenicGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, SurfaceLook::current());
+    // A large rounded fill and outline: drawn from a finished layer.
+    PaintedLayers::draw(painter, QPointF(), QStringLiteral("glass|%1|%2").arg(cornerRadius_).arg(look.dark), size(),
+                        [&](QPainter& layer) {
+                            paintScenicGlass(layer, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, look);
+                        });
 }
 
 } // namespace tirak

@@ -5,11 +5,13 @@
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/Digits.h"
 #include "TirakApp/style/Headings.h"
+#include "TirakApp/style/LayeredView.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 
@@ -141,6 +143,40 @@ TEST(WorkspaceBackdrop, SimpleAppearanceIsFlatPaper)
         look.simpleApp = false;
         const QImage layered = backdrop({200, 120}, false, look);
         EXPECT_NE(layered.pixelColor(3, 3), layered.pixelColor(100, 60));
+    }
+}
+
+TEST(WorkspaceBackdrop, PaintsOnlyWhatTheSceneryAboveLeavesInView)
+{
+    viewtesting::application();
+    for (const bool overMaterial : {false, true}) {
+        // The window's arrangement: the backdrop, then a sidebar beside the page's scenery.
+        LayeredView root;
+        auto* base = new WorkspaceBackdrop(false);
+        root.addLayer(base);
+        auto* split = new QWidget;
+        auto* row = new QHBoxLayout(split);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* sidebar = new QWidget;
+        sidebar->setFixedWidth(80);
+        row->addWidget(sidebar);
+        row->addWidget(new SceneryView(IranScene::kashan, overMaterial), 1);
+        root.addLayer(split);
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(300, 200);
+        root.show();
+        split->layout()->activate();
+        // Where the scenery lays its own paper the backdrop is hidden, and no paint reaches it.
+        const QRegion expected = overMaterial ? QRegion(0, 0, 300, 200) : QRegion(0, 0, 80, 200);
+        EXPECT_EQ(base->visibleRegion(), expected) << "over material " << overMaterial;
+        // What shows of it is the backdrop as drawn alone.
+        QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        root.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage alone = backdrop({300, 200}, false, SurfaceLook::current());
+        EXPECT_EQ(image.pixel(40, 100), alone.pixel(40, 100));
+        EXPECT_EQ(image.pixel(3, 3), alone.pixel(3, 3));
     }
 }
 
