@@ -11,6 +11,7 @@
 #include "TirakApp/style/GlassButton.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
@@ -29,6 +30,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tirak {
@@ -112,13 +114,24 @@ protected:
         if (!window()->testAttribute(Qt::WA_TranslucentBackground))
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outside;
-        outside.addRect(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter.fillPath(outside.subtracted(shape), Qt::black);
+        // What lies outside the shape lies in the four corner squares: each is
+        // erased with a finished layer of its piece.
+        const int side = int(std::ceil(cornerRadius));
+        const QPoint corners[] = {{0, 0}, {width() - side, 0}, {0, height() - side}, {width() - side, height() - side}};
+        for (int i = 0; i < 4; ++i) {
+            const QPoint at = corners[i];
+            const QString key = QStringLiteral("panel.corner|%1|%2x%3").arg(i).arg(width()).arg(height());
+            PaintedLayers::draw(painter, at, key, QSize(side, side), [&](QPainter& layer) {
+                layer.setRenderHint(QPainter::Antialiasing);
+                layer.translate(-at);
+                QPainterPath outside;
+                outside.addRect(rect());
+                QPainterPath shape;
+                shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+                layer.fillPath(outside.subtracted(shape), Qt::black);
+            });
+        }
     }
 };
 
@@ -373,28 +386,43 @@ void PopoverShell::showTab()
 void PopoverShell::paintEvent(QPaintEvent*)
 {
     const SurfaceLook look = SurfaceLook::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    paintWorkspaceBackdrop(painter, bounds, true, look);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-    painter.save();
-    painter.setClipPath(shape);
-    paintPageScenery(painter, bounds, sceneFor(state_.menuTab(), storedTheme()), storedTheme(), true, look);
-    painter.restore();
-    if (look.reduceTransparency)
-        return;
-    // The rim: a thin inner border lit from the top-leading corner.
-    const QRectF rim = bounds.adjusted(0.375, 0.375, -0.375, -0.375);
+    const TirakTheme theme = storedTheme();
+    const IranScene scene = sceneFor(state_.menuTab(), theme);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QLinearGradient light(rtl ? rim.topRight() : rim.topLeft(), rtl ? rim.bottomLeft() : rim.bottomRight());
-    light.setColorAt(0, QColor(255, 255, 255, qRound(255 * 0.38)));
-    light.setColorAt(0.5, QColor(255, 255, 255, qRound(255 * 0.09)));
-    light.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.12)));
-    painter.setPen(QPen(QBrush(light), 0.75));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rim, cornerRadius - 0.375, cornerRadius - 0.375);
+    QPainter painter(this);
+    // The backdrop, the scenery and the rim change only with the tab, the
+    // size and the look: one finished layer for each, instead of gradient
+    // fills and a clipped picture on every paint.
+    const QString key = QStringLiteral("panel.backdrop|%1|%2|%3%4%5%6%7")
+                            .arg(QString::fromUtf8(theme.rawValue().data(), qsizetype(theme.rawValue().size())),
+                                 QString::fromUtf8(scene.rawValue().data(), qsizetype(scene.rawValue().size())))
+                            .arg(look.dark)
+                            .arg(look.simpleApp)
+                            .arg(look.reduceTransparency)
+                            .arg(look.increasedContrast)
+                            .arg(rtl);
+    PaintedLayers::draw(painter, QPointF(), key, size(), [&](QPainter& layer) {
+        layer.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = rect();
+        paintWorkspaceBackdrop(layer, bounds, true, look);
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+        layer.save();
+        layer.setClipPath(shape);
+        paintPageScenery(layer, bounds, scene, theme, true, look);
+        layer.restore();
+        if (look.reduceTransparency)
+            return;
+        // The rim: a thin inner border lit from the top-leading corner.
+        const QRectF rim = bounds.adjusted(0.375, 0.375, -0.375, -0.375);
+        QLinearGradient light(rtl ? rim.topRight() : rim.topLeft(), rtl ? rim.bottomLeft() : rim.bottomRight());
+        light.setColorAt(0, QColor(255, 255, 255, qRound(255 * 0.38)));
+        light.setColorAt(0.5, QColor(255, 255, 255, qRound(255 * 0.09)));
+        light.setColorAt(1, QColor(0, 0, 0, qRound(255 * 0.12)));
+        layer.setPen(QPen(QBrush(light), 0.75));
+        layer.setBrush(Qt::NoBrush);
+        layer.drawRoundedRect(rim, cornerRadius - 0.375, cornerRadius - 0.375);
+    });
 }
 
 } // namespace tirak

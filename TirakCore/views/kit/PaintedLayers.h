@@ -18,7 +18,8 @@ class QPainter;
 
 namespace tirak::PaintedLayers {
 
-constexpr qsizetype costLimit = 12'582'912; // 12 MiB
+// The panel's backdrops, a page's large cards and every card size in view.
+constexpr qsizetype costLimit = 16'777'216; // 16 MiB
 
 // The layer of `size` logical pixels at `ratio` kept under `key` (which names
 // everything `paint` depends on besides the size and ratio); painted by

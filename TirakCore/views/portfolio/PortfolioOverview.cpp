@@ -10,6 +10,7 @@
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/portfolio/PortfolioAllocationView.h"
@@ -534,30 +535,36 @@ void PortfolioOverview::hideEvent(QHideEvent* event)
 void PortfolioOverview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = darkPalette(*this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    if (reduceTransparency_ || increasedContrast_) {
-        painter.fillPath(shape, TirakColors::card(dark));
-    } else {
-        // The material: the card colour, mostly opaque, under a jade-to-card wash.
-        QColor material = TirakColors::card(dark);
-        material.setAlphaF(0.72f);
-        painter.fillPath(shape, material);
-        QColor from = TirakColors::jade(dark);
-        from.setAlphaF(0.1f);
-        QColor to = TirakColors::card(dark);
-        to.setAlphaF(0.44f);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        QLinearGradient wash(rtl ? QPointF(width(), 0) : QPointF(0, 0), rtl ? QPointF(0, height()) : QPointF(width(), height()));
-        wash.setColorAt(0, from);
-        wash.setColorAt(1, to);
-        painter.fillPath(shape, wash);
-    }
-    QColor border = TirakColors::ink(dark);
-    border.setAlphaF(increasedContrast_ ? 0.35f : 0.095f);
-    painter.strokePath(shape, QPen(border, 1));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool plain = reduceTransparency_ || increasedContrast_;
+    // The same for every paint of a size and look: drawn from a finished layer.
+    const QString look = QStringLiteral("portfolio.card|%1%2%3%4").arg(dark).arg(rtl).arg(plain).arg(increasedContrast_);
+    PaintedLayers::draw(painter, QPointF(), look, size(), [&](QPainter& layer) {
+        layer.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        if (plain) {
+            layer.fillPath(shape, TirakColors::card(dark));
+        } else {
+            // The material: the card colour, mostly opaque, under a jade-to-card wash.
+            QColor material = TirakColors::card(dark);
+            material.setAlphaF(0.72f);
+            layer.fillPath(shape, material);
+            QColor from = TirakColors::jade(dark);
+            from.setAlphaF(0.1f);
+            QColor to = TirakColors::card(dark);
+            to.setAlphaF(0.44f);
+            QLinearGradient wash(rtl ? QPointF(width(), 0) : QPointF(0, 0),
+                                 rtl ? QPointF(0, height()) : QPointF(width(), height()));
+            wash.setColorAt(0, from);
+            wash.setColorAt(1, to);
+            layer.fillPath(shape, wash);
+        }
+        QColor border = TirakColors::ink(dark);
+        border.setAlphaF(increasedContrast_ ? 0.35f : 0.095f);
+        layer.strokePath(shape, QPen(border, 1));
+    });
 }
 
 void PortfolioOverview::openHoldings()
