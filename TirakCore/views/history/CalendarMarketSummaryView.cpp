@@ -108,11 +108,15 @@ void CalendarMarketSummaryView::sync()
     heading_->setVisible(state.visible);
     busy_->setVisible(state.visible && state.loading);
     rows_->setVisible(state.visible && !state.loading);
+    const bool showsRows = state.visible && !state.loading;
+    if (showsRows && state.rows == shownRows_ && rowsLayout_->count() == static_cast<int>(state.rows.size())) return;
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    if (!state.visible || state.loading) return;
+    shownRows_.clear();
+    if (!showsRows) return;
+    shownRows_ = state.rows;
 
     const QFont caption = TirakFonts::font(TextStyle::caption, persian_);
     const QFont amountFont = TirakFonts::font(TirakFonts::pixelSize(TextStyle::caption), QFont::Medium, persian_);
@@ -157,6 +161,9 @@ void CalendarMarketSummaryView::sync()
         }
         layout->addLayout(trailing);
         rowsLayout_->addWidget(line);
+        // Shown with this pass: left to the layout, it would appear one turn
+        // of the event loop later, in a frame of its own.
+        line->show();
     }
 }
 

@@ -48,6 +48,9 @@ private:
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::uint64_t shownVersion_ = ~std::uint64_t(0);
+    // The rows on show; the same rows again (the panel reopened, the same
+    // prices fetched again) are kept instead of being made anew.
+    std::vector<CalendarMarketSummaryModel::Row> shownRows_;
 };
 
 } // namespace tirak

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,31 @@ TEST_F(CalendarMarketSummaryViewTest, RowsOfTheSelectedDayOnly)
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(texts(*share).contains(QString::fromUtf8("در دسترس نیست")));
     EXPECT_TRUE(share->accessibleName().endsWith(QString::fromUtf8("در دسترس نیست")));
+}
+
+TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
+{
+    CalendarMarketSummaryView view(today, false, {item("USD"), item("XAU")}, options());
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    ASSERT_TRUE(until([&] { return requests == 1 && !view.model().state().loading; }));
+    QPointer<QWidget> dollar = view.findChild<QWidget*>("USD");
+    ASSERT_NE(dollar, nullptr);
+    EXPECT_TRUE(dollar->isVisible());
+    // The panel closed and opened again: the prices are fetched anew and come back the same.
+    view.hide();
+    view.show();
+    ASSERT_TRUE(until([&] { return requests == 2 && !view.model().state().loading; }));
+    EXPECT_EQ(view.findChild<QWidget*>("USD"), dollar.data());
+    ASSERT_TRUE(dollar);
+    EXPECT_TRUE(dollar->isVisible());
+    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000")));
+    // Other favourites are other rows.
+    view.setSelection(today, {item("XAU")});
+    ASSERT_TRUE(until([&] { return requests == 3 && !view.model().state().loading; }));
+    EXPECT_EQ(view.findChild<QWidget*>("USD"), nullptr);
+    ASSERT_NE(view.findChild<QWidget*>("XAU"), nullptr);
+    EXPECT_TRUE(view.findChild<QWidget*>("XAU")->isVisible());
 }
 
 TEST_F(CalendarMarketSummaryViewTest, NothingForTomorrow)
