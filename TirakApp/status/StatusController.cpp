@@ -342,8 +342,16 @@ void StatusController::updateStatusTitle()
     title_ = StatusTitle::make(state_.today(), language, move);
     if (!tray_)
         return;
-    tray_->setIcon(TrayIconArt::icon(state_.today().day(), persian, moveColor));
-    tray_->setToolTip(title_.toolTip);
+    const QString drawnFor = QStringLiteral("%1|%2|%3")
+                                 .arg(state_.today().day())
+                                 .arg(persian)
+                                 .arg(moveColor ? moveColor->name(QColor::HexArgb) : QString());
+    if (drawnFor != iconDrawnFor_ || tray_->icon().isNull()) {
+        iconDrawnFor_ = drawnFor;
+        tray_->setIcon(TrayIconArt::icon(state_.today().day(), persian, moveColor));
+    }
+    if (tray_->toolTip() != title_.toolTip)
+        tray_->setToolTip(title_.toolTip);
 }
 
 void StatusController::showHourlyMoves(const std::vector<StatusPriceChange>& moves)

@@ -138,6 +138,8 @@ private:
     QPointer<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
     StatusTitle title_;
+    // What the tray icon was last drawn for: opening the panel redraws it only when that changed.
+    QString iconDrawnFor_;
     std::optional<StatusPriceChange> activeMove_;
     std::vector<StatusPriceChange> moves_;
     std::size_t nextMove_ = 0;
