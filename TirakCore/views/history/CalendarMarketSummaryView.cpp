@@ -161,9 +161,6 @@ void CalendarMarketSummaryView::sync()
         }
         layout->addLayout(trailing);
         rowsLayout_->addWidget(line);
-        // Shown with this pass: left to the layout, it would appear one turn
-        // of the event loop later, in a frame of its own.
-        line->show();
     }
 }
 

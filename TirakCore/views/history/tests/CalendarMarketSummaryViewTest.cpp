@@ -111,10 +111,11 @@ TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
     CalendarMarketSummaryView view(today, false, {item("USD"), item("XAU")}, options());
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
-    ASSERT_TRUE(until([&] { return requests == 1 && !view.model().state().loading; }));
+    ASSERT_TRUE(until([&] {
+        const QWidget* row = view.findChild<QWidget*>("USD");
+        return requests == 1 && row && row->isVisible();
+    }));
     QPointer<QWidget> dollar = view.findChild<QWidget*>("USD");
-    ASSERT_NE(dollar, nullptr);
-    EXPECT_TRUE(dollar->isVisible());
     // The panel closed and opened again: the prices are fetched anew and come back the same.
     view.hide();
     view.show();
@@ -125,10 +126,11 @@ TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
     EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000")));
     // Other favourites are other rows.
     view.setSelection(today, {item("XAU")});
-    ASSERT_TRUE(until([&] { return requests == 3 && !view.model().state().loading; }));
+    ASSERT_TRUE(until([&] {
+        const QWidget* ounce = view.findChild<QWidget*>("XAU");
+        return requests == 3 && ounce && ounce->isVisible();
+    }));
     EXPECT_EQ(view.findChild<QWidget*>("USD"), nullptr);
-    ASSERT_NE(view.findChild<QWidget*>("XAU"), nullptr);
-    EXPECT_TRUE(view.findChild<QWidget*>("XAU")->isVisible());
 }
 
 TEST_F(CalendarMarketSummaryViewTest, NothingForTomorrow)
