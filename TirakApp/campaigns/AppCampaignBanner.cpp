@@ -5,9 +5,12 @@
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
+#include "TirakCore/kit/TirakResources.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
+#include "TirakCore/views/kit/TirakImages.h"
 
 #include <QDesktopServices>
 #include <QLinearGradient>
@@ -320,6 +323,39 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
     const QRect box = boxRect();
     if (box.isEmpty()) return;
     QPainter painter(this);
+    const bool placeholder = !model_->shown() && !model_->showsFallback() && model_->connected() != false;
+    if (!model_->shown() && !placeholder && defaultBannerEnabled_) {
+        // The house banner: made once at the size drawn and kept on disk, so
+        // neither its decoding nor its scaling recurs, not even at the next start.
+        if (const auto source = TirakResources::bundle().url("lomarin-banner", "png")) {
+            const qreal ratio = PaintedLayers::ratioOf(painter);
+            const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
+            const std::string key = "banner/house/" + std::to_string(pixels.width()) + "x" +
+                                    std::to_string(pixels.height()) + "@" + QString::number(ratio).toStdString();
+            auto layer = TirakImages::shared().made(key, "banner/house", *source, [&] {
+                QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                const auto house = BannerArtwork::fallback();
+                {
+                    QPainter face(&image);
+                    paintBox(face, QRect(QPoint(), box.size()),
+                             house ? std::optional(house->firstFrame()) : std::nullopt);
+                }
+                return image;
+            });
+            if (layer) {
+                layer->setDevicePixelRatio(ratio);
+                painter.drawImage(box.topLeft(), *layer);
+            }
+            return;
+        }
+    }
+    paintBox(painter, box, drawnPicture());
+}
+
+void AppCampaignBanner::paintBox(QPainter& painter, const QRect& box, const std::optional<QImage>& picture) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
@@ -328,7 +364,7 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
     painter.fillRect(box, boxColor());
 
     const bool dark = AppColorScheme::isDark();
-    if (const auto picture = drawnPicture()) {
+    if (picture) {
         drawFilling(painter, QRectF(box), *picture);
         return;
     }

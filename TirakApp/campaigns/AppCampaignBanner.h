@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace tirak {
 
 class AppearanceSettings;
@@ -56,6 +58,8 @@ public:
 
     // The box within the widget: the largest 6:1 rectangle that fits, centred.
     QRect boxRect() const;
+    // The box with `picture` filling it, or the placeholder and its sheen.
+    void paintBox(QPainter& painter, const QRect& box, const std::optional<QImage>& picture) const;
     // Nothing is drawn and the slot is 1 px high (switched off, or too narrow to read).
     bool collapsed() const;
     // The placeholder's sheen runs.

@@ -204,6 +204,15 @@ TEST_F(AppCampaignBannerTest, LoadingPlaceholderThenBannerThenHouseBanner)
     ASSERT_TRUE(house);
     ASSERT_TRUE(slot->drawnPicture());
     EXPECT_EQ(slot->drawnPicture()->cacheKey(), house->firstFrame().cacheKey());
+    // Drawn from the kept picture: the house banner scaled into the box, the same every time.
+    const QImage drawn = viewtesting::render(*slot, {480, 80});
+    const QImage picture = house->firstFrame().scaled(480, 80, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    const QColor shown = drawn.pixelColor(240, 40);
+    EXPECT_NEAR(shown.red(), middle.red(), 24);
+    EXPECT_NEAR(shown.green(), middle.green(), 24);
+    EXPECT_NEAR(shown.blue(), middle.blue(), 24);
+    EXPECT_EQ(viewtesting::render(*slot, {480, 80}), drawn);
 }
 
 TEST_F(AppCampaignBannerTest, HouseBannerSwitchedOffCollapsesTheSlot)
