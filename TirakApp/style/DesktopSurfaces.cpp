@@ -156,11 +156,15 @@ void ScenicGlass::paintEvent(QPaintEvent*)
     if (look.plainGlass())
         return;
     QPainter painter(this);
+    const QRectF glass = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (size() != lastPainted_) {
+        lastPainted_ = size();
+        paintScenicGlass(painter, glass, cornerRadius_, look);
+        return;
+    }
     // A large rounded fill and outline: drawn from a finished layer.
     PaintedLayers::draw(painter, QPointF(), QStringLiteral("glass|%1|%2").arg(cornerRadius_).arg(look.dark), size(),
-                        [&](QPainter& layer) {
-                            paintScenicGlass(layer, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, look);
-                        });
+                        [&](QPainter& layer) { paintScenicGlass(layer, glass, cornerRadius_, look); });
 }
 
 } // namespace tirak
