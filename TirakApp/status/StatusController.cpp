@@ -323,6 +323,27 @@ void StatusController::preparePanel()
     if (auto* shell = qobject_cast<PopoverShell*>(content))
         connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
     menuPanel_->setContent(content);
+    // After the events that came meanwhile; an opening before then needs no warming.
+    QTimer::singleShot(0, this, &StatusController::warmPanel);
+}
+
+void StatusController::warmPanel()
+{
+    QWidget* content = menuPanel_->content();
+    if (!content || menuPanel_->isOpen())
+        return;
+    // At the size the tray item's place gives it, as an opening would.
+    if (const std::optional<QRect> anchor = trayGeometry()) {
+        if (const std::optional<QRect> visible = visibleAreaFor(*anchor))
+            state_.setMenuPanelSize(panelLimits(*anchor, *visible));
+    }
+    if (content->size().isEmpty())
+        return;
+    const qreal ratio = menuPanel_->devicePixelRatioF();
+    QImage scratch((QSizeF(content->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    content->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 void StatusController::updateStatusTitle()

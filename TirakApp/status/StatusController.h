@@ -119,6 +119,9 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    // Once the panel's content is made ahead, it is drawn once off screen, so
+    // its first opening finds its pictures, layers and glyphs ready.
+    void warmPanel();
     void makeTrayItem();
     void dropTrayItem();
     void retitleTrayMenu();

@@ -32,9 +32,11 @@ struct ControllerFixture : ViewsApplication, testing::AppStateFixture {
         options.reportActivity = [this](bool active) { reports.push_back(active); };
         options.applicationPreferences = appPreferences;
         options.reloadAllWidgets = [](std::function<void(bool)> done) { done(true); };
-        options.makePanelContent = [](AppState& s) {
-            return new PopoverShell(s, PopoverShell::Options{.campaignBanner = false});
-        };
+        if (!options.makePanelContent) {
+            options.makePanelContent = [](AppState& s) {
+                return new PopoverShell(s, PopoverShell::Options{.campaignBanner = false});
+            };
+        }
         if (!options.trayAnchor) {
             options.trayAnchor = [] {
                 const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -221,6 +223,39 @@ TEST(StatusController, ClickOpensThePanelWhichFollowsTheTabAndClickClosesIt)
     EXPECT_TRUE(panel.isOpen());
     controller.toggle();
     EXPECT_FALSE(panel.isOpen());
+}
+
+// Counts its paints; stands for the panel's content, which has its size of its own.
+class PaintCounter : public QWidget {
+public:
+    PaintCounter() { setFixedSize(240, 320); }
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++painted; }
+};
+
+TEST(StatusController, ContentMadeAheadIsDrawnOnceOffScreenAtTheSizeAnOpeningGivesIt)
+{
+    ControllerFixture f;
+    StatusController::Options options;
+    PaintCounter* content = nullptr;
+    options.makePanelContent = [&content](AppState&) { return content = new PaintCounter; };
+    StatusController& controller = f.controller(options);
+    controller.start();
+    f.state.setLanguage(QStringLiteral("en"));
+    f.state.setMenuPanelSize({200, 300});
+
+    controller.preparePanel();
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->painted > 0; }, 1000));
+    EXPECT_FALSE(controller.menuPanel().isOpen());
+    const QSize ahead = f.state.menuPanelSize();
+    EXPECT_NE(ahead, QSize(200, 300)) << "sized for the tray item's place";
+
+    controller.toggle();
+    ASSERT_TRUE(controller.menuPanel().isOpen());
+    EXPECT_EQ(f.state.menuPanelSize(), ahead);
 }
 
 TEST(StatusController, CompatibilityModeClickBringsTheWindowForward)
