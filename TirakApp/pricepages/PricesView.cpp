@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -177,6 +178,24 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
     prices_ = std::make_shared<PriceSnapshots>(PriceSnapshots{prices.snapshot(), prices.fiat()});
     loadingChanged(prices.loading());
     regroup();
+    QTimer::singleShot(0, this, &PricesView::prepareFirstView);
+}
+
+void PricesView::prepareFirstView()
+{
+    QWidget* area = parentWidget();
+    if (shown_ || isVisible() || !area || area->size().isEmpty()) return;
+    resize(area->size());
+    const qreal ratio = devicePixelRatioF();
+    QImage scratch((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    // The first drawing lays the hidden page out; then its cards can be placed and drawn.
+    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    preparing_ = true;
+    revealVisible();
+    preparing_ = false;
+    scratch.fill(Qt::transparent);
+    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 PricesView::~PricesView()
@@ -408,8 +427,9 @@ int PricesView::measuredRowHeight() const
 
 void PricesView::revealVisible()
 {
-    // Nothing is made for a page not on screen: its sizes are not known yet.
-    if (!results_->isVisible()) return;
+    // Nothing is made for a page not on screen (its sizes are not known yet)
+    // unless it is being prepared in its place.
+    if (!results_->isVisible() && !preparing_) return;
     QWidget* viewport = results_->viewport();
     for (auto& [category, section] : sectionViews_) {
         if (section.view->isHidden()) continue;

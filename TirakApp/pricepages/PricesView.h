@@ -103,6 +103,9 @@ private:
     void handleSelection();
     void scrollToCentre(const MarketInstrument& item);
     void revealVisible();
+    // Made ahead inside a page area but not shown yet: the cards in view are
+    // made and drawn once off screen, so the first visit finds them ready.
+    void prepareFirstView();
     int measuredRowHeight() const;
     QWidget* tileFor(const MarketInstrument& item);
     QWidget* rowFor(const MarketInstrument& item);
@@ -114,6 +117,7 @@ private:
     bool fa_;
     bool listLayout_ = false;
     bool shown_ = false;
+    bool preparing_ = false;
     int rowHeight_ = 0;
     static constexpr int revealMargin = 160;
     Date rowsAt_;

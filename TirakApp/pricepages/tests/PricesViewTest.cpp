@@ -6,6 +6,7 @@
 #include "TirakCore/views/common/PeriodicTicker.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
+#include "TirakCore/views/prices/MarketPriceTile.h"
 #include "TirakCore/views/prices/PriceFixture.h"
 
 #include <QAction>
@@ -233,6 +234,33 @@ TEST_F(PricesViewTest, CardsAreMadeWhenTheyComeNearTheVisibleResults)
     EXPECT_TRUE(view->itemView(last)->isVisibleTo(view.get()));
     EXPECT_EQ(view->itemView(last)->geometry(),
               view->sectionFlow(last.category())->slotRect(*view->sectionFlow(last.category())->indexOf(last)));
+}
+
+TEST_F(PricesViewTest, MadeAheadInItsPageAreaItPreparesTheCardsInViewBeforeItIsShown)
+{
+    make(false);
+    QWidget area;
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.resize(900, 700);
+    auto* view = new PricesView(*state, services(), &area);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->size(), area.size());
+    ASSERT_NE(view->itemView(instrument("USD")), nullptr) << "made while the page waits off screen";
+    const MarketInstrument last = view->sections().back().items.back();
+    EXPECT_EQ(view->itemView(last), nullptr) << "far below the visible results";
+    const qsizetype prepared = view->findChildren<MarketPriceTile*>().size();
+
+    // The first visit shows what was prepared, where it was prepared.
+    area.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->itemView(instrument("USD"))->isVisible());
+    EXPECT_EQ(view->findChildren<MarketPriceTile*>().size(), prepared);
+
+    // A page of its own, not shown, has no place to prepare for.
+    auto alone = page(false, false);
+    QApplication::processEvents();
+    EXPECT_EQ(alone->itemView(instrument("USD")), nullptr);
 }
 
 TEST_F(PricesViewTest, RefreshIsDisabledWhileOneRuns)
