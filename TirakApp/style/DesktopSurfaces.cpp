@@ -2,7 +2,6 @@
 
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
-#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
@@ -152,19 +151,8 @@ void ScenicGlass::setContent(QWidget* content)
 
 void ScenicGlass::paintEvent(QPaintEvent*)
 {
-    const SurfaceLook look = SurfaceLook::current();
-    if (look.plainGlass())
-        return;
     QPainter painter(this);
-    const QRectF glass = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (size() != lastPainted_) {
-        lastPainted_ = size();
-        paintScenicGlass(painter, glass, cornerRadius_, look);
-        return;
-    }
-    // A large rounded fill and outline: drawn from a finished layer.
-    PaintedLayers::draw(painter, QPointF(), QStringLiteral("glass|%1|%2").arg(cornerRadius_).arg(look.dark), size(),
-                        [&](QPainter& layer) { paintScenicGlass(layer, glass, cornerRadius_, look); });
+    paintScenicGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, SurfaceLook::current());
 }
 
 } // namespace tirak

@@ -73,9 +73,6 @@ protected:
 
 private:
     qreal cornerRadius_;
-    // The size of the last paint: a size seen once (the card growing as its
-    // content arrives) is painted directly, a settled one from a kept layer.
-    QSize lastPainted_;
 };
 
 } // namespace tirak
