@@ -186,15 +186,16 @@ void PricesView::prepareFirstView()
     QWidget* area = parentWidget();
     if (shown_ || isVisible() || !area || area->size().isEmpty()) return;
     resize(area->size());
-    const qreal ratio = devicePixelRatioF();
-    QImage scratch((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(ratio);
+    // Every part of the page is asked to paint, which makes what it keeps
+    // (pictures, layers, glyphs); the pixels themselves are not wanted, so
+    // they go to a single pixel of the screen's ratio.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
     // The first drawing lays the hidden page out; then its cards can be placed and drawn.
     render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
     preparing_ = true;
     revealVisible();
     preparing_ = false;
-    scratch.fill(Qt::transparent);
     render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 

@@ -339,10 +339,10 @@ void StatusController::warmPanel()
     }
     if (content->size().isEmpty())
         return;
-    const qreal ratio = menuPanel_->devicePixelRatioF();
-    QImage scratch((QSizeF(content->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(ratio);
-    scratch.fill(Qt::transparent);
+    // Every part is asked to paint, which makes what it keeps; the pixels
+    // themselves are not wanted and go to a single pixel of the screen's ratio.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(menuPanel_->devicePixelRatioF());
     content->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
