@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tirak {
@@ -307,7 +308,9 @@ std::shared_ptr<const Badge> TirakImages::image(const std::string& name, const s
         QFile in(path(*file));
         if (!in.open(QIODevice::ReadOnly))
             return nullptr;
-        badge = Badge::fromSvg(in.read(4 * 1024 * 1024));
+        // At most 4 MiB, asked for by the file's size: a read of the cap
+        // itself kept a 4 MiB buffer behind every small icon.
+        badge = Badge::fromSvg(in.read(std::min<qint64>(in.size(), 4 * 1024 * 1024)));
     } else {
         QImageReader reader(path(*file));
         reader.setAutoTransform(true);
