@@ -34,7 +34,9 @@ QImage cropToFill(const QImage& image, QSize pixels)
                              pixels));
 }
 
-QImage decodeFilled(const std::filesystem::path& file, QSize pixels)
+} // namespace
+
+QImage decodeCovering(const std::filesystem::path& file, QSize pixels)
 {
     QImageReader reader(path(file));
     reader.setAutoTransform(true);
@@ -60,8 +62,6 @@ QImage decodeFilled(const std::filesystem::path& file, QSize pixels)
     const QImage image = whole.read();
     return image.isNull() ? QImage() : cropToFill(image, pixels);
 }
-
-} // namespace
 
 std::shared_ptr<const Badge> Badge::fromImage(QImage image)
 {
@@ -225,7 +225,7 @@ std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
         return std::nullopt;
     const std::string key =
         "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
-    return made(key, "filled/" + name, *source, [&] { return decodeFilled(*source, pixels); });
+    return made(key, "filled/" + name, *source, [&] { return decodeCovering(*source, pixels); });
 }
 
 std::optional<QImage> TirakImages::backdrop(const std::string& name)
