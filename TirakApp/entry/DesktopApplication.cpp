@@ -85,17 +85,24 @@ void DesktopApplication::prepareAhead()
 
 void DesktopApplication::open(const QString& link)
 {
-    if (overlay_)
-        delete overlay_.data();
+    endLaunchAnimation();
     state_.open(link);
 }
 
 void DesktopApplication::activate()
 {
-    if (overlay_)
-        delete overlay_.data();
+    endLaunchAnimation();
     if (state_.showWindow)
         state_.showWindow();
+}
+
+void DesktopApplication::endLaunchAnimation()
+{
+    if (!overlay_)
+        return;
+    delete overlay_.data();
+    // Nothing covers the window any more: its page is built now, not after a paint.
+    FirstPaint::release();
 }
 
 } // namespace tirak

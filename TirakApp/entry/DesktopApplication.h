@@ -47,6 +47,8 @@ private:
     // Once the launch animation is over: the panel and the pages reached
     // first are built ahead, so their first opening only shows them.
     void prepareAhead();
+    // A link or an activation ends the launch animation at once.
+    void endLaunchAnimation();
 
     AppState& state_;
     Options options_;

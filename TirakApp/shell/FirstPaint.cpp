@@ -52,6 +52,8 @@ public:
 
     bool waiting() const { return waiting_; }
 
+    void release() { open(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -117,6 +119,11 @@ void FirstPaint::await(QWidget* window)
 void FirstPaint::then(QObject* context, std::function<void()> work)
 {
     Gate::shared().then(context, std::move(work));
+}
+
+void FirstPaint::release()
+{
+    Gate::shared().release();
 }
 
 bool FirstPaint::waiting()

@@ -24,6 +24,9 @@ public:
     // Runs `work` once the awaited window has been painted, in the order
     // asked; at once when nothing is held. Dropped when `context` is gone.
     static void then(QObject* context, std::function<void()> work);
+    // Runs the waiting work now, as when the window has been painted: what
+    // covered its first frame went early.
+    static void release();
     // Whether work waits for a paint.
     static bool waiting();
 };

@@ -94,7 +94,7 @@ struct DesktopFixture : ViewsApplication, testing::AppStateFixture {
 TEST(DesktopApplication, LinkDuringTheLaunchAnimationEndsItAndShowsThePage)
 {
     DesktopFixture f;
-    f.preferences->set("language", "en");
+    f.state.setLanguage(QStringLiteral("en"));
     DesktopApplication& desktop = f.desktop(false);
     desktop.start();
     ASSERT_TRUE(desktop.window()->isVisible());
@@ -106,6 +106,8 @@ TEST(DesktopApplication, LinkDuringTheLaunchAnimationEndsItAndShowsThePage)
     desktop.open(QStringLiteral("lomarin://board"));
     EXPECT_FALSE(desktop.launchOverlay());
     EXPECT_EQ(f.state.screen(), Destination::board);
+    // Nothing covers the window: its page is there at once.
+    EXPECT_TRUE(qobject_cast<MainWindow*>(desktop.window())->root()->currentPage());
     EXPECT_TRUE(desktop.window()->isVisible());
 
     // Garbage moves nothing.

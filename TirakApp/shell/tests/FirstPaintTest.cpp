@@ -77,5 +77,19 @@ TEST(FirstPaint, WorkForAWindowThatGoesUnpaintedIsDropped)
     EXPECT_TRUE(ran);
 }
 
+TEST(FirstPaint, ReleasedWorkRunsAtOnce)
+{
+    viewtesting::application();
+    PaintedWindow window;
+    window.show();
+    FirstPaint::await(&window);
+    bool ran = false;
+    FirstPaint::then(&window, [&] { ran = true; });
+    FirstPaint::release();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(window.painted);
+    EXPECT_FALSE(FirstPaint::waiting());
+}
+
 } // namespace
 } // namespace tirak
