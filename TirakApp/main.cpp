@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     }
 
     tirak::preferXWaylandForThePanel();
+    tirak::TirakFonts::prepareFaces();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lomarin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lomarin!"));

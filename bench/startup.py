@@ -8,8 +8,9 @@ TIRAK_BENCH_FRAMES=1 (TirakApp/shell/FrameProbe.h) so each prints when its
 first window is painted and how long each input took until painted.
 
 Start-up: exec to the first window painted (wall), the process's CPU time and
-peak memory over its first 5 s. Goals: at most 1.5x the bare window in time
-and in peak memory.
+peak memory over its first 5 s, and the shared libraries mapped and threads
+running at the first paint. Goals: at most 1.5x the bare window in time and in
+peak memory.
 
 Page visits, 3 s after start (what idle time after the first paint has
 prepared is in place by then): Ctrl+Shift+B (task board), Ctrl+Shift+P
@@ -119,6 +120,8 @@ class Program:
         self.buffer = b""
         self.painted = None
         self.peak_at_paint = None
+        self.libraries_at_paint = None
+        self.threads_at_paint = None
 
     def lines(self, timeout):
         """Lines printed within `timeout` seconds, with the time each was read."""
@@ -146,6 +149,7 @@ class Program:
                 if line.startswith("painted") and self.painted is None:
                     self.painted = when - self.started
                     self.peak_at_paint = vm_hwm(self.child.pid)
+                    self.libraries_at_paint, self.threads_at_paint = loaded(self.child.pid)
         if self.painted is None:
             self.stop()
             sys.exit("no first paint reported; is the build's frame probe in place?")
@@ -169,6 +173,7 @@ class Program:
         try:
             _, status, usage = os.wait4(self.child.pid, 0)
         except ChildProcessError:
+            log("a run's program was reaped before its figures were read; the run is left out")
             return None, None
         self.child.returncode = status
         return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
@@ -185,6 +190,18 @@ def vm_hwm(pid):
     return None
 
 
+def loaded(pid):
+    """Shared libraries mapped and threads running, now."""
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            libraries = {line.split()[-1] for line in maps if ".so" in line.rsplit("/", 1)[-1]}
+        with open(f"/proc/{pid}/status") as status:
+            threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
+        return len(libraries), threads
+    except (OSError, StopIteration):
+        return None, None
+
+
 def prepare_home(home):
     # The language is chosen: the start a user sees every day.
     folder = os.path.join(home, "data", "Lomarin")
@@ -198,8 +215,11 @@ def start_up(path, home, display):
     program.wait_painted()
     time.sleep(max(0.0, STARTUP_WINDOW - (time.monotonic() - program.started)))
     cpu, peak = program.stop()
+    if peak is None:
+        return None
     return {"paint_ms": program.painted * 1000, "rss_paint_mib": (program.peak_at_paint or 0) / 1024,
-            "cpu_s": cpu, "peak_mib": peak / 1024}
+            "cpu_s": cpu, "peak_mib": peak / 1024, "libraries": program.libraries_at_paint,
+            "threads": program.threads_at_paint}
 
 
 def visits(path, home, display, extra):
@@ -266,7 +286,9 @@ def main():
             start_up(programs[name], homes[name], display)
         for run in range(runs):
             for name, path in programs.items():
-                starts[name].append(start_up(path, homes[name], display))
+                figures = start_up(path, homes[name], display)
+                if figures:
+                    starts[name].append(figures)
             log(f"start-up run {run + 1}/{runs}")
         for run in range(runs):
             for name, path in programs.items():
@@ -280,9 +302,12 @@ def main():
     print(f"Start-up on Xvfb with a tray, {runs} runs, min / median (ratio of medians to the bare window)")
     print(f"{'figure':28} {'lomarin':>17} {'bare window':>17} {'ratio':>7}")
     for key, label in (("paint_ms", "exec to first paint, ms"), ("rss_paint_mib", "RSS at first paint, MiB"),
-                       ("peak_mib", "peak RSS in 5 s, MiB"), ("cpu_s", "CPU in first 5 s, s")):
+                       ("peak_mib", "peak RSS in 5 s, MiB"), ("cpu_s", "CPU in first 5 s, s"),
+                       ("libraries", "libraries at first paint"), ("threads", "threads at first paint")):
         app = summary(s[key] for s in starts["lomarin"])
         bare = summary(s[key] for s in starts["bare"])
+        if app[0] is None or bare[0] is None:
+            continue
         print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x")
     print("Goals: first paint and peak RSS at most 1.5x the bare window.")
     print()

@@ -1,5 +1,7 @@
 #include "TirakApp/campaigns/BannerNetwork.h"
 
+#include "TirakApp/shell/FirstPaint.h"
+
 #include <QCoreApplication>
 
 namespace tirak {
@@ -24,16 +26,23 @@ bool BannerNetwork::connectedFor(QNetworkInformation::Reachability reachability)
 
 BannerNetwork::BannerNetwork()
 {
+    // Loading the backend takes milliseconds the first window need not wait
+    // for; until then the state is unknown and the banner waits.
+    FirstPaint::then(this, [this] { watch(); });
+}
+
+void BannerNetwork::watch()
+{
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         if (auto* information = QNetworkInformation::instance()) {
             connect(information, &QNetworkInformation::reachabilityChanged, this,
                     [this](QNetworkInformation::Reachability reachability) { report(connectedFor(reachability)); });
-            connected_ = connectedFor(information->reachability());
+            report(connectedFor(information->reachability()));
             return;
         }
     }
     // No backend on this desktop: nothing says the network is down.
-    connected_ = true;
+    report(true);
 }
 
 void BannerNetwork::report(bool connected)

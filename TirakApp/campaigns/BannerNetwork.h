@@ -2,7 +2,8 @@
 
 // Connectivity for banner slots, one per process: from the desktop's network
 // information (NetworkManager), where an unknown state counts as connected
-// and only a state known to be cut off from the internet as not.
+// and only a state known to be cut off from the internet as not. Unknown
+// (none) until the first window has been painted.
 
 #include <QNetworkInformation>
 #include <QObject>
@@ -26,6 +27,7 @@ Q_SIGNALS:
 
 private:
     BannerNetwork();
+    void watch();
     void report(bool connected);
 
     std::optional<bool> connected_;

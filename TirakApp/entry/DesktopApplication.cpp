@@ -2,6 +2,7 @@
 
 #include "TirakApp/commands/TirakCommands.h"
 #include "TirakApp/entry/ApplicationLook.h"
+#include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/style/ControlStyle.h"
@@ -28,7 +29,10 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     controller_->applyColorMode();
     applyApplicationDirection(state_.fa());
     connect(&state_, &AppState::languageChanged, this, [this] { applyApplicationDirection(state_.fa()); });
-    applyApplicationIcon();
+    // The launch animation covers the whole window at first: its page is
+    // built once that first frame is on the screen.
+    if (!options_.legacy && options_.launchAnimation)
+        FirstPaint::hold();
     window_ = options_.legacy ? makeCompatibilityWindow(state_) : makeMainWindow(state_);
     commands_ = std::make_unique<TirakCommands>(state_, *window_.window, window_.currentPage);
     connect(controller_.get(), &StatusController::openWindowRequested, this, &DesktopApplication::activate);
@@ -50,10 +54,6 @@ DesktopApplication::~DesktopApplication()
 
 void DesktopApplication::start()
 {
-    controller_->start();
-    // With a tray item the application lives on when its window closes; without
-    // one, closing the window is the only way to end it.
-    QApplication::setQuitOnLastWindowClosed(controller_->trayIcon() == nullptr);
     window_.window->show();
     if (!options_.legacy && options_.launchAnimation) {
         // After the animation, never during it: building takes longer than a frame.
@@ -61,6 +61,17 @@ void DesktopApplication::start()
                                      [this] { QTimer::singleShot(0, this, &DesktopApplication::prepareAhead); });
         overlay_->show();
     }
+    // The first frame draws none of these; looking up the icon theme, drawing
+    // the tray icon and starting the price passes took about a third of the
+    // time to it.
+    FirstPaint::await(window_.window);
+    FirstPaint::then(this, [this] {
+        applyApplicationIcon();
+        controller_->start();
+        // With a tray item the application lives on when its window closes;
+        // without one, closing the window is the only way to end it.
+        QApplication::setQuitOnLastWindowClosed(controller_->trayIcon() == nullptr);
+    });
 }
 
 void DesktopApplication::prepareAhead()
@@ -74,17 +85,24 @@ void DesktopApplication::prepareAhead()
 
 void DesktopApplication::open(const QString& link)
 {
-    if (overlay_)
-        delete overlay_.data();
+    endLaunchAnimation();
     state_.open(link);
 }
 
 void DesktopApplication::activate()
 {
-    if (overlay_)
-        delete overlay_.data();
+    endLaunchAnimation();
     if (state_.showWindow)
         state_.showWindow();
+}
+
+void DesktopApplication::endLaunchAnimation()
+{
+    if (!overlay_)
+        return;
+    delete overlay_.data();
+    // Nothing covers the window any more: its page is built now, not after a paint.
+    FirstPaint::release();
 }
 
 } // namespace tirak

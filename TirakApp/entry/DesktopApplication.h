@@ -30,7 +30,8 @@ public:
     DesktopApplication(AppState& state, Options options, QObject* parent = nullptr);
     ~DesktopApplication() override;
 
-    // Starts the controller and shows the window.
+    // Shows the window; the controller and the tray item start once it has
+    // been painted.
     void start();
     // A link of our schemes: the launch animation ends at once and the link is routed.
     void open(const QString& link);
@@ -46,6 +47,8 @@ private:
     // Once the launch animation is over: the panel and the pages reached
     // first are built ahead, so their first opening only shows them.
     void prepareAhead();
+    // A link or an activation ends the launch animation at once.
+    void endLaunchAnimation();
 
     AppState& state_;
     Options options_;

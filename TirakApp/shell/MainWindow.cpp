@@ -1,6 +1,7 @@
 #include "TirakApp/shell/MainWindow.h"
 
 #include "TirakApp/shell/ErrorAlert.h"
+#include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/Pages.h"
 #include "TirakApp/shell/RootLook.h"
 #include "TirakApp/shell/ShellTables.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tirak {
 namespace {
@@ -192,6 +195,14 @@ void WindowRoot::showScreen()
 {
     if (!detail_)
         return;
+    if (FirstPaint::waiting()) {
+        if (!std::exchange(showQueued_, true))
+            FirstPaint::then(this, [this] {
+                showQueued_ = false;
+                showScreen();
+            });
+        return;
+    }
     const Destination screen = state_.screen();
     detail_->setCurrentWidget(page(screen));
     scenery_->setScene(scene(screen, storedTheme()));

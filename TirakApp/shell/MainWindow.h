@@ -36,7 +36,9 @@ public:
     QListWidget* sidebar() const { return sidebar_; }
     QToolButton* todayButton() const { return today_; }
     QSplitter* splitView() const { return split_; }
-    // The page on show; created the first time it is shown.
+    // The page on show; created the first time it is shown. While the launch
+    // animation covers the window the first page waits for the first paint
+    // (FirstPaint), and there is none until then.
     QWidget* currentPage() const;
     // Pages created so far in this page area.
     int createdPages() const { return int(pages_.size()); }
@@ -63,6 +65,7 @@ private:
     QStackedWidget* detail_ = nullptr;
     SceneryView* scenery_ = nullptr;
     std::map<Destination, QWidget*> pages_;
+    bool showQueued_ = false;
 };
 
 class MainWindow : public QMainWindow {

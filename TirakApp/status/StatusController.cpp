@@ -108,7 +108,9 @@ QMenu* StatusController::trayMenu() const
 
 void StatusController::start()
 {
-    if (started_)
+    // A shutdown before the start (the program ended while its window was
+    // first painted) leaves nothing to start.
+    if (started_ || shutDown_)
         return;
     started_ = true;
 
@@ -196,9 +198,11 @@ void StatusController::applyColorMode()
 
 void StatusController::shutdown()
 {
-    if (!started_ || shutDown_)
+    if (shutDown_)
         return;
     shutDown_ = true;
+    if (!started_)
+        return;
     if (options_.reportActivity)
         options_.reportActivity(false);
     else

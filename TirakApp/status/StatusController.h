@@ -69,7 +69,7 @@ public:
     StatusController(AppState& state, Options options, QObject* parent = nullptr);
     ~StatusController() override;
 
-    // The start-up sequence; once.
+    // The start-up sequence; once, and not after a shutdown.
     void start();
     // The stored colour mode, applied to the whole application; once, before
     // any window is built, since pages read it as they are made.

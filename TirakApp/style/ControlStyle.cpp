@@ -3,10 +3,61 @@
 #include "TirakApp/style/QuietScrollStyle.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 
+#include <functional>
+#include <optional>
+
 namespace tirak {
+
+namespace {
+
+// An icon made the first time it is asked for anything.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("tirak.deferred"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(make_); }
+
+private:
+    QIcon& icon()
+    {
+        if (!icon_)
+            icon_ = make_();
+        return *icon_;
+    }
+
+    std::function<QIcon()> make_;
+    std::optional<QIcon> icon_;
+};
+
+} // namespace
 
 // --- Padding ---------------------------------------------------------------
 
@@ -59,6 +110,18 @@ int ControlStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 {
     if (hint == SH_EtchDisabledText || hint == SH_DitherDisabledText) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QIcon ControlStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // The arrow points by the direction of its time of asking.
+    QStyleOption direction;
+    direction.direction = option ? option->direction : QGuiApplication::layoutDirection();
+    return QIcon(new DeferredIconEngine([style = QPointer<const ControlStyle>(this), icon, direction] {
+        return style ? style->QProxyStyle::standardIcon(icon, &direction, nullptr) : QIcon();
+    }));
 }
 
 void applyControlStyle()

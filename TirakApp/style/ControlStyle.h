@@ -7,7 +7,9 @@
 // - indicators: a check box or radio button is outlined in the text colour,
 //   so it stands out from dark paper as well as light;
 // - disabled text is greyed, never etched: an etched shadow is a bright copy
-//   of the text on dark paper, which makes disabled items the boldest.
+//   of the text on dark paper, which makes disabled items the boldest;
+// - the menu bar's overflow arrow is read when it is first drawn: reading it
+//   as the menu bar is made loaded every image plug-in before the first paint.
 
 #include <QProxyStyle>
 
@@ -28,6 +30,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 // Puts the rules, over the quiet scroll bars, on the application (once; later calls keep it).

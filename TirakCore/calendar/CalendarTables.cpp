@@ -72,14 +72,13 @@ struct YearLayout {
 // never changed afterwards, so readers need no lock.
 class YearTable {
 public:
-    explicit YearTable(CalendarKind kind)
-        : kind_(kind)
-    {
-    }
+    // All zero, so the tables are in the program's zeroed memory from the
+    // start: constructing them at run time wrote 880 KB of zeros at start-up.
+    constexpr YearTable() = default;
 
     // None outside the kept years and for years whose months ICU does not lay
-    // end to end; those go to ICU directly.
-    const YearLayout* layout(std::int64_t year)
+    // end to end; those go to ICU directly. `kind` is the table's own.
+    const YearLayout* layout(CalendarKind kind, std::int64_t year)
     {
         if (year < 1 || year > lastKeptYear)
             return nullptr;
@@ -89,7 +88,7 @@ public:
             std::lock_guard lock(mutex_);
             state = states_[index].load(std::memory_order_relaxed);
             if (state == unknown) {
-                state = fill(year, layouts_[index]) ? regular : irregular;
+                state = fill(kind, year, layouts_[index]) ? regular : irregular;
                 states_[index].store(state, std::memory_order_release);
             }
         }
@@ -101,10 +100,10 @@ private:
     static constexpr std::uint8_t regular = 1;
     static constexpr std::uint8_t irregular = 2;
 
-    bool fill(std::int64_t year, YearLayout& layout)
+    bool fill(CalendarKind kind, std::int64_t year, YearLayout& layout)
     {
         if (!calendar_)
-            calendar_ = makeCalendar(kind_, *icu::TimeZone::getGMT());
+            calendar_ = makeCalendar(kind, *icu::TimeZone::getGMT());
         std::array<DayNumber, 13> starts{};
         for (int month = 1; month <= 13; ++month) {
             const auto start = month <= 12 ? icuDayNumber(*calendar_, year, month, 1)
@@ -126,7 +125,6 @@ private:
         return true;
     }
 
-    const CalendarKind kind_;
     std::mutex mutex_;
     std::unique_ptr<icu::Calendar> calendar_; // only under mutex_
     std::array<std::atomic<std::uint8_t>, lastKeptYear + 1> states_{};
@@ -135,8 +133,8 @@ private:
 
 YearTable& table(CalendarKind kind)
 {
-    static YearTable persian(CalendarKind::persian);
-    static YearTable gregorian(CalendarKind::gregorian);
+    constinit static YearTable persian;
+    constinit static YearTable gregorian;
     return kind == CalendarKind::persian ? persian : gregorian;
 }
 
@@ -144,7 +142,7 @@ std::optional<DayNumber> dayNumber(CalendarKind kind, std::int64_t year, std::in
 {
     if (year < 1 || year > lastDomainYear || month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
-    if (const YearLayout* layout = table(kind).layout(year)) {
+    if (const YearLayout* layout = table(kind).layout(kind, year)) {
         const int offset = layout->monthOffset[month - 1];
         if (day > layout->monthOffset[month] - offset)
             return std::nullopt;
@@ -156,14 +154,14 @@ std::optional<DayNumber> dayNumber(CalendarKind kind, std::int64_t year, std::in
 YearMonthDay date(CalendarKind kind, DayNumber day)
 {
     YearTable& years = table(kind);
-    if (const YearLayout* first = years.layout(1)) {
+    if (const YearLayout* first = years.layout(kind, 1)) {
         // A first guess from the mean year; the kept starts settle it.
         const std::int64_t meanYearTenThousandths = kind == CalendarKind::persian ? 3'652'422 : 3'652'425;
         std::int64_t year = 1;
         if (day > first->start)
             year = 1 + floorDivide((day - first->start) * 10'000, meanYearTenThousandths);
         for (int step = 0; step < 8 && year >= 1 && year <= lastKeptYear; ++step) {
-            const YearLayout* layout = years.layout(year);
+            const YearLayout* layout = years.layout(kind, year);
             if (!layout)
                 break;
             if (day < layout->start) {
@@ -212,7 +210,7 @@ int persianMonthLength(std::int64_t year, std::int64_t month)
 {
     if (year < 1 || year > lastDomainYear || month < 1 || month > 12)
         return 0;
-    if (const YearLayout* layout = table(CalendarKind::persian).layout(year))
+    if (const YearLayout* layout = table(CalendarKind::persian).layout(CalendarKind::persian, year))
         return layout->monthOffset[month] - layout->monthOffset[month - 1];
     icu::Calendar& calendar = threadCalendar(CalendarKind::persian);
     if (!icuDayNumber(calendar, year, month, 1))

@@ -62,36 +62,38 @@ std::int64_t zoneOffsetMilliseconds(const TimeZoneID& zone, Date instant)
     return U_SUCCESS(status) ? std::int64_t{raw} + dst : 0;
 }
 
-// Locale-specific patterns for the two Gregorian templates, made once: the
-// pattern generator is costly, the formatter cheap enough to make per call.
+// A locale's patterns for the two Gregorian templates, made once per locale
+// and only for a locale asked for: the pattern generator is costly (it reads
+// much of the locale's data), the formatter cheap enough to make per call.
 struct GregorianPatterns {
-    std::u16string persianDate;
-    std::u16string persianMonthDay;
-    std::u16string englishDate;
-    std::u16string englishMonthDay;
+    std::u16string date;
+    std::u16string monthDay;
 };
 
-std::u16string bestPattern(const char* locale, const char* skeleton)
+GregorianPatterns bestPatterns(const char* locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icu::Locale(locale), status));
     if (U_FAILURE(status))
         return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status))
-        return {};
-    return std::u16string(pattern.getBuffer(), static_cast<std::size_t>(pattern.length()));
+    const auto best = [&](const char* skeleton) -> std::u16string {
+        UErrorCode patternStatus = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), patternStatus);
+        if (U_FAILURE(patternStatus))
+            return {};
+        return std::u16string(pattern.getBuffer(), static_cast<std::size_t>(pattern.length()));
+    };
+    return {best("yMMMMd"), best("MMMMd")};
 }
 
-const GregorianPatterns& gregorianPatterns()
+const GregorianPatterns& gregorianPatterns(bool persian)
 {
-    static const GregorianPatterns patterns{
-        bestPattern("fa_IR", "yMMMMd"),
-        bestPattern("fa_IR", "MMMMd"),
-        bestPattern("en_US", "yMMMMd"),
-        bestPattern("en_US", "MMMMd"),
-    };
+    if (persian) {
+        static const GregorianPatterns patterns = bestPatterns("fa_IR");
+        return patterns;
+    }
+    static const GregorianPatterns patterns = bestPatterns("en_US");
     return patterns;
 }
 
@@ -250,15 +252,12 @@ std::string CivilDay::weekdayName(bool persian) const { return std::string(tirak
 
 std::string CivilDay::gregorianLabel(bool persian) const
 {
-    const auto& patterns = gregorianPatterns();
-    return localizedGregorian(referenceNoon(), persian, persian ? patterns.persianDate : patterns.englishDate);
+    return localizedGregorian(referenceNoon(), persian, gregorianPatterns(persian).date);
 }
 
 std::string CivilDay::gregorianMonthDayLabel(bool persian) const
 {
-    const auto& patterns = gregorianPatterns();
-    return localizedGregorian(referenceNoon(), persian,
-                              persian ? patterns.persianMonthDay : patterns.englishMonthDay);
+    return localizedGregorian(referenceNoon(), persian, gregorianPatterns(persian).monthDay);
 }
 
 std::string CivilDay::agendaDateLabel(bool persian) const

@@ -6,11 +6,12 @@
 #include "TirakCore/platform/Configuration.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakCore/platform/SharedFile.h"
-#include "TirakCore/storage/ExclusiveFile.h"
 #include "TirakCore/storage/MacStorageMigration.h"
 #include "TirakCore/storage/Uuid.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tirak {
@@ -32,8 +33,12 @@ bool probe(const fs::path& candidate)
     std::error_code error;
     fs::create_directories(candidate, error);
     if (error) return false;
+    // An empty file made and removed: nothing of it needs to reach the disk,
+    // and syncing it held up every start.
     const fs::path file = candidate / (".lomarin-access-" + Uuid::random().toString());
-    if (writeFileWithoutOverwriting(file, {})) return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
     return fs::remove(file, error) && !error;
 }
 

@@ -25,10 +25,16 @@ ChildProcess ChildProcess::start(const std::string& role, const std::vector<std:
     if (n <= 0) throw std::runtime_error("cannot find the test executable");
     self[n] = '\0';
 
+    // The extra entries replace inherited ones of their names: the first of
+    // two entries of one name is the one a program reads.
+    std::vector<std::string> replaced{"TIRAK_TEST_CHILD="};
+    for (const auto& extra : environment) replaced.push_back(extra.substr(0, extra.find('=') + 1));
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("TIRAK_TEST_CHILD=", 0) != 0) env.push_back(entry);
+        bool kept = true;
+        for (const auto& name : replaced) kept = kept && entry.rfind(name, 0) != 0;
+        if (kept) env.push_back(entry);
     }
     env.push_back("TIRAK_TEST_CHILD=" + role);
     for (const auto& extra : environment) env.push_back(extra);

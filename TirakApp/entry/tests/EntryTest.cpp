@@ -1,6 +1,8 @@
 #include "TirakApp/entry/DesktopApplication.h"
 #include "TirakApp/entry/EntryArguments.h"
 #include "TirakApp/commands/TirakCommands.h"
+#include "TirakApp/shell/FirstPaint.h"
+#include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/kit/TirakTheme.h"
@@ -62,14 +64,15 @@ struct ViewsApplication {
 struct DesktopFixture : ViewsApplication, testing::AppStateFixture {
     DesktopFixture() : state(make()) {}
 
-    DesktopApplication& desktop(bool legacy, std::function<void()> applyColorMode = [] {})
+    DesktopApplication& desktop(bool legacy, std::function<void()> applyColorMode = [] {},
+                                std::function<void(bool)> reportActivity = [](bool) {})
     {
         DesktopApplication::Options options;
         options.legacy = legacy;
         options.controller.trayItem = false;
         options.controller.watchSystem = false;
         options.controller.applyColorMode = std::move(applyColorMode);
-        options.controller.reportActivity = [](bool) {};
+        options.controller.reportActivity = std::move(reportActivity);
         options.controller.applicationPreferences = std::make_shared<Preferences>(folder / "app.json");
         options.controller.reloadAllWidgets = [](std::function<void(bool)> done) { done(false); };
         made = std::make_unique<DesktopApplication>(state, options);
@@ -91,7 +94,7 @@ struct DesktopFixture : ViewsApplication, testing::AppStateFixture {
 TEST(DesktopApplication, LinkDuringTheLaunchAnimationEndsItAndShowsThePage)
 {
     DesktopFixture f;
-    f.preferences->set("language", "en");
+    f.state.setLanguage(QStringLiteral("en"));
     DesktopApplication& desktop = f.desktop(false);
     desktop.start();
     ASSERT_TRUE(desktop.window()->isVisible());
@@ -103,6 +106,8 @@ TEST(DesktopApplication, LinkDuringTheLaunchAnimationEndsItAndShowsThePage)
     desktop.open(QStringLiteral("lomarin://board"));
     EXPECT_FALSE(desktop.launchOverlay());
     EXPECT_EQ(f.state.screen(), Destination::board);
+    // Nothing covers the window: its page is there at once.
+    EXPECT_TRUE(qobject_cast<MainWindow*>(desktop.window())->root()->currentPage());
     EXPECT_TRUE(desktop.window()->isVisible());
 
     // Garbage moves nothing.
@@ -110,14 +115,37 @@ TEST(DesktopApplication, LinkDuringTheLaunchAnimationEndsItAndShowsThePage)
     EXPECT_EQ(f.state.screen(), Destination::board);
 }
 
+// Under the launch animation the first frame shows the window alone: its
+// page and the controller (activity report, tray item, prices) follow once
+// that frame is painted.
+TEST(DesktopApplication, PageAndControllerStartAfterTheFirstPaint)
+{
+    std::vector<bool> reported; // outlives the application, which reports its end
+    DesktopFixture f;
+    f.state.setLanguage(QStringLiteral("en"));
+    DesktopApplication& desktop = f.desktop(false, [] {}, [&reported](bool active) { reported.push_back(active); });
+    auto* window = qobject_cast<MainWindow*>(desktop.window());
+    ASSERT_TRUE(window);
+    desktop.start();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->root()->currentPage());
+    EXPECT_TRUE(reported.empty());
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaint::waiting(); }));
+    EXPECT_TRUE(window->root()->currentPage());
+    EXPECT_EQ(reported, std::vector<bool>{true});
+}
+
 TEST(DesktopApplication, CompatibilityModeShowsItsWindowWithoutPanelOrAnimation)
 {
     DesktopFixture f;
     DesktopApplication& desktop = f.desktop(true);
+    QApplication::setQuitOnLastWindowClosed(false);
     desktop.start();
     EXPECT_TRUE(desktop.window()->isVisible());
     EXPECT_FALSE(desktop.launchOverlay());
     // Without a tray item, closing the window ends the application.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaint::waiting(); }));
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 
     desktop.window()->close();
@@ -148,6 +176,7 @@ TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
         DesktopApplication& desktop = f.desktop(legacy, [&appearance] { appearance.applyToApplication(); });
         desktop.start();
         ASSERT_TRUE(AppColorScheme::isDark());
+        ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaint::waiting(); }));
 
         int checked = 0;
         for (const QLabel* label : desktop.window()->findChildren<QLabel*>()) {

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyleOption>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,34 @@ TEST(ControlStyle, DisabledMenuItemStandsOutLessThanAnEnabledOne)
                   strongestInk(image, menu.actionGeometry(enabled), paper))
             << (dark ? "dark" : "light");
     }
+}
+
+// The overflow arrows are made late but are the platform style's own, in
+// each direction asked for.
+TEST(ControlStyle, OverflowArrowsAreThePlatformStyles)
+{
+    viewtesting::application();
+    QuietScrollStyle* platform = new QuietScrollStyle;
+    ControlStyle style(platform);
+    for (const auto arrow : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(int(arrow) * 10 + int(direction));
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon late = style.standardIcon(arrow, &option);
+            const QIcon own = platform->standardIcon(arrow, &option);
+            EXPECT_FALSE(late.isNull());
+            EXPECT_EQ(late.availableSizes(), own.availableSizes());
+            for (const int side : {16, 32})
+                EXPECT_EQ(late.pixmap(side).toImage(), own.pixmap(side).toImage());
+        }
+    }
+    // The horizontal arrow turns with the direction.
+    QStyleOption leftToRight;
+    QStyleOption rightToLeft;
+    rightToLeft.direction = Qt::RightToLeft;
+    EXPECT_NE(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight).pixmap(16).toImage(),
+              style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft).pixmap(16).toImage());
 }
 
 } // namespace

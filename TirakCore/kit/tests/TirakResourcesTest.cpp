@@ -58,12 +58,18 @@ TEST(ResourceBundle, LooksUpByNameAndExtension)
     writeFile(folder / "fonts" / "coin-btc.png", "shadowed");
     writeFile(folder / "fonts" / "deeper" / "Inter-Variable.ttf", "shadowed");
     writeFile(folder / "README", "text");
+    // At the same depth the first folder in path order wins.
+    fs::create_directories(folder / "icons");
+    fs::create_directories(folder / "artwork");
+    writeFile(folder / "icons" / "flag-ir.png", "shadowed");
+    writeFile(folder / "artwork" / "flag-ir.png", "flag");
 
     const ResourceBundle bundle(folder.path());
     EXPECT_EQ(bundle.url("occasions-1405", "json"), folder / "occasions-1405.json");
     EXPECT_EQ(bundle.url("coin-btc", "png"), folder / "coin-btc.png");
     EXPECT_EQ(bundle.url("Inter-Variable", "ttf"), folder.path() / "fonts" / "Inter-Variable.ttf");
     EXPECT_EQ(bundle.url("README", ""), folder / "README");
+    EXPECT_EQ(bundle.url("flag-ir", "png"), folder.path() / "artwork" / "flag-ir.png");
     EXPECT_FALSE(bundle.url("coin-btc", "pdf"));
     EXPECT_FALSE(bundle.url("occasions-1405", "JSON"));
     EXPECT_FALSE(bundle.url("fonts", ""));

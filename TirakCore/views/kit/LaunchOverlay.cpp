@@ -32,35 +32,25 @@ BrandPlates& BrandPlates::shared()
     return *plates;
 }
 
-std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> maxPixels)
+std::optional<QImage> BrandPlates::load(BrandPlate plate, const std::string& key,
+                                        const std::function<QImage(const std::filesystem::path&)>& decode)
 {
-    const int size = maxPixels.value_or(plate.defaultMaxPixels());
-    if (size <= 0)
-        return std::nullopt;
-    const QString key = QString::fromStdString(plate.cacheKey(size));
+    const QString memoryKey = QString::fromStdString(key);
     {
         std::lock_guard lock(mutex_);
-        if (const QImage* hit = images_.object(key))
+        if (const QImage* hit = images_.object(memoryKey))
             return *hit;
     }
     const auto file = bundle_.url(plate.resourceName(), "png");
     if (!file)
         return std::nullopt;
-    const std::string diskKey = "plate/" + plate.cacheKey(size);
+    const std::string diskKey = "plate/" + key;
     std::optional<QImage> stored = disk_ ? disk_->load(diskKey, *file) : std::nullopt;
     QImage image;
     if (stored) {
         image = std::move(*stored);
     } else {
-        QImageReader reader(QString::fromStdString(file->string()));
-        const QSize full = reader.size();
-        if (full.isEmpty())
-            return std::nullopt;
-        // Like a thumbnail: the longer side becomes `size`, up or down.
-        const double scale = double(size) / std::max(full.width(), full.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
-                                   std::max(1, int(std::lround(full.height() * scale)))));
-        image = reader.read();
+        image = decode(*file);
         if (image.isNull())
             return std::nullopt;
         if (disk_)
@@ -68,8 +58,34 @@ std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> ma
     }
     std::lock_guard lock(mutex_);
     if (image.sizeInBytes() <= images_.maxCost())
-        images_.insert(key, new QImage(image), image.sizeInBytes());
+        images_.insert(memoryKey, new QImage(image), image.sizeInBytes());
     return image;
+}
+
+std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> maxPixels)
+{
+    const int size = maxPixels.value_or(plate.defaultMaxPixels());
+    if (size <= 0)
+        return std::nullopt;
+    return load(plate, plate.cacheKey(size), [size](const std::filesystem::path& file) {
+        QImageReader reader(QString::fromStdString(file.string()));
+        const QSize full = reader.size();
+        if (full.isEmpty())
+            return QImage();
+        // Like a thumbnail: the longer side becomes `size`, up or down.
+        const double scale = double(size) / std::max(full.width(), full.height());
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(full.width() * scale))),
+                                   std::max(1, int(std::lround(full.height() * scale)))));
+        return reader.read();
+    });
+}
+
+std::optional<QImage> BrandPlates::covering(BrandPlate plate, QSize pixels)
+{
+    if (pixels.isEmpty())
+        return std::nullopt;
+    return load(plate, plate.cacheKey(pixels.width()) + "x" + std::to_string(pixels.height()),
+                [pixels](const std::filesystem::path& file) { return decodeCovering(file, pixels); });
 }
 
 bool BrandPlates::holds(const std::string& key) const
@@ -105,6 +121,29 @@ int drawnPixels(const QPainter& painter, const QSizeF& target, BrandPlate plate)
 std::optional<QImage> drawnPlate(QPainter& painter, BrandPlates& plates, BrandPlate plate, const QSizeF& target)
 {
     return plates.image(plate, drawnPixels(painter, target, plate));
+}
+
+// The pixels a plate filling `rect` covers: the width rounded up to a step
+// (nearby sizes share one bitmap), the height in the rect's proportion, both
+// within what the plate's default size covers of a frame of that shape. Only
+// the part of the square backdrop the window shows is kept: decoded square it
+// held half as many pixels again, all hidden.
+QSize coveredPixels(const QPainter& painter, const QRectF& rect, BrandPlate plate)
+{
+    if (rect.isEmpty())
+        return {};
+    const QTransform& transform = painter.worldTransform();
+    const double scale = std::hypot(transform.m11(), transform.m12());
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    constexpr int step = 64;
+    double width = std::max(step, int(std::ceil(rect.width() * scale * ratio / step)) * step);
+    double height = width * rect.height() / rect.width();
+    const double longest = std::max(width, height);
+    if (longest > plate.defaultMaxPixels()) {
+        width *= plate.defaultMaxPixels() / longest;
+        height *= plate.defaultMaxPixels() / longest;
+    }
+    return {std::max(1, int(std::lround(width))), std::max(1, int(std::lround(height)))};
 }
 
 void drawPlate(QPainter& painter, const std::optional<QImage>& image, const QRectF& target)
@@ -274,10 +313,9 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect);
     painter.setOpacity(reduceMotion ? 1.0 : frame.opacity);
-    // The backdrop is square: filling the window, its side is the window's longer one.
-    const double backdropSide = std::max(rect.width(), rect.height());
-    if (const auto backdrop = drawnPlate(painter, plates, BrandPlate::backdrop, QSizeF(backdropSide, backdropSide)))
-        drawPlate(painter, backdrop, placedRect(backdrop->size(), rect, ContentMode::fill));
+    // The square backdrop fills the window: only the part the window shows is decoded.
+    if (const auto backdrop = plates.covering(BrandPlate::backdrop, coveredPixels(painter, rect, BrandPlate::backdrop)))
+        drawPlate(painter, backdrop, rect);
 
     const double w = LaunchTimeline::markWidth(rect.width());
     const QPointF centre = rect.center();

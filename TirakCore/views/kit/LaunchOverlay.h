@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -30,9 +31,17 @@ public:
 
     // The plate decoded to a largest side of `maxPixels` (its default when none).
     std::optional<QImage> image(BrandPlate plate, std::optional<int> maxPixels = std::nullopt);
+    // The plate as a frame of `pixels` filled with it shows it: scaled to cover
+    // the frame and cropped around its centre ("backdrop-1152x748").
+    std::optional<QImage> covering(BrandPlate plate, QSize pixels);
     bool holds(const std::string& key) const;
 
 private:
+    // Under `key`: from memory, else from the disk cache, else `decode` of the
+    // plate's file, stored on disk.
+    std::optional<QImage> load(BrandPlate plate, const std::string& key,
+                               const std::function<QImage(const std::filesystem::path&)>& decode);
+
     const ResourceBundle& bundle_;
     PictureDiskCache* disk_;
     mutable std::mutex mutex_;

@@ -11,11 +11,17 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -121,13 +127,101 @@ std::optional<fs::path> keptFontSetup(const std::vector<fs::path>& files)
     return std::nullopt;
 }
 
+// Set by prepareFaces: fontconfig lists the bundle's faces as the only ones of their families.
+std::atomic<bool> prepared{false};
+
+// The family a face file names first: the file name's first word.
+std::string familyOf(std::string_view name)
+{
+    return std::string(name.substr(0, name.find('-')));
+}
+
+std::string xmlText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool isFontFile(const fs::path& file)
+{
+    const std::string extension = file.extension().string();
+    return extension == ".ttf" || extension == ".otf" || extension == ".ttc";
+}
+
+// The fontconfig set-up of prepareFaces: the desktop's configuration, the
+// bundle's folders as font folders, its chosen faces accepted by file, every
+// other face of their families rejected (a desktop copy, the variable file
+// beside the cut instances). None when a path cannot be said in it.
+std::optional<std::string> preparedConfiguration(const std::vector<fs::path>& chosen,
+                                                 const std::set<std::string>& families)
+{
+    std::set<fs::path> folders;
+    for (const fs::path& file : chosen)
+        folders.insert(file.parent_path());
+    std::string accepted;
+    for (const fs::path& file : chosen)
+        accepted += "<pattern><patelt name=\"file\"><string>" + xmlText(file.string()) + "</string></patelt></pattern>";
+    std::string rejected;
+    for (const std::string& family : families)
+        rejected += "<pattern><patelt name=\"family\"><string>" + xmlText(family) + "</string></patelt></pattern>";
+    std::string dirs;
+    for (const fs::path& folder : folders) {
+        dirs += "<dir>" + xmlText(folder.string()) + "</dir>";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            const fs::path& file = entry.path();
+            if (!isFontFile(file) || std::find(chosen.begin(), chosen.end(), file) != chosen.end())
+                continue;
+            // Not read at all; a glob cannot name a path with its wildcards.
+            if (file.string().find_first_of("*?") != std::string::npos)
+                return std::nullopt;
+            rejected += "<glob>" + xmlText(file.string()) + "</glob>";
+        }
+        if (error)
+            return std::nullopt;
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>" + dirs +
+           "<selectfont><acceptfont>" + accepted + "</acceptfont><rejectfont>" + rejected +
+           "</rejectfont></selectfont></fontconfig>\n";
+}
+
+// Whether `config` lists every chosen face and no other face of their families.
+bool listsExactly(FcConfig* config, const std::vector<fs::path>& chosen, const std::set<std::string>& families)
+{
+    std::set<std::string> missing;
+    for (const fs::path& file : chosen)
+        missing.insert(file.string());
+    FcFontSet* set = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        const std::string path(reinterpret_cast<const char*>(file));
+        if (missing.erase(path) || std::find(chosen.begin(), chosen.end(), fs::path(path)) != chosen.end())
+            continue;
+        for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+            if (families.count(reinterpret_cast<const char*>(family)))
+                return false;
+    }
+    return missing.empty();
+}
+
 QString registerFace(std::string_view name)
 {
-    if (bundledOnly()) {
+    if (bundledOnly() || prepared) {
         // Fontconfig has the faces already (the family is the file name's
         // first word); adding every file again as an application font cost
         // as much as reading them the first time.
-        const QString word = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).section(QLatin1Char('-'), 0, 0);
+        const QString word = QString::fromStdString(familyOf(name));
         for (const QString& family : QFontDatabase::families())
             if (family.compare(word, Qt::CaseInsensitive) == 0) return family;
     }
@@ -169,6 +263,36 @@ qreal toPointSize(qreal pixelSize)
 }
 
 } // namespace
+
+void TirakFonts::prepareFaces()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (bundledOnly() || QCoreApplication::instance())
+            return;
+        std::vector<fs::path> chosen;
+        std::set<std::string> families;
+        for (const auto name : {TirakType::vazirmatn, TirakType::inter}) {
+            const auto files = faceFiles(name);
+            if (files.empty())
+                return; // registerFonts says which is missing
+            chosen.insert(chosen.end(), files.begin(), files.end());
+            families.insert(familyOf(name));
+        }
+        const auto configuration = preparedConfiguration(chosen, families);
+        if (!configuration)
+            return;
+        FcConfig* config = FcInitLoadConfig();
+        if (!config)
+            return;
+        const bool ready =
+            FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(configuration->c_str()), FcFalse) &&
+            FcConfigBuildFonts(config) && listsExactly(config, chosen, families) && FcConfigSetCurrent(config);
+        // The current configuration holds a reference of its own.
+        FcConfigDestroy(config);
+        prepared = ready;
+    });
+}
 
 void TirakFonts::useBundledFontsOnly()
 {

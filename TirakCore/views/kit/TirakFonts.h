@@ -24,6 +24,14 @@ public:
     // screenshots call it; the programs do not.
     static void useBundledFontsOnly();
 
+    // Before the QGuiApplication, in the programs: fontconfig gets the
+    // bundle's faces as the only ones of their families (a desktop copy,
+    // often a variable file Qt can only fake weights from, would otherwise
+    // win for some weights and not others) and reads them from its cache of
+    // the bundle's folder instead of every file at every start. Without
+    // effect when fontconfig refuses; registerFonts then adds the files.
+    static void prepareFaces();
+
     // Registers the bundle's faces for this process; once, from any thread
     // after the QGuiApplication exists. False when a face is missing.
     static bool registerFonts();

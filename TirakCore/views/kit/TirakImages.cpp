@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tirak {
@@ -33,7 +34,9 @@ QImage cropToFill(const QImage& image, QSize pixels)
                              pixels));
 }
 
-QImage decodeFilled(const std::filesystem::path& file, QSize pixels)
+} // namespace
+
+QImage decodeCovering(const std::filesystem::path& file, QSize pixels)
 {
     QImageReader reader(path(file));
     reader.setAutoTransform(true);
@@ -59,8 +62,6 @@ QImage decodeFilled(const std::filesystem::path& file, QSize pixels)
     const QImage image = whole.read();
     return image.isNull() ? QImage() : cropToFill(image, pixels);
 }
-
-} // namespace
 
 std::shared_ptr<const Badge> Badge::fromImage(QImage image)
 {
@@ -224,7 +225,7 @@ std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
         return std::nullopt;
     const std::string key =
         "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
-    return made(key, "filled/" + name, *source, [&] { return decodeFilled(*source, pixels); });
+    return made(key, "filled/" + name, *source, [&] { return decodeCovering(*source, pixels); });
 }
 
 std::optional<QImage> TirakImages::backdrop(const std::string& name)
@@ -307,7 +308,9 @@ std::shared_ptr<const Badge> TirakImages::image(const std::string& name, const s
         QFile in(path(*file));
         if (!in.open(QIODevice::ReadOnly))
             return nullptr;
-        badge = Badge::fromSvg(in.read(4 * 1024 * 1024));
+        // At most 4 MiB, asked for by the file's size: a read of the cap
+        // itself kept a 4 MiB buffer behind every small icon.
+        badge = Badge::fromSvg(in.read(std::min<qint64>(in.size(), 4 * 1024 * 1024)));
     } else {
         QImageReader reader(path(*file));
         reader.setAutoTransform(true);

@@ -117,6 +117,11 @@ private:
     std::map<std::string, std::chrono::steady_clock::time_point> familyWritten_;
 };
 
+// The picture in `file` scaled to cover `pixels` and cropped to them around
+// its centre, decoded straight to that size where the format allows; null
+// when the file cannot be read.
+QImage decodeCovering(const std::filesystem::path& file, QSize pixels);
+
 // The artwork credits text, when the bundle has one.
 std::optional<std::string> artworkCreditsPath();
 

@@ -227,14 +227,46 @@ TEST(BrandPlates, AFrameKeepsEveryPlateItDrawsAtItsDrawnSize)
         window.setDevicePixelRatio(ratio);
         QPainter painter(&window);
         paintLaunchFrame(painter, QRectF(0, 0, 800, 500), LaunchFrame::at(1000ms, false), false, plates);
-        // The square backdrop fills 800 points; the signature is 350 points wide.
-        // At twice the density the backdrop reaches its full 1536.
-        const std::string backdrop = ratio == 1.0 ? "832" : "1536";
+        // The backdrop covers the 800 x 500 points, cropped to them; the
+        // signature is 350 points wide. At twice the density the backdrop
+        // reaches its full 1536 across.
+        const std::string backdrop = ratio == 1.0 ? "832x520" : "1536x960";
         const std::string signature = ratio == 1.0 ? "384" : "704";
         for (const std::string& key : {"backdrop-" + backdrop, "en-base-" + signature, "en-brow-left-" + signature,
                                        "en-brow-right-" + signature})
             EXPECT_TRUE(plates.holds(key)) << key << " at " << ratio;
     }
+}
+
+// The backdrop kept is the part of the square plate the window shows, and
+// the window looks as it did with the whole plate filling it.
+TEST(BrandPlates, BackdropIsKeptAsTheWindowShowsIt)
+{
+    viewtesting::application();
+    BrandPlates plates(TirakResources::bundle());
+    const auto covered = plates.covering(BrandPlate::backdrop, {832, 520});
+    ASSERT_TRUE(covered);
+    EXPECT_EQ(covered->size(), QSize(832, 520));
+    const auto square = plates.image(BrandPlate::backdrop, 832);
+    ASSERT_TRUE(square);
+    const QSize window(800, 500);
+    const QImage kept = viewtesting::paint(window, [&](QPainter& p) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(), QSizeF(window)), *covered);
+    });
+    const QImage whole = viewtesting::paint(window, [&](QPainter& p) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipRect(QRect(QPoint(), window));
+        p.drawImage(placedRect(square->size(), QRectF(QPointF(), QSizeF(window)), ContentMode::fill), *square);
+    });
+    int apart = 0;
+    for (int y = 0; y < window.height(); y += 5)
+        for (int x = 0; x < window.width(); x += 5) {
+            const QColor a = kept.pixelColor(x, y);
+            const QColor b = whole.pixelColor(x, y);
+            apart += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 12;
+        }
+    EXPECT_EQ(apart, 0);
 }
 
 TEST(BrandPlates, SizesAreCachedPerKey)

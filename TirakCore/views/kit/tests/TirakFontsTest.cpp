@@ -1,3 +1,6 @@
+#include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
@@ -7,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
+#include <string>
 
 namespace tirak {
 namespace {
@@ -95,6 +102,80 @@ TEST(TirakFonts, StatusFontIsTheDesktopsInEnglish)
     const QFont persian = TirakFonts::statusFont(true);
     EXPECT_EQ(persian.families().value(0), "Vazirmatn");
     EXPECT_EQ(persian.weight(), QFont::Medium);
+}
+
+// The font files this process has read so far.
+std::set<std::string> mappedFaces()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> faces;
+    for (std::string line; std::getline(maps, line);) {
+        const auto at = line.find('/');
+        if (at != std::string::npos && (line.ends_with(".ttf") || line.ends_with(".otf")))
+            faces.insert(line.substr(at));
+    }
+    return faces;
+}
+
+// A program's start: faces prepared, then the application; the text of both
+// languages in three weights drawn. Fails when a face came from anywhere but
+// the bundle's cut instances (args[0] is the desktop's font folder).
+TIRAK_CHILD_ROLE("draw-prepared-faces")
+{
+    TirakFonts::prepareFaces();
+    int argc = 1;
+    char name[] = "faces";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    if (!TirakFonts::registerFonts())
+        return 2;
+    QImage image(600, 80, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (const bool persian : {false, true}) {
+        for (const int weight : {QFont::Normal, QFont::Medium, QFont::Bold}) {
+            painter.setFont(TirakFonts::font(15, weight, persian));
+            painter.drawText(image.rect(), persian ? QStringLiteral("لومارین ۲۴") : QStringLiteral("Lomarin 24"));
+        }
+    }
+    painter.end();
+    int bundled = 0;
+    for (const std::string& face : mappedFaces()) {
+        const bool variable = face.ends_with("-Variable.ttf");
+        if (face.starts_with(args.at(0)) || variable) {
+            std::cerr << "drawn with " << face << '\n';
+            return 3;
+        }
+        bundled += face.find("Tirak_TirakCore.bundle") != std::string::npos;
+    }
+    return bundled >= 6 ? 0 : 4;
+}
+
+// Where the desktop has its own copies of both families, the program still
+// draws every weight with the bundle's instance of it, and fontconfig keeps
+// what it read of the bundle's folder for the next start.
+TEST(TirakFonts, PreparedFacesAreTheBundlesAndKeptInFontconfigsCache)
+{
+    testing::TempDir dir;
+    const std::filesystem::path desktop = dir / "desktop";
+    std::filesystem::create_directories(desktop);
+    for (const char* name : {"Inter-Variable", "Vazirmatn-Variable"}) {
+        const auto file = TirakResources::bundle().url(name, "ttf");
+        ASSERT_TRUE(file);
+        std::filesystem::copy_file(*file, desktop / file->filename());
+    }
+    const std::filesystem::path cache = dir / "cache";
+    testing::writeFile(dir / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + desktop.string() +
+                                               "</dir><cachedir>" + cache.string() + "</cachedir></fontconfig>\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto child = testing::ChildProcess::start("draw-prepared-faces", {desktop.string()},
+                                                  {"FONTCONFIG_FILE=" + (dir / "fonts.conf").string()});
+        EXPECT_EQ(child.wait(), 0);
+    }
+    int cacheFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache))
+        cacheFiles += entry.path().filename().string().find(".cache-") != std::string::npos;
+    EXPECT_EQ(cacheFiles, 2) << "one for the desktop's folder, one for the bundle's";
 }
 
 } // namespace
