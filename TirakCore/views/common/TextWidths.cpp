@@ -1,10 +1,9 @@
 #include "TirakCore/views/common/TextWidths.h"
 
-#include <QCache>
+#include "TirakCore/views/common/LockedCache.h"
+
 #include <QFontMetricsF>
 #include <QHashFunctions>
-
-#include <mutex>
 
 namespace tirak::TextWidths {
 
@@ -19,15 +18,9 @@ struct Key {
 
 size_t qHash(const Key& key, size_t seed = 0) { return qHashMulti(seed, key.font, key.text); }
 
-struct Store {
-    std::mutex mutex;
-    QCache<Key, qreal> widths;
-    Store() { widths.setMaxCost(entryLimit); }
-};
-
-Store& store()
+LockedCache<Key, qreal>& widths()
 {
-    static Store* shared = new Store;
+    static auto* shared = new LockedCache<Key, qreal>(entryLimit);
     return *shared;
 }
 
@@ -37,16 +30,11 @@ qreal advance(const QFont& font, const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    Key key{font, text};
-    Store& s = store();
-    {
-        std::lock_guard lock(s.mutex);
-        if (const qreal* hit = s.widths.object(key))
-            return *hit;
-    }
+    const Key key{font, text};
+    if (const auto kept = widths().find(key))
+        return *kept;
     const qreal width = QFontMetricsF(font).horizontalAdvance(text);
-    std::lock_guard lock(s.mutex);
-    s.widths.insert(std::move(key), new qreal(width), 1);
+    widths().insert(key, width, 1);
     return width;
 }
 

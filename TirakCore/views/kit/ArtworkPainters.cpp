@@ -1,17 +1,16 @@
 #include "TirakCore/views/kit/ArtworkPainters.h"
 
 #include "TirakCore/kit/MarketArtworkChoice.h"
+#include "TirakCore/views/common/LockedCache.h"
 #include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
-#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
-#include <mutex>
 
 namespace tirak {
 
@@ -213,15 +212,11 @@ QIcon symbolIcon(const std::string& name, const QColor& color, int size)
 {
     // Pages ask for the same few glyphs each time they are built; each is rendered once.
     // Kept past the application's end: pixmaps must not be freed after it.
-    static std::mutex mutex;
-    static auto* made = new QCache<QString, QIcon>(256);
+    static auto* made = new LockedCache<QString, QIcon>(256);
     const QString key = QString::fromStdString(name) + QLatin1Char('|') + QString::number(color.rgba(), 16) +
                         QLatin1Char('|') + QString::number(size);
-    {
-        std::lock_guard lock(mutex);
-        if (const QIcon* hit = made->object(key))
-            return *hit;
-    }
+    if (const auto kept = made->find(key))
+        return *kept;
     const auto art = TirakImages::shared().image(name, "svg");
     if (!art)
         return {};
@@ -239,8 +234,7 @@ QIcon symbolIcon(const std::string& name, const QColor& color, int size)
         image.setDevicePixelRatio(scale);
         icon.addPixmap(QPixmap::fromImage(image));
     }
-    std::lock_guard lock(mutex);
-    made->insert(key, new QIcon(icon));
+    made->insert(key, icon, 1);
     return icon;
 }
 

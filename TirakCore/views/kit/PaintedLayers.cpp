@@ -1,24 +1,17 @@
 #include "TirakCore/views/kit/PaintedLayers.h"
 
-#include <QCache>
+#include "TirakCore/views/common/LockedCache.h"
+
 #include <QPaintDevice>
 #include <QPainter>
-
-#include <mutex>
 
 namespace tirak::PaintedLayers {
 
 namespace {
 
-struct Store {
-    std::mutex mutex;
-    QCache<QString, QImage> layers;
-    Store() { layers.setMaxCost(costLimit); }
-};
-
-Store& store()
+LockedCache<QString, QImage>& layers()
 {
-    static Store* shared = new Store;
+    static auto* shared = new LockedCache<QString, QImage>(costLimit);
     return *shared;
 }
 
@@ -34,12 +27,8 @@ QImage layer(const QString& key, QSize size, qreal ratio, const std::function<vo
     if (size.isEmpty() || ratio <= 0)
         return {};
     const QString name = fullKey(key, size, ratio);
-    Store& s = store();
-    {
-        std::lock_guard lock(s.mutex);
-        if (const QImage* hit = s.layers.object(name))
-            return *hit;
-    }
+    if (const auto kept = layers().find(name))
+        return *kept;
     QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -47,10 +36,7 @@ QImage layer(const QString& key, QSize size, qreal ratio, const std::function<vo
         QPainter painter(&image);
         paint(painter);
     }
-    std::lock_guard lock(s.mutex);
-    const qsizetype cost = image.sizeInBytes();
-    if (cost <= s.layers.maxCost())
-        s.layers.insert(name, new QImage(image), cost);
+    layers().insert(name, image, image.sizeInBytes());
     return image;
 }
 
@@ -68,9 +54,7 @@ void draw(QPainter& painter, QPointF at, const QString& key, QSize size, const s
 
 bool holds(const QString& key, QSize size, qreal ratio)
 {
-    Store& s = store();
-    std::lock_guard lock(s.mutex);
-    return s.layers.contains(fullKey(key, size, ratio));
+    return layers().contains(fullKey(key, size, ratio));
 }
 
 } // namespace tirak::PaintedLayers
