@@ -26,8 +26,7 @@ QPainterPath circle(const QRectF& rect)
 // The device pixels `rect` covers on the painter's device.
 QSize devicePixels(const QPainter& painter, const QRectF& rect)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    return (painter.worldTransform().mapRect(rect).size() * ratio).toSize();
+    return (painter.worldTransform().mapRect(rect).size() * PaintedLayers::ratioOf(painter)).toSize();
 }
 
 // A bundle photograph filling `frame`, centred, decoded at the size drawn.
@@ -161,24 +160,25 @@ QImage marketEmblem(const MarketInstrument& item, QSize size, qreal ratio, bool 
     const QSize pixels = (QSizeF(size) * ratio).toSize();
     if (pixels.isEmpty())
         return {};
-    const auto render = [&] {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
+    const auto paint = [&](QPainter& painter) {
         paintMarketArtwork(painter, QRectF(QPointF(), QSizeF(size)), item, dark, images);
-        return image;
     };
     const std::string key = "emblem/v1/" + item.id() + "/" + std::to_string(size.width()) + "x" +
                             std::to_string(size.height()) + "@" + QString::number(ratio).toStdString() +
                             (dark ? "/dark" : "/light");
     std::optional<QImage> emblem;
-    if (const auto source = emblemSource(item, images))
-        emblem = images.made(key, "emblem/" + item.id(), *source, render);
-    else
-        emblem = PaintedLayers::layer(QString::fromStdString(key), size, ratio, [&](QPainter& painter) {
-            paintMarketArtwork(painter, QRectF(QPointF(), QSizeF(size)), item, dark, images);
+    if (const auto source = emblemSource(item, images)) {
+        emblem = images.made(key, "emblem/" + item.id(), *source, [&] {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            paint(painter);
+            return image;
         });
+    } else {
+        emblem = PaintedLayers::layer(QString::fromStdString(key), size, ratio, paint);
+    }
     if (!emblem || emblem->isNull())
         return {};
     // A picture read back from disk carries no ratio of its own.

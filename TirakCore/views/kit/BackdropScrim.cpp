@@ -1,8 +1,8 @@
 #include "TirakCore/views/kit/BackdropScrim.h"
 
+#include "TirakCore/views/common/TextWidths.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,7 +41,7 @@ QRectF BackdropScrim::textArea(const QLabel& label, const QWidget& ancestor)
 {
     if (!label.isVisibleTo(&ancestor) || label.text().isEmpty()) return {};
     const QRect box = label.contentsRect();
-    const qreal advance = std::min<qreal>(QFontMetricsF(label.font()).horizontalAdvance(label.text()), box.width());
+    const qreal advance = std::min<qreal>(TextWidths::advance(label.font(), label.text()), box.width());
     // A label sets plain text by the text's own direction, not its layout's.
     const Qt::LayoutDirection direction = label.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const Qt::Alignment side = QStyle::visualAlignment(direction, label.alignment());

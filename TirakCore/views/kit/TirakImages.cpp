@@ -34,6 +34,12 @@ QImage cropToFill(const QImage& image, QSize pixels)
                              pixels));
 }
 
+// The memory and disk key of a picture filling `pixels`.
+std::string filledKey(const std::string& name, QSize pixels)
+{
+    return "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+}
+
 } // namespace
 
 QImage decodeCovering(const std::filesystem::path& file, QSize pixels)
@@ -223,9 +229,7 @@ std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
     const auto source = bundle_.url(name, "jpg");
     if (!source)
         return std::nullopt;
-    const std::string key =
-        "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
-    return made(key, "filled/" + name, *source, [&] { return decodeCovering(*source, pixels); });
+    return made(filledKey(name, pixels), "filled/" + name, *source, [&] { return decodeCovering(*source, pixels); });
 }
 
 std::optional<QImage> TirakImages::backdrop(const std::string& name)
@@ -344,10 +348,7 @@ bool TirakImages::holdsBadge(const std::string& key) const
 bool TirakImages::holdsFilled(const std::string& name, QSize pixels) const
 {
     std::lock_guard lock(mutex_);
-    return made_.contains(QStringLiteral("filled/%1/%2x%3")
-                              .arg(QString::fromStdString(name))
-                              .arg(pixels.width())
-                              .arg(pixels.height()));
+    return made_.contains(QString::fromStdString(filledKey(name, pixels)));
 }
 
 std::optional<std::string> artworkCreditsPath()
