@@ -67,8 +67,21 @@ class Display:
         self.children.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL))
         time.sleep(0.5)
-        self.children.append(subprocess.Popen(["trayer", "--edge", "top", "--align", "right"], env=env,
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.tray = None
+        self.ensure_tray()
+
+    def ensure_tray(self):
+        """Starts the tray, again when it has ended: without one a start is in
+        compatibility mode, a different program to measure."""
+        if self.tray and self.tray.poll() is None:
+            return
+        if self.tray:
+            log(f"the tray ended (status {self.tray.returncode}); started again")
+            self.children.remove(self.tray)
+        self.tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right"],
+                                     env=dict(os.environ, DISPLAY=self.name),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.children.append(self.tray)
         time.sleep(1.0)
 
     def xdotool(self, *args):
@@ -123,8 +136,9 @@ class Program:
         self.libraries_at_paint = None
         self.threads_at_paint = None
 
-    def lines(self, timeout):
-        """Lines printed within `timeout` seconds, with the time each was read."""
+    def lines(self, timeout, until=None):
+        """Lines printed within `timeout` seconds, with the time each was read;
+        at once after a line that starts with `until`."""
         out = []
         deadline = time.monotonic() + timeout
         while True:
@@ -141,11 +155,15 @@ class Program:
             while b"\n" in self.buffer:
                 line, self.buffer = self.buffer.split(b"\n", 1)
                 out.append((time.monotonic(), line.decode()))
+                if until and out[-1][1].startswith(until):
+                    return out
 
     def wait_painted(self, timeout=30):
         deadline = time.monotonic() + timeout
         while self.painted is None and time.monotonic() < deadline:
-            for when, line in self.lines(deadline - time.monotonic()):
+            # Read as the line comes: waiting on for more output measured the
+            # memory and the time of the start 30 s late.
+            for when, line in self.lines(deadline - time.monotonic(), until="painted"):
                 if line.startswith("painted") and self.painted is None:
                     self.painted = when - self.started
                     self.peak_at_paint = vm_hwm(self.child.pid)
@@ -211,6 +229,7 @@ def prepare_home(home):
 
 
 def start_up(path, home, display):
+    display.ensure_tray()
     program = Program(path, home, display)
     program.wait_painted()
     time.sleep(max(0.0, STARTUP_WINDOW - (time.monotonic() - program.started)))
@@ -223,6 +242,7 @@ def start_up(path, home, display):
 
 
 def visits(path, home, display, extra):
+    display.ensure_tray()
     program = Program(path, home, display, extra)
     program.wait_painted()
     time.sleep(SETTLE)

@@ -29,8 +29,8 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     controller_->applyColorMode();
     applyApplicationDirection(state_.fa());
     connect(&state_, &AppState::languageChanged, this, [this] { applyApplicationDirection(state_.fa()); });
-    // The launch animation covers the whole window at first: its page is
-    // built once that first frame is on the screen.
+    // The launch animation covers the whole window at first: its page area
+    // (sidebar and page) is built once that first frame is on the screen.
     if (!options_.legacy && options_.launchAnimation)
         FirstPaint::hold();
     window_ = options_.legacy ? makeCompatibilityWindow(state_) : makeMainWindow(state_);

@@ -23,8 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace tirak {
 namespace {
 
@@ -59,7 +57,11 @@ WindowRoot::WindowRoot(AppState& state, QWidget* parent) : QWidget(parent), stat
             scenery_->setScene(scene(state_.screen(), storedTheme()));
         update();
     });
-    rebuild();
+    // Under the launch animation the window's first frame shows none of it.
+    if (FirstPaint::waiting())
+        FirstPaint::then(this, [this] { rebuild(); });
+    else
+        rebuild();
 }
 
 QWidget* WindowRoot::currentPage() const
@@ -195,14 +197,6 @@ void WindowRoot::showScreen()
 {
     if (!detail_)
         return;
-    if (FirstPaint::waiting()) {
-        if (!std::exchange(showQueued_, true))
-            FirstPaint::then(this, [this] {
-                showQueued_ = false;
-                showScreen();
-            });
-        return;
-    }
     const Destination screen = state_.screen();
     detail_->setCurrentWidget(page(screen));
     scenery_->setScene(scene(screen, storedTheme()));

@@ -32,13 +32,13 @@ class WindowRoot : public QWidget {
 public:
     explicit WindowRoot(AppState& state, QWidget* parent = nullptr);
 
-    // None while the language choice shows.
+    // None while the language choice shows. Under the launch animation the
+    // page area is built once the window's first frame is painted
+    // (FirstPaint), and none of it is there until then.
     QListWidget* sidebar() const { return sidebar_; }
     QToolButton* todayButton() const { return today_; }
     QSplitter* splitView() const { return split_; }
-    // The page on show; created the first time it is shown. While the launch
-    // animation covers the window the first page waits for the first paint
-    // (FirstPaint), and there is none until then.
+    // The page on show; created the first time it is shown.
     QWidget* currentPage() const;
     // Pages created so far in this page area.
     int createdPages() const { return int(pages_.size()); }
@@ -65,7 +65,6 @@ private:
     QStackedWidget* detail_ = nullptr;
     SceneryView* scenery_ = nullptr;
     std::map<Destination, QWidget*> pages_;
-    bool showQueued_ = false;
 };
 
 class MainWindow : public QMainWindow {

@@ -176,12 +176,18 @@ TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
         DesktopApplication& desktop = f.desktop(legacy, [&appearance] { appearance.applyToApplication(); });
         desktop.start();
         ASSERT_TRUE(AppColorScheme::isDark());
-        ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaint::waiting(); }));
 
+        // The texts on show; the page comes once the first frame is painted.
+        const auto shownLabels = [&] {
+            std::vector<const QLabel*> shown;
+            for (const QLabel* label : desktop.window()->findChildren<QLabel*>())
+                if (label->isVisibleTo(desktop.window()) && !label->text().isEmpty() && !label->text().startsWith(u'<'))
+                    shown.push_back(label);
+            return shown;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabels().size() > 3; }));
         int checked = 0;
-        for (const QLabel* label : desktop.window()->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(desktop.window()) || label->text().isEmpty() || label->text().startsWith(u'<'))
-                continue;
+        for (const QLabel* label : shownLabels()) {
             SCOPED_TRACE(label->text().toStdString());
             const QColor text = label->palette().color(label->foregroundRole());
             EXPECT_GE(testing::contrastRatio(text, TirakColors::card(true)), 3.0);
