@@ -94,6 +94,23 @@ bool BrandPlates::holds(const std::string& key) const
     return images_.contains(QString::fromStdString(key));
 }
 
+void BrandPlates::forget(std::initializer_list<BrandPlate> plates)
+{
+    std::lock_guard lock(mutex_);
+    for (const QString& key : images_.keys()) {
+        const std::string text = key.toStdString();
+        for (const BrandPlate plate : plates) {
+            // "en-base-384" is en-base's, not en's: the rest must be a size.
+            const std::string prefix = std::string(plate.suffix()) + "-";
+            if (text.starts_with(prefix)
+                && text.find_first_not_of("0123456789x", prefix.size()) == std::string::npos) {
+                images_.remove(key);
+                break;
+            }
+        }
+    }
+}
+
 namespace {
 
 QRectF aspectFitted(const QRectF& rect, double aspect)
@@ -410,6 +427,9 @@ LaunchOverlay::LaunchOverlay(QWidget* window, bool reduceMotion, std::function<v
 LaunchOverlay::~LaunchOverlay()
 {
     finish();
+    // The backdrop alone is a few megabytes the rest of the run never shows.
+    BrandPlates::shared().forget({BrandPlate::backdrop, BrandPlate::enBase, BrandPlate::enBrowLeft,
+                                  BrandPlate::enBrowRight});
 }
 
 void LaunchOverlay::setReduceMotion(bool reduceMotion)

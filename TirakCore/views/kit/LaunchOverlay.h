@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
     // the frame and cropped around its centre ("backdrop-1152x748").
     std::optional<QImage> covering(BrandPlate plate, QSize pixels);
     bool holds(const std::string& key) const;
+    // Lets go of every size of `plates` kept in memory (the disk copies stay).
+    void forget(std::initializer_list<BrandPlate> plates);
 
 private:
     // Under `key`: from memory, else from the disk cache, else `decode` of the

@@ -269,6 +269,35 @@ TEST(BrandPlates, BackdropIsKeptAsTheWindowShowsIt)
     EXPECT_EQ(apart, 0);
 }
 
+// The launch's own plates are let go once it ends; the wordmarks other views
+// draw stay, and so do the plates of other sizes' names ("en-144" is not
+// en-base's).
+TEST(BrandPlates, TheLaunchLetsGoOfItsPlatesWhenItEnds)
+{
+    viewtesting::application();
+    BrandPlates& plates = BrandPlates::shared();
+    ASSERT_TRUE(plates.image(BrandPlate::en, 144));
+    QImage frame(QSize(800, 500), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        paintLaunchFrame(painter, QRectF(0, 0, 800, 500), LaunchFrame::at(1000ms, false), false, plates);
+    }
+    const std::vector<std::string> launch{"backdrop-832x520", "en-base-384", "en-brow-left-384",
+                                          "en-brow-right-384"};
+    for (const std::string& key : launch)
+        ASSERT_TRUE(plates.holds(key)) << key;
+
+    QWidget window;
+    window.resize(800, 500);
+    bool ended = false;
+    QPointer<LaunchOverlay> overlay = new LaunchOverlay(&window, true, [&] { ended = true; });
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return ended && overlay.isNull(); }));
+    for (const std::string& key : launch)
+        EXPECT_FALSE(plates.holds(key)) << key;
+    EXPECT_TRUE(plates.holds("en-144"));
+}
+
 TEST(BrandPlates, SizesAreCachedPerKey)
 {
     viewtesting::application();
