@@ -33,7 +33,9 @@ BannerNetwork::BannerNetwork()
 
 void BannerNetwork::watch()
 {
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    // NetworkManager's backend by name: asked by feature, Qt falls back to
+    // GLib's, which maps GIO's few megabytes into the process for the same answer.
+    if (QNetworkInformation::loadBackendByName(u"networkmanager")) {
         if (auto* information = QNetworkInformation::instance()) {
             connect(information, &QNetworkInformation::reachabilityChanged, this,
                     [this](QNetworkInformation::Reachability reachability) { report(connectedFor(reachability)); });
