@@ -4,6 +4,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -113,6 +114,30 @@ std::optional<QImage> PriceBackdrops::cardThumbnail(const MarketInstrument& item
     return images_.thumbnail(MarketArtwork::widgetArtworkResource(item), 384);
 }
 
+std::optional<QImage> PriceBackdrops::photograph(const MarketInstrument& item, QSize pixels)
+{
+    auto file = images_.file(MarketArtwork::widgetArtworkResource(item), "jpg");
+    if (!file && isTether(item))
+        file = images_.file("market-usd", "jpg");
+    if (!file || pixels.isEmpty())
+        return std::nullopt;
+    QImageReader reader(QString::fromStdString(file->string()));
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    // A turned photograph would be scaled along the wrong sides: read whole.
+    if (!full.isEmpty() && reader.transformation() == QImageIOHandler::TransformationNone) {
+        const double scale =
+            std::max(double(pixels.width()) / full.width(), double(pixels.height()) / full.height());
+        if (scale < 1)
+            reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * scale))),
+                                       std::max(1, int(std::ceil(full.height() * scale)))));
+    }
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    return isTether(item) ? recolorTether(picture) : picture;
+}
+
 QImage PriceBackdrops::finish(const QImage& picture, QSize pixels, const BackdropOptions& options, const QColor& ink)
 {
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -182,7 +207,9 @@ std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QS
     if (corner > 0)
         key += "|corner" + QString::number(corner).toStdString();
     return images_.made(key, look, *source, [&]() -> QImage {
-        const auto picture = thumbnail ? cardThumbnail(item) : widgetBackgroundImage(item);
+        // Not the full-size photograph: a few of those filled the memory
+        // cache for good, long after their layers were made.
+        const auto picture = thumbnail ? cardThumbnail(item) : photograph(item, pixels);
         if (!picture)
             return QImage();
         QImage layer = finish(*picture, pixels, options, ink);

@@ -43,6 +43,10 @@ public:
     std::optional<QImage> widgetBackgroundImage(const MarketInstrument& item);
     // The 384-pixel photograph of a card.
     std::optional<QImage> cardThumbnail(const MarketInstrument& item);
+    // The photograph of a card decoded just large enough to fill `pixels`
+    // (at most its full size), tinted like the full one, and not kept: its
+    // finished layer is what stays.
+    std::optional<QImage> photograph(const MarketInstrument& item, QSize pixels);
 
     // Paints the backdrop into `rect` (left to right whatever the direction);
     // false when there is nothing to draw.

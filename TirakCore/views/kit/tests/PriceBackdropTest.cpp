@@ -1,6 +1,7 @@
 #include "KitFixture.h"
 
 #include "TirakCore/views/kit/PriceBackdrop.h"
+#include "TirakCore/views/kit/TirakColors.h"
 
 #include <QPainter>
 
@@ -30,6 +31,47 @@ TEST(PriceBackdrop, TheFinishedLayerIsMadeOnceAndReused)
     // Another appearance is another layer.
     options.dark = true;
     EXPECT_NE(backdrops.processed(usd, {360, 170}, options)->cacheKey(), first->cacheKey());
+}
+
+// A card's layer is made from the photograph decoded just large enough to
+// fill it; the full-size one stayed in memory for good, several megabytes a
+// card. The layer looks as it did from the full photograph (a wide picture
+// filling a tall card shows its right part).
+TEST(PriceBackdrop, ALayerIsMadeFromThePhotographAtTheSizeItFills)
+{
+    Bundle b;
+    QImage photo(QSize(1600, 800), QImage::Format_RGB32);
+    for (int x = 0; x < photo.width(); ++x)
+        for (int y = 0; y < photo.height(); ++y)
+            photo.setPixel(x, y, qRgb(x * 255 / 1599, y * 255 / 799, 90));
+    ASSERT_TRUE(photo.save(QString::fromStdString((b.folder / "market-usd.jpg").string()), "JPG", 95));
+    b.open();
+    PriceBackdrops backdrops(*b.images);
+    const auto small = backdrops.photograph(usd, {300, 200});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(400, 200));
+    EXPECT_EQ(backdrops.photograph(usd, {2400, 900})->size(), QSize(1600, 800));
+
+    for (const bool dark : {false, true}) {
+        BackdropOptions options;
+        options.dark = dark;
+        const QSize pixels(180, 240);
+        const auto layer = backdrops.processed(usd, pixels, options);
+        ASSERT_TRUE(layer);
+        EXPECT_FALSE(b.images->holdsBackdrop("market-usd"));
+        const QImage expected =
+            PriceBackdrops::finish(photo, pixels, options, TirakColors::ink(dark));
+        int apart = 0;
+        for (int y = 0; y < pixels.height(); y += 4)
+            for (int x = 0; x < pixels.width(); x += 4) {
+                const QColor a = at(*layer, x, y);
+                const QColor e = at(expected, x, y);
+                apart += std::abs(a.red() - e.red()) + std::abs(a.green() - e.green()) +
+                             std::abs(a.blue() - e.blue()) + std::abs(a.alpha() - e.alpha()) >
+                         16;
+            }
+        EXPECT_EQ(apart, 0) << dark;
+    }
 }
 
 TEST(PriceBackdrop, StrengthAndMasksShapeTheLayer)
