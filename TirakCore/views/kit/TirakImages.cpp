@@ -23,6 +23,9 @@ qsizetype costOf(const QImage& image) { return image.sizeInBytes(); }
 // window being resized does not write a picture per frame.
 constexpr auto familyWriteInterval = std::chrono::seconds(1);
 constexpr std::size_t unwrittenLimit = 256;
+// Sizes of one family kept in memory: the window's and the panel's of one
+// scene; a resize leaves every size it passed behind.
+constexpr std::size_t familySizesKept = 2;
 
 // The middle `pixels` of `image` scaled to cover them.
 QImage cropToFill(const QImage& image, QSize pixels)
@@ -180,6 +183,7 @@ std::optional<QImage> TirakImages::made(const std::string& key, const std::strin
         std::lock_guard lock(mutex_);
         if (const QImage* hit = made_.object(memoryKey)) {
             image = *hit;
+            keepInFamily(family, memoryKey);
             // Kept back while its family was written a moment ago; written now.
             if (disk_ && unwritten_.count(key) && mayWrite()) {
                 unwritten_.erase(key);
@@ -206,8 +210,10 @@ std::optional<QImage> TirakImages::made(const std::string& key, const std::strin
     {
         std::lock_guard lock(mutex_);
         const qsizetype cost = costOf(*image);
-        if (cost <= made_.maxCost())
+        if (cost <= made_.maxCost()) {
             made_.insert(memoryKey, new QImage(*image), cost);
+            keepInFamily(family, memoryKey);
+        }
         if (disk_ && !fromDisk) {
             write = mayWrite();
             if (!write) {
@@ -220,6 +226,18 @@ std::optional<QImage> TirakImages::made(const std::string& key, const std::strin
     if (write)
         disk_->store(key, source, *image);
     return image;
+}
+
+void TirakImages::keepInFamily(const std::string& family, const QString& memoryKey)
+{
+    auto& keys = familyKeys_[family];
+    keys.erase(std::remove(keys.begin(), keys.end(), memoryKey), keys.end());
+    keys.push_front(memoryKey);
+    while (keys.size() > familySizesKept) {
+        made_.remove(keys.back());
+        unwritten_.erase(keys.back().toStdString());
+        keys.pop_back();
+    }
 }
 
 std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)

@@ -15,6 +15,7 @@
 #include <QSize>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,7 @@ public:
     // A picture made from `source` under `key`: from memory, else from disk,
     // else `make` (stored on disk unless the same picture was stored at another
     // size a moment ago, as while a window is resized). None when `make` gives none.
+    // Memory keeps the last two sizes used of a family; the sizes a resize passed stay on disk only.
     std::optional<QImage> made(const std::string& key, const std::string& family,
                                const std::filesystem::path& source, const std::function<QImage()>& make);
 
@@ -105,6 +107,9 @@ public:
     const ResourceBundle& bundle() const { return bundle_; }
 
 private:
+    // Under the lock: `memoryKey` is its family's last used size; the oldest beyond a few leave memory.
+    void keepInFamily(const std::string& family, const QString& memoryKey);
+
     const ResourceBundle& bundle_;
     PictureDiskCache* disk_;
     mutable std::mutex mutex_;
@@ -112,6 +117,8 @@ private:
     QCache<QString, QImage> thumbnails_;
     QCache<QString, std::shared_ptr<const Badge>> badges_;
     QCache<QString, QImage> made_;
+    // The memory keys of each family, the last used first.
+    std::map<std::string, std::deque<QString>> familyKeys_;
     // Pictures kept in memory but not yet on disk, and when each family was last written.
     std::set<std::string> unwritten_;
     std::map<std::string, std::chrono::steady_clock::time_point> familyWritten_;

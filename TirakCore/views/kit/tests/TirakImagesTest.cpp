@@ -179,6 +179,32 @@ TEST(TirakImages, PicturesOfOneFamilyAreWrittenToDiskOncePerMomentWhileTheSizeCh
     EXPECT_EQ(stored, 1);
 }
 
+// A resized window asks for its scenery at every size it passes; memory
+// keeps the last two sizes used of that picture (the window's, the panel's) and
+// lets the rest go, where the byte limit alone kept some 30 MB of them.
+TEST(TirakImages, MemoryKeepsTheLastTwoSizesOfAPicture)
+{
+    Bundle b;
+    writePicture(b.folder / "iran-kashan.jpg", {64, 40}, Qt::red, "JPG");
+    writePicture(b.folder / "iran-damavand.jpg", {64, 40}, Qt::blue, "JPG");
+    b.open();
+    TirakImages images(*b.bundle);
+    ASSERT_TRUE(images.filled("iran-damavand", {20, 20}));
+    ASSERT_TRUE(images.filled("iran-kashan", {10, 20}));
+    for (int width = 30; width < 36; ++width)
+        ASSERT_TRUE(images.filled("iran-kashan", {width, 20}));
+    // Used again, the panel's size counts as recent.
+    ASSERT_TRUE(images.filled("iran-kashan", {10, 20}));
+    ASSERT_TRUE(images.filled("iran-kashan", {36, 20}));
+    for (const int width : {10, 36})
+        EXPECT_TRUE(images.holdsFilled("iran-kashan", {width, 20})) << width;
+    for (int width = 30; width < 36; ++width)
+        EXPECT_FALSE(images.holdsFilled("iran-kashan", {width, 20})) << width;
+    EXPECT_TRUE(images.holdsFilled("iran-damavand", {20, 20})) << "another picture is not touched";
+    // A size let go is made again when asked for.
+    EXPECT_EQ(images.filled("iran-kashan", {30, 20})->size(), QSize(30, 20));
+}
+
 TEST(TirakImages, ManyThreadsShareTheCaches)
 {
     Bundle b;
