@@ -229,6 +229,8 @@ void WindowRoot::prepareNextPage()
         if (pages_.count(destination))
             continue;
         page(destination);
+        // Its scenery too: reading or decoding it was most of a first visit.
+        scenery_->prepare(scene(destination, storedTheme()));
         // The next one after the events that came meanwhile.
         QTimer::singleShot(0, this, &WindowRoot::prepareNextPage);
         return;

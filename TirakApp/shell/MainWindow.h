@@ -43,8 +43,8 @@ public:
     // Pages created so far in this page area.
     int createdPages() const { return int(pages_.size()); }
     // Builds the pages the keyboard reaches first (the task board, the
-    // prices) in idle time, one per turn of the event loop, so their first
-    // visit only shows them.
+    // prices) and the pictures of their scenery in idle time, one page per
+    // turn of the event loop, so their first visit only shows them.
     void preparePages();
 
 private:

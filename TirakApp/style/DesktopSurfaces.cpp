@@ -129,6 +129,18 @@ void SceneryView::setScene(IranScene scene)
     update();
 }
 
+void SceneryView::prepare(IranScene scene)
+{
+    if (size().isEmpty())
+        return;
+    // The pixels are not wanted: a single one of the screen's ratio, so the
+    // picture is asked for at the size the window paints it.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&scratch);
+    paintPageScenery(painter, rect(), scene, storedTheme(), overMaterial_, SurfaceLook::current());
+}
+
 void SceneryView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -50,6 +50,9 @@ public:
     SceneryView(IranScene scene, bool overMaterial, QWidget* parent = nullptr);
     void setScene(IranScene scene);
     IranScene scene() const { return scene_; }
+    // Makes the picture `scene` would show at this size, off screen, so a
+    // page switched to it later paints without decoding or reading it.
+    void prepare(IranScene scene);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

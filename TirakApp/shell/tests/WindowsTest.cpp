@@ -6,6 +6,8 @@
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
+#include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakCore/views/kit/TirakImages.h"
 #include "TirakCore/testing/DesktopTesting.h"
 
 #include <QDialog>
@@ -120,6 +122,14 @@ TEST_F(WindowsTest, PagesPreparedAheadAreTheOnesAVisitShowsAndTheCurrentPageStay
     QWidget* prices = root.findChild<QWidget*>(QStringLiteral("page.prices"));
     ASSERT_TRUE(board && prices);
     EXPECT_FALSE(board->isVisible());
+    // Their scenery is in memory at the size the window paints it.
+    auto* scenery = root.findChild<SceneryView*>();
+    ASSERT_TRUE(scenery);
+    const QSize drawn = scenery->size() * scenery->devicePixelRatio();
+    for (const Destination destination : {Destination::board, Destination::prices}) {
+        const std::string name = storedTheme().resourceName(scene(destination, storedTheme()));
+        EXPECT_TRUE(TirakImages::shared().holdsFilled(name, drawn)) << name;
+    }
 
     state.navigate(Destination::prices, false);
     EXPECT_EQ(root.currentPage(), prices);
