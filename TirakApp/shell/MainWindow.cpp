@@ -203,6 +203,9 @@ void WindowRoot::showScreen()
     today_->setVisible(screen != Destination::calendar);
     syncSelection();
     refreshIcons();
+    // The list lays its rows out again on a timer after their icons change,
+    // which painted the window a second time just after the page's first paint.
+    sidebar_->doItemsLayout();
 }
 
 QWidget* WindowRoot::page(Destination destination)

@@ -183,6 +183,39 @@ TEST_F(WindowsTest, SidebarSwitchesPagesAndCreatesThemOnce)
     EXPECT_EQ(root.currentPage()->objectName(), "page.prices");
 }
 
+// Counts the paints a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A page switch paints the sidebar with the window's first paint after it,
+// and nothing it set off asks for another one.
+TEST_F(WindowsTest, APageSwitchPaintsTheSidebarOnce)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    for (const Destination destination : {Destination::board, Destination::prices, Destination::calendar}) {
+        PaintCount sidebar(window.root()->sidebar()->viewport());
+        state.navigate(destination, false);
+        for (int turn = 0; turn < 6; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(sidebar.paints, 1) << rawValue(destination);
+    }
+}
+
 // The current page's row is one fill from edge to edge, seen in both
 // appearances; a click leaves no focus ring over its label alone.
 TEST_F(WindowsTest, SidebarCurrentRowIsOneVisibleFillAfterAClick)
