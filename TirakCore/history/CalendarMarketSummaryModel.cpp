@@ -79,6 +79,14 @@ void CalendarMarketSummaryModel::disappear()
     requested_.reset();
 }
 
+bool CalendarMarketSummaryModel::loadAhead()
+{
+    std::lock_guard lock(load_.mutex());
+    if (onScreen_ || !isVisible() || loaded_ == selection_ || requested_ == selection_) return false;
+    fetch();
+    return true;
+}
+
 void CalendarMarketSummaryModel::setSelection(Selection selection)
 {
     std::unique_lock lock(load_.mutex());

@@ -5,7 +5,8 @@
 // on screen and whenever the day or the favourites change; only the newest
 // load may finish, so the prices of a day no longer selected are dropped, and
 // leaving the screen cancels the load. A future day or no favourites shows
-// nothing and asks nothing.
+// nothing and asks nothing. A view made ahead of its showing may load while
+// off screen, so that it comes on screen with its rows.
 //
 // Free of any toolkit, like the chart's model: state behind one lock, changes
 // announced through a callback that may run on a worker thread.
@@ -77,6 +78,10 @@ public:
 
     void appear();
     void disappear();
+    // While off screen: loads the current selection unless it is loaded or
+    // loading; false when it starts nothing. Coming on screen then shows the
+    // rows at once, and loads afresh.
+    bool loadAhead();
     // Another day, or favourites changed in content or order: loads while on screen.
     void setSelection(Selection selection);
 

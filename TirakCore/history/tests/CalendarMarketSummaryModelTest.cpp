@@ -164,6 +164,26 @@ TEST_F(CalendarMarketSummaryModelTest, ComingBackKeepsTheRowsUntilTheNewLoadEnds
     EXPECT_EQ(model->state().rows.at(0).id, "BTC");
 }
 
+// A panel made ahead of its showing (the status panel's) loads while off screen.
+TEST_F(CalendarMarketSummaryModelTest, LoadedAheadItComesOnScreenWithItsRowsAndLoadsAfresh)
+{
+    EXPECT_FALSE(make({*CivilDay::validated(1404, 10, 21), {item("USD")}})->loadAhead()) << "tomorrow";
+    EXPECT_FALSE(make({dey19, {}})->loadAhead()) << "no favourites";
+
+    auto model = make({dey19, {item("USD")}});
+    ASSERT_TRUE(model->loadAhead());
+    EXPECT_FALSE(model->loadAhead()) << "already loading";
+    ASSERT_TRUE(rowsShown(*model));
+    EXPECT_FALSE(model->loadAhead()) << "already loaded";
+    EXPECT_EQ(dollarRequests, 1);
+
+    model->appear();
+    EXPECT_FALSE(model->state().loading);
+    EXPECT_EQ(model->state().rows.at(0).amount, (Parts{"83,500", "toman"}));
+    EXPECT_TRUE(waiter.waitFor([&] { return dollarRequests == 2; }));
+    EXPECT_FALSE(model->loadAhead()) << "on screen";
+}
+
 TEST(CalendarMarketSummaryTexts, Labels)
 {
     using Method = CalendarMarketPrices::Value::Method;

@@ -110,12 +110,16 @@ void CalendarMarketSummaryView::sync()
     rows_->setVisible(state.visible && !state.loading);
     const bool showsRows = state.visible && !state.loading;
     if (showsRows && state.rows == shownRows_ && rowsLayout_->count() == static_cast<int>(state.rows.size())) return;
+    const bool hadRows = rowsLayout_->count() > 0;
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     shownRows_.clear();
-    if (!showsRows) return;
+    if (!showsRows) {
+        if (hadRows) Q_EMIT rowsChanged();
+        return;
+    }
     shownRows_ = state.rows;
 
     const QFont caption = TirakFonts::font(TextStyle::caption, persian_);
@@ -162,6 +166,7 @@ void CalendarMarketSummaryView::sync()
         layout->addLayout(trailing);
         rowsLayout_->addWidget(line);
     }
+    Q_EMIT rowsChanged();
 }
 
 } // namespace tirak

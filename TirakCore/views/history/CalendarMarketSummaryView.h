@@ -28,10 +28,17 @@ public:
 
     // Another day, or the favourites changed.
     void setSelection(CivilDay day, std::vector<MarketInstrument> favorites);
+    // While hidden: loads the selection unless it is loaded or loading, so
+    // that its first showing has its rows. False when nothing started.
+    bool loadAhead() { return model_->loadAhead(); }
 
     const CalendarMarketSummaryModel& model() const { return *model_; }
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The rows were made anew or removed.
+    void rowsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -133,6 +133,33 @@ TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
     EXPECT_EQ(view.findChild<QWidget*>("USD"), nullptr);
 }
 
+TEST_F(CalendarMarketSummaryViewTest, LoadedAheadItShowsItsRowsAtOnceThenWhatTheFreshLoadBrings)
+{
+    auto fresher = options();
+    fresher.fetch = [this](const CivilDay&, const std::vector<MarketInstrument>&, std::stop_token) {
+        // Each load finds the dollar a thousand dearer.
+        const int load = ++requests;
+        return CalendarMarketPrices::Prices{{item("USD"), Value{Decimal(19'000 + 1'000 * load), "IRT", Value::Method::average}}};
+    };
+    CalendarMarketSummaryView view(today, false, {item("USD")}, fresher);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    bool rowsChanged = false;
+    QObject::connect(&view, &CalendarMarketSummaryView::rowsChanged, [&rowsChanged] { rowsChanged = true; });
+    ASSERT_TRUE(view.loadAhead());
+    ASSERT_TRUE(until([&] { return rowsChanged; }));
+    const QWidget* dollar = view.findChild<QWidget*>("USD");
+    ASSERT_NE(dollar, nullptr);
+    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000")));
+
+    view.show();
+    EXPECT_FALSE(view.model().state().loading);
+    EXPECT_TRUE(dollar->isVisible());
+    ASSERT_TRUE(until([&] {
+        const QWidget* row = view.findChild<QWidget*>("USD");
+        return requests == 2 && row && texts(*row).contains(QStringLiteral("21,000"));
+    }));
+}
+
 TEST_F(CalendarMarketSummaryViewTest, NothingForTomorrow)
 {
     CalendarMarketSummaryView view(*CivilDay::validated(1404, 10, 21), false, {item("USD")}, options());
