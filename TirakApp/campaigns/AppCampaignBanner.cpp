@@ -234,7 +234,26 @@ void AppCampaignBanner::modelChanged()
     }
     setCursor(model_->clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     updateAccessibility();
-    update();
+    // Coming into view and each serving change the model; most leave the box as it was.
+    if (Drawing now = drawing(); now != drawn_) {
+        drawn_ = std::move(now);
+        update();
+    }
+}
+
+AppCampaignBanner::Drawing AppCampaignBanner::drawing() const
+{
+    const auto shown = model_->shown();
+    Drawing drawing;
+    drawing.collapsed = collapsed();
+    drawing.placeholder = !shown && !model_->showsFallback() && model_->connected() != false;
+    drawing.houseBanner = !shown && !drawing.placeholder && defaultBannerEnabled_;
+    drawing.sheen = sheenRunning();
+    if (shown)
+        drawing.artwork = shown->artwork;
+    if (frame_)
+        drawing.frame = frameIndex_;
+    return drawing;
 }
 
 void AppCampaignBanner::updateAccessibility()

@@ -82,6 +82,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What a paint shows besides the box's size, the colours and the sheen's place.
+    struct Drawing {
+        bool collapsed = false;
+        bool placeholder = false;
+        bool houseBanner = false;
+        bool sheen = false;
+        std::shared_ptr<const BannerArtwork> artwork;
+        std::optional<std::size_t> frame;
+
+        bool operator==(const Drawing&) const = default;
+    };
+
+    Drawing drawing() const;
     void modelChanged();
     void syncAnimation();
     void advanceFrame();
@@ -108,6 +121,8 @@ private:
 
     QVariantAnimation sheen_;
     bool wasCollapsed_ = false;
+    // What the last change asked to be painted; a change that keeps it repaints nothing.
+    std::optional<Drawing> drawn_;
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t preferenceSubscription_ = 0;

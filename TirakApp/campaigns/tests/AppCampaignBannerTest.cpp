@@ -13,8 +13,11 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tirak {
 namespace {
@@ -38,6 +41,15 @@ bool becameActive(QWidget& window)
     while (!window.isActiveWindow() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     return window.isActiveWindow();
+}
+
+// Runs the event loop until `done` holds; false if it never does.
+bool until(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 void click(QWidget* widget, QPoint at)
@@ -275,6 +287,73 @@ TEST_F(AppCampaignBannerTest, ReduceMotionFollowsTheDesktop)
     waited.start();
     while (!slot->sheenRunning() && waited.elapsed() < 10'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(slot->sheenRunning());
+}
+
+// Counts the paints of the widgets it is installed on.
+class PaintCount : public QObject {
+public:
+    int of(const QObject* widget) const { return painted_.count(widget) ? painted_.at(widget) : 0; }
+    void reset() { painted_.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++painted_[watched];
+        return false;
+    }
+
+private:
+    std::map<const QObject*, int> painted_;
+};
+
+// The panel's slot comes into view at each opening, and the server is asked again.
+TEST_F(AppCampaignBannerTest, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    QWidget window;
+    window.resize(480, 90);
+    AppCampaignBanner* slot = make().release();
+    slot->setParent(&window);
+    slot->setGeometry(0, 0, 480, 80);
+    // Painted after a change, it shows that the window was repainted since.
+    auto* witness = new QWidget(&window);
+    witness->setGeometry(0, 80, 480, 10);
+    PaintCount paints;
+    slot->installEventFilter(&paints);
+    witness->installEventFilter(&paints);
+    window.show();
+    ASSERT_TRUE(until([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const auto repaintsAfter = [&](const std::function<void()>& change) {
+        paints.reset();
+        change();
+        witness->update();
+        EXPECT_TRUE(until([&] { return paints.of(witness) > 0; }));
+        return paints.of(slot);
+    };
+    const auto inViewAgain = [&] {
+        slot->model().setWindowVisible(false);
+        slot->model().setWindowVisible(true);
+    };
+
+    repaintsAfter([&] {
+        slot->model().setWindowVisible(true);
+        backend->serves.at(0).done(BannerError::of(BannerFailure::invalid));
+    });
+    ASSERT_TRUE(slot->drawnPicture()) << "the house banner";
+    EXPECT_EQ(repaintsAfter([&] {
+                  inViewAgain();
+                  backend->serves.at(1).done(BannerError::of(BannerFailure::invalid));
+              }),
+              0);
+    EXPECT_GT(repaintsAfter([&] {
+                  inViewAgain();
+                  backend->serves.at(2).done(std::optional(offer()));
+                  backend->artworks.at(0).done(FakeBannerBackend::picture());
+              }),
+              0);
+    QImage shown(slot->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    slot->render(&shown);
+    EXPECT_EQ(shown.pixel(240, 40), QColor(0x33, 0x66, 0xCC).rgb());
 }
 
 TEST_F(AppCampaignBannerTest, ClickOnAConfirmedBannerIsFollowed)
