@@ -312,6 +312,7 @@ QWidget* PopoverShell::buildPage(MenuTab tab)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         auto* card = new ScenicGlass(0, 14);
+        card->setKeepsPicture(true);
         card->setContent(makePanelCalendar(state_));
         stack->addWidget(inset(card, 6, 0, 6, 0));
         if (options_.campaignBanner)

@@ -2,6 +2,7 @@
 
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
@@ -163,8 +164,19 @@ void ScenicGlass::setContent(QWidget* content)
 
 void ScenicGlass::paintEvent(QPaintEvent*)
 {
+    const SurfaceLook look = SurfaceLook::current();
+    if (look.plainGlass())
+        return;
     QPainter painter(this);
-    paintScenicGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, SurfaceLook::current());
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!keepsPicture_) {
+        paintScenicGlass(painter, card, cornerRadius_, look);
+        return;
+    }
+    // The colours follow the appearance alone.
+    const QString key = QStringLiteral("glass|%1|%2").arg(cornerRadius_).arg(look.dark);
+    PaintedLayers::draw(painter, QPointF(), key, size(),
+                        [&](QPainter& layer) { paintScenicGlass(layer, card, cornerRadius_, look); });
 }
 
 } // namespace tirak

@@ -70,12 +70,17 @@ public:
     ScenicGlass(qreal outset, qreal cornerRadius, QWidget* parent = nullptr);
     // Takes the content over as the only child of the card.
     void setContent(QWidget* content);
+    // Keeps the card painted once per size and appearance, for a card whose
+    // size seldom changes (the status panel's): later paints draw the kept
+    // picture instead of its antialiased fills.
+    void setKeepsPicture(bool keeps) { keepsPicture_ = keeps; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     qreal cornerRadius_;
+    bool keepsPicture_ = false;
 };
 
 } // namespace tirak

@@ -193,6 +193,36 @@ TEST(ScenicGlass, VanishesUnderIncreasedContrast)
     EXPECT_EQ(qAlpha(card(look).pixel(50, 30)), 0);
 }
 
+// The card alone over nothing, without a window's background.
+QImage cardAlone(ScenicGlass& card)
+{
+    card.resize(180, 120);
+    QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(ScenicGlass, KeptPictureIsTheCardOfEachLook)
+{
+    viewtesting::application();
+    ScenicGlass painted(0, 14);
+    ScenicGlass kept(0, 14);
+    kept.setKeepsPicture(true);
+    SurfaceLook dark;
+    dark.dark = true;
+    SurfaceLook contrast;
+    contrast.increasedContrast = true;
+    // One size throughout: only the look tells the pictures apart.
+    for (const SurfaceLook& look : {SurfaceLook{}, dark, contrast, SurfaceLook{}}) {
+        SurfaceLook::setOverride(look);
+        const QImage expected = cardAlone(painted);
+        const QImage shown = cardAlone(kept);
+        SurfaceLook::setOverride(std::nullopt);
+        EXPECT_TRUE(shown == expected) << "dark " << look.dark << ", contrast " << look.increasedContrast;
+    }
+}
+
 // The brightest pixel a heading leaves: white text over scenery, ink otherwise.
 QColor headingInk(const SurfaceLook& look)
 {
