@@ -364,7 +364,12 @@ void StatusController::updateStatusTitle()
         move = StatusMove{QString::fromStdString(activeMove_->label(true)),
                           QString::fromStdString(activeMove_->label(false)), *moveColor};
     }
-    title_ = StatusTitle::make(state_.today(), language, move);
+    // Every opening of the panel comes here; the date is written out (through
+    // ICU) only when one of its inputs changed.
+    if (TitleInputs inputs{state_.today(), language, move}; inputs != titleFor_) {
+        title_ = StatusTitle::make(inputs.today, inputs.language, inputs.move);
+        titleFor_ = std::move(inputs);
+    }
     if (!tray_)
         return;
     const QString drawnFor = QStringLiteral("%1|%2|%3")

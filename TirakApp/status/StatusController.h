@@ -141,6 +141,15 @@ private:
     QPointer<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
     StatusTitle title_;
+    struct TitleInputs {
+        CivilDay today;
+        std::optional<std::string> language;
+        std::optional<StatusMove> move;
+
+        bool operator==(const TitleInputs&) const = default;
+    };
+    // What title_ was made for.
+    std::optional<TitleInputs> titleFor_;
     // What the tray icon was last drawn for: opening the panel redraws it only when that changed.
     QString iconDrawnFor_;
     std::optional<StatusPriceChange> activeMove_;

@@ -19,6 +19,8 @@ struct StatusMove {
     QString persianLabel;
     QString englishLabel;
     QColor color;
+
+    bool operator==(const StatusMove&) const = default;
 };
 
 struct StatusTitle {
