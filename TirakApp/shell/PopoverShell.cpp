@@ -10,6 +10,7 @@
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/GlassButton.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -251,6 +252,20 @@ void PopoverShell::sizeChanged()
 QWidget* PopoverShell::currentPage() const
 {
     return pages_ ? pages_->currentWidget() : nullptr;
+}
+
+bool PopoverShell::loadAhead(const std::function<void()>& loaded)
+{
+    bool loads = false;
+    for (CalendarMarketSummaryView* prices : findChildren<CalendarMarketSummaryView*>()) {
+        if (!prices->loadAhead())
+            continue;
+        loads = true;
+        // After the rows are in place, not while they are made.
+        connect(prices, &CalendarMarketSummaryView::rowsChanged, this, loaded,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return loads;
 }
 
 void PopoverShell::rebuild()

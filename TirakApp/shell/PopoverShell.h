@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 class QStackedWidget;
@@ -40,6 +41,10 @@ public:
     QToolButton* openInWindowButton() const { return openButton_; }
     // The page of the current tab, none while the language choice shows.
     QWidget* currentPage() const;
+    // While hidden: the parts that load their data on coming on screen (the
+    // day prices) load it now, so that the first opening shows it at once.
+    // False when nothing loads; else `loaded` is called as each load ends.
+    bool loadAhead(const std::function<void()>& loaded);
 
 Q_SIGNALS:
     // The panel window places itself again for the new size.

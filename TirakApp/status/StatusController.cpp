@@ -328,7 +328,17 @@ void StatusController::preparePanel()
         connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
     menuPanel_->setContent(content);
     // After the events that came meanwhile; an opening before then needs no warming.
-    QTimer::singleShot(0, this, &StatusController::warmPanel);
+    QTimer::singleShot(0, this, &StatusController::loadPanelAhead);
+}
+
+void StatusController::loadPanelAhead()
+{
+    // Drawn once its day prices are in, the panel has the sizes and pictures
+    // its first opening wants; drawn before, it would grow as they came.
+    auto* shell = qobject_cast<PopoverShell*>(menuPanel_->content());
+    if (shell && !menuPanel_->isOpen() && shell->loadAhead([this] { warmPanel(); }))
+        return;
+    warmPanel();
 }
 
 void StatusController::warmPanel()
@@ -348,6 +358,7 @@ void StatusController::warmPanel()
     QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(menuPanel_->devicePixelRatioF());
     content->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    menuPanel_->makeWindow();
 }
 
 void StatusController::updateStatusTitle()

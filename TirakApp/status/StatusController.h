@@ -119,8 +119,10 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
-    // Once the panel's content is made ahead, it is drawn once off screen, so
-    // its first opening finds its pictures, layers and glyphs ready.
+    // Once the panel's content is made ahead, what it loads on coming on
+    // screen is loaded, then it is laid out and drawn once off screen, so its
+    // first opening finds its data, sizes, pictures, layers, glyphs and window ready.
+    void loadPanelAhead();
     void warmPanel();
     void makeTrayItem();
     void dropTrayItem();

@@ -1,15 +1,22 @@
+#include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/shell/PopoverShell.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/status/DayBoundary.h"
 #include "TirakApp/status/StatusController.h"
+#include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/testing/AppStateFixture.h"
+#include "TirakCore/testing/JoinedThreads.h"
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace tirak {
 namespace {
@@ -256,6 +263,52 @@ TEST(StatusController, ContentMadeAheadIsDrawnOnceOffScreenAtTheSizeAnOpeningGiv
     controller.toggle();
     ASSERT_TRUE(controller.menuPanel().isOpen());
     EXPECT_EQ(f.state.menuPanelSize(), ahead);
+}
+
+TEST(StatusController, PanelMadeAheadLoadsItsDayPricesAndIsLaidOutWithThemBeforeItOpens)
+{
+    std::atomic<int> requests{0};
+    ControllerFixture f;
+    testing::JoinedThreads loads; // after what the loads touch
+    CalendarMarketSummaryModel::Options prices;
+    prices.runner = loads.runner();
+    prices.fetch = [&requests](const CivilDay&, const std::vector<MarketInstrument>& items, std::stop_token) {
+        ++requests;
+        CalendarMarketPrices::Prices answer;
+        for (const MarketInstrument& item : items)
+            answer.emplace(item, CalendarMarketPrices::Value{Decimal(84'000), "IRT"});
+        return answer;
+    };
+    DayPricesSlot::options() = prices;
+    struct Restore {
+        ~Restore() { DayPricesSlot::options().reset(); }
+    } restore;
+
+    StatusController& controller = f.controller();
+    controller.start();
+    f.state.setLanguage(QStringLiteral("en"));
+    ASSERT_FALSE(f.state.marketFavorites().items.empty());
+    controller.preparePanel();
+    auto* summary = controller.menuPanel().content()->findChild<CalendarMarketSummaryView*>();
+    ASSERT_NE(summary, nullptr);
+    const QString first = QString::fromStdString(f.state.marketFavorites().items.front().id());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->findChild<QWidget*>(first) != nullptr; }, 5000));
+    // Their arrival laid the hidden panel out and drew it.
+    QApplication::processEvents();
+    EXPECT_FALSE(controller.menuPanel().isOpen());
+    EXPECT_EQ(requests, 1);
+    const auto* card = controller.menuPanel().content()->findChild<ScenicGlass*>();
+    ASSERT_NE(card, nullptr);
+    const QWidget* row = summary->findChild<QWidget*>(first);
+    const auto placed = [&] { return std::pair(card->geometry(), QRect(row->mapTo(card, QPoint()), row->size())); };
+    const auto ahead = placed();
+
+    controller.toggle();
+    ASSERT_TRUE(controller.menuPanel().isOpen());
+    EXPECT_FALSE(summary->model().state().loading) << "the rows show at once";
+    QApplication::processEvents();
+    EXPECT_EQ(placed(), ahead) << "the opening lays nothing out anew";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 5000)) << "and loads them afresh";
 }
 
 TEST(StatusController, CompatibilityModeClickBringsTheWindowForward)
