@@ -15,6 +15,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -44,6 +45,20 @@ public:
 private:
     std::shared_ptr<AppClock> clock_;
 };
+
+// Lays a hidden window out as a showing leaves it. Each layout laid out marks
+// its parent's stale, which Qt redoes only when it sees it: for a hidden
+// window at its first showing, one level a pass, in passes around its first
+// paint. Children first, then their parents, leaves none stale.
+void layOutHidden(QWidget* widget)
+{
+    for (QObject* child : widget->children()) {
+        if (auto* part = qobject_cast<QWidget*>(child); part && !part->isWindow() && !part->isHidden())
+            layOutHidden(part);
+    }
+    if (QLayout* layout = widget->layout())
+        layout->activate();
+}
 
 } // namespace
 
@@ -353,6 +368,7 @@ void StatusController::warmPanel()
     }
     if (content->size().isEmpty())
         return;
+    layOutHidden(menuPanel_);
     // Every part is asked to paint, which makes what it keeps; the pixels
     // themselves are not wanted and go to a single pixel of the screen's ratio.
     QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
