@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from startup import Display, Program, log, prepare_home  # noqa: E402
+from startup import Display, Program, arguments, log, prepare_home  # noqa: E402
 from widget_host_idle import wakes  # noqa: E402
 
 
@@ -38,18 +38,7 @@ def report(label, total, threads, seconds):
 
 
 def main():
-    args = sys.argv[1:]
-    number = 98
-    if "--display" in args:
-        at = args.index("--display")
-        number = int(args[at + 1])
-        del args[at:at + 2]
-    if not args:
-        sys.exit(__doc__)
-    if os.environ.get("TIRAK_BENCH_OWN_BUS") != "1":
-        # A bus of our own, so no running lomarin takes the hand-over.
-        os.environ["TIRAK_BENCH_OWN_BUS"] = "1"
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
+    args, number = arguments(__doc__, 98)
     build = args[0]
     seconds = float(args[1]) if len(args) > 1 else 60
     settle = float(args[2]) if len(args) > 2 else 40

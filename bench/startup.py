@@ -276,19 +276,26 @@ def summary(values):
     return min(values), statistics.median(values)
 
 
-def main():
-    args = [a for a in sys.argv[1:]]
-    number = 99
+def arguments(usage, display):
+    """The command line's arguments without `--display N`, and the display
+    number (`display` when none); first runs the script again on a session
+    bus of its own."""
+    args = sys.argv[1:]
     if "--display" in args:
         at = args.index("--display")
-        number = int(args[at + 1])
+        display = int(args[at + 1])
         del args[at:at + 2]
     if not args:
-        sys.exit(__doc__)
+        sys.exit(usage)
     if os.environ.get("TIRAK_BENCH_OWN_BUS") != "1":
         # A bus of our own, so no running lomarin takes the hand-over.
         os.environ["TIRAK_BENCH_OWN_BUS"] = "1"
         os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
+    return args, display
+
+
+def main():
+    args, number = arguments(__doc__, 99)
     build = args[0]
     runs = int(args[1]) if len(args) > 1 else 7
     programs = {
