@@ -169,6 +169,20 @@ void QuarterHoursCountedSince2019(benchmark::State& state)
     readMonth(state, calendarOf(1, "20190101T000000Z", "FREQ=MINUTELY;INTERVAL=15;COUNT=1000000"));
 }
 
+std::string seed(const char* name)
+{
+    std::ifstream in(std::string(TIRAK_ICALENDAR_SEEDS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One all-day event of two months, hourly from year 1: every hour to the window's end may show.
+void HourlyLongAllDaySinceYearOne(benchmark::State& state) { readMonth(state, seed("ics-hourly-long-allday.ics")); }
+
+// One hourly event from year 1 until 9999.
+void HourlyFromYearOneTo9999(benchmark::State& state) { readMonth(state, seed("ics-hourly-year1-to-9999.ics")); }
+
 // About 64 MB: the largest file the store reads, parsed anew by every read.
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
@@ -196,6 +210,8 @@ void BusyCalendarReadAgainAgainstWholeParse(benchmark::State& state)
 BENCHMARK(ThousandSecondlySeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondlySeriesCountedToAHundredMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuarterHoursCountedSince2019)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyLongAllDaySinceYearOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyFromYearOneTo9999)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);

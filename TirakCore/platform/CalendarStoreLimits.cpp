@@ -34,6 +34,11 @@ bool ReadLimits::takeLine(std::size_t bytes)
     return true;
 }
 
+bool ReadLimits::mayTakeLine(std::size_t bytes) const
+{
+    return !spent_ && !stop_.stop_requested() && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
+}
+
 void ReadLimits::kept(Date start)
 {
     // Among equal starts the one found first is kept, so an equal start changes nothing.

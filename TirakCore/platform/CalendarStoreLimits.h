@@ -33,6 +33,8 @@ public:
     // Takes the parse of a line of `bytes` bytes; false once the lines are spent,
     // the work is spent or a stop was asked for. Spent lines leave the steps.
     bool takeLine(std::size_t bytes);
+    // Whether takeLine would grant a line of `bytes` bytes now; false also once a stop was asked for.
+    bool mayTakeLine(std::size_t bytes) const;
     bool spent() const { return spent_; }
     // Whether a stop ended the work.
     bool stopped() const { return stop_.stop_requested(); }
