@@ -120,7 +120,7 @@ namespace {
 
 // A calendar is known by its beginning: the lines of a few milliseconds' parse,
 // as the list of calendars is asked for where the user waits.
-constexpr std::int64_t describedLines = 4096;
+constexpr std::int64_t describedLines = 1024;
 
 // The file's calendar, from what is kept of it or from a parse of its
 // beginning; none for no calendar or when a stop ended the parse. A longer
@@ -146,13 +146,12 @@ std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::s
     return described;
 }
 
+// Kept once its events are filed: the whole tree would push others out.
 std::shared_ptr<SharedParse> freshParse(const fs::path& file, ReadLimits& limits)
 {
     auto parsed = parseFile(file, limits);
     if (!parsed) return nullptr;
-    auto shared = std::make_shared<SharedParse>(std::move(*parsed));
-    ParseCache::ofThisProcess().keep(file, shared);
-    return shared;
+    return std::make_shared<SharedParse>(std::move(*parsed));
 }
 
 // The file parsed, as kept or within the read's lines; null for no calendar.
@@ -183,6 +182,7 @@ void collectFromFile(const fs::path& file, const std::string& identifier, const 
         parse->events->collect(identifier, start, end, limits, out, cutShort);
         return;
     }
+
     FileEvents events(parse->parsed.calendars, zone, limits);
     events.collect(identifier, start, end, limits, out, cutShort);
     if (!events.complete()) return;

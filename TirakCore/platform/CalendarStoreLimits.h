@@ -18,8 +18,9 @@ constexpr std::size_t maxOccurrencesPerRead = 10'000;
 // second of walking in a release build, ten times what a busy calendar needs.
 constexpr std::int64_t stepsPerRead = 2'000'000;
 // The lines one read parses, over all files it does not find parsed already:
-// about a fifth of a second in a release build, a calendar of some 4 MB.
-constexpr std::int64_t linesPerRead = 150'000;
+// about half a second in a release build, calendars of some 12 MB and 25,000
+// events. What was parsed is filed and kept, so later reads parse nothing.
+constexpr std::int64_t linesPerRead = 400'000;
 // A long line costs one more line for every this many bytes.
 constexpr std::int64_t bytesPerLine = 256;
 
