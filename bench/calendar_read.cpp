@@ -1,7 +1,9 @@
 // The worst iCalendar files a month's read meets: many sub-daily series, one
 // counted series of a hundred million occurrences, a counted series that began
-// years before the window, and a file at the size limit full of series. Each
-// must be read within about a second, and a stop must end the read at once.
+// years before the window, two hourly series from year 1 (the slow fuzz seeds
+// under fuzz/seeds/icalendar), and a file at the size limit full of series.
+// Each must be read within about a second, and a stop must end the read at
+// once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
 // The two "AgainstWholeParse" benchmarks print the agenda's read of a file
 // (its calendars, then the month's events) as project_ms, libical parsing the
@@ -77,24 +79,47 @@ struct OneFile {
     CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences};
 };
 
-// The month read as the agenda reads it, with the calendars listed once.
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A stop asked for `after` a read began: how long the read goes on.
+double stopMilliseconds(OneFile& one, std::chrono::microseconds after)
+{
+    std::stop_source stop;
+    const auto begun = Clock::now();
+    std::jthread reader([&] {
+        const auto calendars = one.store.calendars(stop.get_token());
+        (void)one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran, stop.get_token());
+    });
+    std::this_thread::sleep_until(begun + after);
+    const auto asked = Clock::now();
+    stop.request_stop();
+    reader.join();
+    return millisecondsSince(asked);
+}
+
+// The month read as the agenda reads it, with the calendars listed once,
+// and a stop asked for halfway through a read.
 void readMonth(benchmark::State& state, const std::string& text)
 {
     OneFile one(text);
     const auto calendars = one.store.calendars();
     std::size_t found = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+        times.push_back(millisecondsSince(start));
         found = read.events.size();
         benchmark::DoNotOptimize(found);
     }
+    std::sort(times.begin(), times.end());
+    const auto half = std::chrono::duration<double, std::milli>(times[times.size() / 2] / 2);
+    state.counters["stop_ms"] = stopMilliseconds(one, std::chrono::duration_cast<std::chrono::microseconds>(half));
     state.counters["events"] = static_cast<double>(found);
     state.counters["bytes"] = static_cast<double>(text.size());
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double median(std::vector<double> values)
@@ -133,22 +158,12 @@ void agendaReadAgainstWholeParse(benchmark::State& state, const std::string& tex
         anchor.push_back(wholeParseMilliseconds(text));
     }
 
-    // A stop asked for while the read runs: how long the read goes on.
-    std::stop_source stop;
-    Clock::time_point asked;
-    std::jthread reader([&] {
-        const auto calendars = one.store.calendars(stop.get_token());
-        (void)one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran, stop.get_token());
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    asked = Clock::now();
-    stop.request_stop();
-    reader.join();
+    const double stopped = stopMilliseconds(one, std::chrono::milliseconds(100));
 
     state.counters["project_ms"] = median(project);
     state.counters["anchor_ms"] = median(anchor);
     state.counters["ratio"] = median(anchor) > 0 ? median(project) / median(anchor) : 0;
-    state.counters["stop_ms"] = millisecondsSince(asked);
+    state.counters["stop_ms"] = stopped;
     state.counters["events"] = static_cast<double>(found);
     state.counters["cut_short"] = cutShort ? 1 : 0;
     state.counters["bytes"] = static_cast<double>(text.size());

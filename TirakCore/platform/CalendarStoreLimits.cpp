@@ -24,9 +24,9 @@ bool ReadLimits::takeLine(std::size_t bytes)
         spent_ = true;
         return false;
     }
-    // A line longer than what is left is not parsed at all.
+    // A line longer than what is left, or than any line may be, is not parsed at all.
     const std::int64_t cost = 1 + static_cast<std::int64_t>(bytes / bytesPerLine);
-    if (cost > linesLeft_) {
+    if (cost > linesLeft_ || static_cast<std::int64_t>(bytes) > mostLineBytes) {
         linesLeft_ = 0;
         return false;
     }
@@ -36,7 +36,8 @@ bool ReadLimits::takeLine(std::size_t bytes)
 
 bool ReadLimits::mayTakeLine(std::size_t bytes) const
 {
-    return !spent_ && !stop_.stop_requested() && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
+    return !spent_ && !stop_.stop_requested() && static_cast<std::int64_t>(bytes) <= mostLineBytes
+           && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
 }
 
 void ReadLimits::kept(Date start)

@@ -18,11 +18,13 @@ constexpr std::size_t maxOccurrencesPerRead = 10'000;
 // second of walking in a release build, ten times what a busy calendar needs.
 constexpr std::int64_t stepsPerRead = 2'000'000;
 // The lines one read parses, over all files it does not find parsed already:
-// about half a second in a release build, calendars of some 12 MB and 25,000
-// events. What was parsed is filed and kept, so later reads parse nothing.
-constexpr std::int64_t linesPerRead = 400'000;
+// about a third of a second in a release build, calendars of some 9 MB and
+// 20,000 events. What was parsed is filed and kept, so later reads parse nothing.
+constexpr std::int64_t linesPerRead = 300'000;
 // A long line costs one more line for every this many bytes.
 constexpr std::int64_t bytesPerLine = 256;
+// A longer line is not parsed at all: libical takes a line whole, beyond the reach of a stop.
+constexpr std::int64_t mostLineBytes = 1 << 20;
 
 // What one read may still do, and the starts of the earliest occurrences it keeps so far.
 class ReadLimits {

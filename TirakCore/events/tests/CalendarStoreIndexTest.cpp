@@ -92,35 +92,50 @@ TEST_F(CalendarStoreTest, EventsFiledForOneZoneAreFiledAgainForAnother)
     }
 }
 
-// A line folded over many megabytes is cut where the lines left run out, or where a stop is asked for,
-// without anything of it parsed.
-TEST(CalendarFileParse, ALongFoldedLineEndsWhereTheLinesOrAStopEndIt)
+// One event whose DESCRIPTION is folded over `bytes` bytes.
+std::string foldedOver(std::size_t bytes)
 {
-    TempDir folder;
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T100000Z\r\n"
                        "DESCRIPTION:";
-    while (text.size() < (4u << 20)) text += " folded" + std::string(64, 'x') + "\r\n";
-    writeCalendar(folder / "c.ics", text + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    while (text.size() < bytes) text += " folded" + std::string(64, 'x') + "\r\n";
+    return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
 
-    calendarexpansion::ReadLimits fewLines({}, calendarexpansion::stepsPerRead, 1000);
-    const auto cut = calendarfiles::parseFile(folder / "c.ics", fewLines);
-    ASSERT_TRUE(cut.has_value());
-    EXPECT_FALSE(cut->complete);
-    EXPECT_EQ(cut->lines, 5); // the lines before the long one
-    EXPECT_EQ(icalcomponent_count_components(cut->calendars.at(0), ICAL_VEVENT_COMPONENT), 0);
+// A line folded over megabytes is cut where the lines left run out, where a stop is asked for, or where
+// it is longer than any line may be, without anything of it parsed.
+TEST(CalendarFileParse, ALongFoldedLineEndsWhereTheLinesAStopOrItsLengthEndIt)
+{
+    TempDir folder;
+    writeCalendar(folder / "long.ics", foldedOver(4u << 20));
+    writeCalendar(folder / "short.ics", foldedOver(512u << 10));
+    const auto parse = [&](const char* name, calendarexpansion::ReadLimits limits) {
+        return calendarfiles::parseFile(folder / name, limits);
+    };
+
+    const struct {
+        const char* file;
+        std::int64_t lines;
+    } cuts[] = {{"long.ics", calendarexpansion::linesPerRead}, {"short.ics", 1000}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.file);
+        const auto cut = parse(c.file, calendarexpansion::ReadLimits({}, calendarexpansion::stepsPerRead, c.lines));
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_FALSE(cut->complete);
+        EXPECT_EQ(cut->lines, 5); // the lines before the long one
+        EXPECT_EQ(icalcomponent_count_components(cut->calendars.at(0), ICAL_VEVENT_COMPONENT), 0);
+    }
 
     std::stop_source stop;
     stop.request_stop();
-    calendarexpansion::ReadLimits stopped(stop.get_token());
-    const auto none = calendarfiles::parseFile(folder / "c.ics", stopped);
+    const auto none = parse("short.ics", calendarexpansion::ReadLimits(stop.get_token()));
     ASSERT_TRUE(none.has_value());
     EXPECT_FALSE(none->complete);
     EXPECT_TRUE(none->calendars.empty());
 
-    calendarexpansion::ReadLimits enough;
-    const auto whole = calendarfiles::parseFile(folder / "c.ics", enough);
+    const auto whole = parse("short.ics", calendarexpansion::ReadLimits());
     ASSERT_TRUE(whole.has_value());
     EXPECT_TRUE(whole->complete);
+    EXPECT_EQ(icalcomponent_count_components(whole->calendars.at(0), ICAL_VEVENT_COMPONENT), 1);
 }
 
 } // namespace
