@@ -7,7 +7,8 @@
 // process (what the start-up's build in the background waits for, reading the
 // files), the same month again (what the panel's opening and every later visit
 // wait for), a switch to the next month, a day's agenda from the index, the
-// longest time spent on the calling (GUI) thread, and the heap held per event
+// longest time spent on the calling (GUI) thread, the CPU time of a read
+// again and a switch (what they wait for on a machine of their own), and the heap held per event
 // once the files are read. Each figure is printed
 // with its ratio to the 100-event figure and its goal: 50 ms for every wait
 // but the first read, which runs off the GUI thread, and 1 KB per event.
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,7 +104,8 @@ void writeCalendars(const std::filesystem::path& dataHome, int count)
 }
 
 struct Figures {
-    double first = 0, again = 0, monthSwitch = 0, dayAgenda = 0, gui = 0, bytesPerEvent = 0;
+    double first = 0, again = 0, monthSwitch = 0, againCpu = 0, switchCpu = 0, dayAgenda = 0, gui = 0,
+           bytesPerEvent = 0;
 };
 std::map<int, Figures> figures;
 
@@ -112,19 +115,32 @@ struct Build {
     EventDayIndex index;
     double elapsed = 0; // ms
     double calling = 0; // ms on the calling thread
+    double cpu = 0;     // ms of CPU time of both threads: the wait on a machine of its own
     bool cutShort = false;
 };
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Build build(const CalendarStore& store, const CivilDay& month)
 {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMilliseconds();
     Build result;
     benchmark::DoNotOptimize(store.calendars());
     result.calling = millisecondsSince(start);
+    result.cpu = threadCpuMilliseconds() - cpuStart;
     const auto grid = month.monthGrid();
     auto reading = std::async(std::launch::async, [&] {
+        const double begun = threadCpuMilliseconds();
         auto found = PersonalAgenda::readNamingCutShort(store, grid.front(), grid.back(), std::nullopt, tehran);
-        return std::make_pair(EventDayIndex(found.events, grid.front(), grid.back(), tehran), !found.cutShort.empty());
+        EventDayIndex index(found.events, grid.front(), grid.back(), tehran);
+        result.cpu += threadCpuMilliseconds() - begun;
+        return std::make_pair(std::move(index), !found.cutShort.empty());
     });
     std::tie(result.index, result.cutShort) = reading.get();
     result.elapsed = millisecondsSince(start);
@@ -135,7 +151,7 @@ void CalendarAtScale(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     Figures result;
-    std::vector<double> firsts, agains, switches, agendas;
+    std::vector<double> firsts, agains, switches, agendas, againCpus, switchCpus;
     bool measuredMemory = false;
     for (auto _ : state) {
         testing::TempDir home;
@@ -161,12 +177,14 @@ void CalendarAtScale(benchmark::State& state)
         for (int i = 0; i < 3; ++i) {
             built = build(store, month);
             agains.push_back(built.elapsed);
+            againCpus.push_back(built.cpu);
             calling = std::max(calling, built.calling);
         }
         for (int i = 0; i < 4; ++i) {
             month = month.monthStart().addingDays(40).monthStart();
             built = build(store, month);
             switches.push_back(built.elapsed);
+            switchCpus.push_back(built.cpu);
             calling = std::max(calling, built.calling);
         }
         const CivilDay day = month.addingDays(10);
@@ -182,6 +200,8 @@ void CalendarAtScale(benchmark::State& state)
     result.first = median(firsts);
     result.again = median(agains);
     result.monthSwitch = median(switches);
+    result.againCpu = median(againCpus);
+    result.switchCpu = median(switchCpus);
     result.dayAgenda = median(agendas);
     figures[count] = result;
     state.counters["first_ms"] = result.first;
@@ -208,6 +228,8 @@ void printSummary()
     row("first read (worker)", &Figures::first, "ms", 1000);
     row("read again", &Figures::again, "ms", 50);
     row("month switch", &Figures::monthSwitch, "ms", 50);
+    row("read again, CPU", &Figures::againCpu, "ms", 50);
+    row("month switch, CPU", &Figures::switchCpu, "ms", 50);
     row("day agenda", &Figures::dayAgenda, "ms", 50);
     row("calling thread longest", &Figures::gui, "ms", 50);
     row("memory per event", &Figures::bytesPerEvent, "B ", 1024);
