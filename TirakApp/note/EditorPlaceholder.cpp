@@ -12,6 +12,9 @@ EditorPlaceholder::EditorPlaceholder(QPlainTextEdit* editor) : QLabel(editor->vi
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // On the editor's viewport a label would take the typed text's role (Text)
+    // from the viewport's Base background; the hint keeps its own colour.
+    setForegroundRole(QPalette::WindowText);
     setAccessibleName({}); // the editor already says it
     editor->viewport()->installEventFilter(this);
     connect(editor->document(), &QTextDocument::contentsChanged, this, &EditorPlaceholder::sync);

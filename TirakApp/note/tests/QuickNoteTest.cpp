@@ -2,6 +2,7 @@
 #include "TirakApp/note/QuickNoteView.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -247,6 +249,31 @@ TEST(QuickNoteView, PersianHintSitsOnTheRightWhateverTheApplicationsDirection)
             if (qGray(image.pixel(x, y)) < 200) ++(x < 200 ? left : right);
     EXPECT_GT(right, 20);
     EXPECT_EQ(left, 0);
+}
+
+TEST(QuickNoteView, HintIsMutedWhileTypedTextIsInk)
+{
+    viewtesting::application();
+    testing::TempDir dir;
+    QuickNote note(storeAt(dir / "preferences.json"));
+    QuickNoteView view(note, false);
+    QPalette paper = view.palette();
+    paper.setColor(QPalette::Window, Qt::white);
+    view.setPalette(paper);
+    view.setAutoFillBackground(true);
+    // The darkest pixel of the editor's first lines is the text's own colour over white.
+    const auto darkest = [&] {
+        const QImage image = viewtesting::render(view, {400, 200});
+        int gray = 255;
+        for (int y = 15; y < 60; ++y)
+            for (int x = 25; x < 375; ++x) gray = std::min(gray, qGray(image.pixel(x, y)));
+        return gray;
+    };
+    const auto over = [](QColor ink) { return qRound(255 * (1 - ink.alphaF()) + ink.red() * ink.alphaF()); };
+    const int hint = darkest();
+    EXPECT_NEAR(hint, over(TirakColors::muted(false)), 12) << "the hint is drawn muted";
+    QTest::keyClicks(view.editor(), QStringLiteral("milk"));
+    EXPECT_LT(darkest(), hint - 40) << "typed text is ink, clearly darker than the hint";
 }
 
 TEST(QuickNoteView, ShowsANoteWrittenByTheOtherProgram)
