@@ -7,6 +7,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/Headings.h"
+#include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -236,6 +237,7 @@ void ConverterPage::retitle()
     inputTitle_->setText(text(fa, "تقویم ورودی", "Input calendar"));
     inputTitle_->setFont(TirakFonts::font(TextStyle::headline, fa));
     paint(inputTitle_, TirakColors::ink(dark));
+    SegmentLook::apply(solarHijri_->parentWidget(), dark);
     solarHijri_->setText(text(fa, "خورشیدی", "Solar Hijri"));
     gregorian_->setText(text(fa, "میلادی", "Gregorian"));
     for (QPushButton* segment : {solarHijri_, gregorian_})
@@ -264,14 +266,6 @@ void ConverterPage::refreshResult()
     const bool dark = AppColorScheme::isDark();
     solarHijri_->setChecked(converter_.persianInput());
     gregorian_->setChecked(!converter_.persianInput());
-    for (QPushButton* segment : {solarHijri_, gregorian_}) {
-        QPalette colors = QApplication::palette(segment);
-        if (segment->isChecked()) {
-            colors.setColor(QPalette::Button, TirakColors::selectedFill(dark));
-            colors.setColor(QPalette::ButtonText, Qt::white);
-        }
-        segment->setPalette(colors);
-    }
     resultHeading_->setText(converter_.persianInput() ? text(fa, "معادل میلادی", "Gregorian equivalent")
                                                       : text(fa, "معادل خورشیدی", "Solar Hijri equivalent"));
     const auto day = converter_.converted();

@@ -10,6 +10,8 @@
 #include "TirakApp/note/QuickNote.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/views/common/SegmentLook.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QButtonGroup>
@@ -152,6 +154,9 @@ void LegacyWorkspace::rebuild()
         for (const auto& [code, label] : {std::pair{"fa", "فارسی"}, std::pair{"en", "English"}}) {
             auto* button = new QPushButton(QString::fromUtf8(label), choice_);
             button->setObjectName(QStringLiteral("legacy.language.") + QLatin1String(code));
+            // Each name in its own script; the taller script sets both buttons' height.
+            tirakFont(button, TextStyle::body, QLatin1String(code) == QLatin1String("fa"));
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             connect(button, &QPushButton::clicked, this,
                     [this, code = QString::fromLatin1(code)] { state_.setLanguage(code); });
             row->addWidget(button);
@@ -170,23 +175,21 @@ void LegacyWorkspace::rebuild()
     pickerRow->addWidget(label);
     pickerRow->addSpacing(8);
     picker_ = new QButtonGroup(body_);
-    // The page on show stands out like a selected segment; every segment has
-    // the same box, so the selected one is as wide as the others.
-    const QString segmentLook = QStringLiteral(
-        "QPushButton { background-color: palette(button); color: palette(button-text);"
-        " border: 1px solid palette(mid); border-radius: 4px; padding: 4px 12px; }"
-        " QPushButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
-        " border-color: palette(highlight); }");
+    auto* track = new QWidget(body_);
+    auto* segments = new QHBoxLayout(track);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
     picker_->setExclusive(true);
     for (const Destination destination : allDestinations) {
-        auto* button = new QPushButton(QString::fromStdString(title(destination, fa)), body_);
+        auto* button = new QPushButton(QString::fromStdString(title(destination, fa)), track);
         button->setCheckable(true);
-        button->setStyleSheet(segmentLook);
         button->setObjectName(QStringLiteral("legacy.section.") +
                               QString::fromUtf8(rawValue(destination).data(), qsizetype(rawValue(destination).size())));
         picker_->addButton(button, int(destination));
-        pickerRow->addWidget(button);
+        segments->addWidget(button);
     }
+    SegmentLook::apply(track, AppColorScheme::isDark());
+    pickerRow->addWidget(track);
     pickerRow->addStretch(1);
     connect(picker_, &QButtonGroup::idClicked, this,
             [this](int id) { state_.navigate(static_cast<Destination>(id), false); });

@@ -6,6 +6,7 @@
 #include "TirakApp/style/Headings.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/views/common/PeriodicTicker.h"
+#include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
@@ -273,7 +274,12 @@ QWidget* PricesView::buildTitleRow()
     const QString labels[] = {pick(fa_, "کارت\u200cها", "Cards"), pick(fa_, "فهرست", "List")};
     for (int i = 0; i < 2; ++i) {
         QToolButton* segment = layoutSwitch_->segment(i);
-        segment->setIcon(symbolIcon(symbols[i], TirakColors::ink(dark), 14));
+        // The selected segment's glyph takes the selection's text colour.
+        QIcon icon = symbolIcon(symbols[i], SegmentLook::text(dark), 14);
+        const QIcon selected = symbolIcon(symbols[i], SegmentLook::selectedText(dark), 14);
+        for (const qreal scale : {1.0, 2.0})
+            icon.addPixmap(selected.pixmap(QSize(14, 14), scale), QIcon::Normal, QIcon::On);
+        segment->setIcon(icon);
         segment->setToolButtonStyle(Qt::ToolButtonIconOnly);
         segment->setAccessibleName(labels[i]);
     }

@@ -1,5 +1,9 @@
 #include "TirakCore/views/common/SegmentedControl.h"
 
+#include "TirakCore/views/common/SegmentLook.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -15,7 +19,6 @@ SegmentedControl::SegmentedControl(const QString& first, const QString& second, 
         auto* button = new QToolButton(this);
         button->setText(title);
         button->setCheckable(true);
-        button->setAutoRaise(false);
         button->setAccessibleName(title);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group_.addButton(button, id++);
@@ -23,6 +26,7 @@ SegmentedControl::SegmentedControl(const QString& first, const QString& second, 
     }
     group_.setExclusive(true);
     group_.button(0)->setChecked(true);
+    SegmentLook::apply(this, AppColorScheme::isDark());
     connect(&group_, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
         if (checked) Q_EMIT selectedChanged(index);
     });
@@ -31,6 +35,13 @@ SegmentedControl::SegmentedControl(const QString& first, const QString& second, 
 void SegmentedControl::setSelected(int index)
 {
     if (auto* button = group_.button(index); button && !button->isChecked()) button->setChecked(true);
+}
+
+void SegmentedControl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        SegmentLook::apply(this, AppColorScheme::isDark());
+    QWidget::changeEvent(event);
 }
 
 QToolButton* SegmentedControl::segment(int index) const { return static_cast<QToolButton*>(group_.button(index)); }

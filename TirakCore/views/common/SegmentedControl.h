@@ -1,7 +1,7 @@
 #pragma once
 
 // A two-way segmented control: two exclusive, checkable segments side by
-// side (list or cards, square or story).
+// side (list or cards, square or story), in the kit's segment look.
 
 #include <QButtonGroup>
 #include <QWidget>
@@ -23,6 +23,9 @@ public:
 
 Q_SIGNALS:
     void selectedChanged(int index);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QButtonGroup group_;

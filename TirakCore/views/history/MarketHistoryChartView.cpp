@@ -1,5 +1,6 @@
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 
+#include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/history/HistoryPlotView.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -96,12 +97,16 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
     auto* picker = new QWidget(this);
     picker->setObjectName(QStringLiteral("price.history.range"));
     picker->setAccessibleName(qt(MarketHistoryChartModel::pickerLabel(fa)));
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(inset, 0, inset, 0);
+    auto* inside = new QHBoxLayout(picker);
+    inside->setContentsMargins(inset, 0, inset, 0);
+    auto* track = new QWidget(picker);
+    inside->addWidget(track);
+    auto* segments = new QHBoxLayout(track);
+    segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     ranges_ = new QButtonGroup(picker);
     for (const MarketHistoryRange range : MarketHistoryRange::allCases()) {
-        auto* segment = new QToolButton(picker);
+        auto* segment = new QToolButton(track);
         segment->setCheckable(true);
         segment->setText(qt(MarketHistoryChartModel::rangeTitle(range, fa)));
         segment->setFont(TirakFonts::font(TextStyle::subheadline, fa));
@@ -280,6 +285,7 @@ void MarketHistoryChartView::applyColors()
                            static_cast<QWidget*>(date_)})
         setMuted(muted, dark);
     if (auto* failure = failedPage_->findChild<QLabel*>()) setMuted(failure, dark);
+    SegmentLook::apply(ranges_->buttons().front()->parentWidget(), dark);
 }
 
 void MarketHistoryChartView::changeEvent(QEvent* event)

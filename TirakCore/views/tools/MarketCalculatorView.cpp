@@ -1,5 +1,6 @@
 #include "TirakCore/views/tools/MarketCalculatorView.h"
 
+#include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/tools/ToolWidgets.h"
@@ -205,6 +206,7 @@ void MarketCalculatorView::applyColors()
     const bool dark = isDarkPalette(*this);
     const QColor ink = TirakColors::ink(dark);
     const QColor jade = TirakColors::jade(dark);
+    if (goldUnits_) SegmentLook::apply(goldUnits_, dark);
     for (QAbstractButton* key : keys_) {
         auto* capsule = static_cast<CapsuleKey*>(key);
         if (key->objectName() == QLatin1String("price.calculator.equals"))

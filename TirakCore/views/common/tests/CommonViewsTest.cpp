@@ -5,16 +5,20 @@
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/common/TextWidths.h"
 #include "TirakCore/views/common/WindowSheet.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tirak {
@@ -149,6 +153,61 @@ TEST_F(CommonViewsTest, TickerStartsWhenFirstShownAndReadsTheInjectedClock)
     ticker.tick();
     EXPECT_EQ(ticker.now() - first, std::chrono::seconds(30));
     EXPECT_EQ(ticks, 2);
+}
+
+double luminance(QRgb pixel)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TEST_F(CommonViewsTest, SelectedSegmentReadsInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppColorScheme::applyToApplication(dark);
+        QWidget card;
+        QPalette paper = card.palette();
+        paper.setColor(QPalette::Window, TirakColors::card(dark));
+        card.setPalette(paper);
+        card.setAutoFillBackground(true);
+        auto* control = new SegmentedControl(QStringLiteral("Troy oz"), QStringLiteral("Gram"));
+        auto* row = new QHBoxLayout(&card);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->addWidget(control);
+        control->segment(1)->click();
+        const QImage image = viewtesting::render(card, {220, 48});
+
+        struct Look {
+            QRgb fill;
+            double text; // the strongest contrast of the segment's text against its fill
+        };
+        const auto look = [&](int index) {
+            const QToolButton* segment = control->segment(index);
+            const QRect box(segment->mapTo(&card, QPoint(0, 0)), segment->size());
+            const QRgb fill = image.pixel(box.left() + 5, box.center().y());
+            double text = 1;
+            for (int y = box.top() + 3; y < box.bottom() - 3; ++y)
+                for (int x = box.left() + 6; x < box.right() - 6; ++x)
+                    text = std::max(text, contrast(image.pixel(x, y), fill));
+            return Look{fill, text};
+        };
+        const Look unselected = look(0);
+        const Look selected = look(1);
+        EXPECT_GE(contrast(selected.fill, unselected.fill), 2.0) << "the selection stands out from its neighbour";
+        EXPECT_GE(selected.text, 4.5) << "the selected title reads on its fill";
+        EXPECT_GE(unselected.text, 4.5) << "the other titles read too";
+    }
+    AppColorScheme::applyToApplication(false);
 }
 
 TEST_F(CommonViewsTest, SegmentedControlReportsOnlyMoves)
