@@ -133,12 +133,17 @@ PortfolioHoldingEditor::PortfolioHoldingEditor(PortfolioViewModel& portfolio, Ma
     save_->setFont(semibold(TextStyle::subheadline, fa));
     save_->setMinimumSize(43, 27);
     save_->setCursor(Qt::PointingHandCursor);
-    const QColor fill = TirakColors::selectedFill(darkPalette(*this));
+    const bool dark = darkPalette(*this);
+    const QColor fill = TirakColors::selectedFill(dark);
+    // Disabled, the button gives up its colour: a faint grey plate with muted text
+    // (a paler teal read as enabled on dark paper, and white on it was unreadable on light).
+    QColor idle = TirakColors::ink(dark);
+    idle.setAlphaF(0.08);
     save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
                                         " padding: 6px 14px; }"
                                         "QPushButton:disabled { background: %2; color: %3; }")
-                             .arg(fill.name(), QColor(fill.red(), fill.green(), fill.blue(), 90).name(QColor::HexArgb),
-                                  QStringLiteral("#e6ffffff")));
+                             .arg(fill.name(), idle.name(QColor::HexArgb),
+                                  TirakColors::muted(dark).name(QColor::HexArgb)));
     connect(save_, &QPushButton::clicked, this, &PortfolioHoldingEditor::saveDraft);
 
     controls_ = new QBoxLayout(QBoxLayout::LeftToRight);
