@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tirak {
 namespace {
 
@@ -169,10 +171,16 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
         QMetaObject::invokeMethod(
             &state_, [state = &state_, code] { state->setLanguage(code); }, Qt::QueuedConnection);
     });
-    languageForm->addRow(plainLabel(text(fa, u"App language", u"زبان برنامه"), TirakFonts::font(TextStyle::body, fa),
-                                    TirakColors::ink(dark)),
-                         language_);
+    auto* languageLabel = plainLabel(text(fa, u"App language", u"زبان برنامه"), TirakFonts::font(TextStyle::body, fa),
+                                     TirakColors::ink(dark));
+    languageForm->addRow(languageLabel, language_);
+    languageForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    languageForm->setHorizontalSpacing(AppearanceControls::labelSpacing);
     sections->addLayout(languageForm);
+    // One column of labels and one of menus through both sections.
+    const int labels = std::max(appearance_->labelColumnWidth(), languageLabel->sizeHint().width());
+    appearance_->setLabelColumnWidth(labels);
+    languageLabel->setMinimumWidth(labels);
 
     // 3. Support, when there is a server to send to.
     if (options_.supportButton && AppSupportButton::offered()) {

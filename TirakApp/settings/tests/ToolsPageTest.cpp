@@ -6,6 +6,7 @@
 #include "TirakCore/views/kit/AppearanceControls.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -91,6 +92,35 @@ TEST(ToolsPage, AppearanceAndLanguageWriteThroughToTheStore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.language() == QLatin1String("en"); }, 1000));
     EXPECT_EQ(f.preferences->string("language"), "en");
     EXPECT_EQ(f.widgets->calls.back(), "*");
+}
+
+TEST(ToolsPage, AppearanceAndLanguageRowsShareTheirColumns)
+{
+    for (const char* language : {"fa", "en"}) {
+        SCOPED_TRACE(language);
+        PageFixture f;
+        f.state.setLanguage(QString::fromLatin1(language));
+        ToolsPage& page = f.page();
+        // The window gives its pages the language's direction.
+        page.setLayoutDirection(std::string(language) == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+        QApplication::processEvents();
+        QComboBox* menus[] = {page.appearance()->colorModePicker(), page.appearance()->themePicker(),
+                              page.languagePicker()};
+        const auto box = [&](QWidget* widget) { return QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size()); };
+        for (QComboBox* menu : menus) {
+            EXPECT_EQ(box(menu).left(), box(menus[2]).left()) << menu->objectName().toStdString();
+            EXPECT_EQ(box(menu).width(), box(menus[2]).width()) << menu->objectName().toStdString();
+        }
+        // The appearance switches start where the language label does, on the reading side.
+        QLabel* languageLabel = nullptr;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("App language") || label->text() == QStringLiteral("زبان برنامه"))
+                languageLabel = label;
+        ASSERT_TRUE(languageLabel);
+        const bool persian = std::string(language) == "fa";
+        const auto leading = [&](QWidget* widget) { return persian ? box(widget).right() : box(widget).left(); };
+        EXPECT_EQ(leading(page.appearance()->simpleAppSwitch()), leading(languageLabel));
+    }
 }
 
 TEST(ToolsPage, SupportIsNotOfferedWhileTheServerIsUnavailable)

@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tirak {
 
 namespace {
@@ -56,6 +58,16 @@ QWidget* labelWithSymbol(const QString& text, const char* symbol, bool persian)
 
 } // namespace
 
+int AppearanceControls::labelColumnWidth() const
+{
+    return std::max(colorModeLabel_->sizeHint().width(), themeLabel_->sizeHint().width());
+}
+
+void AppearanceControls::setLabelColumnWidth(int width)
+{
+    for (QWidget* label : {colorModeLabel_, themeLabel_}) label->setMinimumWidth(width);
+}
+
 void AppearanceControls::reloadAllWidgetTimelines()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -80,12 +92,15 @@ AppearanceControls::AppearanceControls(bool persian, Preferences& defaults, std:
     setLayoutDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
     setLocale(QLocale(persian ? QStringLiteral("fa_IR") : QStringLiteral("en_US")));
     auto* outer = new QVBoxLayout(this);
+    // The page's card gives the margins; rows here line up with the page's own.
+    outer->setContentsMargins(0, 0, 0, 0);
     auto* header = new QLabel(persian ? QStringLiteral("ظاهر") : QStringLiteral("Appearance"));
     header->setTextFormat(Qt::PlainText);
     header->setFont(TirakFonts::font(TextStyle::headline, persian));
     outer->addWidget(header);
 
     auto* form = new QFormLayout;
+    form->setHorizontalSpacing(labelSpacing);
     form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     outer->addLayout(form);
@@ -94,17 +109,17 @@ AppearanceControls::AppearanceControls(bool persian, Preferences& defaults, std:
     colorMode_->setObjectName(QStringLiteral("appearance.colorMode"));
     for (const TirakColorMode mode : TirakColorMode::allCases())
         colorMode_->addItem(qt(mode.title(persian)), qt(mode.rawValue()));
-    form->addRow(labelWithSymbol(persian ? QStringLiteral("حالت نمایش") : QStringLiteral("Color mode"),
-                                 "symbol-circle.lefthalf.filled", persian),
-                 colorMode_);
+    colorModeLabel_ = labelWithSymbol(persian ? QStringLiteral("حالت نمایش") : QStringLiteral("Color mode"),
+                                      "symbol-circle.lefthalf.filled", persian);
+    form->addRow(colorModeLabel_, colorMode_);
 
     theme_ = new QComboBox;
     theme_->setObjectName(QStringLiteral("appearance.theme"));
     for (const TirakTheme theme : TirakTheme::allCases())
         theme_->addItem(qt(theme.title(persian)), qt(theme.rawValue()));
-    form->addRow(labelWithSymbol(persian ? QStringLiteral("تم پس\u200cزمینه") : QStringLiteral("Background theme"),
-                                 "symbol-photo.on.rectangle", persian),
-                 theme_);
+    themeLabel_ = labelWithSymbol(persian ? QStringLiteral("تم پس\u200cزمینه") : QStringLiteral("Background theme"),
+                                  "symbol-photo.on.rectangle", persian);
+    form->addRow(themeLabel_, theme_);
 
     const auto makeSwitch = [&](const QString& text, const char* name) {
         auto* box = new QCheckBox(text);

@@ -28,6 +28,12 @@ public:
     QCheckBox* simplePriceCardsSwitch() const { return simplePriceCards_; }
     QCheckBox* simpleWidgetsSwitch() const { return simpleWidgets_; }
 
+    // The labels' column and the gap after it, so that a page can line its
+    // own rows up with these.
+    static constexpr int labelSpacing = 12;
+    int labelColumnWidth() const;
+    void setLabelColumnWidth(int width);
+
     static void reloadAllWidgetTimelines();
 
 private:
@@ -36,6 +42,8 @@ private:
     bool persian_;
     Preferences& defaults_;
     std::function<void()> reloadWidgets_;
+    QWidget* colorModeLabel_;
+    QWidget* themeLabel_;
     QComboBox* colorMode_;
     QComboBox* theme_;
     QCheckBox* simpleApp_;
