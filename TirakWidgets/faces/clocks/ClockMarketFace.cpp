@@ -184,9 +184,9 @@ FaceResult paintClockMarketFace(QPainter& painter, const QRectF& rect, const Tir
     clockRegion.url = pricesURL();
     clockRegion.identifier = QStringLiteral("widget.clock");
     if (options.style == ClockStyle::analog) {
-        // The mark sits inside the numerals' ring, below twelve o'clock: on
-        // the rim it covered the twelve and the hands' tips there.
-        paintAnalogDeviceClock(painter, plan.clock, options.clockDate, entry.day, options.liveSeconds, 0.27, 0.955,
+        // The mark takes the twelve's place on the rim, clear of the hands; its
+        // ticks are left out. The date takes the six's.
+        paintAnalogDeviceClock(painter, plan.clock, options.clockDate, entry.day, options.liveSeconds, 0.05, 0.955,
                                clockContext);
         clockRegion.accessibilityText = analogClockSpoken(options.clockDate, entry.day, clockContext);
     } else {
