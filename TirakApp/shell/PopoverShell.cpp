@@ -261,9 +261,7 @@ bool PopoverShell::loadAhead(const std::function<void()>& loaded)
         if (!prices->loadAhead())
             continue;
         loads = true;
-        // After the rows are in place, not while they are made.
-        connect(prices, &CalendarMarketSummaryView::rowsChanged, this, loaded,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        connect(prices, &CalendarMarketSummaryView::rowsChanged, this, loaded, Qt::SingleShotConnection);
     }
     return loads;
 }
