@@ -32,7 +32,6 @@ protected:
 };
 
 class AheadQueue : public QObject {
-    Q_OBJECT
 public:
     // The application's queue, made on first use and gone with the application.
     static AheadQueue& instance();
