@@ -83,6 +83,7 @@ void WindowRoot::rebuild()
         }
         content_->hide();
         content_->deleteLater();
+        releaseOldLook();
     }
     split_ = nullptr;
     sidebar_ = nullptr;

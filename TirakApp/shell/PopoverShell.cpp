@@ -273,6 +273,7 @@ void PopoverShell::rebuild()
     if (content_) {
         content_->hide();
         content_->deleteLater();
+        releaseOldLook();
     }
     picker_ = nullptr;
     openButton_ = nullptr;
