@@ -92,7 +92,9 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     names->addWidget(name_);
     if (!compact_) {
         unit_ = label(0.85, TirakFonts::font(TextStyle::caption, unitIsPersian(item_, fa_)), nameSide, this);
-        // Laid out in the unit's own direction, so a Persian fund unit elides at its end.
+        // Read in the language's direction: a share's symbol comes first in
+        // either, and a Persian fund unit elides at its end.
+        unit_->setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
         unit_->setText(marketUnit(item_, fa_));
         names->addWidget(unit_);
     }
@@ -326,6 +328,7 @@ MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, 
     name_->setText(QString::fromStdString(item_.name(fa_)));
     names->addWidget(name_);
     unit_ = label(0.82, TirakFonts::font(TextStyle::caption, fa_), nameSide, button_);
+    unit_->setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
     unit_->setText(marketUnit(item_, fa_));
     names->addWidget(unit_);
     content->addLayout(names, 3);
