@@ -112,7 +112,8 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     column->addWidget(change_);
     amount_ = new MarketAmount(QString(), false, fa_, m.amountSize, this);
     column->addWidget(amount_);
-    secondary_ = label(0.82, TirakFonts::font(m.lineSize, QFont::Normal, false), Qt::AlignLeft, this);
+    // The compact card's toman estimate shrinks further rather than lose its unit.
+    secondary_ = label(compact_ ? 0.6 : 0.82, TirakFonts::font(m.lineSize, QFont::Normal, false), Qt::AlignLeft, this);
     secondary_->setForceLeftToRight(true);
     secondary_->setElidesWholeWords(true);
     column->addWidget(secondary_);
