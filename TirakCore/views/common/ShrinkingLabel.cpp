@@ -77,6 +77,12 @@ void ShrinkingLabel::setBacking(const QColor& color)
     update();
 }
 
+Qt::LayoutDirection ShrinkingLabel::readingDirection() const
+{
+    if (direction_ != Qt::LayoutDirectionAuto) return direction_;
+    return withoutIsolates(text_).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 qreal ShrinkingLabel::scaleFor(qreal width) const
 {
     if (backing_.isValid()) width -= 2 * backingPadding;
@@ -148,9 +154,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent*)
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
     const QString shown = elided(drawn, box.width());
     // The box's direction places the text; the text's own script orders it.
-    const Qt::LayoutDirection direction = direction_ != Qt::LayoutDirectionAuto ? direction_
-                                          : shown.isRightToLeft()                ? Qt::RightToLeft
-                                                                                 : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = readingDirection();
     QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignAbsolute | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(direction);

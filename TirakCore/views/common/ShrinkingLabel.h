@@ -23,6 +23,8 @@ public:
     // caption that mixes scripts reads in its language's ("فولاد · Toman per
     // share" keeps the symbol first in English).
     void setTextDirection(Qt::LayoutDirection direction);
+    // The direction the current text is drawn in.
+    Qt::LayoutDirection readingDirection() const;
     // Cuts after the last whole word that fits ("≈ 10.2 billion…"), for
     // texts whose last word is a unit that half a word would misname.
     void setElidesWholeWords(bool whole);
