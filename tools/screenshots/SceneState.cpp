@@ -56,7 +56,8 @@ MarketHistoryResult fixtureHistory(const MarketInstrument& item, MarketHistoryRa
 {
     // The fixture's prices (PriceFixture.cpp) of the instruments the detail scenes show.
     const bool index = item.isIndex();
-    const double last = index ? 3012345.68 : item.id() == "EUR" ? 118400 : 101250;
+    // Toman prices as the cards show them, rounded to hundreds.
+    const double last = index ? 3012345.68 : item.id() == "EUR" ? 118400 : 101300;
     const long long end = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     std::string points;
     for (int day = 0; day < 30; ++day) {
