@@ -95,6 +95,10 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
         const std::map<std::string, Value> sample{
             // Six weeks before the fixture's live prices, a little below them.
             {"USD", Value{*Decimal::parse("97850"), "IRT", Value::Method::average}},
+            {"EUR", Value{*Decimal::parse("114300"), "IRT", Value::Method::average}},
+            {"AED", Value{*Decimal::parse("26640"), "IRT", Value::Method::average}},
+            {"USDT", Value{*Decimal::parse("97950"), "IRT", Value::Method::average}},
+            {"ETH", Value{*Decimal::parse("3712.4"), "USDT", Value::Method::average}},
             {"EMAMI", Value{*Decimal::parse("81900000"), "IRT", Value::Method::average}},
             {"GOLD18K", Value{*Decimal::parse("8160000"), "IRT", Value::Method::average}},
             {"BTC", Value{*Decimal::parse("96210.5"), "USDT", Value::Method::average}},
