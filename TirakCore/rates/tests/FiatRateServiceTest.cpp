@@ -454,9 +454,9 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheOfMode0IsKeptAsideAndWrittenAnew
     testing::writeFile(cacheFile, old);
     ASSERT_EQ(::chmod(cacheFile.c_str(), 0), 0);
 
-    EXPECT_EQ(testing::ChildProcess::start("rates-refresher-without-file-override", {cacheFile.string(), server.baseUrl()})
-                  .wait(),
-              0);
+    auto child = testing::ChildProcess::start("rates-refresher-without-file-override",
+                                              {cacheFile.string(), server.baseUrl()});
+    EXPECT_EQ(child.wait(), 0);
 
     const auto kept = keptCopies(cacheFile);
     ASSERT_EQ(kept.size(), 1u);
