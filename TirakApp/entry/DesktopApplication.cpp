@@ -27,8 +27,14 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     applyControlStyle();
     controller_ = std::make_unique<StatusController>(state_, options_.controller);
     controller_->applyColorMode();
-    applyApplicationDirection(state_.fa());
-    connect(&state_, &AppState::languageChanged, this, [this] { applyApplicationDirection(state_.fa()); });
+    // The window of the compatibility mode is titled "Lomarin!" in both languages, the name itself.
+    const auto followLanguage = [this] {
+        applyApplicationDirection(state_.fa());
+        if (!options_.legacy)
+            applyApplicationName(state_.fa());
+    };
+    followLanguage();
+    connect(&state_, &AppState::languageChanged, this, followLanguage);
     // The launch animation covers the whole window at first: its page area
     // (sidebar and page) is built once that first frame is on the screen.
     if (!options_.legacy && options_.launchAnimation)
