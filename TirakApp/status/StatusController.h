@@ -31,6 +31,7 @@ class DayBoundary;
 class PopoverShell;
 class StatusMenuPanel;
 class SystemTimeWatch;
+class TrayClickPoint;
 
 class StatusController : public QObject {
     Q_OBJECT
@@ -141,6 +142,8 @@ private:
     DayBoundary* dayBoundary_ = nullptr;
     SystemTimeWatch* systemWatch_ = nullptr;
     QPointer<QSystemTrayIcon> tray_;
+    // Where a StatusNotifier tray says its item was clicked.
+    std::unique_ptr<TrayClickPoint> clickPoint_;
     std::unique_ptr<QMenu> trayMenu_;
     StatusTitle title_;
     struct TitleInputs {
