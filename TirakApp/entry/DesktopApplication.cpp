@@ -4,6 +4,7 @@
 #include "TirakApp/entry/ApplicationLook.h"
 #include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/MainWindow.h"
+#include "TirakApp/shell/PaintedShow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/state/AppState.h"
@@ -60,13 +61,14 @@ DesktopApplication::~DesktopApplication()
 
 void DesktopApplication::start()
 {
-    window_.window->show();
     if (!options_.legacy && options_.launchAnimation) {
         // After the animation, never during it: building takes longer than a frame.
         overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion,
                                      [this] { QTimer::singleShot(0, this, &DesktopApplication::prepareAhead); });
         overlay_->show();
     }
+    // The window's first frame, the animation's first, is on the screen from its mapping on.
+    showPainted(window_.window);
     // The first frame draws none of these; looking up the icon theme, drawing
     // the tray icon and starting the price passes took about a third of the
     // time to it.
