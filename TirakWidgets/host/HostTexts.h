@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+class QWidget;
+
 namespace tirak::widgets {
 
 // The host's own texts follow the language chosen in the application (the
@@ -22,6 +24,6 @@ inline QString hostNumber(int value)
 }
 
 // A window of the host in its language: right to left with the Persian locale, or left to right.
-void followHostLanguage(class QWidget& window);
+void followHostLanguage(QWidget& window);
 
 } // namespace tirak::widgets
