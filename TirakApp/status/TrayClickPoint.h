@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QDBusAbstractAdaptor;

@@ -561,7 +561,8 @@ TEST_F(CatalogHost, AdvanceOnTheBoardFaceMovesTheTaskAndReloadsTheBoard)
 // Every text of a widget window's menu, the gallery and a configuration form.
 QStringList shownTexts(QWidget& window)
 {
-    QStringList texts{window.windowTitle()};
+    QStringList texts;
+    if (!window.windowTitle().isEmpty()) texts << window.windowTitle();
     for (const auto* label : window.findChildren<QLabel*>())
         if (!label->isHidden() && !label->text().isEmpty()) texts << label->text();
     for (const auto* button : window.findChildren<QAbstractButton*>())
