@@ -241,7 +241,7 @@ TEST(WidgetPlacement, ANewWidgetTakesFreeRoomBeforeCoveringAnother)
         {"the first moved away leaves its corner free", {{{600, 300}, small}}, small, {40, 40}},
         {"a wide one where it fits in the row", {{{40, 40}, small}, {{412, 40}, small}}, medium, {598, 40}},
         {"the next row when the first is full",
-         {{{40, 40}, small}, {{226, 40}, medium}, {{606, 40}, medium}, {{986, 40}, {254, 170}}},
+         {{{40, 40}, small}, {{226, 40}, medium}, {{606, 40}, medium}, {QPoint(986, 40), QSize(254, 170)}},
          small, {40, 226}},
     };
     for (const auto& c : cases) {
