@@ -237,11 +237,11 @@ TEST(WidgetPlacement, ANewWidgetTakesFreeRoomBeforeCoveringAnother)
     };
     const Case cases[] = {
         {"an empty screen", {}, small, {40, 40}},
-        {"beside the first", {{{40, 40}, small}}, small, {226, 40}},
-        {"the first moved away leaves its corner free", {{{600, 300}, small}}, small, {40, 40}},
-        {"a wide one where it fits in the row", {{{40, 40}, small}, {{412, 40}, small}}, medium, {598, 40}},
+        {"beside the first", {QRect(QPoint(40, 40), small)}, small, {226, 40}},
+        {"the first moved away leaves its corner free", {QRect(QPoint(600, 300), small)}, small, {40, 40}},
+        {"a wide one where it fits in the row", {QRect(QPoint(40, 40), small), QRect(QPoint(412, 40), small)}, medium, {598, 40}},
         {"the next row when the first is full",
-         {{{40, 40}, small}, {{226, 40}, medium}, {{606, 40}, medium}, {QPoint(986, 40), QSize(254, 170)}},
+         {QRect(QPoint(40, 40), small), QRect(QPoint(226, 40), medium), QRect(QPoint(606, 40), medium), QRect(QPoint(986, 40), QSize(254, 170))},
          small, {40, 226}},
     };
     for (const auto& c : cases) {
@@ -281,7 +281,12 @@ TEST_F(Views, TheConfigurationFormFollowsTheSchema)
     auto* policy = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.policy"));
     auto* price = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.price"));
     ASSERT_TRUE(policy && price);
-    EXPECT_EQ(policy->count(), 4); // unset and three choices
+    // Three choices: unset is the default, which is among them. A value
+    // without a default may be chosen as none, by name.
+    EXPECT_EQ(policy->count(), 3);
+    EXPECT_EQ(policy->currentData().toString(), QStringLiteral("atEnd"));
+    EXPECT_EQ(price->findData(QString()), 0);
+    EXPECT_EQ(price->itemText(0), QStringLiteral("None"));
     // The stored value that is no longer offered still shows, by its title.
     EXPECT_EQ(price->currentText(), QStringLiteral("Hyperliquid"));
     policy->setCurrentIndex(policy->findData(QStringLiteral("never")));
