@@ -173,6 +173,12 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
     connect(&state_, &AppState::selectedInstrumentChanged, this, [this] {
         if (shown_) handleSelection();
     });
+    // The sheet belongs to the page: another page, or a prices link naming no
+    // price, leaves none over the window.
+    connect(&state_, &AppState::screenChanged, this, [this] {
+        if (state_.screen() != Destination::prices) closeDetail();
+    });
+    connect(&state_, &AppState::priceSelectionCleared, this, &PricesView::closeDetail);
 
     prices_ = std::make_shared<PriceSnapshots>(PriceSnapshots{prices.snapshot(), prices.fiat()});
     loadingChanged(prices.loading());
@@ -520,6 +526,11 @@ void PricesView::scrollToCentre(const MarketInstrument& item)
         bar->setValue(std::clamp(centre.y() - results_->viewport()->height() / 2, bar->minimum(), bar->maximum()));
     }
     revealVisible();
+}
+
+void PricesView::closeDetail()
+{
+    if (detail_) detail_->close();
 }
 
 void PricesView::openDetail(const MarketInstrument& item)

@@ -68,6 +68,8 @@ public:
 
     // Presents the detail of an instrument, replacing one already open.
     void openDetail(const MarketInstrument& item);
+    // Closes the open detail sheet, if any.
+    void closeDetail();
     MarketDetail* detail() const;
 
     // Enabled exactly while no detail sheet is open; focuses the search.

@@ -228,6 +228,7 @@ void AppState::open(const QString& url)
         return;
     case UrlRoute::Kind::prices:
         setSelectedInstrument(route->instrument);
+        if (!route->instrument) Q_EMIT priceSelectionCleared();
         navigate(Destination::prices, true);
         return;
     case UrlRoute::Kind::date:

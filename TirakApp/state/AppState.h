@@ -133,6 +133,8 @@ Q_SIGNALS:
     void tasksChanged();
     void focusNewChanged(int value);
     void selectedInstrumentChanged();
+    // A prices link named no instrument: the page shows none in detail.
+    void priceSelectionCleared();
     void marketFavoritesChanged();
     void errorChanged(const QString& error);
 

@@ -6,6 +6,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/status/DayBoundary.h"
 #include "TirakApp/status/SystemTimeWatch.h"
+#include "TirakApp/status/TrayClickPoint.h"
 #include "TirakApp/status/TrayIconArt.h"
 #include "TirakCore/campaigns/AppActivityReporter.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
@@ -255,8 +256,17 @@ std::optional<QRect> StatusController::trayGeometry() const
 
 std::optional<QRect> StatusController::anchorRect() const
 {
-    // Without the icon's geometry, the click was where the pointer is.
-    return trayGeometry().value_or(QRect(QCursor::pos(), QSize(1, 1)));
+    if (std::optional<QRect> geometry = trayGeometry())
+        return geometry;
+    // Without the icon's geometry: where the tray says the click was (the
+    // item may be activated from a bar or a list away from the pointer), else
+    // where the pointer is. The panel then hangs there, kept inside the
+    // screen's usable area, clear of the bars around it.
+    if (clickPoint_) {
+        if (const std::optional<QPoint> point = clickPoint_->take())
+            return QRect(*point, QSize(1, 1));
+    }
+    return QRect(QCursor::pos(), QSize(1, 1));
 }
 
 std::optional<QRect> StatusController::visibleAreaFor(const QRect& anchor)
@@ -497,12 +507,14 @@ void StatusController::makeTrayItem()
     });
     updateStatusTitle();
     tray_->show();
+    clickPoint_ = TrayClickPoint::standInFront();
 }
 
 void StatusController::dropTrayItem()
 {
     if (!tray_)
         return;
+    clickPoint_.reset();
     tray_->hide();
     tray_->setContextMenu(nullptr);
     delete tray_.data();

@@ -34,6 +34,7 @@ class DayBoundary;
 class PopoverShell;
 class StatusMenuPanel;
 class SystemTimeWatch;
+class TrayClickPoint;
 
 class StatusController : public QObject, public PreparedAhead {
     Q_OBJECT
@@ -143,6 +144,8 @@ private:
     DayBoundary* dayBoundary_ = nullptr;
     SystemTimeWatch* systemWatch_ = nullptr;
     QPointer<QSystemTrayIcon> tray_;
+    // Where a StatusNotifier tray says its item was clicked.
+    std::unique_ptr<TrayClickPoint> clickPoint_;
     std::unique_ptr<QMenu> trayMenu_;
     StatusTitle title_;
     struct TitleInputs {
