@@ -27,6 +27,13 @@ bool TaskBoardMirror::apply(TaskBoardChanges changes)
         return changed;
     }
     bool reorder = false;
+    for (const LaneShift& shift : changes.shifts) {
+        for (auto& [row, task] : rows_) {
+            if (task.column != shift.column || task.position < shift.low || task.position > shift.high) continue;
+            task.position += shift.delta;
+            reorder = true;
+        }
+    }
     for (const std::int64_t row : changes.gone) {
         dropUnreadable(row);
         reorder = rows_.erase(row) > 0 || reorder;

@@ -46,11 +46,15 @@ constexpr const char* deleteRowStatement = "DELETE FROM tasks WHERE rowid=?";
 constexpr int boardVersion = 1;
 constexpr const char* upgradeStatements[] = {
     "CREATE INDEX IF NOT EXISTS tasks_lane ON tasks(stage, position)",
-    "CREATE TABLE IF NOT EXISTS task_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, row INTEGER NOT NULL)",
+    // A row id, or a shift of a lane's places (stage, low, high, delta) with no row.
+    "CREATE TABLE IF NOT EXISTS task_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, row INTEGER, stage TEXT, "
+    "low INTEGER, high INTEGER, delta INTEGER)",
     "CREATE TABLE IF NOT EXISTS board_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TRIGGER IF NOT EXISTS tasks_inserted AFTER INSERT ON tasks BEGIN "
     "INSERT INTO task_changes(row) VALUES (new.rowid); END",
-    "CREATE TRIGGER IF NOT EXISTS tasks_updated AFTER UPDATE ON tasks BEGIN "
+    // A shift this store makes is listed once, not row by row.
+    "CREATE TRIGGER IF NOT EXISTS tasks_updated AFTER UPDATE ON tasks "
+    "WHEN NOT EXISTS (SELECT 1 FROM board_meta WHERE key='shifting') BEGIN "
     "INSERT INTO task_changes(row) SELECT old.rowid WHERE old.rowid <> new.rowid; "
     "INSERT INTO task_changes(row) VALUES (new.rowid); END",
     "CREATE TRIGGER IF NOT EXISTS tasks_deleted AFTER DELETE ON tasks BEGIN "
@@ -62,7 +66,12 @@ constexpr const char* changeRangeStatement = "SELECT min(seq), max(seq) FROM tas
 // The changed rows with what they hold now; a row whose rowid comes back NULL is gone.
 constexpr const char* changedRowsStatement =
     "SELECT t.id,t.title,t.stage,t.due,t.position,c.row,t.rowid FROM "
-    "(SELECT DISTINCT row FROM task_changes WHERE seq > ?) c LEFT JOIN tasks t ON t.rowid = c.row";
+    "(SELECT DISTINCT row FROM task_changes WHERE seq > ? AND row IS NOT NULL) c LEFT JOIN tasks t ON t.rowid = c.row";
+constexpr const char* shiftsStatement =
+    "SELECT stage,low,high,delta FROM task_changes WHERE seq > ? AND row IS NULL ORDER BY seq";
+constexpr const char* shiftingStatement = "INSERT OR REPLACE INTO board_meta(key,value) VALUES ('shifting','1')";
+constexpr const char* shiftedStatement = "DELETE FROM board_meta WHERE key='shifting'";
+constexpr const char* logShiftStatement = "INSERT INTO task_changes(stage,low,high,delta) VALUES (?,?,?,?)";
 // Keeps the list of changes short; a reader further behind reads the whole board.
 constexpr const char* trimChangesStatement =
     "DELETE FROM task_changes WHERE seq <= (SELECT max(seq) FROM task_changes) - 50000";
@@ -216,12 +225,17 @@ public:
         return {count, count == 0 || (low == 0 && high == count - 1 && distinct == count)};
     }
 
-    // Moves the places from..to (inclusive) of a numbered lane by `delta`.
+    // Moves the places from..to (inclusive) of a numbered lane by `delta`,
+    // listed as one change rather than one per row it moves.
     void shift(TaskColumn column, int delta, std::int64_t from, std::int64_t to)
     {
         if (from > to) return;
-        run(shiftStatement,
-            {std::to_string(delta), std::string(rawValue(column)), std::to_string(from), std::to_string(to)});
+        const Bindings lane{std::string(rawValue(column)), std::to_string(from), std::to_string(to),
+                            std::to_string(delta)};
+        run(shiftingStatement);
+        run(shiftStatement, {std::to_string(delta), lane[0], lane[1], lane[2]});
+        run(shiftedStatement);
+        run(logShiftStatement, lane);
     }
 
     void setPlace(const Uuid& id, TaskColumn column, std::int64_t position)
@@ -250,9 +264,22 @@ public:
         return {number(0), number(1)};
     }
 
-    // The rows changed after `since`, as they are now.
+    // The rows changed after `since`, as they are now, and the shifts in order.
     void changedRows(std::int64_t since, TaskBoardChanges& changes)
     {
+        {
+            const auto shifts = prepare(shiftsStatement, {std::to_string(since)});
+            for (;;) {
+                const int result = sqlite3_step(shifts->get());
+                if (result == SQLITE_DONE) break;
+                if (result != SQLITE_ROW) throw failure();
+                const auto column = taskColumnFromRaw(text(shifts->get(), 0).value_or(std::string()));
+                if (!column) continue;
+                changes.shifts.push_back({*column, sqlite3_column_int64(shifts->get(), 1),
+                                          sqlite3_column_int64(shifts->get(), 2),
+                                          sqlite3_column_int64(shifts->get(), 3)});
+            }
+        }
         const auto statement = prepare(changedRowsStatement, {std::to_string(since)});
         for (;;) {
             const int result = sqlite3_step(statement->get());

@@ -48,16 +48,30 @@ struct BoardRevision {
     bool operator==(const BoardRevision&) const = default;
 };
 
+// The places low..high of a lane moved by `delta`, in one statement that made
+// room for a task or closed its gap. The rows it moved are not listed apart.
+struct LaneShift {
+    TaskColumn column = TaskColumn::todo;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t delta = 0;
+
+    bool operator==(const LaneShift&) const = default;
+};
+
 // What changed in the board since a revision, row by row (SQLite's row ids).
 // `whole`: the rows are the whole board, and every row not in them is gone.
+// Otherwise the shifts apply first, in order, to the rows a reader holds; the
+// rows listed then replace theirs as they are now.
 struct TaskBoardChanges {
     BoardRevision revision; // to ask from next time
     bool whole = false;
+    std::vector<LaneShift> shifts;
     std::vector<std::pair<std::int64_t, BoardTask>> tasks; // rows now readable as tasks
     std::vector<UnreadableTask> unreadable;                 // rows now unreadable
     std::vector<std::int64_t> gone;                         // rows deleted
 
-    bool empty() const { return !whole && tasks.empty() && unreadable.empty() && gone.empty(); }
+    bool empty() const { return !whole && shifts.empty() && tasks.empty() && unreadable.empty() && gone.empty(); }
 };
 
 class TaskStore {

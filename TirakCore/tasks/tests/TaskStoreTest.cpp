@@ -1,5 +1,7 @@
 #include "TirakCore/tasks/TaskStore.h"
 
+#include "TirakCore/tasks/TaskBoardMirror.h"
+
 #include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/TempDir.h"
@@ -324,6 +326,34 @@ TEST_F(TaskStoreTest, ChangesSinceNameOnlyTheRowsAWriteTouched)
     EXPECT_TRUE(removed.tasks.empty());
     EXPECT_EQ(removed.gone.size(), 1u);
     EXPECT_FALSE(removed.whole);
+}
+
+TEST_F(TaskStoreTest, ANeighboursPlacesMoveAsOneShiftThatAReaderCanFollow)
+{
+    build({{"A", "B", "C", "D", "E"}, {"X", "Y"}, {"F", "G"}});
+    TaskBoardMirror mirror;
+    mirror.apply(store.changesSince({}));
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::size_t rows;
+    } cases[] = {
+        {"advance the first card", [&] { store.advance(ids["A"], TaskColumn::todo); }, 1},
+        {"move before a card of another lane", [&] { store.move(ids["B"], TaskColumn::done, ids["F"]); }, 1},
+        {"move up within a lane", [&] { store.move(ids["E"], TaskColumn::todo, ids["C"]); }, 1},
+        {"delete the first card", [&] { store.remove(ids["C"]); }, 1},
+        {"restore it", [&] { store.restore(BoardTask{ids["C"], "C", TaskColumn::todo, {}, 0}); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        auto changes = store.changesSince(mirror.revision());
+        EXPECT_FALSE(changes.whole);
+        EXPECT_EQ(changes.tasks.size() + changes.gone.size(), c.rows) << "the neighbours are not listed row by row";
+        EXPECT_FALSE(changes.shifts.empty());
+        EXPECT_TRUE(mirror.apply(std::move(changes)));
+        EXPECT_EQ(mirror.board(), store.board());
+    }
 }
 
 TEST_F(TaskStoreTest, ChangesSinceReadTheWholeBoardOfAnotherFileOrAnUnknownRevision)
