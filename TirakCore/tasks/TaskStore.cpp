@@ -334,7 +334,7 @@ private:
         }
         if (!handle) throw TaskStoreError::database(cannotOpen);
         handle_ = handle;
-        sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
+        sqlite3_busy_handler(handle_, &BoardConnection::waitForLock, &busySince_);
         try {
             run(schemaStatement); // "file is not a database" shows here, not at the open
         } catch (...) {
@@ -345,6 +345,19 @@ private:
             if (notADatabase) throw NotADatabase{message};
             throw;
         }
+    }
+
+    // The 3 s wait for another connection's lock, looking again every
+    // millisecond: SQLite's own waits grow to 100 ms apart, and a commit
+    // waiting for readers to finish holds the write lock all that time.
+    static int waitForLock(void* since, int count)
+    {
+        auto& started = *static_cast<std::chrono::steady_clock::time_point*>(since);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) started = now;
+        if (now - started >= std::chrono::milliseconds(busyTimeoutMilliseconds)) return 0;
+        ::usleep(1000);
+        return 1;
     }
 
     int userVersion()
@@ -439,6 +452,7 @@ private:
     }
 
     sqlite3* handle_ = nullptr;
+    std::chrono::steady_clock::time_point busySince_;
 };
 
 std::atomic<std::int64_t> longestHold{0};
