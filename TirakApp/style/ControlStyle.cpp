@@ -70,6 +70,10 @@ QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
         size.setWidth(std::max(size.width(), contents.width() + 2 * buttonPadding + frame));
     else if (type == CT_LineEdit)
         size.setWidth(std::max(size.width(), contents.width() + 2 * fieldPadding + frame));
+    else if (type == CT_SpinBox)
+        // The field inside keeps `fieldPadding` and a frame's width clear on
+        // each side (SE_LineEditContents), which the spin box's text width leaves out.
+        size.setWidth(size.width() + 2 * fieldPadding + frame);
     return size;
 }
 
