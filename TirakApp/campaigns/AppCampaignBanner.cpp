@@ -3,6 +3,7 @@
 #include "TirakApp/campaigns/BannerArtwork.h"
 #include "TirakApp/campaigns/BannerNetwork.h"
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
 #include "TirakCore/kit/TirakResources.h"

@@ -1,6 +1,7 @@
 #include "TirakCore/platform/SharedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <limits>
 #include <condition_variable>
@@ -122,36 +123,56 @@ class DeferredClose {
 public:
     static void close(int fd)
     {
-        // Never destroyed: a write during exit must find it.
-        static DeferredClose* const instance = new DeferredClose;
-        {
-            std::lock_guard lock(instance->mutex_);
-            instance->pending_.push_back(fd);
+        static DeferredClose instance;
+        // A write during exit, once the thread has been joined, closes here.
+        if (joined.load()) {
+            ::close(fd);
+            return;
         }
-        instance->wake_.notify_one();
+        {
+            std::lock_guard lock(instance.mutex_);
+            instance.pending_.push_back(fd);
+        }
+        instance.wake_.notify_one();
+    }
+
+    // At exit: what is pending is closed, and the thread joined.
+    ~DeferredClose()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        joined = true;
     }
 
 private:
     DeferredClose()
+        : thread_([this] { run(); })
     {
-        std::thread([this] { run(); }).detach();
     }
 
-    [[noreturn]] void run()
+    void run()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return !pending_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
             const std::vector<int> batch = std::exchange(pending_, {});
+            if (batch.empty()) return; // stopping
             lock.unlock();
             for (const int fd : batch) ::close(fd);
             lock.lock();
         }
     }
 
+    static inline std::atomic<bool> joined{false};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<int> pending_;
+    bool stopping_ = false;
+    std::thread thread_; // last: started once the rest exists
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "TirakWidgets/host/DesktopHost.h"
 
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/platform/TerminationSignals.h"
+#include "TirakCore/storage/SharedSpace.h"
 #include "TirakWidgets/host/ConfigurationDialog.h"
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
 #include "TirakWidgets/host/HostFonts.h"
@@ -23,6 +25,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 
 namespace tirak::widgets {
@@ -52,6 +55,27 @@ public:
         });
         // Queued: the screen leaves the list after this signal.
         connect(qApp, &QGuiApplication::screenRemoved, this, &DesktopHost::placeAll, Qt::QueuedConnection);
+        appearanceWatch_ = SharedSpace::defaults().subscribe([this](const std::vector<std::string>& keys) {
+            const auto ours = [](const std::string& key) {
+                return key == TirakAppearance::themeKey || key == TirakAppearance::simpleWidgetsKey;
+            };
+            if (std::any_of(keys.begin(), keys.end(), ours))
+                QMetaObject::invokeMethod(this, [this] { followAppearance(); }, Qt::QueuedConnection);
+        });
+    }
+
+    ~DesktopHost() override { SharedSpace::defaults().unsubscribe(appearanceWatch_); }
+
+    // A theme or simple-widgets change that came without a reload: the
+    // reload makes the plug-in read them again, and every face is drawn anew.
+    void followAppearance()
+    {
+        const FaceAppearance now = FaceAppearance::read(SharedSpace::defaults());
+        if (now == appearance_) return;
+        appearance_ = now;
+        controller_.reloadAllTimelines();
+        for (auto& [id, window] : windows_)
+            if (window) window->setAppearance(appearance_);
     }
 
     // The other widget set: the same instances, drawn by its kinds.
@@ -117,7 +141,7 @@ private:
     void show(const QString& id)
     {
         if (windows_.contains(id)) return;
-        auto* window = new DesktopWidgetWindow(controller_, id, environment_);
+        auto* window = new DesktopWidgetWindow(controller_, id, environment_, appearance_);
         connect(window, &DesktopWidgetWindow::editRequested, this, &DesktopHost::edit);
         connect(window, &DesktopWidgetWindow::galleryRequested, this, &DesktopHost::openGallery);
         windows_[id] = window;
@@ -182,6 +206,8 @@ private:
     WidgetHostController& controller_;
     HostServices& services_;
     WidgetEnvironment environment_;
+    FaceAppearance appearance_ = FaceAppearance::read(SharedSpace::defaults());
+    Preferences::SubscriptionToken appearanceWatch_ = 0;
     std::map<QString, QPointer<DesktopWidgetWindow>> windows_;
     QPointer<WidgetGallery> gallery_;
 };
@@ -231,7 +257,10 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     quitOnTerminationSignals();
     controller.start();
     host.showAll();
-    return app.exec();
+    const int status = app.exec();
+    // Before the windows and the controller go: their providers' requests end.
+    NetworkExecutor::shutDownOrLeave(status);
+    return status;
 }
 
 } // namespace tirak::widgets

@@ -22,9 +22,11 @@ constexpr int ticksDrawnAhead = 4;
 
 }
 
-DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment)
+DesktopWidgetWindow::DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment,
+                                         FaceAppearance appearance)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus),
-      controller_(controller), id_(std::move(id)), environment_(environment), pictures_(cornerRadius)
+      controller_(controller), id_(std::move(id)), environment_(environment), appearance_(appearance),
+      pictures_(cornerRadius)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -53,6 +55,13 @@ void DesktopWidgetWindow::setEnvironment(const WidgetEnvironment& environment)
     refresh();
 }
 
+void DesktopWidgetWindow::setAppearance(const FaceAppearance& appearance)
+{
+    if (appearance == appearance_) return;
+    appearance_ = appearance;
+    refresh();
+}
+
 void DesktopWidgetWindow::refresh()
 {
     // An entry due at a whole second arrives just before that second's tick:
@@ -74,7 +83,7 @@ std::optional<PictureRequest> DesktopWidgetWindow::request(WidgetDate at)
     WidgetEntryPtr entry = controller_.scheduler().currentEntry(id_);
     if (!kind || !entry) return std::nullopt;
     environment_.now = at;
-    return PictureRequest{kind, std::move(entry), environment_, devicePixelRatioF()};
+    return PictureRequest{kind, std::move(entry), environment_, devicePixelRatioF(), appearance_};
 }
 
 void DesktopWidgetWindow::draw(WidgetDate at, bool tick)

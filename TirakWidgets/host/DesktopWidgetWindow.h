@@ -24,12 +24,15 @@ class DesktopWidgetWindow : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment);
+    DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment,
+                        FaceAppearance appearance = {});
 
     const QString& id() const { return id_; }
     // Draws the current entry again (a new entry, a live repaint, a new scheme).
     void refresh();
     void setEnvironment(const WidgetEnvironment& environment);
+    // Draws again when the theme or the simple-widgets setting changed.
+    void setAppearance(const FaceAppearance& appearance);
     // Moves to the saved position, or onto the nearest screen when no screen shows it.
     void placeOnScreens();
     const FaceResult& face() const { return face_; }
@@ -63,6 +66,7 @@ private:
     WidgetHostController& controller_;
     QString id_;
     WidgetEnvironment environment_;
+    FaceAppearance appearance_;
     QImage picture_;
     FaceResult face_;
     FacePictures pictures_;
