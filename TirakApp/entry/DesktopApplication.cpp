@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace tirak {
 
@@ -58,7 +57,7 @@ void DesktopApplication::start()
     if (!options_.legacy && options_.launchAnimation) {
         // After the animation, never during it: building takes longer than a frame.
         overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion,
-                                     [this] { QTimer::singleShot(0, this, &DesktopApplication::prepareAhead); });
+                                     [this] { AheadQueue::instance().add(this); });
         overlay_->show();
     }
     // The first frame draws none of these; looking up the icon theme, drawing
@@ -74,13 +73,14 @@ void DesktopApplication::start()
     });
 }
 
-void DesktopApplication::prepareAhead()
+bool DesktopApplication::prepareAhead()
 {
     if (options_.legacy)
-        return;
+        return false;
     controller_->preparePanel();
     if (auto* main = qobject_cast<MainWindow*>(window_.window))
         main->root()->preparePages();
+    return false;
 }
 
 void DesktopApplication::open(const QString& link)

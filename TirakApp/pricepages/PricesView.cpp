@@ -17,7 +17,6 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,25 +177,21 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
     prices_ = std::make_shared<PriceSnapshots>(PriceSnapshots{prices.snapshot(), prices.fiat()});
     loadingChanged(prices.loading());
     regroup();
-    QTimer::singleShot(0, this, &PricesView::prepareFirstView);
+    AheadQueue::instance().add(this);
 }
 
-void PricesView::prepareFirstView()
+bool PricesView::prepareAhead()
 {
     QWidget* area = parentWidget();
-    if (shown_ || isVisible() || !area || area->size().isEmpty()) return;
+    if (shown_ || isVisible() || !area || area->size().isEmpty()) return false;
     resize(area->size());
-    // Every part of the page is asked to paint, which makes what it keeps
-    // (pictures, layers, glyphs); the pixels themselves are not wanted, so
-    // they go to a single pixel of the screen's ratio.
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(devicePixelRatioF());
     // The first drawing lays the hidden page out; then its cards can be placed and drawn.
-    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    Warm::render(*this);
     preparing_ = true;
     revealVisible();
     preparing_ = false;
-    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    Warm::render(*this);
+    return false;
 }
 
 PricesView::~PricesView()
