@@ -348,9 +348,8 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
         if (const auto source = TirakResources::bundle().url("lomarin-banner", "png")) {
             const qreal ratio = PaintedLayers::ratioOf(painter);
             const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
-            const std::string key = "banner/house/" + std::to_string(pixels.width()) + "x" +
-                                    std::to_string(pixels.height()) + "@" + QString::number(ratio).toStdString();
-            auto layer = TirakImages::shared().made(key, "banner/house", *source, [&] {
+            const PictureKey key{.kind = "banner", .subject = "house", .size = pixels, .ratio = ratio};
+            auto layer = TirakImages::shared().made(key, *source, [&] {
                 QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(ratio);
                 image.fill(Qt::transparent);
