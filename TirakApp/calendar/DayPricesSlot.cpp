@@ -30,7 +30,7 @@ void DayPricesSlot::showPrices(const CivilDay& day, bool persian, const std::vec
         panel_->deleteLater();
     CalendarMarketSummaryModel::Options chosen;
     // On the network pool, which the application waits for as it ends.
-    chosen.runner = runNetworkWait;
+    chosen.runner = runNetworkJob;
     panel_ = new CalendarMarketSummaryView(day, persian, favorites, options() ? *options() : chosen, this);
     layout_->addWidget(panel_);
     persian_ = persian;

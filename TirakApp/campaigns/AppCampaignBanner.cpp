@@ -3,6 +3,7 @@
 #include "TirakApp/campaigns/BannerArtwork.h"
 #include "TirakApp/campaigns/BannerNetwork.h"
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
 #include "TirakCore/kit/TirakResources.h"
@@ -235,10 +236,8 @@ void AppCampaignBanner::modelChanged()
     setCursor(model_->clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     updateAccessibility();
     // Coming into view and each serving change the model; most leave the box as it was.
-    if (Drawing now = drawing(); now != drawn_) {
-        drawn_ = std::move(now);
+    if (drawn_.changes(drawing()))
         update();
-    }
 }
 
 AppCampaignBanner::Drawing AppCampaignBanner::drawing() const
@@ -349,9 +348,8 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
         if (const auto source = TirakResources::bundle().url("lomarin-banner", "png")) {
             const qreal ratio = PaintedLayers::ratioOf(painter);
             const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
-            const std::string key = "banner/house/" + std::to_string(pixels.width()) + "x" +
-                                    std::to_string(pixels.height()) + "@" + QString::number(ratio).toStdString();
-            auto layer = TirakImages::shared().made(key, "banner/house", *source, [&] {
+            const PictureKey key{.kind = "banner", .subject = "house", .size = pixels, .ratio = ratio};
+            auto layer = TirakImages::shared().made(key, *source, [&] {
                 QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(ratio);
                 image.fill(Qt::transparent);

@@ -3,6 +3,7 @@
 #include "TirakApp/campaigns/BannerArtwork.h"
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 
 #include <QCoreApplication>
 
@@ -52,7 +53,7 @@ public:
     void serve(BannerPlacement placement, std::stop_token stop,
                std::function<void(BannerResult<std::optional<BannerOffer>>)> done) override
     {
-        runInBackground([service = service_, placement, stop, done = std::move(done)] {
+        runNetworkJob([service = service_, placement, stop, done = std::move(done)] {
             auto result = service->serve(placement, stop);
             postToMain([done, result = std::move(result)] { done(result); });
         });
@@ -61,7 +62,7 @@ public:
     void artwork(const BannerOffer& offer, std::stop_token stop,
                  std::function<void(std::shared_ptr<const BannerArtwork>)> done) override
     {
-        runInBackground([service = service_, offer, stop, done = std::move(done)] {
+        runNetworkJob([service = service_, offer, stop, done = std::move(done)] {
             std::shared_ptr<const BannerArtwork> artwork;
             if (auto image = service->artwork(offer, stop)) artwork = BannerArtwork::make(*image);
             postToMain([done, artwork] { done(artwork); });
@@ -70,7 +71,7 @@ public:
 
     void impression(const BannerOffer& offer, std::stop_token stop, std::function<void(bool)> done) override
     {
-        runInBackground([service = service_, offer, stop, done = std::move(done)] {
+        runNetworkJob([service = service_, offer, stop, done = std::move(done)] {
             const bool accepted = !service->impression(offer, stop).has_value();
             postToMain([done, accepted] { done(accepted); });
         });
@@ -83,7 +84,7 @@ public:
             done(false);
             return;
         }
-        runInBackground([service = service_, deliveries = deliveries_, offer, present = std::move(present), stop,
+        runNetworkJob([service = service_, deliveries = deliveries_, offer, present = std::move(present), stop,
                          done = std::move(done)] {
             auto destination = service->click(offer, stop);
             postToMain([service, offer, present, stop, done, deliveries, destination = std::move(destination)] {
@@ -103,7 +104,7 @@ public:
                         return;
                     }
                     // Delivered even when the slot has gone meanwhile.
-                    runInBackground([service, deliveries, offer, done] {
+                    runNetworkJob([service, deliveries, offer, done] {
                         const bool delivered = !service->opened(offer, deliveries->stopToken()).has_value();
                         deliveries->finish(offer.token);
                         postToMain([done, delivered] { done(delivered); });

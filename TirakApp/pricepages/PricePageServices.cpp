@@ -17,7 +17,7 @@ PricePageServices PricePageServices::production(AppState& state)
     };
     // On the network pool, which the application waits for as it ends, so no
     // load is left running over the statics being torn down.
-    services.history.runner = runNetworkWait;
+    services.history.runner = runNetworkJob;
     return services;
 }
 

@@ -191,19 +191,19 @@ void PriceModel::startPass(bool force)
     const std::uint64_t id = pass_->id;
     const std::stop_token stop = pass_->stop.get_token();
     const QPointer<PriceModel> self(this);
-    runNetworkWait([self, crypto = deps_.crypto, force, stop, id] {
+    runNetworkJob([self, crypto = deps_.crypto, force, stop, id] {
         MarketSnapshot snapshot = crypto->refresh(force, stop);
         postToMainThread(self, [id, snapshot = std::move(snapshot)](PriceModel& model) mutable {
             model.cryptoArrived(id, std::move(snapshot));
         });
     });
-    runNetworkWait([self, rates = deps_.rates, force, stop, id] {
+    runNetworkJob([self, rates = deps_.rates, force, stop, id] {
         FiatSnapshot board = rates->refreshBoard(force, stop);
         postToMainThread(self, [id, board = std::move(board)](PriceModel& model) mutable {
             model.fiatArrived(id, std::move(board));
         });
     });
-    runNetworkWait([self, rates = deps_.rates, force, stop, id] {
+    runNetworkJob([self, rates = deps_.rates, force, stop, id] {
         FiatSnapshot full = rates->refresh(force, stop);
         postToMainThread(self, [id, full = std::move(full)](PriceModel& model) mutable {
             model.fiatArrived(id, std::move(full));
@@ -221,7 +221,11 @@ void PriceModel::cryptoArrived(std::uint64_t pass, MarketSnapshot snapshot)
 void PriceModel::fiatArrived(std::uint64_t pass, FiatSnapshot snapshot)
 {
     if (!pass_ || pass_->id != pass) return;
+    auto unreadable = deps_.rates->unreadableCache();
+    const bool told = unreadable == unreadableRates_;
+    unreadableRates_ = std::move(unreadable);
     if (publishFiat(std::move(snapshot))) pass_->fiatChanged = true;
+    else if (!told) Q_EMIT fiatChanged();
     partDone();
 }
 

@@ -3,6 +3,8 @@
 // Background work hands its result to the GUI thread through here. The target
 // is held weakly: a result for an object that is gone by then is dropped.
 
+#include "TirakCore/platform/NetworkExecutor.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -28,33 +30,19 @@ void postToMainThread(QPointer<T> target, F apply)
         Qt::QueuedConnection);
 }
 
-// Runs `job` on the shared thread pool.
+// Runs `job`, which never waits on the network, on the shared thread pool
+// (one thread per core). Work that waits on the network goes to
+// runNetworkJob, so that a slow server never holds an index build or a
+// picture decode.
 inline void runInBackground(std::function<void()> job, int priority = 0)
 {
     QThreadPool::globalInstance()->start(std::move(job), priority);
 }
 
-// The pool for jobs that wait on the network. The shared pool has one thread
-// per core, so a slow server must never hold it: an index build or a picture
-// decode queued behind a price pass would wait for the server too.
-inline QThreadPool& networkPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool(QCoreApplication::instance());
-        // A price pass makes three calls at once; a stopped pass may still be finishing.
-        made->setMaxThreadCount(8);
-        return made;
-    }();
-    return *pool;
-}
-
-// Runs `job`, which may block on the network, on the network pool.
-inline void runNetworkWait(std::function<void()> job) { networkPool().start(std::move(job)); }
-
-// Waits until the work of both pools is done (tests, before their fakes go).
+// Waits until the network executor and the shared pool are idle (tests, before their fakes go).
 inline void waitForBackgroundWork()
 {
-    networkPool().waitForDone();
+    NetworkExecutor::process().waitUntilIdle();
     QThreadPool::globalInstance()->waitForDone();
 }
 

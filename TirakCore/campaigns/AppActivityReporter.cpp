@@ -1,6 +1,7 @@
 #include "TirakCore/campaigns/AppActivityReporter.h"
 
 #include "TirakCore/campaigns/BannerService.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ AppActivityReporter& AppActivityReporter::shared()
 {
     static AppActivityReporter* const reporter = new AppActivityReporter(
         [](std::stop_token stop, std::function<void(bool)> done) {
-            runInBackground([stop, done = std::move(done)] {
+            runNetworkJob([stop, done = std::move(done)] {
                 const bool succeeded = !BannerService::live().reportActivity(stop).has_value();
                 postToMain([done, succeeded] { done(succeeded); });
             });

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,18 +40,6 @@ std::shared_ptr<MainTimers> MainTimers::qt()
 {
     static const std::shared_ptr<MainTimers> timers = std::make_shared<QtTimers>();
     return timers;
-}
-
-void runInBackground(std::function<void()> work)
-{
-    // Never destroyed: a request still running at exit must not hold up the exit.
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(8);
-        created->setExpiryTimeout(30'000);
-        return created;
-    }();
-    pool->start(std::move(work));
 }
 
 void postToMain(std::function<void()> call)

@@ -2,7 +2,8 @@
 
 // One-shot timers on the thread that owns a model, behind an interface so
 // that schedules can be tested with a clock that moves only when told to,
-// and the hand-off of blocking work to background threads.
+// and the hand-back of results to the main thread. Requests go to the
+// network executor (runNetworkJob).
 
 #include <chrono>
 #include <functional>
@@ -26,8 +27,6 @@ public:
     static std::shared_ptr<MainTimers> qt();
 };
 
-// Runs blocking work on a background thread; nothing waits for it at exit.
-void runInBackground(std::function<void()> work);
 // Calls `call` on the application's main thread; callers guard what it
 // touches (a weak pointer), since the caller's model may be gone by then.
 void postToMain(std::function<void()> call);

@@ -2,6 +2,7 @@
 
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +43,7 @@ SupportForm::SupportForm(bool persian, Sender sender)
 SupportForm::Sender SupportForm::liveSender()
 {
     return [](const SupportDraft& content, const Uuid& requestID, std::function<void(bool)> done) {
-        runInBackground([content, requestID, done = std::move(done)] {
+        runNetworkJob([content, requestID, done = std::move(done)] {
             const bool succeeded = !BannerService::live()
                                         .support(content.name.toStdString(), content.email.toStdString(),
                                                  content.phone.toStdString(), content.message.toStdString(), requestID)

@@ -9,12 +9,13 @@
 // lock held, and deliveries run under the same lock, so that the check
 // "still the newest load" and the delivery are one step.
 
+#include "TirakCore/platform/NetworkExecutor.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 #include <utility>
 
 namespace tirak {
@@ -26,10 +27,10 @@ public:
     // Runs a task away from the caller; it may block on the network.
     using TaskRunner = std::function<void(Task)>;
 
-    // Without a runner, each load runs on a thread of its own.
+    // Without a runner, loads run on the network executor.
     explicit LatestLoad(TaskRunner runner = {}) : runner_(std::move(runner))
     {
-        if (!runner_) runner_ = [](Task task) { std::thread(std::move(task)).detach(); };
+        if (!runner_) runner_ = runNetworkJob;
     }
 
     // Cancels the load and waits for a delivery in progress; none follows.

@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "TirakCore/platform/HttpUrlPolicy.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 
 #include "TirakCore/platform/CurlLibrary.h"
 
@@ -100,21 +101,30 @@ private:
     void drive(Job& own)
     {
         for (;;) {
+            // The multi handle is this thread's alone; the lock guards only
+            // the lists, so that no caller waits while libcurl works.
+            std::vector<Job*> adding;
+            std::vector<Job*> stopped;
             {
                 std::lock_guard lock(mutex_);
-                for (Job* job : incoming_) {
-                    if (api().multi_add_handle(multi_, job->easy) == CURLM_OK)
-                        running_.push_back(job);
-                    else
-                        finishLocked(job, CURLE_FAILED_INIT);
-                }
-                incoming_.clear();
-                std::erase_if(running_, [this](Job* job) {
+                adding.swap(incoming_);
+                std::erase_if(running_, [&](Job* job) {
                     if (!*job->stop) return false;
-                    api().multi_remove_handle(multi_, job->easy);
-                    finishLocked(job, CURLE_ABORTED_BY_CALLBACK);
+                    stopped.push_back(job);
                     return true;
                 });
+            }
+            std::vector<Job*> failed;
+            for (Job* job : stopped) api().multi_remove_handle(multi_, job->easy);
+            for (Job* job : adding) {
+                if (*job->stop || api().multi_add_handle(multi_, job->easy) != CURLM_OK) failed.push_back(job);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                for (Job* job : stopped) finishLocked(job, CURLE_ABORTED_BY_CALLBACK);
+                for (Job* job : failed) finishLocked(job, *job->stop ? CURLE_ABORTED_BY_CALLBACK : CURLE_FAILED_INIT);
+                for (Job* job : adding)
+                    if (!job->done) running_.push_back(job);
             }
             int active = 0;
             api().multi_perform(multi_, &active);
@@ -125,6 +135,8 @@ private:
                 const CURLcode result = message->data.result;
                 Job* job = nullptr;
                 api().easy_getinfo(easy, CURLINFO_PRIVATE, &job);
+                // A handle whose lookup is still running leaves it behind (see
+                // CURLOPT_QUICK_EXIT) instead of waiting for it here.
                 api().multi_remove_handle(multi_, easy);
                 std::lock_guard lock(mutex_);
                 std::erase(running_, job);
@@ -244,6 +256,7 @@ struct ListDeleter {
 struct Transfer {
     std::size_t maxBodySize = 0;
     bool tooLarge = false;
+    bool answered = false; // a status line has arrived
     std::string body;
     HttpHeaders headers;
 };
@@ -277,6 +290,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     const std::string_view line(data, length);
     // Each status line starts a new answer (an interim 1xx, then the final one); keep only the last.
     if (line.starts_with("HTTP/")) {
+        transfer.answered = true;
         transfer.headers.clear();
         return length;
     }
@@ -327,6 +341,9 @@ HttpError failure(CURLcode code, const Transfer& transfer, const char* detail, c
     const std::string message = (detail && *detail) ? std::string(detail) : std::string(api().easy_strerror(code));
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {HttpErrorKind::tooLarge, "answer larger than " + std::to_string(request.maxBodySize) + " bytes"};
+    // libcurl says "out of memory" when a header line passes its buffer's cap.
+    if (code == CURLE_OUT_OF_MEMORY && transfer.answered)
+        return {HttpErrorKind::tooLarge, "answer too large: a header line passes libcurl's limit"};
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return timedOut(request.timeout);
     case CURLE_ABORTED_BY_CALLBACK: return cancelled();
@@ -383,11 +400,16 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         return HttpError{HttpErrorKind::network, "libcurl could not start a transfer"};
 
     std::atomic<bool> stop{false};
-    // Declared after the lease so it is gone before the handle goes back to the pool.
-    const std::stop_callback onStop(request.cancellation, [&] {
+    const auto stopNow = [&] {
         stop = true;
         loop.wake();
-    });
+    };
+    // Declared after the lease so they are gone before the handle goes back to the pool.
+    const std::stop_callback onStop(request.cancellation, stopNow);
+    // Quitting ends every transfer, whoever started it.
+    const std::stop_callback onShutdown(networkShutdown(), stopNow);
+    if (stop)
+        return cancelled();
 
     std::string url = request.url;
     HttpMethod method = request.method;
@@ -419,6 +441,10 @@ HttpResult HttpTransport::perform(const HttpRequest& request)
         api().easy_reset(handle);
         api().easy_setopt(handle, CURLOPT_URL, url.c_str());
         api().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // A handle removed while its name lookup runs leaves the lookup's
+        // thread to end alone; otherwise removal waits for it (seconds on a
+        // bad network) and every transfer of the loop with it.
+        api().easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
         api().easy_setopt(handle, CURLOPT_SHARE, global.share());
         api().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects are followed here, one checked hop at a time.

@@ -29,10 +29,25 @@ void exitOnceRunning()
     QTimer::singleShot(std::chrono::milliseconds(50), QCoreApplication::instance(), exitOnceRunning);
 }
 
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The next signal ends the program at once: the user insists, or the
+// shutdown already under way is taking too long.
+void restoreDefaultActions()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : handledSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
 void onSignal(int)
 {
-    const char byte = 1;
     // Only async-signal-safe calls here; the event loop does the rest.
+    restoreDefaultActions();
+    const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
@@ -44,7 +59,10 @@ void quitOnTerminationSignals()
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         return;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { loopEnded = true; });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        loopEnded = true;
+        restoreDefaultActions();
+    });
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char buffer[16];
@@ -57,7 +75,7 @@ void quitOnTerminationSignals()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : handledSignals)
         ::sigaction(signal, &action, nullptr);
 }
 

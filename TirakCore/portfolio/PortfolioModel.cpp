@@ -1,5 +1,6 @@
 #include "TirakCore/portfolio/PortfolioModel.h"
 
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/portfolio/PortfolioHistoryService.h"
 #include "TirakCore/storage/SharedSpace.h"
 
@@ -7,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 namespace tirak {
@@ -29,8 +29,6 @@ InstrumentSet instrumentsOf(const PortfolioHoldings& holdings)
     return items;
 }
 
-void runDetached(PortfolioModel::Task task) { std::thread(std::move(task)).detach(); }
-
 } // namespace
 
 struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
@@ -49,7 +47,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
         : store(std::move(store))
         , service(std::move(service))
         , clock(options.clock ? std::move(options.clock) : Clock::system())
-        , runner(options.runner ? std::move(options.runner) : TaskRunner(runDetached))
+        , runner(options.runner ? std::move(options.runner) : TaskRunner(runNetworkJob))
     {
     }
 

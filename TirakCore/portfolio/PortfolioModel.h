@@ -45,7 +45,7 @@ public:
 
     struct Options {
         std::shared_ptr<Clock> clock = Clock::system();
-        TaskRunner runner; // empty: one detached thread per task
+        TaskRunner runner; // empty: the network executor
     };
 
     // Automatic history requests are at most this far apart for one set of held instruments.

@@ -17,8 +17,9 @@ TirakWidgetCatalog::TirakWidgetCatalog(std::shared_ptr<WidgetWorld> world)
 TirakWidgetCatalog::~TirakWidgetCatalog()
 {
     // The providers and intents still running use the kinds, the world and
-    // the rotations: they finish (each bounded by its time-outs) before those go.
-    // After the application is gone there is no pool, and nothing running.
+    // the rotations: they finish before those go. Their waits on the network
+    // are short: the plug-in has stopped its network executor by now, which
+    // ends every transfer. After the application is gone there is no pool.
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();
 }

@@ -1,6 +1,8 @@
 #include "TirakWidgets/host/DesktopHost.h"
 
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/platform/TerminationSignals.h"
+#include "TirakCore/storage/SharedSpace.h"
 #include "TirakWidgets/host/ConfigurationDialog.h"
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
 #include "TirakWidgets/host/HostFonts.h"
@@ -11,6 +13,7 @@
 #include "TirakWidgets/host/TrayWatch.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetPlacement.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -22,6 +25,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 
 namespace tirak::widgets {
@@ -51,6 +55,27 @@ public:
         });
         // Queued: the screen leaves the list after this signal.
         connect(qApp, &QGuiApplication::screenRemoved, this, &DesktopHost::placeAll, Qt::QueuedConnection);
+        appearanceWatch_ = SharedSpace::defaults().subscribe([this](const std::vector<std::string>& keys) {
+            const auto ours = [](const std::string& key) {
+                return key == TirakAppearance::themeKey || key == TirakAppearance::simpleWidgetsKey;
+            };
+            if (std::any_of(keys.begin(), keys.end(), ours))
+                QMetaObject::invokeMethod(this, [this] { followAppearance(); }, Qt::QueuedConnection);
+        });
+    }
+
+    ~DesktopHost() override { SharedSpace::defaults().unsubscribe(appearanceWatch_); }
+
+    // A theme or simple-widgets change that came without a reload: the
+    // reload makes the plug-in read them again, and every face is drawn anew.
+    void followAppearance()
+    {
+        const FaceAppearance now = FaceAppearance::read(SharedSpace::defaults());
+        if (now == appearance_) return;
+        appearance_ = now;
+        controller_.reloadAllTimelines();
+        for (auto& [id, window] : windows_)
+            if (window) window->setAppearance(appearance_);
     }
 
     // The other widget set: the same instances, drawn by its kinds.
@@ -87,6 +112,7 @@ public:
     {
         auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ویجت\u200cها")), message);
         box->setTextFormat(Qt::PlainText);
+        followHostLanguage(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
@@ -115,7 +141,7 @@ private:
     void show(const QString& id)
     {
         if (windows_.contains(id)) return;
-        auto* window = new DesktopWidgetWindow(controller_, id, environment_);
+        auto* window = new DesktopWidgetWindow(controller_, id, environment_, appearance_);
         connect(window, &DesktopWidgetWindow::editRequested, this, &DesktopHost::edit);
         connect(window, &DesktopWidgetWindow::galleryRequested, this, &DesktopHost::openGallery);
         windows_[id] = window;
@@ -157,23 +183,31 @@ public:
         gallery_ = new WidgetGallery(controller_, environment_);
         gallery_->setAttribute(Qt::WA_DeleteOnClose);
         connect(gallery_, &WidgetGallery::widgetChosen, this, [this](const QString& kind, WidgetFamily family) {
-            controller_.addWidget(kind, family, freePosition());
+            controller_.addWidget(kind, family, freePosition(familySize(family)));
         });
         gallery_->show();
     }
 
 private:
-    QPoint freePosition() const
+    QPoint freePosition(QSize size) const
     {
         const QScreen* screen = QApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-        const int step = static_cast<int>(controller_.instances().size() % 12) * 32;
-        return area.topLeft() + QPoint(40 + step, 40 + step);
+        // In the order they were added, where their windows are now.
+        std::vector<QRect> shown;
+        for (const auto& instance : controller_.instances()) {
+            const auto window = windows_.find(instance.id);
+            if (window != windows_.end() && window->second)
+                shown.push_back(window->second->geometry());
+        }
+        return widgets::freePosition(size, shown, area);
     }
 
     WidgetHostController& controller_;
     HostServices& services_;
     WidgetEnvironment environment_;
+    FaceAppearance appearance_ = FaceAppearance::read(SharedSpace::defaults());
+    Preferences::SubscriptionToken appearanceWatch_ = 0;
     std::map<QString, QPointer<DesktopWidgetWindow>> windows_;
     QPointer<WidgetGallery> gallery_;
 };
@@ -223,7 +257,10 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     quitOnTerminationSignals();
     controller.start();
     host.showAll();
-    return app.exec();
+    const int status = app.exec();
+    // Before the windows and the controller go: their providers' requests end.
+    NetworkExecutor::shutDownOrLeave(status);
+    return status;
 }
 
 } // namespace tirak::widgets

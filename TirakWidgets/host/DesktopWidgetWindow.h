@@ -5,11 +5,16 @@
 // dragged, and offers edit and remove in its context menu.
 
 #include "TirakWidgets/host/FacePictures.h"
+#include "TirakWidgets/host/LinkOpener.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+
+class QMenu;
 
 namespace tirak::widgets {
 
@@ -19,12 +24,15 @@ class DesktopWidgetWindow : public QWidget {
     Q_OBJECT
 
 public:
-    DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment);
+    DesktopWidgetWindow(WidgetHostController& controller, QString id, WidgetEnvironment environment,
+                        FaceAppearance appearance = {});
 
     const QString& id() const { return id_; }
     // Draws the current entry again (a new entry, a live repaint, a new scheme).
     void refresh();
     void setEnvironment(const WidgetEnvironment& environment);
+    // Draws again when the theme or the simple-widgets setting changed.
+    void setAppearance(const FaceAppearance& appearance);
     // Moves to the saved position, or onto the nearest screen when no screen shows it.
     void placeOnScreens();
     const FaceResult& face() const { return face_; }
@@ -32,6 +40,10 @@ public:
     const QImage& picture() const { return picture_; }
     // The next ticks' pictures, drawn ahead while the face is live.
     std::vector<PictureRequest> preparedTicks() const { return pictures_.prepared(); }
+    // Where a click's link goes; the desktop's opener, or the application beside.
+    void setLinkOpener(LinkOpener opener) { linkOpener_ = std::move(opener); }
+    // The menu of a secondary click, in the host's language.
+    std::unique_ptr<QMenu> makeContextMenu();
 
 Q_SIGNALS:
     void editRequested(const QString& id);
@@ -54,9 +66,11 @@ private:
     WidgetHostController& controller_;
     QString id_;
     WidgetEnvironment environment_;
+    FaceAppearance appearance_;
     QImage picture_;
     FaceResult face_;
     FacePictures pictures_;
+    LinkOpener linkOpener_;
     QTimer liveTimer_;
     std::optional<WidgetDate> plannedTick_;
     QPoint pressGlobal_;

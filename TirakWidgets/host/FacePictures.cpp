@@ -11,6 +11,11 @@
 
 namespace tirak::widgets {
 
+FaceAppearance FaceAppearance::read(const Preferences& defaults)
+{
+    return {TirakAppearance::theme(defaults), TirakAppearance::simpleWidgets(defaults)};
+}
+
 RenderedFace renderWindowFace(const PictureRequest& request, qreal radius)
 {
     RenderedFace face = renderFace(*request.kind, *request.entry, request.environment, request.scale);

@@ -9,6 +9,8 @@
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
+#include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/platform/Preferences.h"
 
 #include <QImage>
 #include <QRect>
@@ -19,11 +21,23 @@
 
 namespace tirak::widgets {
 
+// The shared preferences every face draws with, as the host last read them.
+// The plug-in keeps its own copy and may hear of a change without a reload,
+// so a picture drawn ahead under other values is not shown.
+struct FaceAppearance {
+    TirakTheme theme = TirakTheme::iran;
+    bool simpleWidgets = false;
+
+    bool operator==(const FaceAppearance&) const = default;
+    static FaceAppearance read(const Preferences& defaults);
+};
+
 struct PictureRequest {
     const WidgetKind* kind = nullptr; // owned by the bundle, which outlives the pool's work
     WidgetEntryPtr entry;
     WidgetEnvironment environment;
     double scale = 1;
+    FaceAppearance appearance;
 
     bool operator==(const PictureRequest&) const = default;
 };
@@ -47,6 +61,10 @@ WidgetDate tickMoment(LiveRefresh refresh, WidgetDate planned, WidgetDate now);
 class FacePictures {
 public:
     explicit FacePictures(qreal cornerRadius) : radius_(cornerRadius) {}
+    // A removed window's pictures still queued are not drawn.
+    ~FacePictures() { drop(); }
+    FacePictures(const FacePictures&) = delete;
+    FacePictures& operator=(const FacePictures&) = delete;
 
     // The next picture drawn ahead when it is for this very request (waiting
     // for it when it is not finished), else one drawn now on this thread,

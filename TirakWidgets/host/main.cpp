@@ -2,6 +2,7 @@
 // or renders one face or prints one timeline from the command line.
 
 #include "BuildInfo.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -77,8 +78,10 @@ int main(int argc, char** argv)
     default: status = runDesktop(app, *bundle, services, legacyAsked); break;
     }
     // The work is done; what is left is the plug-in's end, which the loader
-    // brings about next, while the application still exists.
+    // brings about next, while the application still exists. Its providers'
+    // requests end first, so that it waits for none.
     out.flush();
     err.flush();
+    tirak::NetworkExecutor::shutDownOrLeave(status);
     return status;
 }

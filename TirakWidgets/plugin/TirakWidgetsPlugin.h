@@ -2,6 +2,7 @@
 
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 
 #include <QObject>
 
@@ -14,6 +15,12 @@ class TirakWidgetsPlugin : public QObject, public WidgetBundleInterface {
     Q_INTERFACES(tirak::widgets::WidgetBundleInterface)
 
 public:
+    // The plug-in carries its own network executor: stopping it ends every
+    // transfer of the plug-in at once, so the providers waiting on them
+    // return before the catalogue goes. A job that will not end runs the
+    // plug-in's code: the host then leaves without unloading it.
+    ~TirakWidgetsPlugin() override { NetworkExecutor::shutDownOrLeave(0); }
+
     void initialize(WidgetHostServices& host) override { catalog_.initialize(host); }
     std::vector<const WidgetKind*> kinds() const override { return catalog_.kinds(); }
     void perform(const WidgetIntent& intent, IntentCallback done) override { catalog_.perform(intent, std::move(done)); }

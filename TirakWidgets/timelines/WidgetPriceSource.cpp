@@ -1,12 +1,12 @@
 #include "TirakWidgets/timelines/WidgetPriceSource.h"
 
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/storage/SharedSpace.h"
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace tirak::widgets {
 
@@ -53,21 +53,21 @@ private:
     std::map<std::string, int> running_;
 };
 
-// Runs `work` on a thread of its own that keeps `owner` alive; the future
-// holds the result. The thread is detached so that giving up on the future
-// never waits for, or stops, the work.
+// Runs `work` on the network executor, keeping `owner` alive; the future
+// holds the result, so giving up on it never waits for, or stops, the work.
+// Once the process quits the work is dropped and the future broken.
 template <class T, class Owner, class Work>
-std::future<T> detached(std::shared_ptr<Owner> owner, Work work)
+std::future<T> onNetworkExecutor(std::shared_ptr<Owner> owner, Work work)
 {
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
-    std::thread([owner = std::move(owner), promise, work = std::move(work)]() mutable {
+    runNetworkJob([owner = std::move(owner), promise, work = std::move(work)]() mutable {
         try {
             promise->set_value(work(*owner));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
-    }).detach();
+    });
     return future;
 }
 
@@ -98,14 +98,14 @@ MarketSnapshot ServicePriceSource::cachedMarket() { return market_->cached(); }
 
 std::future<MarketSnapshot> ServicePriceSource::refreshMarket()
 {
-    return detached<MarketSnapshot>(market_, [](MarketService& service) { return service.refresh(false); });
+    return onNetworkExecutor<MarketSnapshot>(market_, [](MarketService& service) { return service.refresh(false); });
 }
 
 FiatSnapshot ServicePriceSource::cachedFiat() { return fiat_->cached(); }
 
 std::future<FiatSnapshot> ServicePriceSource::refreshFiat(bool includesListed)
 {
-    return detached<FiatSnapshot>(fiat_, [includesListed](FiatRateService& service) {
+    return onNetworkExecutor<FiatSnapshot>(fiat_, [includesListed](FiatRateService& service) {
         return includesListed ? service.refresh(false) : service.refreshBoard(false);
     });
 }

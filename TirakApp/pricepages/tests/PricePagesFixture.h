@@ -78,7 +78,7 @@ public:
                     "points": [[1765627200, 58000], [1765713600, 58250.5]]})");
         };
         // Tracked, so the fixture outlives every load that calls back into it.
-        services.history.runner = runNetworkWait;
+        services.history.runner = runNetworkJob;
         services.share.chooseSaveFile = [](const QString&) { return std::optional<QString>(); };
         services.share.report = [](const QString&, const QString&) {};
         services.share.open = [](const QString&) { return true; };

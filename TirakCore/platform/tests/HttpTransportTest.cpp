@@ -1,6 +1,8 @@
 #include "TirakCore/platform/HttpTransport.h"
 #include "TirakCore/platform/HttpUrlPolicy.h"
+#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/testing/TestHttpServer.h"
+#include "TirakCore/testing/stucklookup/StuckLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <barrier>
+#include <cstdlib>
 #include <thread>
 
 namespace tirak {
@@ -256,6 +259,86 @@ TEST_F(HttpTransportTest, CallersSharingTheTransfersNeitherWaitForNorLoseEachOth
     const HttpResult secondAnswer = second.get();
     ASSERT_TRUE(secondAnswer.ok()) << secondAnswer.error();
     EXPECT_EQ(secondAnswer->body, "second");
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Bounds the transfers keep, and the margin a loaded sanitizer run adds to them.
+constexpr auto cancelBound = 100ms;
+constexpr auto loadMargin = 400ms;
+
+bool waitForStuckLookups(int count)
+{
+    const auto deadline = SteadyClock::now() + 10s;
+    while (testing::tirakStuckLookupsStarted() < count) {
+        if (SteadyClock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::future<std::pair<HttpResult, SteadyClock::time_point>> performAsync(HttpTransport& transport, HttpRequest request)
+{
+    return std::async(std::launch::async, [&transport, request] {
+        HttpResult result = transport.perform(request);
+        return std::pair(std::move(result), SteadyClock::now());
+    });
+}
+
+// A name lookup that hangs for seconds (libcurl's resolver thread in
+// getaddrinfo) is ordinary on a bad network: it must hold up no other
+// transfer, a transfer whose lookup hangs must end at its own time-out, and
+// cancelling one must end it at once.
+TEST_F(HttpTransportTest, StuckLookupHoldsUpNoOtherTransferAndEndsWhenCancelled)
+{
+    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
+    server.on("GET", "/quick", TestHttpAnswer::text("quick"));
+    const int before = testing::tirakStuckLookupsStarted();
+
+    std::stop_source cancel;
+    HttpRequest hanging;
+    hanging.url = "https://cancelled.stuck.test/quote";
+    hanging.timeout = 60s;
+    hanging.cancellation = cancel.get_token();
+    auto cancelled = performAsync(transport, hanging);
+    ASSERT_TRUE(waitForStuckLookups(before + 1));
+
+    HttpRequest timing;
+    timing.url = "https://timing.stuck.test/quote";
+    timing.timeout = 1s;
+    const auto timingStarted = SteadyClock::now();
+    auto timed = performAsync(transport, timing);
+    ASSERT_TRUE(waitForStuckLookups(before + 2));
+
+    const auto quickStarted = SteadyClock::now();
+    const HttpResult quick = get("/quick");
+    const auto quickTook = SteadyClock::now() - quickStarted;
+    ASSERT_TRUE(quick.ok()) << quick.error();
+    EXPECT_EQ(quick->body, "quick");
+    EXPECT_LT(quickTook, loadMargin + 500ms) << "a loopback request waited for another request's lookup";
+
+    const auto [timedResult, timedEnded] = timed.get();
+    ASSERT_FALSE(timedResult.ok());
+    EXPECT_EQ(timedResult.error().kind, HttpErrorKind::timedOut) << timedResult.error();
+    EXPECT_LT(timedEnded - timingStarted, timing.timeout + loadMargin + 1s) << "the time-out waited for the lookup";
+
+    const auto stopped = SteadyClock::now();
+    cancel.request_stop();
+    const auto [cancelledResult, cancelledEnded] = cancelled.get();
+    ASSERT_FALSE(cancelledResult.ok());
+    EXPECT_EQ(cancelledResult.error().kind, HttpErrorKind::cancelled) << cancelledResult.error();
+    EXPECT_LT(cancelledEnded - stopped, cancelBound + loadMargin) << "the cancel waited for the lookup";
+}
+
+// A header line of 10 MiB passes libcurl's own cap, which it reports as out
+// of memory: the caller hears that the answer was too large.
+TEST_F(HttpTransportTest, HugeHeaderLineIsAnAnswerTooLargeNotOutOfMemory)
+{
+    server.on("GET", "/huge", TestHttpAnswer::text("{}").withHeader("X-Padding", std::string(10 * 1024 * 1024, 'a')));
+    const HttpResult result = get("/huge");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::tooLarge) << result.error();
+    EXPECT_NE(result.error().message.find("too large"), std::string::npos) << result.error();
 }
 
 TEST_F(HttpTransportTest, CancelledBeforeStartSendsNothing)

@@ -1,7 +1,7 @@
 #include "TirakCore/views/kit/ArtworkPainters.h"
 
 #include "TirakCore/kit/MarketArtworkChoice.h"
-#include "TirakCore/views/common/LockedCache.h"
+#include "TirakCore/views/kit/PictureCache.h"
 #include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
@@ -163,12 +163,11 @@ QImage marketEmblem(const MarketInstrument& item, QSize size, qreal ratio, bool 
     const auto paint = [&](QPainter& painter) {
         paintMarketArtwork(painter, QRectF(QPointF(), QSizeF(size)), item, dark, images);
     };
-    const std::string key = "emblem/v1/" + item.id() + "/" + std::to_string(size.width()) + "x" +
-                            std::to_string(size.height()) + "@" + QString::number(ratio).toStdString() +
-                            (dark ? "/dark" : "/light");
+    const PictureKey key{.kind = "emblem", .subject = item.id(), .size = size, .ratio = ratio,
+                         .look = dark ? "dark" : "light"};
     std::optional<QImage> emblem;
     if (const auto source = emblemSource(item, images)) {
-        emblem = images.made(key, "emblem/" + item.id(), *source, [&] {
+        emblem = images.made(key, *source, [&] {
             QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
@@ -177,7 +176,7 @@ QImage marketEmblem(const MarketInstrument& item, QSize size, qreal ratio, bool 
             return image;
         });
     } else {
-        emblem = PaintedLayers::layer(QString::fromStdString(key), size, ratio, paint);
+        emblem = PaintedLayers::layer(key, paint);
     }
     if (!emblem || emblem->isNull())
         return {};
@@ -212,9 +211,9 @@ QIcon symbolIcon(const std::string& name, const QColor& color, int size)
 {
     // Pages ask for the same few glyphs each time they are built; each is rendered once.
     // Kept past the application's end: pixmaps must not be freed after it.
-    static auto* made = new LockedCache<QString, QIcon>(256);
-    const QString key = QString::fromStdString(name) + QLatin1Char('|') + QString::number(color.rgba(), 16) +
-                        QLatin1Char('|') + QString::number(size);
+    static auto* made = new PictureCache<QIcon>({.memoryLimit = 256});
+    const PictureKey key{.kind = "symbol-icon", .subject = name, .size = QSize(size, size),
+                         .look = QString::number(color.rgba(), 16).toStdString()};
     if (const auto kept = made->find(key))
         return *kept;
     const auto art = TirakImages::shared().image(name, "svg");
@@ -234,7 +233,7 @@ QIcon symbolIcon(const std::string& name, const QColor& color, int size)
         image.setDevicePixelRatio(scale);
         icon.addPixmap(QPixmap::fromImage(image));
     }
-    made->insert(key, icon, 1);
+    made->keep(key, icon);
     return icon;
 }
 
@@ -261,8 +260,12 @@ std::optional<QImage> themeWidgetImage(TirakTheme theme, Date date, TirakImages&
     const auto source = images.file(name, "jpg");
     if (!source)
         return std::nullopt;
-    const std::string key = "widget-scene/" + name + "/512";
-    return images.made(key, key, *source, [&] { return images.thumbnail(name, 512).value_or(QImage()); });
+    return images.made(widgetSceneKey(name), *source, [&] { return images.thumbnail(name, 512).value_or(QImage()); });
+}
+
+PictureKey widgetSceneKey(const std::string& name)
+{
+    return {.kind = "widget-scene", .subject = name, .size = QSize(512, 512)};
 }
 
 void paintGlass(QPainter& painter, const QPainterPath& surface, const std::optional<QColor>& tint, bool dark)

@@ -4,6 +4,7 @@
 // to fill, so a widget face paints them as easily as a window; artwork is
 // decorative, and an absent file simply leaves its place empty.
 
+#include "TirakCore/views/kit/PictureKey.h"
 #include "TirakCore/kit/NavigationGlyph.h"
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/market/MarketInstrument.h"
@@ -69,5 +70,7 @@ std::optional<QImage> sceneWidgetIllustration(IranScene scene, TirakImages& imag
 // (the thumbnail of the scene of the three-hour slot of `date`).
 std::optional<QImage> themeImage(TirakTheme theme, IranScene scene, TirakImages& images);
 std::optional<QImage> themeWidgetImage(TirakTheme theme, Date date, TirakImages& images);
+// The key the widget scene of resource `name` is kept under.
+PictureKey widgetSceneKey(const std::string& name);
 
 } // namespace tirak

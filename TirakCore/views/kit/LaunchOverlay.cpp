@@ -21,9 +21,8 @@ using namespace std::chrono_literals;
 
 BrandPlates::BrandPlates(const ResourceBundle& bundle, PictureDiskCache* disk)
     : bundle_(bundle)
-    , disk_(disk)
+    , images_({.memoryLimit = qsizetype(BrandPlate::cacheCostLimit)}, disk)
 {
-    images_.setMaxCost(qsizetype(BrandPlate::cacheCostLimit));
 }
 
 BrandPlates& BrandPlates::shared()
@@ -32,34 +31,26 @@ BrandPlates& BrandPlates::shared()
     return *plates;
 }
 
-std::optional<QImage> BrandPlates::load(BrandPlate plate, const std::string& key,
+PictureKey BrandPlates::sideKey(BrandPlate plate, int maxPixels)
+{
+    return {.kind = "plate", .subject = std::string(plate.suffix()), .size = QSize(maxPixels, maxPixels),
+            .look = "side"};
+}
+
+PictureKey BrandPlates::coveringKey(BrandPlate plate, QSize pixels)
+{
+    return {.kind = "plate", .subject = std::string(plate.suffix()), .size = pixels, .look = "covering"};
+}
+
+std::optional<QImage> BrandPlates::load(BrandPlate plate, const PictureKey& key,
                                         const std::function<QImage(const std::filesystem::path&)>& decode)
 {
-    const QString memoryKey = QString::fromStdString(key);
-    {
-        std::lock_guard lock(mutex_);
-        if (const QImage* hit = images_.object(memoryKey))
-            return *hit;
-    }
+    if (auto hit = images_.find(key))
+        return hit;
     const auto file = bundle_.url(plate.resourceName(), "png");
     if (!file)
         return std::nullopt;
-    const std::string diskKey = "plate/" + key;
-    std::optional<QImage> stored = disk_ ? disk_->load(diskKey, *file) : std::nullopt;
-    QImage image;
-    if (stored) {
-        image = std::move(*stored);
-    } else {
-        image = decode(*file);
-        if (image.isNull())
-            return std::nullopt;
-        if (disk_)
-            disk_->store(diskKey, *file, image);
-    }
-    std::lock_guard lock(mutex_);
-    if (image.sizeInBytes() <= images_.maxCost())
-        images_.insert(memoryKey, new QImage(image), image.sizeInBytes());
-    return image;
+    return images_.obtain(key, *file, [&] { return decode(*file); });
 }
 
 std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> maxPixels)
@@ -67,7 +58,7 @@ std::optional<QImage> BrandPlates::image(BrandPlate plate, std::optional<int> ma
     const int size = maxPixels.value_or(plate.defaultMaxPixels());
     if (size <= 0)
         return std::nullopt;
-    return load(plate, plate.cacheKey(size), [size](const std::filesystem::path& file) {
+    return load(plate, sideKey(plate, size), [size](const std::filesystem::path& file) {
         QImageReader reader(QString::fromStdString(file.string()));
         const QSize full = reader.size();
         if (full.isEmpty())
@@ -84,31 +75,20 @@ std::optional<QImage> BrandPlates::covering(BrandPlate plate, QSize pixels)
 {
     if (pixels.isEmpty())
         return std::nullopt;
-    return load(plate, plate.cacheKey(pixels.width()) + "x" + std::to_string(pixels.height()),
+    return load(plate, coveringKey(plate, pixels),
                 [pixels](const std::filesystem::path& file) { return decodeCovering(file, pixels); });
 }
 
-bool BrandPlates::holds(const std::string& key) const
-{
-    std::lock_guard lock(mutex_);
-    return images_.contains(QString::fromStdString(key));
-}
+bool BrandPlates::holds(BrandPlate plate, int maxPixels) const { return images_.holds(sideKey(plate, maxPixels)); }
+
+bool BrandPlates::holds(BrandPlate plate, QSize pixels) const { return images_.holds(coveringKey(plate, pixels)); }
 
 void BrandPlates::forget(std::initializer_list<BrandPlate> plates)
 {
-    std::lock_guard lock(mutex_);
-    for (const QString& key : images_.keys()) {
-        const std::string text = key.toStdString();
-        for (const BrandPlate plate : plates) {
-            // "en-base-384" is en-base's, not en's: the rest must be a size.
-            const std::string prefix = std::string(plate.suffix()) + "-";
-            if (text.starts_with(prefix)
-                && text.find_first_not_of("0123456789x", prefix.size()) == std::string::npos) {
-                images_.remove(key);
-                break;
-            }
-        }
-    }
+    images_.forget([&](const PictureKey& key) {
+        return std::any_of(plates.begin(), plates.end(),
+                           [&](BrandPlate plate) { return key.subject == plate.suffix(); });
+    });
 }
 
 namespace {

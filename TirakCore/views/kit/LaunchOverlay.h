@@ -4,8 +4,8 @@
 // the wordmark, and the short launch animation over the main window.
 
 #include "TirakCore/kit/BrandPlate.h"
+#include "TirakCore/views/kit/PictureCache.h"
 
-#include <QCache>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
@@ -22,8 +22,6 @@ namespace tirak {
 
 class ResourceBundle;
 
-class PictureDiskCache;
-
 class BrandPlates {
 public:
     // With a disk cache, a plate decoded once is read back from it by later starts.
@@ -33,22 +31,24 @@ public:
     // The plate decoded to a largest side of `maxPixels` (its default when none).
     std::optional<QImage> image(BrandPlate plate, std::optional<int> maxPixels = std::nullopt);
     // The plate as a frame of `pixels` filled with it shows it: scaled to cover
-    // the frame and cropped around its centre ("backdrop-1152x748").
+    // the frame and cropped around its centre.
     std::optional<QImage> covering(BrandPlate plate, QSize pixels);
-    bool holds(const std::string& key) const;
+    // Whether memory holds the plate at a largest side, or covering a frame.
+    bool holds(BrandPlate plate, int maxPixels) const;
+    bool holds(BrandPlate plate, QSize pixels) const;
     // Lets go of every size of `plates` kept in memory (the disk copies stay).
     void forget(std::initializer_list<BrandPlate> plates);
 
 private:
+    static PictureKey sideKey(BrandPlate plate, int maxPixels);
+    static PictureKey coveringKey(BrandPlate plate, QSize pixels);
     // Under `key`: from memory, else from the disk cache, else `decode` of the
     // plate's file, stored on disk.
-    std::optional<QImage> load(BrandPlate plate, const std::string& key,
+    std::optional<QImage> load(BrandPlate plate, const PictureKey& key,
                                const std::function<QImage(const std::filesystem::path&)>& decode);
 
     const ResourceBundle& bundle_;
-    PictureDiskCache* disk_;
-    mutable std::mutex mutex_;
-    QCache<QString, QImage> images_;
+    PictureCache<QImage> images_;
 };
 
 // The wordmark in a rectangle: the Persian or Latin plate, fitted at its fixed

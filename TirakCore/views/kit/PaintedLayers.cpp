@@ -1,6 +1,6 @@
 #include "TirakCore/views/kit/PaintedLayers.h"
 
-#include "TirakCore/views/common/LockedCache.h"
+#include "TirakCore/views/kit/PictureCache.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -9,35 +9,41 @@ namespace tirak::PaintedLayers {
 
 namespace {
 
-LockedCache<QString, QImage>& layers()
+PictureCache<QImage>& layers()
 {
-    static auto* shared = new LockedCache<QString, QImage>(costLimit);
+    static auto* shared = new PictureCache<QImage>({.memoryLimit = costLimit});
     return *shared;
 }
 
-QString fullKey(const QString& key, QSize size, qreal ratio)
+PictureKey keyOf(const QString& key, QSize size, qreal ratio)
 {
-    return key + QStringLiteral("@%1x%2*%3").arg(size.width()).arg(size.height()).arg(ratio);
+    return {.kind = "layer", .subject = key.toStdString(), .size = size, .ratio = ratio};
 }
 
 } // namespace
 
 QImage layer(const QString& key, QSize size, qreal ratio, const std::function<void(QPainter&)>& paint)
 {
-    if (size.isEmpty() || ratio <= 0)
+    return layer(keyOf(key, size, ratio), paint);
+}
+
+QImage layer(const PictureKey& key, const std::function<void(QPainter&)>& paint)
+{
+    if (key.size.isEmpty() || key.ratio <= 0)
         return {};
-    const QString name = fullKey(key, size, ratio);
-    if (const auto kept = layers().find(name))
-        return *kept;
-    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        paint(painter);
-    }
-    layers().insert(name, image, image.sizeInBytes());
-    return image;
+    return layers()
+        .obtain(key,
+                [&] {
+                    QImage image((QSizeF(key.size) * key.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(key.ratio);
+                    image.fill(Qt::transparent);
+                    {
+                        QPainter painter(&image);
+                        paint(painter);
+                    }
+                    return image;
+                })
+        .value_or(QImage());
 }
 
 qreal ratioOf(const QPainter& painter)
@@ -54,7 +60,7 @@ void draw(QPainter& painter, QPointF at, const QString& key, QSize size, const s
 
 bool holds(const QString& key, QSize size, qreal ratio)
 {
-    return layers().contains(fullKey(key, size, ratio));
+    return layers().holds(keyOf(key, size, ratio));
 }
 
 } // namespace tirak::PaintedLayers

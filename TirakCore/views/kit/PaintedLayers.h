@@ -7,6 +7,8 @@
 // pool and waits for it; a blit of a finished image wakes nobody. Kept in a
 // byte-limited cache any thread may use.
 
+#include "TirakCore/views/kit/PictureKey.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QSize>
@@ -25,6 +27,8 @@ constexpr qsizetype costLimit = 16'777'216; // 16 MiB
 // everything `paint` depends on besides the size and ratio); painted by
 // `paint` into a transparent image on a miss, in logical coordinates.
 QImage layer(const QString& key, QSize size, qreal ratio, const std::function<void(QPainter&)>& paint);
+// The same under a full key: its size in logical pixels, at its ratio.
+QImage layer(const PictureKey& key, const std::function<void(QPainter&)>& paint);
 
 // The layer at the painter's device pixel ratio, drawn with its top left at `at`.
 void draw(QPainter& painter, QPointF at, const QString& key, QSize size, const std::function<void(QPainter&)>& paint);

@@ -3,6 +3,8 @@
 #include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/platform/UserFolders.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -66,25 +68,38 @@ PictureDiskCache::PictureDiskCache(fs::path folder, std::uintmax_t budgetBytes)
 {
 }
 
+PictureDiskCache::~PictureDiskCache() { settle(); }
+
 PictureDiskCache& PictureDiskCache::shared()
 {
     static PictureDiskCache* cache = new PictureDiskCache(cacheHome() / "lomarin" / "pictures");
     return *cache;
 }
 
-fs::path PictureDiskCache::entryFile(const std::string& key) const
+fs::path PictureDiskCache::entryFile(const PictureKey& key) const
 {
-    const auto hash = hashBytes(reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    const std::string text = key.text();
+    const auto hash = hashBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.pic", static_cast<unsigned long long>(hash));
     return folder_ / name;
 }
 
-std::optional<QImage> PictureDiskCache::load(const std::string& key, const fs::path& source) const
+std::optional<QImage> PictureDiskCache::load(const PictureKey& pictureKey, const fs::path& source) const
 {
     const auto stamp = fileStamp(source);
     if (!stamp) return std::nullopt;
-    const fs::path entry = entryFile(key);
+    const std::string key = pictureKey.text();
+    const fs::path entry = entryFile(pictureKey);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = waiting_.find(entry); found != waiting_.end()) {
+            const Waiting& waiting = found->second;
+            if (waiting.key == key && waiting.sourceSize == std::uint64_t(stamp->size) &&
+                waiting.sourceModified == stamp->modifiedNanoseconds)
+                return waiting.image;
+        }
+    }
     std::error_code error;
     const std::uintmax_t entrySize = fs::file_size(entry, error);
     if (error) return std::nullopt;
@@ -99,44 +114,94 @@ std::optional<QImage> PictureDiskCache::load(const std::string& key, const fs::p
     if (!supported(format) || header.width == 0 || header.height == 0 || header.width > largestSide ||
         header.height > largestSide)
         return std::nullopt;
-    QImage image(int(header.width), int(header.height), format);
-    if (image.isNull() || std::uint32_t(image.bytesPerLine()) != header.bytesPerLine) return std::nullopt;
-    const auto payload = std::size_t(image.sizeInBytes());
-    if (entrySize != sizeof header + header.keyLength + payload) return std::nullopt;
+    // Every format kept has four bytes a pixel and no padding. The file must
+    // hold what the header promises before anything is allocated for it.
+    const std::uint64_t payload = std::uint64_t(header.bytesPerLine) * header.height;
+    if (std::uint64_t(header.bytesPerLine) != std::uint64_t(header.width) * 4 ||
+        entrySize != sizeof header + header.keyLength + payload)
+        return std::nullopt;
     std::string stored(header.keyLength, '\0');
     if (!readExactly(file, stored.data(), stored.size()) || stored != key) return std::nullopt;
-    if (!readExactly(file, image.bits(), payload) || hashBytes(image.constBits(), payload) != header.payloadHash)
+    QImage image(int(header.width), int(header.height), format);
+    if (image.isNull() || std::uint32_t(image.bytesPerLine()) != header.bytesPerLine ||
+        std::uint64_t(image.sizeInBytes()) != payload)
+        return std::nullopt;
+    if (!readExactly(file, image.bits(), std::size_t(payload)) ||
+        hashBytes(image.constBits(), std::size_t(payload)) != header.payloadHash)
         return std::nullopt;
     return image;
 }
 
-void PictureDiskCache::store(const std::string& key, const fs::path& source, const QImage& picture)
+void PictureDiskCache::store(const PictureKey& pictureKey, const fs::path& source, const QImage& picture)
 {
     const auto stamp = fileStamp(source);
+    std::string key = pictureKey.text();
     if (!stamp || picture.isNull() || key.size() > longestKey) return;
-    const QImage image = supported(picture.format()) ? picture
-                                                     : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Waiting entry{std::move(key), std::uint64_t(stamp->size), stamp->modifiedNanoseconds, picture, 0};
+    const fs::path file = entryFile(pictureKey);
+    std::lock_guard lock(mutex_);
+    entry.order = ++stored_;
+    waiting_[file] = std::move(entry);
+    if (writing_) return;
+    writing_ = true;
+    QThreadPool::globalInstance()->start([this] { writeWaiting(); });
+}
+
+void PictureDiskCache::settle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !writing_; });
+}
+
+void PictureDiskCache::writeWaiting()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!waiting_.empty()) {
+            const auto next = waiting_.begin();
+            const fs::path file = next->first;
+            const Waiting entry = next->second;
+            lock.unlock();
+            write(file, entry);
+            lock.lock();
+            // Stored again meanwhile: that picture waits for its own write.
+            if (const auto written = waiting_.find(file); written != waiting_.end() &&
+                                                          written->second.order == entry.order)
+                waiting_.erase(written);
+        }
+        lock.unlock();
+        prune();
+        lock.lock();
+        if (waiting_.empty()) break;
+    }
+    writing_ = false;
+    idle_.notify_all();
+}
+
+void PictureDiskCache::write(const fs::path& file, const Waiting& entry)
+{
+    const QImage image = supported(entry.image.format())
+                             ? entry.image
+                             : entry.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     Header header {};
     std::memcpy(header.magic, magic, sizeof magic);
-    header.keyLength = std::uint32_t(key.size());
+    header.keyLength = std::uint32_t(entry.key.size());
     header.width = std::uint32_t(image.width());
     header.height = std::uint32_t(image.height());
     header.format = std::uint32_t(image.format());
     header.bytesPerLine = std::uint32_t(image.bytesPerLine());
-    header.sourceSize = std::uint64_t(stamp->size);
-    header.sourceModified = stamp->modifiedNanoseconds;
+    header.sourceSize = entry.sourceSize;
+    header.sourceModified = entry.sourceModified;
     header.payloadHash = hashBytes(image.constBits(), std::size_t(image.sizeInBytes()));
 
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes += key;
+    bytes += entry.key;
     bytes.append(reinterpret_cast<const char*>(image.constBits()), std::size_t(image.sizeInBytes()));
 
-    std::lock_guard lock(writing_);
     std::error_code error;
     fs::create_directories(folder_, error);
     // A cache entry lost in a crash is only drawn again: no sync.
-    if (atomicWrite(entryFile(key), bytes, Durability::transient)) return;
-    prune();
+    atomicWrite(file, bytes, Durability::transient);
 }
 
 void PictureDiskCache::prune()

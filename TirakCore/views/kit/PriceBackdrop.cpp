@@ -192,21 +192,22 @@ std::optional<QImage> PriceBackdrops::processed(const MarketInstrument& item, QS
     if (!source)
         return std::nullopt;
     const QColor ink = TirakColors::ink(options.dark);
-    // The version leads the key: a change to finish() names new entries.
-    const std::string look = QStringLiteral("backdrop/v1/%1|%2|%3|%4|%5|%6")
-                                 .arg(QString::fromStdString(item.id()))
-                                 .arg(thumbnail)
-                                 .arg(int(options.layout))
-                                 .arg(options.monochrome)
-                                 .arg(options.dark)
-                                 .arg(options.forWidget)
-                                 .toStdString();
-    std::string key = look + "|" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "|" +
-                      std::to_string(ink.rgba());
+    // The key carries the build: a change to finish() names new entries.
+    PictureKey key{.kind = "price-backdrop",
+                   .subject = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                  .arg(QString::fromStdString(item.id()))
+                                  .arg(thumbnail)
+                                  .arg(int(options.layout))
+                                  .arg(options.monochrome)
+                                  .arg(options.dark)
+                                  .arg(options.forWidget)
+                                  .toStdString(),
+                   .size = pixels,
+                   .look = std::to_string(ink.rgba())};
     const qreal corner = options.cornerRadius * ratio;
     if (corner > 0)
-        key += "|corner" + QString::number(corner).toStdString();
-    return images_.made(key, look, *source, [&]() -> QImage {
+        key.look += "|corner" + QString::number(corner).toStdString();
+    return images_.made(key, *source, [&]() -> QImage {
         // Not the full-size photograph: a few of those filled the memory
         // cache for good, long after their layers were made.
         const auto picture = thumbnail ? cardThumbnail(item) : photograph(item, pixels);

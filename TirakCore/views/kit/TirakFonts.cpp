@@ -14,6 +14,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,20 @@ std::vector<fs::path> bundledFaceFiles()
     return files;
 }
 
+std::string xmlText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // Links to the faces, the fontconfig file and fontconfig's cache, in `folder`.
 bool writeFontSetup(const fs::path& folder, const fs::path& setup, const std::vector<fs::path>& files)
 {
@@ -91,8 +107,8 @@ bool writeFontSetup(const fs::path& folder, const fs::path& setup, const std::ve
     }
     std::ofstream conf(folder / bundledFontsConf);
     conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-         << "  <dir>" << (setup / "faces").string() << "</dir>\n"
-         << "  <cachedir>" << (setup / "cache").string() << "</cachedir>\n"
+         << "  <dir>" << xmlText((setup / "faces").string()) << "</dir>\n"
+         << "  <cachedir>" << xmlText((setup / "cache").string()) << "</cachedir>\n"
          << "</fontconfig>\n";
     conf.close();
     return static_cast<bool>(conf);
@@ -103,6 +119,25 @@ bool writeFontSetup(const fs::path& folder, const fs::path& setup, const std::ve
 // next, where a setup made afresh had every face read again (a good part of
 // a widget render command's run). Made under another name and renamed into
 // place, so processes starting together never see half of it.
+// The setups of other sets of faces (an earlier install's), and those an
+// ended process left half made: only the current one is kept.
+void removeOtherFontSetups(const fs::path& kept)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(kept.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("bundled-") || it->path() == kept) continue;
+        const auto made = name.rfind(".new-");
+        if (made != std::string::npos) {
+            // Being made by a process still running.
+            const pid_t maker = static_cast<pid_t>(std::atol(name.c_str() + made + 5));
+            if (maker > 0 && (::kill(maker, 0) == 0 || errno == EPERM)) continue;
+        }
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 std::optional<fs::path> keptFontSetup(const std::vector<fs::path>& files)
 {
     std::error_code error;
@@ -117,14 +152,18 @@ std::optional<fs::path> keptFontSetup(const std::vector<fs::path>& files)
     }
     const fs::path kept = cacheHome() / "lomarin" / "fonts"
         / ("bundled-" + QByteArray::number(qHash(QByteArray::fromStdString(identity), 0), 16).toStdString());
-    if (fs::exists(kept / bundledFontsConf, error)) return kept;
+    if (fs::exists(kept / bundledFontsConf, error)) {
+        removeOtherFontSetups(kept);
+        return kept;
+    }
     const fs::path made = kept.parent_path() / (kept.filename().string() + ".new-" + std::to_string(::getpid()));
     fs::remove_all(made, error);
     const bool written = writeFontSetup(made, kept, files);
     if (written) fs::rename(made, kept, error);
     fs::remove_all(made, error); // nothing left when renamed; another process's setup won otherwise
-    if (fs::exists(kept / bundledFontsConf, error)) return kept;
-    return std::nullopt;
+    if (!fs::exists(kept / bundledFontsConf, error)) return std::nullopt;
+    removeOtherFontSetups(kept);
+    return kept;
 }
 
 // Set by prepareFaces: fontconfig lists the bundle's faces as the only ones of their families.
@@ -134,20 +173,6 @@ std::atomic<bool> prepared{false};
 std::string familyOf(std::string_view name)
 {
     return std::string(name.substr(0, name.find('-')));
-}
-
-std::string xmlText(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool isFontFile(const fs::path& file)

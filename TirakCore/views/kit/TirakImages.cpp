@@ -17,12 +17,9 @@ namespace {
 
 QString path(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
 
-qsizetype costOf(const QImage& image) { return image.sizeInBytes(); }
-
 // A family (one picture, one use) is written to disk at most this often, so a
 // window being resized does not write a picture per frame.
-constexpr auto familyWriteInterval = std::chrono::seconds(1);
-constexpr std::size_t unwrittenLimit = 256;
+constexpr std::chrono::milliseconds familyWriteInterval = std::chrono::seconds(1);
 // Sizes of one family kept in memory: the window's and the panel's of one
 // scene; a resize leaves every size it passed behind.
 constexpr std::size_t familySizesKept = 2;
@@ -35,12 +32,6 @@ QImage cropToFill(const QImage& image, QSize pixels)
                               : image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return scaled.copy(QRect(QPoint((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2),
                              pixels));
-}
-
-// The memory and disk key of a picture filling `pixels`.
-std::string filledKey(const std::string& name, QSize pixels)
-{
-    return "filled/" + name + "/" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
 }
 
 } // namespace
@@ -145,12 +136,14 @@ QRectF placedRect(QSizeF source, const QRectF& frame, ContentMode mode, int hori
 
 TirakImages::TirakImages(const ResourceBundle& bundle, PictureDiskCache* disk)
     : bundle_(bundle)
-    , disk_(disk)
+    , backdrops_({.memoryLimit = backdropCostLimit})
+    , thumbnails_({.memoryLimit = thumbnailCostLimit})
+    , badges_({.memoryLimit = badgeCountLimit})
+    , made_({.memoryLimit = filledCostLimit,
+             .sizesPerFamily = familySizesKept,
+             .familyWriteInterval = familyWriteInterval},
+            disk)
 {
-    backdrops_.setMaxCost(backdropCostLimit);
-    thumbnails_.setMaxCost(thumbnailCostLimit);
-    badges_.setMaxCost(badgeCountLimit);
-    made_.setMaxCost(filledCostLimit);
 }
 
 TirakImages& TirakImages::shared()
@@ -159,85 +152,32 @@ TirakImages& TirakImages::shared()
     return *images;
 }
 
+PictureKey TirakImages::backdropKey(const std::string& name) { return {.kind = "photograph", .subject = name}; }
+
+PictureKey TirakImages::thumbnailKey(const std::string& name, int maxPixels)
+{
+    return {.kind = "thumbnail", .subject = name, .size = QSize(maxPixels, maxPixels)};
+}
+
+PictureKey TirakImages::badgeKey(const std::string& name, const std::string& extension)
+{
+    return {.kind = "badge", .subject = name, .look = extension};
+}
+
+PictureKey TirakImages::filledKey(const std::string& name, QSize pixels)
+{
+    return {.kind = "filled", .subject = name, .size = pixels};
+}
+
 std::optional<std::filesystem::path> TirakImages::file(const std::string& name, const std::string& extension) const
 {
     return bundle_.url(name, extension);
 }
 
-std::optional<QImage> TirakImages::made(const std::string& key, const std::string& family,
-                                        const std::filesystem::path& source, const std::function<QImage()>& make)
+std::optional<QImage> TirakImages::made(const PictureKey& key, const std::filesystem::path& source,
+                                        const std::function<QImage()>& make)
 {
-    const QString memoryKey = QString::fromStdString(key);
-    const auto now = std::chrono::steady_clock::now();
-    // Whether the family may be written now; marks it written when so.
-    const auto mayWrite = [&] {
-        const auto last = familyWritten_.find(family);
-        if (last != familyWritten_.end() && now - last->second < familyWriteInterval)
-            return false;
-        familyWritten_[family] = now;
-        return true;
-    };
-    std::optional<QImage> image;
-    bool write = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (const QImage* hit = made_.object(memoryKey)) {
-            image = *hit;
-            keepInFamily(family, memoryKey);
-            // Kept back while its family was written a moment ago; written now.
-            if (disk_ && unwritten_.count(key) && mayWrite()) {
-                unwritten_.erase(key);
-                write = true;
-            }
-        }
-    }
-    if (image) {
-        if (write)
-            disk_->store(key, source, *image);
-        return image;
-    }
-    bool fromDisk = false;
-    if (disk_) {
-        image = disk_->load(key, source);
-        fromDisk = image.has_value();
-    }
-    if (!image) {
-        QImage fresh = make();
-        if (fresh.isNull())
-            return std::nullopt;
-        image = std::move(fresh);
-    }
-    {
-        std::lock_guard lock(mutex_);
-        const qsizetype cost = costOf(*image);
-        if (cost <= made_.maxCost()) {
-            made_.insert(memoryKey, new QImage(*image), cost);
-            keepInFamily(family, memoryKey);
-        }
-        if (disk_ && !fromDisk) {
-            write = mayWrite();
-            if (!write) {
-                if (unwritten_.size() >= unwrittenLimit)
-                    unwritten_.clear();
-                unwritten_.insert(key);
-            }
-        }
-    }
-    if (write)
-        disk_->store(key, source, *image);
-    return image;
-}
-
-void TirakImages::keepInFamily(const std::string& family, const QString& memoryKey)
-{
-    auto& keys = familyKeys_[family];
-    keys.erase(std::remove(keys.begin(), keys.end(), memoryKey), keys.end());
-    keys.push_front(memoryKey);
-    while (keys.size() > familySizesKept) {
-        made_.remove(keys.back());
-        unwritten_.erase(keys.back().toStdString());
-        keys.pop_back();
-    }
+    return made_.obtain(key, source, make);
 }
 
 std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
@@ -247,126 +187,87 @@ std::optional<QImage> TirakImages::filled(const std::string& name, QSize pixels)
     const auto source = bundle_.url(name, "jpg");
     if (!source)
         return std::nullopt;
-    return made(filledKey(name, pixels), "filled/" + name, *source, [&] { return decodeCovering(*source, pixels); });
+    return made(filledKey(name, pixels), *source, [&] { return decodeCovering(*source, pixels); });
 }
 
 std::optional<QImage> TirakImages::backdrop(const std::string& name)
 {
-    const QString key = QString::fromStdString(name);
-    {
-        std::lock_guard lock(mutex_);
-        if (const QImage* hit = backdrops_.object(key))
-            return *hit;
-    }
-    const auto file = bundle_.url(name, "jpg");
-    if (!file)
-        return std::nullopt;
-    QImageReader reader(path(*file));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    const qsizetype cost = costOf(image);
     // Too large for the cache: handed out, not kept.
-    if (cost <= backdrops_.maxCost())
-        backdrops_.insert(key, new QImage(image), cost);
-    return image;
+    return backdrops_.obtain(backdropKey(name), [&] {
+        const auto file = bundle_.url(name, "jpg");
+        if (!file)
+            return QImage();
+        QImageReader reader(path(*file));
+        reader.setAutoTransform(true);
+        return reader.read();
+    });
 }
 
 std::optional<QImage> TirakImages::thumbnail(const std::string& name, int maxPixels)
 {
     if (maxPixels <= 0)
         return std::nullopt;
-    const QString key = QString::fromStdString(name + "-" + std::to_string(maxPixels));
-    {
-        std::lock_guard lock(mutex_);
-        if (const QImage* hit = thumbnails_.object(key))
-            return *hit;
-    }
-    const auto file = bundle_.url(name, "jpg");
-    if (!file)
-        return std::nullopt;
-    QImageReader reader(path(*file));
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isEmpty())
-        return std::nullopt;
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    // Decoded straight to the reduced size; the full picture is never held.
-    const int longer = std::max(size.width(), size.height());
-    if (longer > maxPixels) {
-        const double scale = double(maxPixels) / longer;
-        QSize scaled(std::max(1, int(std::lround(size.width() * scale))),
-                     std::max(1, int(std::lround(size.height() * scale))));
+    return thumbnails_.obtain(thumbnailKey(name, maxPixels), [&] {
+        const auto file = bundle_.url(name, "jpg");
+        if (!file)
+            return QImage();
+        QImageReader reader(path(*file));
+        reader.setAutoTransform(true);
+        QSize size = reader.size();
+        if (size.isEmpty())
+            return QImage();
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    const qsizetype cost = costOf(image);
-    if (cost <= thumbnails_.maxCost())
-        thumbnails_.insert(key, new QImage(image), cost);
-    return image;
+            size.transpose();
+        // Decoded straight to the reduced size; the full picture is never held.
+        const int longer = std::max(size.width(), size.height());
+        if (longer > maxPixels) {
+            const double scale = double(maxPixels) / longer;
+            QSize scaled(std::max(1, int(std::lround(size.width() * scale))),
+                         std::max(1, int(std::lround(size.height() * scale))));
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                scaled.transpose();
+            reader.setScaledSize(scaled);
+        }
+        return reader.read();
+    });
 }
 
 std::shared_ptr<const Badge> TirakImages::image(const std::string& name, const std::string& extension)
 {
-    const QString key = QString::fromStdString(name + "." + extension);
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto* hit = badges_.object(key))
-            return *hit;
-    }
-    const auto file = bundle_.url(name, extension);
-    if (!file)
-        return nullptr;
-    std::shared_ptr<const Badge> badge;
-    if (extension == "svg") {
-        QFile in(path(*file));
-        if (!in.open(QIODevice::ReadOnly))
+    const auto badge = badges_.obtain(badgeKey(name, extension), [&]() -> std::shared_ptr<const Badge> {
+        const auto file = bundle_.url(name, extension);
+        if (!file)
             return nullptr;
-        // At most 4 MiB, asked for by the file's size: a read of the cap
-        // itself kept a 4 MiB buffer behind every small icon.
-        badge = Badge::fromSvg(in.read(std::min<qint64>(in.size(), 4 * 1024 * 1024)));
-    } else {
+        if (extension == "svg") {
+            QFile in(path(*file));
+            if (!in.open(QIODevice::ReadOnly))
+                return nullptr;
+            // At most 4 MiB, asked for by the file's size: a read of the cap
+            // itself kept a 4 MiB buffer behind every small icon.
+            return Badge::fromSvg(in.read(std::min<qint64>(in.size(), 4 * 1024 * 1024)));
+        }
         QImageReader reader(path(*file));
         reader.setAutoTransform(true);
-        badge = Badge::fromImage(reader.read());
-    }
-    if (!badge)
-        return nullptr;
-    std::lock_guard lock(mutex_);
-    badges_.insert(key, new std::shared_ptr<const Badge>(badge), 1);
-    return badge;
+        return Badge::fromImage(reader.read());
+    });
+    return badge.value_or(nullptr);
 }
 
-bool TirakImages::holdsBackdrop(const std::string& name) const
+bool TirakImages::holdsBackdrop(const std::string& name) const { return backdrops_.holds(backdropKey(name)); }
+
+bool TirakImages::holdsThumbnail(const std::string& name, int maxPixels) const
 {
-    std::lock_guard lock(mutex_);
-    return backdrops_.contains(QString::fromStdString(name));
+    return thumbnails_.holds(thumbnailKey(name, maxPixels));
 }
 
-bool TirakImages::holdsThumbnail(const std::string& key) const
+bool TirakImages::holdsBadge(const std::string& name, const std::string& extension) const
 {
-    std::lock_guard lock(mutex_);
-    return thumbnails_.contains(QString::fromStdString(key));
-}
-
-bool TirakImages::holdsBadge(const std::string& key) const
-{
-    std::lock_guard lock(mutex_);
-    return badges_.contains(QString::fromStdString(key));
+    return badges_.holds(badgeKey(name, extension));
 }
 
 bool TirakImages::holdsFilled(const std::string& name, QSize pixels) const
 {
-    std::lock_guard lock(mutex_);
-    return made_.contains(QString::fromStdString(filledKey(name, pixels)));
+    return made_.holds(filledKey(name, pixels));
 }
 
 std::optional<std::string> artworkCreditsPath()

@@ -7,22 +7,18 @@
 // start reads them instead of decoding and scaling the artwork again.
 
 #include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/views/kit/PictureCache.h"
 
 #include <QByteArray>
-#include <QCache>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
 
-#include <chrono>
-#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 class QPainter;
@@ -60,8 +56,6 @@ enum class ContentMode { fill, fit };
 // fit, placed by `horizontal` (-1 left, 0 centre, +1 right) and centred vertically.
 QRectF placedRect(QSizeF source, const QRectF& frame, ContentMode mode, int horizontal = 0);
 
-class PictureDiskCache;
-
 class TirakImages {
 public:
     explicit TirakImages(const ResourceBundle& bundle, PictureDiskCache* disk = nullptr);
@@ -90,38 +84,34 @@ public:
     // The bundle's file of a picture, and the disk cache (none in tests that
     // give none), for processed pictures made elsewhere.
     std::optional<std::filesystem::path> file(const std::string& name, const std::string& extension) const;
-    PictureDiskCache* disk() const { return disk_; }
+    PictureDiskCache* disk() const { return made_.disk(); }
     // A picture made from `source` under `key`: from memory, else from disk,
-    // else `make` (stored on disk unless the same picture was stored at another
+    // else `make` (stored on disk unless the same family was stored at another
     // size a moment ago, as while a window is resized). None when `make` gives none.
     // Memory keeps the last two sizes used of a family; the sizes a resize passed stay on disk only.
-    std::optional<QImage> made(const std::string& key, const std::string& family,
-                               const std::filesystem::path& source, const std::function<QImage()>& make);
+    std::optional<QImage> made(const PictureKey& key, const std::filesystem::path& source,
+                               const std::function<QImage()>& make);
 
-    // For tests: whether a key is held ("iran-kashan", "iran-kashan-512", "coin-btc.png").
+    // The keys of what the loaders keep.
+    static PictureKey backdropKey(const std::string& name);
+    static PictureKey thumbnailKey(const std::string& name, int maxPixels);
+    static PictureKey badgeKey(const std::string& name, const std::string& extension);
+    static PictureKey filledKey(const std::string& name, QSize pixels);
+
+    // For tests: whether a picture is held in memory.
     bool holdsBackdrop(const std::string& name) const;
-    bool holdsThumbnail(const std::string& key) const;
-    bool holdsBadge(const std::string& key) const;
+    bool holdsThumbnail(const std::string& name, int maxPixels) const;
+    bool holdsBadge(const std::string& name, const std::string& extension) const;
     bool holdsFilled(const std::string& name, QSize pixels) const;
 
     const ResourceBundle& bundle() const { return bundle_; }
 
 private:
-    // Under the lock: `memoryKey` is its family's last used size; the oldest beyond a few leave memory.
-    void keepInFamily(const std::string& family, const QString& memoryKey);
-
     const ResourceBundle& bundle_;
-    PictureDiskCache* disk_;
-    mutable std::mutex mutex_;
-    QCache<QString, QImage> backdrops_;
-    QCache<QString, QImage> thumbnails_;
-    QCache<QString, std::shared_ptr<const Badge>> badges_;
-    QCache<QString, QImage> made_;
-    // The memory keys of each family, the last used first.
-    std::map<std::string, std::deque<QString>> familyKeys_;
-    // Pictures kept in memory but not yet on disk, and when each family was last written.
-    std::set<std::string> unwritten_;
-    std::map<std::string, std::chrono::steady_clock::time_point> familyWritten_;
+    PictureCache<QImage> backdrops_;
+    PictureCache<QImage> thumbnails_;
+    PictureCache<std::shared_ptr<const Badge>> badges_;
+    PictureCache<QImage> made_;
 };
 
 // The picture in `file` scaled to cover `pixels` and cropped to them around

@@ -39,8 +39,8 @@ std::optional<QImage> mutedScene(TirakTheme theme, Date date, TirakImages& image
     const std::string name = theme.resourceName(TirakTheme::widgetScene(date));
     const auto source = images.file(name, "jpg");
     if (!source) return std::nullopt;
-    const std::string key = "widget-scene/" + name + "/512/muted";
-    return images.made(key, key, *source, [&] {
+    const PictureKey key{.kind = "widget-scene-muted", .subject = name, .size = QSize(512, 512)};
+    return images.made(key, *source, [&] {
         const auto picture = themeWidgetImage(theme, date, images);
         return picture ? desaturated(*picture, 0.86) : QImage();
     });

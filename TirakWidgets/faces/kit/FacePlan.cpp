@@ -1,13 +1,11 @@
 #include "TirakWidgets/faces/kit/FacePlan.h"
 
+#include "TirakCore/views/kit/PictureCache.h"
 #include "TirakCore/views/kit/TirakImages.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
-#include <QCache>
-
-#include <mutex>
 
 #include <cmath>
 
@@ -15,6 +13,8 @@ namespace tirak::widgets::face {
 
 namespace {
 QImage tintedSymbol(const QString& name, const QColor& color, QSize pixels);
+// The glyphs a face draws, some 128 of them at 64 pixels.
+constexpr qsizetype symbolCostLimit = 2'097'152; // 2 MiB
 }
 
 std::vector<const TextRun*> FacePlan::texts() const
@@ -42,19 +42,10 @@ const ClickRegion* FacePlan::region(const QString& identifier) const
 QImage symbolImage(const QString& name, const QColor& color, QSize pixels)
 {
     // Faces draw the same few glyphs at the same sizes entry after entry.
-    static std::mutex mutex;
-    static QCache<QString, QImage> made(128);
-    const QString key = QStringLiteral("%1|%2|%3x%4").arg(name).arg(color.rgba()).arg(pixels.width()).arg(pixels.height());
-    {
-        std::lock_guard lock(mutex);
-        if (const QImage* found = made.object(key)) return *found;
-    }
-    const QImage image = tintedSymbol(name, color, pixels);
-    if (!image.isNull()) {
-        std::lock_guard lock(mutex);
-        made.insert(key, new QImage(image));
-    }
-    return image;
+    static auto* made = new PictureCache<QImage>({.memoryLimit = symbolCostLimit});
+    const PictureKey key{.kind = "face-symbol", .subject = name.toStdString(), .size = pixels,
+                         .look = std::to_string(color.rgba())};
+    return made->obtain(key, [&] { return tintedSymbol(name, color, pixels); }).value_or(QImage());
 }
 
 namespace {
@@ -91,18 +82,20 @@ void paintText(QPainter& painter, const TextRun& run)
         painter.drawText(run.rect, run.text, option);
         return;
     }
-    // Digits in cells of one width, always left to right.
+    // Digits keep one width each in the layout, so a number holds its place
+    // as it changes; they are drawn as one word, as the face sets them side
+    // by side, in that width: a narrow digit in a cell of its own would stand
+    // apart from its neighbour ("۱ ۱").
     const QFontMetricsF metrics(run.font);
     qreal width = 0;
     for (const QChar c : run.text) width += isDigit(c) ? run.digitCell : metrics.horizontalAdvance(c);
     qreal x = run.rect.left();
     if (run.alignment & Qt::AlignHCenter) x += (run.rect.width() - width) / 2;
     else if (run.alignment & Qt::AlignRight) x += run.rect.width() - width;
-    for (const QChar c : run.text) {
-        const qreal cell = isDigit(c) ? run.digitCell : metrics.horizontalAdvance(c);
-        painter.drawText(QRectF(x, run.rect.top(), cell, run.rect.height()), Qt::AlignCenter, QString(c));
-        x += cell;
-    }
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(run.direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(x, run.rect.top(), width, run.rect.height()), run.text, option);
 }
 
 void paintShape(QPainter& painter, const ShapeItem& shape)

@@ -117,6 +117,9 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
         {"a later moment", second},
         {"another scale", face.at(t0 + 1005ms, 2)},
         {"another entry", {&face.kind, std::make_shared<testing::PlainEntry>(t0), first.environment, 1}},
+        // The plug-in may have heard of a theme or simple-widgets change the pictures predate.
+        {"another theme", {&face.kind, first.entry, first.environment, 1, {TirakTheme::space, false}}},
+        {"simple widgets turned on", {&face.kind, first.entry, first.environment, 1, {first.appearance.theme, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +165,31 @@ TEST(FacePictures, APictureStillQueuedBehindOtherWorkIsDrawnAtOnceInstead)
     const auto draws = face.kind.takeDraws();
     ASSERT_EQ(draws.size(), 2u) << "the queued work is dropped, not drawn later";
     for (const auto& draw : draws) EXPECT_FALSE(draw.onPool);
+}
+
+// A removed widget's window goes with its pictures: what it had queued on
+// the pool is not drawn for nobody.
+TEST(FacePictures, AGoneWindowsQueuedPicturesAreNotDrawn)
+{
+    testing::application();
+    Face face;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::latch busy(pool->maxThreadCount());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&busy, released] {
+            busy.count_down();
+            released.wait();
+        });
+    busy.wait();
+    {
+        FacePictures pictures(20);
+        pictures.prepare({face.at(t0 + 1005ms), face.at(t0 + 2005ms)});
+    }
+    release.set_value();
+    pool->waitForDone();
+    EXPECT_TRUE(face.kind.takeDraws().empty());
 }
 
 // The window shows the picture unclipped: it must be what the window's own

@@ -143,7 +143,7 @@ TEST(ArtworkPainters, AKeptEmblemDrawsWhatPaintingItWouldAndALaterStartReadsItFr
     // Another process over the same disk cache: the flag is never decoded.
     TirakImages later(*b.bundle, &disk);
     const QImage read = marketEmblem(usd, {34, 34}, 1, false, later);
-    EXPECT_FALSE(later.holdsBadge("flag-us.png"));
+    EXPECT_FALSE(later.holdsBadge("flag-us", "png"));
     EXPECT_EQ(at(read, 17, 8), QColor(220, 40, 40));
     EXPECT_EQ(at(read, 17, 26), QColor(30, 90, 200));
     EXPECT_EQ(at(read, 1, 1).alpha(), 0);
@@ -257,7 +257,7 @@ TEST(ArtworkPainters, TheWidgetSceneOfALaterProcessIsReadFromDisk)
     TirakImages earlier(*b.bundle, &disk);
     const auto first = themeWidgetImage(TirakTheme::space, slot, earlier);
     ASSERT_TRUE(first);
-    const std::string key = "widget-scene/scene-space-prices/512";
+    const PictureKey key = widgetSceneKey("scene-space-prices");
     const auto stored = disk.load(key, source);
     ASSERT_TRUE(stored) << "stored at its first making";
     EXPECT_EQ(*stored, *first);
@@ -269,7 +269,7 @@ TEST(ArtworkPainters, TheWidgetSceneOfALaterProcessIsReadFromDisk)
     const auto shown = themeWidgetImage(TirakTheme::space, slot, later);
     ASSERT_TRUE(shown);
     EXPECT_EQ(at(*shown, 100, 100), QColor(Qt::green));
-    EXPECT_FALSE(later.holdsThumbnail("scene-space-prices-512")) << "the photograph was decoded again";
+    EXPECT_FALSE(later.holdsThumbnail("scene-space-prices", 512)) << "the photograph was decoded again";
 }
 
 TEST(ArtworkPainters, GlassIsThePanelWithAFaintOutline)

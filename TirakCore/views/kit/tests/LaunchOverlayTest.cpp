@@ -230,11 +230,11 @@ TEST(BrandPlates, AFrameKeepsEveryPlateItDrawsAtItsDrawnSize)
         // The backdrop covers the 800 x 500 points, cropped to them; the
         // signature is 350 points wide. At twice the density the backdrop
         // reaches its full 1536 across.
-        const std::string backdrop = ratio == 1.0 ? "832x520" : "1536x960";
-        const std::string signature = ratio == 1.0 ? "384" : "704";
-        for (const std::string& key : {"backdrop-" + backdrop, "en-base-" + signature, "en-brow-left-" + signature,
-                                       "en-brow-right-" + signature})
-            EXPECT_TRUE(plates.holds(key)) << key << " at " << ratio;
+        const QSize backdrop = ratio == 1.0 ? QSize(832, 520) : QSize(1536, 960);
+        const int signature = ratio == 1.0 ? 384 : 704;
+        EXPECT_TRUE(plates.holds(BrandPlate::backdrop, backdrop)) << "backdrop at " << ratio;
+        for (const BrandPlate plate : {BrandPlate::enBase, BrandPlate::enBrowLeft, BrandPlate::enBrowRight})
+            EXPECT_TRUE(plates.holds(plate, signature)) << plate.suffix() << " at " << ratio;
     }
 }
 
@@ -282,10 +282,14 @@ TEST(BrandPlates, TheLaunchLetsGoOfItsPlatesWhenItEnds)
         QPainter painter(&frame);
         paintLaunchFrame(painter, QRectF(0, 0, 800, 500), LaunchFrame::at(1000ms, false), false, plates);
     }
-    const std::vector<std::string> launch{"backdrop-832x520", "en-base-384", "en-brow-left-384",
-                                          "en-brow-right-384"};
-    for (const std::string& key : launch)
-        ASSERT_TRUE(plates.holds(key)) << key;
+    const auto launchHeld = [&] {
+        std::vector<bool> held{plates.holds(BrandPlate::backdrop, QSize(832, 520))};
+        for (const BrandPlate plate : {BrandPlate::enBase, BrandPlate::enBrowLeft, BrandPlate::enBrowRight})
+            held.push_back(plates.holds(plate, 384));
+        return held;
+    };
+    for (const bool held : launchHeld())
+        ASSERT_TRUE(held);
 
     QWidget window;
     window.resize(800, 500);
@@ -293,9 +297,9 @@ TEST(BrandPlates, TheLaunchLetsGoOfItsPlatesWhenItEnds)
     QPointer<LaunchOverlay> overlay = new LaunchOverlay(&window, true, [&] { ended = true; });
     window.show();
     ASSERT_TRUE(waitFor([&] { return ended && overlay.isNull(); }));
-    for (const std::string& key : launch)
-        EXPECT_FALSE(plates.holds(key)) << key;
-    EXPECT_TRUE(plates.holds("en-144"));
+    for (const bool held : launchHeld())
+        EXPECT_FALSE(held);
+    EXPECT_TRUE(plates.holds(BrandPlate::en, 144));
 }
 
 TEST(BrandPlates, SizesAreCachedPerKey)
@@ -307,15 +311,15 @@ TEST(BrandPlates, SizesAreCachedPerKey)
     ASSERT_TRUE(small && full);
     EXPECT_EQ(std::max(small->width(), small->height()), 144);
     EXPECT_EQ(std::max(full->width(), full->height()), 1024);
-    EXPECT_TRUE(plates.holds("en-144"));
-    EXPECT_TRUE(plates.holds("en-1024"));
+    EXPECT_TRUE(plates.holds(BrandPlate::en, 144));
+    EXPECT_TRUE(plates.holds(BrandPlate::en, 1024));
     EXPECT_EQ(plates.image(BrandPlate::backdrop)->width(), 1536);
 
     kittest::Bundle empty;
     empty.open();
     BrandPlates none(*empty.bundle);
     EXPECT_FALSE(none.image(BrandPlate::fa));
-    EXPECT_FALSE(none.holds("fa-1024"));
+    EXPECT_FALSE(none.holds(BrandPlate::fa, 1024));
 }
 
 } // namespace

@@ -6,8 +6,15 @@
 
 #include <QColor>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
+
+// The sanitizer's allocation hooks, when the tests run under it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*))
+    __attribute__((weak));
 
 namespace tirak {
 namespace {
@@ -22,6 +29,34 @@ QImage picture(QSize size, QColor color, QImage::Format format = QImage::Format_
     return image;
 }
 
+// A key of the tests' own kind.
+PictureKey scene(const std::string& subject) { return {.kind = "scene", .subject = subject}; }
+
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largestAllocation{0};
+
+void noteAllocation(const volatile void*, std::size_t size)
+{
+    if (!watching.load(std::memory_order_relaxed)) return;
+    std::size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
+}
+
+void noteFree(const volatile void*) {}
+
+// The largest allocation `run` made, when allocations can be watched here.
+std::optional<std::size_t> largestAllocationOf(const std::function<void()>& run)
+{
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                               __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    largestAllocation = 0;
+    watching = true;
+    run();
+    watching = false;
+    if (!hooked) return std::nullopt;
+    return largestAllocation.load();
+}
+
 struct Folder {
     testing::TempDir root;
     fs::path source = root / "source.jpg";
@@ -32,30 +67,31 @@ TEST(PictureDiskCache, APictureComesBackAsStoredUnderItsKeyAndSource)
 {
     Folder f;
     PictureDiskCache cache(f.root / "pictures");
-    EXPECT_FALSE(cache.load("scene/10x10", f.source)) << "nothing stored yet";
+    EXPECT_FALSE(cache.load(scene("10x10"), f.source)) << "nothing stored yet";
     for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         const QImage stored = picture({37, 21}, QColor(10, 200, 30), format);
-        cache.store("scene/37x21", f.source, stored);
-        const auto loaded = cache.load("scene/37x21", f.source);
+        cache.store(scene("37x21"), f.source, stored);
+        const auto loaded = cache.load(scene("37x21"), f.source);
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->format(), format);
         EXPECT_EQ(*loaded, stored);
     }
     // Another format is kept premultiplied.
-    cache.store("scene/indexed", f.source, picture({4, 4}, Qt::red, QImage::Format_RGB888));
-    ASSERT_TRUE(cache.load("scene/indexed", f.source));
-    EXPECT_EQ(cache.load("scene/indexed", f.source)->pixelColor(2, 2), QColor(Qt::red));
-    EXPECT_FALSE(cache.load("scene/other", f.source));
+    cache.store(scene("indexed"), f.source, picture({4, 4}, Qt::red, QImage::Format_RGB888));
+    ASSERT_TRUE(cache.load(scene("indexed"), f.source));
+    EXPECT_EQ(cache.load(scene("indexed"), f.source)->pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_FALSE(cache.load(scene("other"), f.source));
 }
 
 TEST(PictureDiskCache, DamagedStaleOrForeignEntriesReadAsAbsent)
 {
     Folder f;
     PictureDiskCache cache(f.root / "pictures");
-    const std::string key = "scene/20x10";
+    const PictureKey key = scene("20x10");
     const auto spoil = [&](const std::function<void(const fs::path&)>& harm) {
         cache.store(key, f.source, picture({20, 10}, Qt::blue));
         EXPECT_TRUE(cache.load(key, f.source));
+        cache.settle();
         harm(cache.entryFile(key));
         return cache.load(key, f.source).has_value();
     };
@@ -76,11 +112,70 @@ TEST(PictureDiskCache, DamagedStaleOrForeignEntriesReadAsAbsent)
         EXPECT_FALSE(spoil(harm)) << name;
     // Another key that lands on the same file is not this key.
     cache.store(key, f.source, picture({20, 10}, Qt::blue));
-    fs::copy_file(cache.entryFile(key), cache.entryFile("scene/other"), fs::copy_options::overwrite_existing);
-    EXPECT_FALSE(cache.load("scene/other", f.source));
+    cache.settle();
+    fs::copy_file(cache.entryFile(key), cache.entryFile(scene("other")), fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(cache.load(scene("other"), f.source));
     // A source that is gone makes every entry of it absent.
     fs::remove(f.source);
     EXPECT_FALSE(cache.load(key, f.source));
+}
+
+// Pictures on disk outlive the code that drew them: one kept by another
+// build reads as absent, even in the file this build's key names.
+TEST(PictureDiskCache, AnEntryWrittenByAnotherBuildIsNotShown)
+{
+    Folder f;
+    PictureDiskCache cache(f.root / "pictures");
+    const PictureKey mine = scene("20x10");
+    PictureKey theirs = mine;
+    theirs.build = "0.0.9-5e1f0c2a9b7d";
+    ASSERT_EQ(mine.build, pictureBuild());
+    ASSERT_NE(mine.text(), theirs.text());
+    cache.store(theirs, f.source, picture({20, 10}, Qt::blue));
+    cache.settle();
+    EXPECT_TRUE(cache.load(theirs, f.source)) << "that build still reads its own";
+    EXPECT_FALSE(cache.load(mine, f.source));
+    fs::copy_file(cache.entryFile(theirs), cache.entryFile(mine), fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(cache.load(mine, f.source));
+}
+
+// A header promising more pixels than the entry holds is refused before any
+// memory is taken for them: at worst a 16384 x 16384 picture, 1 GiB.
+TEST(PictureDiskCache, ADamagedHeaderNeverAllocatesMoreThanTheFileHolds)
+{
+    Folder f;
+    PictureDiskCache cache(f.root / "pictures");
+    const PictureKey key = scene("20x10");
+    // Offsets in the header: width 12, height 16, bytes per line 24.
+    const std::pair<const char*, std::vector<std::pair<int, std::uint32_t>>> damages[] = {
+        {"the largest picture", {{12, 16384}, {16, 16384}, {24, 16384 * 4}}},
+        {"taller", {{16, 16384}}},
+        {"wider, its lines alike", {{12, 16384}, {24, 16384 * 4}}},
+        {"longer lines", {{24, 0xfffffff0u}}},
+    };
+    bool watched = true;
+    for (const auto& [name, fields] : damages) {
+        cache.store(key, f.source, picture({20, 10}, Qt::blue));
+        cache.settle();
+        ASSERT_TRUE(cache.load(key, f.source)) << name;
+        const fs::path entry = cache.entryFile(key);
+        {
+            std::fstream file(entry, std::ios::in | std::ios::out | std::ios::binary);
+            for (const auto& [offset, value] : fields) {
+                file.seekp(offset);
+                file.write(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        const auto entrySize = fs::file_size(entry);
+        std::optional<QImage> loaded;
+        const auto largest = largestAllocationOf([&] { loaded = cache.load(key, f.source); });
+        EXPECT_FALSE(loaded) << name;
+        watched = watched && largest.has_value();
+        if (largest) {
+            EXPECT_LE(*largest, entrySize + 64 * 1024) << name;
+        }
+    }
+    if (!watched) GTEST_SKIP() << "allocations are watched only under the sanitizer";
 }
 
 TEST(PictureDiskCache, PastItsBudgetTheOldestEntriesGo)
@@ -89,18 +184,20 @@ TEST(PictureDiskCache, PastItsBudgetTheOldestEntriesGo)
     const QImage tile = picture({64, 64}, Qt::green); // 16 KiB of pixels
     PictureDiskCache cache(f.root / "pictures", 3 * 17 * 1024);
     for (int i = 0; i < 5; ++i) {
-        cache.store("tile/" + std::to_string(i), f.source, tile);
+        cache.store(scene("tile/" + std::to_string(i)), f.source, tile);
+        cache.settle();
         // Distinct write times, oldest first.
-        fs::last_write_time(cache.entryFile("tile/" + std::to_string(i)),
+        fs::last_write_time(cache.entryFile(scene("tile/" + std::to_string(i))),
                             fs::file_time_type::clock::now() - std::chrono::hours(10 - i));
     }
-    cache.store("tile/5", f.source, tile);
+    cache.store(scene("tile/5"), f.source, tile);
+    cache.settle();
     int kept = 0;
     for (int i = 0; i <= 5; ++i)
-        kept += cache.load("tile/" + std::to_string(i), f.source).has_value();
+        kept += cache.load(scene("tile/" + std::to_string(i)), f.source).has_value();
     EXPECT_EQ(kept, 3);
-    EXPECT_TRUE(cache.load("tile/5", f.source)) << "the newest stays";
-    EXPECT_FALSE(cache.load("tile/0", f.source)) << "the oldest goes first";
+    EXPECT_TRUE(cache.load(scene("tile/5"), f.source)) << "the newest stays";
+    EXPECT_FALSE(cache.load(scene("tile/0"), f.source)) << "the oldest goes first";
     // No half-written file is left behind.
     for (const auto& item : fs::directory_iterator(f.root / "pictures"))
         EXPECT_EQ(item.path().extension(), ".pic") << item.path();

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <fontconfig/fontconfig.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tirak {
 namespace {
@@ -176,6 +179,45 @@ TEST(TirakFonts, PreparedFacesAreTheBundlesAndKeptInFontconfigsCache)
     for (const auto& entry : std::filesystem::directory_iterator(cache))
         cacheFiles += entry.path().filename().string().find(".cache-") != std::string::npos;
     EXPECT_EQ(cacheFiles, 2) << "one for the desktop's folder, one for the bundle's";
+}
+
+// A headless render's set-up: the fontconfig file it points at must load.
+TIRAK_CHILD_ROLE("use-bundled-fonts-only")
+{
+    TirakFonts::useBundledFontsOnly();
+    const char* file = std::getenv("FONTCONFIG_FILE");
+    if (!file) return 2;
+    FcConfig* config = FcConfigCreate();
+    const bool loaded = FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file), FcTrue);
+    FcConfigDestroy(config);
+    return loaded ? 0 : 3;
+}
+
+// The bundled faces' set-up lives in one folder of the user's cache: an
+// earlier install's is removed, and a cache path that XML would misread
+// still makes a valid fontconfig file.
+TEST(TirakFonts, BundledSetupKeepsOneFolderAndItsFileLoadsWhateverThePath)
+{
+    testing::TempDir dir;
+    const std::filesystem::path cache = dir / "cache & <more>";
+    const std::filesystem::path fonts = cache / "lomarin" / "fonts";
+    std::filesystem::create_directories(fonts / "bundled-0ld" / "faces");
+    testing::writeFile(fonts / "bundled-0ld" / "tirak-bundled-fonts.conf", "<fontconfig/>");
+    // Left half made by a process that has ended.
+    std::filesystem::create_directories(fonts / "bundled-0ld.new-999999999");
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        auto child = testing::ChildProcess::start("use-bundled-fonts-only", {},
+                                                  {"XDG_CACHE_HOME=" + cache.string(), "FONTCONFIG_FILE="});
+        EXPECT_EQ(child.wait(), 0) << "the fontconfig file did not load";
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(fonts))
+            kept.push_back(entry.path().filename().string());
+        ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+        EXPECT_TRUE(kept.front().starts_with("bundled-")) << kept.front();
+        EXPECT_NE(kept.front(), "bundled-0ld");
+    }
 }
 
 } // namespace

@@ -42,8 +42,8 @@ TEST(TirakImages, ThumbnailsAreDecodedToTheirSizeUnderTheirOwnKeys)
     ASSERT_TRUE(big && card);
     EXPECT_EQ(big->size(), QSize(512, 320));
     EXPECT_EQ(card->size(), QSize(384, 240));
-    EXPECT_TRUE(b.images->holdsThumbnail("iran-kashan-512"));
-    EXPECT_TRUE(b.images->holdsThumbnail("iran-kashan-384"));
+    EXPECT_TRUE(b.images->holdsThumbnail("iran-kashan", 512));
+    EXPECT_TRUE(b.images->holdsThumbnail("iran-kashan", 384));
     EXPECT_FALSE(b.images->holdsBackdrop("iran-kashan"));
     // Never enlarged.
     EXPECT_EQ(b.images->thumbnail("small", 384)->size(), QSize(200, 100));
@@ -63,15 +63,15 @@ TEST(TirakImages, BadgesAreKeptPerNameAndExtensionAndCounted)
     ASSERT_TRUE(png && svg);
     EXPECT_FALSE(png->isVector());
     EXPECT_TRUE(svg->isVector());
-    EXPECT_TRUE(b.images->holdsBadge("coin-btc.png"));
-    EXPECT_TRUE(b.images->holdsBadge("coin-btc.svg"));
+    EXPECT_TRUE(b.images->holdsBadge("coin-btc", "png"));
+    EXPECT_TRUE(b.images->holdsBadge("coin-btc", "svg"));
     EXPECT_EQ(b.images->image("coin-btc", "png").get(), png.get());
 
     for (int i = 0; i < flags; ++i)
         ASSERT_TRUE(b.images->image("flag-" + std::to_string(i), "png"));
     int held = 0;
     for (int i = 0; i < flags; ++i)
-        held += b.images->holdsBadge("flag-" + std::to_string(i) + ".png");
+        held += b.images->holdsBadge("flag-" + std::to_string(i), "png");
     EXPECT_LE(held, TirakImages::badgeCountLimit);
     EXPECT_GE(held, TirakImages::badgeCountLimit - 2);
     // A badge pushed out of the cache stays valid for whoever holds it.
@@ -91,7 +91,7 @@ TEST(TirakImages, AMissingOrBrokenFileGivesNothingAndIsNotCached)
     EXPECT_FALSE(b.images->backdrop("broken"));
     EXPECT_FALSE(b.images->thumbnail("broken", 384));
     EXPECT_FALSE(b.images->holdsBackdrop("absent"));
-    EXPECT_FALSE(b.images->holdsBadge("broken.svg"));
+    EXPECT_FALSE(b.images->holdsBadge("broken", "svg"));
 }
 
 TEST(TirakImages, AFilledPictureIsTheMiddleOfThePhotographAtTheFramesPixelSize)
@@ -139,7 +139,7 @@ TEST(TirakImages, ALaterStartReadsFilledPicturesFromDiskAndReplacesABadEntry)
     PictureDiskCache disk(b.folder / "cache");
     const QSize frame(160, 100);
     ASSERT_TRUE(TirakImages(*b.bundle, &disk).filled("iran-kashan", frame));
-    const std::string key = "filled/iran-kashan/160x100";
+    const PictureKey key = TirakImages::filledKey("iran-kashan", frame);
     ASSERT_TRUE(disk.load(key, source)) << "stored at its first making";
 
     // What is on disk is what a new process shows: no decoding of the photograph.
@@ -149,6 +149,7 @@ TEST(TirakImages, ALaterStartReadsFilledPicturesFromDiskAndReplacesABadEntry)
     EXPECT_EQ(at(*TirakImages(*b.bundle, &disk).filled("iran-kashan", frame), 80, 50), QColor(Qt::green));
 
     // A damaged entry is never shown: the photograph is decoded and stored again.
+    disk.settle();
     std::fstream entry(disk.entryFile(key), std::ios::in | std::ios::out | std::ios::binary);
     entry.seekp(-7, std::ios::end);
     entry.put('\x55');
@@ -159,6 +160,25 @@ TEST(TirakImages, ALaterStartReadsFilledPicturesFromDiskAndReplacesABadEntry)
     EXPECT_LT(at(*fresh, 80, 50).green(), 40);
     ASSERT_TRUE(disk.load(key, source));
     EXPECT_GT(at(*disk.load(key, source), 80, 50).red(), 220);
+}
+
+// After an upgrade the pictures the older build kept are drawn anew, even
+// though the artwork they were made from is the same file.
+TEST(TirakImages, AFilledPictureKeptByAnotherBuildIsNotShown)
+{
+    Bundle b;
+    writePicture(b.folder / "iran-kashan.jpg", {800, 500}, Qt::red, "JPG");
+    b.open();
+    PictureDiskCache disk(b.folder / "cache");
+    PictureKey earlier = TirakImages::filledKey("iran-kashan", {160, 100});
+    earlier.build = "0.0.9-5e1f0c2a9b7d";
+    QImage green(160, 100, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    disk.store(earlier, b.folder / "iran-kashan.jpg", green);
+    disk.settle();
+    const QColor shown = at(*TirakImages(*b.bundle, &disk).filled("iran-kashan", {160, 100}), 80, 50);
+    EXPECT_GT(shown.red(), 220) << "decoded from the photograph";
+    EXPECT_LT(shown.green(), 40);
 }
 
 TEST(TirakImages, PicturesOfOneFamilyAreWrittenToDiskOncePerMomentWhileTheSizeChanges)
@@ -175,7 +195,7 @@ TEST(TirakImages, PicturesOfOneFamilyAreWrittenToDiskOncePerMomentWhileTheSizeCh
         ASSERT_TRUE(images.filled("iran-kashan", {width, 20}));
     int stored = 0;
     for (int width = 30; width < 40; ++width)
-        stored += disk.load("filled/iran-kashan/" + std::to_string(width) + "x20", source).has_value();
+        stored += disk.load(TirakImages::filledKey("iran-kashan", {width, 20}), source).has_value();
     EXPECT_EQ(stored, 1);
 }
 
@@ -228,7 +248,7 @@ TEST(TirakImages, ManyThreadsShareTheCaches)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_TRUE(b.images->holdsThumbnail("photo-0-256"));
+    EXPECT_TRUE(b.images->holdsThumbnail("photo-0", 256));
 }
 
 TEST(TirakImages, TheBundleCarriesTheArtworkItNames)

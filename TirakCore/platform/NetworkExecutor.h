@@ -1,0 +1,81 @@
+#pragma once
+
+// The process's one place for work that waits on the network: feeds, history,
+// day prices, banners, the activity ping, the support form. Its threads are
+// its own and are joined. Shutting it down cancels every transfer of the
+// process (each ends as cancelled at once, whatever its name lookup is doing),
+// drops the jobs not yet started and waits a bounded time for the running ones.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace tirak {
+
+class NetworkExecutor {
+public:
+    using Job = std::function<void()>;
+
+    // A job must not wait for another job of the same executor.
+    explicit NetworkExecutor(std::size_t maxThreads = 16);
+    // Shuts down without a bound: only for executors whose jobs end by themselves.
+    ~NetworkExecutor();
+    NetworkExecutor(const NetworkExecutor&) = delete;
+    NetworkExecutor& operator=(const NetworkExecutor&) = delete;
+
+    // The executor the programs use; never destroyed, shut down by their main().
+    static NetworkExecutor& process();
+    // How long a quitting program waits for its network jobs: with the rest
+    // of its teardown it ends well within two seconds.
+    static constexpr std::chrono::milliseconds quitWait{1000};
+
+    // At the end of main(): shuts the process executor down within quitWait.
+    // When a job is still running then, ends the process with `status` at
+    // once, without the teardown of statics that the job may still be using.
+    static void shutDownOrLeave(int status);
+
+    // Queues `job`; once shut down it is dropped and false returned.
+    bool post(Job job);
+
+    // Stopped when the shutdown starts. The process executor's token also
+    // cancels every transfer of the process.
+    std::stop_token stopping() const { return stop_.get_token(); }
+
+    // Drops the queued jobs, stops, and waits up to `bound` for the running
+    // ones. True when every thread has ended and been joined; false leaves
+    // some running, and the process must then end without tearing down what
+    // they may still use (its statics, the TLS library).
+    bool shutdown(std::chrono::milliseconds bound);
+
+    // Waits until no job is queued or running (tests, before their fakes go).
+    void waitUntilIdle();
+
+private:
+    void work();
+
+    const std::size_t maxThreads_;
+    std::stop_source stop_;
+    std::mutex mutex_;
+    std::condition_variable wake_; // a job queued, or the shutdown
+    std::condition_variable idle_; // a job ended
+    std::deque<Job> queue_;
+    std::vector<std::thread> threads_;
+    std::size_t waiting_ = 0; // threads waiting for a job
+    std::size_t running_ = 0; // jobs running
+    bool stopped_ = false;
+};
+
+// The one entry point for blocking network work: runs `job` on the process's
+// network executor (dropped once the process is shutting down).
+void runNetworkJob(std::function<void()> job);
+
+// Stopped when the process's network executor shuts down.
+std::stop_token networkShutdown();
+
+} // namespace tirak

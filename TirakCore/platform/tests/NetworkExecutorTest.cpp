@@ -1,0 +1,148 @@
+#include "TirakCore/platform/NetworkExecutor.h"
+
+#include "TirakCore/history/LatestLoad.h"
+#include "TirakCore/platform/HttpTransport.h"
+#include "TirakCore/testing/stucklookup/StuckLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace tirak {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// The bound a cancelled transfer keeps, and the margin a loaded sanitizer run adds.
+constexpr auto cancelBound = 100ms;
+constexpr auto loadMargin = 400ms;
+
+TEST(NetworkExecutor, JobsRunOnItsOwnThreadsWhichTheShutdownJoins)
+{
+    NetworkExecutor executor(3);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(executor.post([&] {
+            std::this_thread::sleep_for(2ms);
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            ++ran;
+        }));
+    }
+    executor.waitUntilIdle();
+    EXPECT_EQ(ran, 20);
+    EXPECT_LE(threads.size(), 3u);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+
+    EXPECT_TRUE(executor.shutdown(5s));
+    EXPECT_TRUE(executor.stopping().stop_requested());
+    EXPECT_FALSE(executor.post([&] { ++ran; })) << "a job after the shutdown is dropped";
+    EXPECT_EQ(ran, 20);
+}
+
+// A quitting program waits a bounded time: queued jobs are dropped, and a
+// job that does not end is left once the bound has passed.
+TEST(NetworkExecutor, ShutdownDropsQueuedJobsAndGivesUpOnAStuckOneAtItsBound)
+{
+    NetworkExecutor executor(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::latch started(1);
+    std::atomic<bool> queuedRan{false};
+    executor.post([&started, released] {
+        started.count_down();
+        released.wait();
+    });
+    executor.post([&] { queuedRan = true; });
+    started.wait();
+
+    const auto before = SteadyClock::now();
+    EXPECT_FALSE(executor.shutdown(200ms));
+    EXPECT_LT(SteadyClock::now() - before, 200ms + loadMargin + 1s);
+    release.set_value();
+    EXPECT_TRUE(executor.shutdown(10s));
+    EXPECT_FALSE(queuedRan);
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto deadline = SteadyClock::now() + 10s;
+    while (!done()) {
+        if (SteadyClock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Loads started without a runner (history, portfolio) run on the process's
+// executor, so its shutdown waits for them instead of leaving them running
+// while the statics go.
+[[noreturn]] void loadThenShutDown()
+{
+    std::atomic<bool> finished{false};
+    std::latch started(1);
+    {
+        LatestLoad<int> load;
+        std::lock_guard lock(load.mutex());
+        load.start(
+            [&finished, &started](std::stop_token) {
+                started.count_down();
+                std::this_thread::sleep_for(300ms);
+                finished = true;
+                return 1;
+            },
+            [](int) {});
+    }
+    // A detached thread is still running when the process shuts down; one
+    // of the executor's is waited for.
+    if (!started.try_wait() && !waitFor([&] { return started.try_wait(); })) std::_Exit(2);
+    const bool joined = NetworkExecutor::process().shutdown(10s);
+    std::_Exit(joined && finished ? 0 : 1);
+}
+
+TEST(NetworkExecutorDeathTest, NoDetachedLoadOutlivesTheShutdown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loadThenShutDown(), ::testing::ExitedWithCode(0), "");
+}
+
+// A program quitting while a request's name lookup hangs: the transfer ends
+// as cancelled at once and the executor is joined well within its bound.
+[[noreturn]] void quitWhileALookupIsStuck()
+{
+    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
+    HttpTransport transport;
+    std::promise<HttpResult> answer;
+    runNetworkJob([&] {
+        HttpRequest request;
+        request.url = "https://quit.stuck.test/quote";
+        request.timeout = 60s;
+        answer.set_value(transport.perform(request));
+    });
+    if (!waitFor([] { return testing::tirakStuckLookupsStarted() >= 1; })) std::_Exit(2);
+    const auto before = SteadyClock::now();
+    const bool joined = NetworkExecutor::process().shutdown(NetworkExecutor::quitWait);
+    const auto took = SteadyClock::now() - before;
+    if (!joined) std::_Exit(3);
+    if (took > cancelBound + loadMargin) std::_Exit(4);
+    const HttpResult result = answer.get_future().get();
+    std::_Exit(!result.ok() && result.error().kind == HttpErrorKind::cancelled ? 0 : 5);
+}
+
+TEST(NetworkExecutorDeathTest, BoundedQuitWhileALookupIsStuck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitWhileALookupIsStuck(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace tirak
