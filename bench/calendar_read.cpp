@@ -1,7 +1,9 @@
 // The worst iCalendar files a month's read meets: many sub-daily series, one
 // counted series of a hundred million occurrences, a counted series that began
-// years before the window, and a file at the size limit full of series. Each
-// must be read within about a second, and a stop must end the read at once.
+// years before the window, two hourly series from year 1 (the slow fuzz seeds
+// under fuzz/seeds/icalendar), and a file at the size limit full of series.
+// Each must be read within about a second, and a stop must end the read at
+// once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
 // The two "AgainstWholeParse" benchmarks print the agenda's read of a file
 // (its calendars, then the month's events) as project_ms, libical parsing the
@@ -77,24 +79,47 @@ struct OneFile {
     CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences};
 };
 
-// The month read as the agenda reads it, with the calendars listed once.
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A stop asked for `after` a read began: how long the read goes on.
+double stopMilliseconds(OneFile& one, std::chrono::microseconds after)
+{
+    std::stop_source stop;
+    const auto begun = Clock::now();
+    std::jthread reader([&] {
+        const auto calendars = one.store.calendars(stop.get_token());
+        (void)one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran, stop.get_token());
+    });
+    std::this_thread::sleep_until(begun + after);
+    const auto asked = Clock::now();
+    stop.request_stop();
+    reader.join();
+    return millisecondsSince(asked);
+}
+
+// The month read as the agenda reads it, with the calendars listed once,
+// and a stop asked for halfway through a read.
 void readMonth(benchmark::State& state, const std::string& text)
 {
     OneFile one(text);
     const auto calendars = one.store.calendars();
     std::size_t found = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+        times.push_back(millisecondsSince(start));
         found = read.events.size();
         benchmark::DoNotOptimize(found);
     }
+    std::sort(times.begin(), times.end());
+    const auto half = std::chrono::duration<double, std::milli>(times[times.size() / 2] / 2);
+    state.counters["stop_ms"] = stopMilliseconds(one, std::chrono::duration_cast<std::chrono::microseconds>(half));
     state.counters["events"] = static_cast<double>(found);
     state.counters["bytes"] = static_cast<double>(text.size());
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double median(std::vector<double> values)
@@ -133,22 +158,12 @@ void agendaReadAgainstWholeParse(benchmark::State& state, const std::string& tex
         anchor.push_back(wholeParseMilliseconds(text));
     }
 
-    // A stop asked for while the read runs: how long the read goes on.
-    std::stop_source stop;
-    Clock::time_point asked;
-    std::jthread reader([&] {
-        const auto calendars = one.store.calendars(stop.get_token());
-        (void)one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran, stop.get_token());
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    asked = Clock::now();
-    stop.request_stop();
-    reader.join();
+    const double stopped = stopMilliseconds(one, std::chrono::milliseconds(100));
 
     state.counters["project_ms"] = median(project);
     state.counters["anchor_ms"] = median(anchor);
     state.counters["ratio"] = median(anchor) > 0 ? median(project) / median(anchor) : 0;
-    state.counters["stop_ms"] = millisecondsSince(asked);
+    state.counters["stop_ms"] = stopped;
     state.counters["events"] = static_cast<double>(found);
     state.counters["cut_short"] = cutShort ? 1 : 0;
     state.counters["bytes"] = static_cast<double>(text.size());
@@ -168,6 +183,20 @@ void QuarterHoursCountedSince2019(benchmark::State& state)
 {
     readMonth(state, calendarOf(1, "20190101T000000Z", "FREQ=MINUTELY;INTERVAL=15;COUNT=1000000"));
 }
+
+std::string seed(const char* name)
+{
+    std::ifstream in(std::string(TIRAK_ICALENDAR_SEEDS) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One all-day event of two months, hourly from year 1: every hour to the window's end may show.
+void HourlyLongAllDaySinceYearOne(benchmark::State& state) { readMonth(state, seed("ics-hourly-long-allday.ics")); }
+
+// One hourly event from year 1 until 9999.
+void HourlyFromYearOneTo9999(benchmark::State& state) { readMonth(state, seed("ics-hourly-year1-to-9999.ics")); }
 
 // About 64 MB: the largest file the store reads, parsed anew by every read.
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
@@ -196,6 +225,8 @@ void BusyCalendarReadAgainAgainstWholeParse(benchmark::State& state)
 BENCHMARK(ThousandSecondlySeries)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondlySeriesCountedToAHundredMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuarterHoursCountedSince2019)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyLongAllDaySinceYearOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyFromYearOneTo9999)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +58,34 @@ bool isEscape(const QEvent* event)
 
 } // namespace
 
+void keepEmptyCaretLeading(QLineEdit& field)
+{
+    const auto align = [&field] {
+        const bool rightToLeft = field.isRightToLeft() && field.text().isEmpty();
+        field.setAlignment((rightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft) | Qt::AlignVCenter);
+    };
+    align();
+    QObject::connect(&field, &QLineEdit::textChanged, &field, align);
+    // The direction arrives with the parent the field is put in.
+    class DirectionWatch final : public QObject {
+    public:
+        DirectionWatch(QLineEdit& field, std::function<void()> align) : QObject(&field), align_(std::move(align))
+        {
+            field.installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutDirectionChange)
+                align_();
+            return false;
+        }
+
+    private:
+        std::function<void()> align_;
+    };
+    new DirectionWatch(field, align);
+}
+
 TaskComposer::TaskComposer(AppState& state, TaskColumn column, bool compact, std::function<void()> close,
                            QWidget* parent)
     : QWidget(parent), state_(state), column_(column), compact_(compact), close_(std::move(close))
@@ -83,6 +112,7 @@ TaskComposer::TaskComposer(AppState& state, TaskColumn column, bool compact, std
     field_->setAccessibleName((fa ? QStringLiteral("کار جدید در ") : QStringLiteral("New task in ")) +
                               laneTitle(column, fa));
     field_->installEventFilter(this);
+    keepEmptyCaretLeading(*field_);
     connect(field_, &QLineEdit::textChanged, this, &TaskComposer::draftChanged);
     connect(field_, &QLineEdit::returnPressed, this, &TaskComposer::add);
     row->addWidget(field_, 1);

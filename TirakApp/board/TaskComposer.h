@@ -21,6 +21,11 @@ namespace tirak {
 class AppState;
 class BoardLabel;
 
+// An empty field has no text to take a direction from, and would put its
+// caret on the left: while empty it follows the field's own direction, and
+// once typed in, its text's.
+void keepEmptyCaretLeading(QLineEdit& field);
+
 class TaskComposer : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "TirakApp/board/TaskEditor.h"
 
+#include "TirakApp/board/TaskComposer.h"
+
 #include "TirakApp/board/BoardLabel.h"
 #include "TirakApp/fields/DateFields.h"
 #include "TirakApp/fields/NumberParsing.h"
@@ -105,6 +107,7 @@ TaskEditor::TaskEditor(AppState& state, const BoardTask& card, bool compact, std
     title_->setPlaceholderText(titleText);
     title_->setAccessibleName(titleText);
     tirakFont(title_, TextStyle::body, fa);
+    keepEmptyCaretLeading(*title_);
     stack->addWidget(title_);
 
     hasDate_ = new SmallSwitch(fa ? QStringLiteral("موعد خورشیدی") : QStringLiteral("Persian due date"), this);

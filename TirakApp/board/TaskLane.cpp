@@ -3,9 +3,11 @@
 #include "TirakApp/board/BoardLabel.h"
 #include "TirakApp/board/BoardSurface.h"
 #include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/CardList.h"
 #include "TirakApp/board/TaskComposer.h"
 #include "TirakApp/board/TaskTile.h"
 #include "TirakApp/state/AppState.h"
+#include "TirakApp/style/GlassButton.h"
 #include "TirakApp/style/Digits.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakApp/tasks/TaskWrites.h"
@@ -24,9 +26,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
+#include <QKeySequence>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -142,6 +144,32 @@ TaskLane::TaskLane(AppState& state, TaskColumn column, bool compact, TaskLaneHoo
     row->addWidget(add_);
     stack->addWidget(header);
 
+    // Where a deleted card was: the undo, by name and by its keys.
+    deleted_ = new QWidget(this);
+    deleted_->setObjectName(QStringLiteral("board.lane.deleted"));
+    auto* notice = new QHBoxLayout(deleted_);
+    notice->setContentsMargins(compact ? 8 : 12, 6, compact ? 4 : 8, 0);
+    notice->setSpacing(6);
+    auto* said = new BoardLabel(fa ? QStringLiteral("کار حذف شد.") : QStringLiteral("Task deleted."),
+                                TirakFonts::font(TextStyle::caption, fa), BoardInk::muted, deleted_);
+    notice->addWidget(said, 1);
+    auto* undoButton = new QToolButton(deleted_);
+    undoButton->setObjectName(QStringLiteral("board.lane.undo"));
+    undoButton->setText(fa ? QStringLiteral("واگرد") : QStringLiteral("Undo"));
+    undoButton->setFont(TirakFonts::font(TextStyle::caption, fa));
+    undoButton->setCursor(Qt::PointingHandCursor);
+    // Keys read left to right in a right-to-left tooltip too.
+    undoButton->setToolTip(QStringLiteral("\u2066") + QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) +
+                           QStringLiteral("\u2069"));
+    lomarinDesktopGlassButton(undoButton);
+    connect(undoButton, &QToolButton::clicked, this, [this] {
+        if (deletedUndo_)
+            deletedUndo_->undo();
+    });
+    notice->addWidget(undoButton);
+    deleted_->hide();
+    stack->addWidget(deleted_);
+
     auto* composerHolder = new QWidget(this);
     composerSlot_ = new QVBoxLayout(composerHolder);
     composerSlot_->setContentsMargins(compact ? 6 : 9, 8, compact ? 6 : 9, 0);
@@ -149,16 +177,28 @@ TaskLane::TaskLane(AppState& state, TaskColumn column, bool compact, TaskLaneHoo
     composerHolder->hide();
     stack->addWidget(composerHolder);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("board.lane.list"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAcceptDrops(false);
-    scroll_->viewport()->setAcceptDrops(false);
-    stack->addWidget(scroll_, 1);
+    list_ = new CardList(compact, fa, [this](const BoardTask& task, QWidget* parent) { return makeTile(task, parent); },
+                         this);
+    list_->setObjectName(QStringLiteral("board.lane.list"));
+    list_->setAcceptDrops(false);
+    list_->viewport()->setAcceptDrops(false);
+    stack->addWidget(list_, 1);
+
+    auto* empty = plainButton(nullptr);
+    empty->setObjectName(QStringLiteral("board.lane.emptyAdd"));
+    empty->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    empty->setIcon(symbolIcon("symbol-plus", TirakColors::muted(SurfaceLook::current().dark), 10));
+    empty->setIconSize(QSize(10, 10));
+    empty->setText(fa ? QStringLiteral("افزودن کار") : QStringLiteral("Add task"));
+    empty->setFont(TirakFonts::font(compact_ ? 11 : 12, QFont::Normal, fa));
+    empty->setAccessibleName(laneAddLabel(column_, fa));
+    empty->setMinimumHeight(compact_ ? 34 : 44);
+    // Sized to its contents and centred: a stretched tool button puts the
+    // "+" and the words at opposite ends in a right-to-left lane.
+    empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(empty, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
+    emptyAdd_ = empty;
+    list_->setEmptyWidget(empty);
 
     connect(&state_, &AppState::tasksChanged, this, &TaskLane::rebuildCards);
     composingChanged();
@@ -173,13 +213,11 @@ std::vector<BoardTask> TaskLane::cards() const
     return cards;
 }
 
-std::vector<TaskTile*> TaskLane::tiles() const
+std::vector<TaskTile*> TaskLane::tiles() const { return list_->tiles(); }
+
+QAbstractButton* TaskLane::emptyAddButton() const
 {
-    std::vector<TaskTile*> tiles;
-    for (const auto& tile : tiles_)
-        if (tile)
-            tiles.push_back(tile);
-    return tiles;
+    return list_->cards().empty() && !isComposingHere() ? emptyAdd_ : nullptr;
 }
 
 std::vector<std::pair<Uuid, qreal>> TaskLane::cardMidpoints() const
@@ -201,68 +239,43 @@ bool TaskLane::isComposingHere() const
     return hooks_.composing && hooks_.composing() == column_;
 }
 
+TaskTile* TaskLane::makeTile(const BoardTask& task, QWidget* parent)
+{
+    // A card outlives moves of its neighbours: its actions take the task as
+    // the card holds it at the time, not as it was made.
+    auto card = std::make_shared<QPointer<TaskTile>>();
+    TaskTileActions actions;
+    actions.edit = [this, card] {
+        if (*card && hooks_.edit)
+            hooks_.edit((*card)->task());
+    };
+    actions.advance = [this, card] {
+        if (*card)
+            advance((*card)->task());
+    };
+    actions.actions = [this, card](QMenu& menu) {
+        if (*card)
+            fillActions(menu, (*card)->task());
+    };
+    auto* tile = new TaskTile(task, compact_, state_.fa(), std::move(actions), parent);
+    *card = tile;
+    tile->installEventFilter(this);
+    tile->titleButton()->installEventFilter(this);
+    return tile;
+}
+
 void TaskLane::rebuildCards()
 {
     const bool fa = state_.fa();
-    const auto cards = this->cards();
+    auto cards = this->cards();
     const bool composing = isComposingHere();
     count_->setText(cards.empty() ? QString() : digits(std::int64_t(cards.size()), fa));
     count_->setVisible(!cards.empty());
     add_->setVisible(!cards.empty() && !composing);
-
-    // The old list may hold the card whose drag is still running: it goes
-    // once the current event is over.
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    if (list_) {
-        QWidget* old = scroll_->takeWidget();
-        old->hide();
-        old->deleteLater();
-    }
-    tiles_.clear();
-    emptyAdd_ = nullptr;
-    auto* list = new QWidget;
-    list->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(list);
-    const int pad = compact_ ? 6 : 9;
-    column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(pad);
-    for (const BoardTask& task : cards) {
-        TaskTileActions actions;
-        actions.edit = [this, task] {
-            if (hooks_.edit)
-                hooks_.edit(task);
-        };
-        actions.advance = [this, task] { advance(task); };
-        actions.actions = [this, task](QMenu& menu) { fillActions(menu, task); };
-        auto* tile = new TaskTile(task, compact_, fa, std::move(actions), list);
-        tile->installEventFilter(this);
-        tile->titleButton()->installEventFilter(this);
-        column->addWidget(tile);
-        tiles_.emplace_back(tile);
-    }
-    if (cards.empty() && !composing) {
-        auto* empty = plainButton(list);
-        empty->setObjectName(QStringLiteral("board.lane.emptyAdd"));
-        empty->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        empty->setIcon(symbolIcon("symbol-plus", TirakColors::muted(SurfaceLook::current().dark), 10));
-        empty->setIconSize(QSize(10, 10));
-        empty->setText(fa ? QStringLiteral("افزودن کار") : QStringLiteral("Add task"));
-        empty->setFont(TirakFonts::font(compact_ ? 11 : 12, QFont::Normal, fa));
-        empty->setAccessibleName(laneAddLabel(column_, fa));
-        empty->setMinimumHeight(compact_ ? 34 : 44);
-        // Sized to its contents and centred: a stretched tool button puts the
-        // "+" and the words at opposite ends in a right-to-left lane.
-        empty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        connect(empty, &QToolButton::clicked, this, [this] { hooks_.setComposing(column_); });
-        column->addWidget(empty, 0, Qt::AlignHCenter);
-        emptyAdd_ = empty;
-    }
-    column->addStretch(1);
-    scroll_->setWidget(list);
-    // The lane's surface shows through the list.
-    list->setAutoFillBackground(false);
-    list_ = list;
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    // Only the cards that changed get new widgets.
+    if (cards != list_->cards())
+        list_->setCards(std::move(cards));
+    list_->setEmptyWidgetShown(!composing);
 }
 
 void TaskLane::composingChanged()
@@ -328,10 +341,28 @@ void TaskLane::remove(const BoardTask& task)
     write([&] {
         return TaskWrites(state_).remove(task.id, [&](bool removed) {
             // A task another program deleted first is not ours to bring back.
-            if (removed && guard)
+            if (removed && guard) {
                 guard->registerRestore(task, name);
+                showDeleted(*guard);
+            }
         });
     });
+}
+
+void TaskLane::showDeleted(BoardUndo& undo)
+{
+    if (deletedUndo_ != &undo) {
+        if (deletedUndo_)
+            deletedUndo_->stack()->disconnect(this);
+        deletedUndo_ = &undo;
+        connect(undo.stack(), &QUndoStack::indexChanged, this, [this](int index) {
+            if (index != deletedIndex_)
+                deleted_->hide();
+        });
+    }
+    deletedIndex_ = undo.stack()->index();
+    deleted_->setAccessibleDescription(undo.action()->text());
+    deleted_->show();
 }
 
 void TaskLane::fillActions(QMenu& menu, const BoardTask& task)

@@ -25,13 +25,14 @@ class QAbstractButton;
 class QLabel;
 class QMenu;
 class QMimeData;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace tirak {
 
 class AppState;
 class BoardLabel;
+class BoardUndo;
+class CardList;
 class TaskTile;
 
 // What a lane needs of its board.
@@ -69,11 +70,17 @@ public:
     // The lane's tasks in board order.
     std::vector<BoardTask> cards() const;
     std::vector<TaskTile*> tiles() const;
-    // The vertical midpoint of every card built, in the lane's coordinates.
+    // The vertical midpoint of every card built (those in view and their two
+    // neighbours), in the lane's coordinates.
     std::vector<std::pair<Uuid, qreal>> cardMidpoints() const;
     TaskComposer* composer() const { return composer_; }
     QAbstractButton* addButton() const { return add_; }
-    QAbstractButton* emptyAddButton() const { return emptyAdd_; }
+    // Shown only while the lane has no card and composes nothing; none then otherwise.
+    QAbstractButton* emptyAddButton() const;
+    CardList* list() const { return list_; }
+    // The line that says a card was deleted here and offers its undo; hidden
+    // once that undo is no longer the window's latest.
+    QWidget* deletedNotice() const { return deleted_; }
     QLabel* countLabel() const;
     bool targeted() const { return targeted_; }
 
@@ -101,10 +108,12 @@ protected:
 
 private:
     void rebuildCards();
+    TaskTile* makeTile(const BoardTask& task, QWidget* parent);
     void setTargeted(bool targeted);
     bool isComposingHere() const;
     void startDrag(TaskTile* tile);
     bool write(const std::function<bool()>& operation);
+    void showDeleted(BoardUndo& undo);
 
     AppState& state_;
     TaskColumn column_;
@@ -116,10 +125,11 @@ private:
     QAbstractButton* add_ = nullptr;
     QVBoxLayout* composerSlot_ = nullptr;
     QPointer<TaskComposer> composer_;
-    QScrollArea* scroll_ = nullptr;
-    QPointer<QWidget> list_;
+    CardList* list_ = nullptr;
+    QWidget* deleted_ = nullptr;
+    QPointer<BoardUndo> deletedUndo_;
+    int deletedIndex_ = -1;
     QAbstractButton* emptyAdd_ = nullptr;
-    std::vector<QPointer<TaskTile>> tiles_;
     QPoint pressPoint_;
     QPointer<TaskTile> pressed_;
 };

@@ -16,6 +16,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tirak {
 
 QString taskStageAction(TaskColumn column, bool fa)
@@ -44,6 +46,101 @@ QString taskDueAccessibleText(const CivilDay& day, bool fa)
 }
 
 namespace {
+
+QFont titleFont(const QString& title, bool compact, bool fa)
+{
+    // The title's own script decides the typeface.
+    bool persianScript = false;
+    for (const QChar c : title)
+        if (c.script() == QChar::Script_Arabic) {
+            persianScript = true;
+            break;
+        }
+    return TirakFonts::font(compact ? 12 : 14, QFont::Medium, persianScript || (fa && title.isEmpty()));
+}
+
+// Lays the title's lines and the due day out in `width`; paints them when a
+// painter is given. The height it returns is the title button's.
+qreal titleLayoutHeight(const BoardTask& task, const QString& title, bool compact, bool fa, bool rtl, int width,
+                        QPainter* painter)
+{
+    const bool dark = SurfaceLook::current().dark;
+    const bool done = task.column == TaskColumn::done;
+    const QFont font = titleFont(title, compact, fa);
+    QTextLayout layout(title, font);
+    const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    QTextOption option(leading);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    int lines = 0;
+    const int maxLines = compact ? 3 : INT_MAX;
+    QList<QTextLine> shown;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(qMax(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        shown << line;
+        if (++lines >= maxLines)
+            break;
+    }
+    layout.endLayout();
+    if (painter) {
+        painter->setPen(done ? TirakColors::muted(dark) : TirakColors::ink(dark));
+        for (int i = 0; i < shown.size(); ++i) {
+            QTextLine line = shown[i];
+            const bool last = i == shown.size() - 1 && line.textStart() + line.textLength() < title.size();
+            if (last) {
+                // The third line of a compact card ends in an ellipsis.
+                const QString rest = title.mid(line.textStart());
+                const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+                painter->setFont(font);
+                painter->drawText(QRectF(0, line.y(), width, line.height()),
+                                  leading | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+            } else {
+                line.draw(painter, QPointF(0, 0));
+            }
+            if (done) {
+                QColor strike = TirakColors::muted(dark);
+                strike.setAlphaF(strike.alphaF() * 0.6);
+                painter->setPen(QPen(strike, 1));
+                const qreal mid = line.y() + line.ascent() - QFontMetricsF(font).strikeOutPos();
+                const qreal lineWidth = qMin<qreal>(line.naturalTextWidth(), width);
+                const qreal x = rtl ? width - lineWidth : 0;
+                painter->drawLine(QPointF(x, mid), QPointF(x + lineWidth, mid));
+                painter->setPen(TirakColors::muted(dark));
+            }
+        }
+    }
+    if (task.dueDate) {
+        y += 4;
+        const QFont caption = TirakFonts::font(TextStyle::caption, fa);
+        const QFontMetricsF metrics(caption);
+        if (painter) {
+            painter->setFont(caption);
+            painter->setPen(TirakColors::muted(dark));
+            painter->drawText(QRectF(0, y, width, metrics.height()), leading | Qt::TextSingleLine,
+                              taskDueLabel(*task.dueDate, fa));
+        }
+        y += metrics.height();
+    }
+    return y;
+}
+
+// The card's margins, spacing and fixed buttons, by size.
+struct TileMetrics {
+    int horizontal, vertical, spacing, stageWidth, stageHeight, menuWidth, menuHeight;
+};
+
+TileMetrics tileMetrics(bool compact)
+{
+    return compact ? TileMetrics{6, 5, 4, 17, 23, 16, 22} : TileMetrics{10, 8, 8, 22, 23, 16, 22};
+}
 
 // The title and, below it, the due day; wraps the title to the width it gets.
 class TitleButton : public QAbstractButton {
@@ -78,89 +175,9 @@ protected:
     }
 
 private:
-    QFont titleFont() const
-    {
-        // The title's own script decides the typeface.
-        const QString& title = title_;
-        bool persianScript = false;
-        for (const QChar c : title)
-            if (c.script() == QChar::Script_Arabic) {
-                persianScript = true;
-                break;
-            }
-        return TirakFonts::font(compact_ ? 12 : 14, QFont::Medium, persianScript || (fa_ && title.isEmpty()));
-    }
-
-    // Lays the lines out in `width`; paints them when a painter is given.
     qreal layoutHeight(int width, QPainter* painter) const
     {
-        const bool dark = SurfaceLook::current().dark;
-        const bool done = task_.column == TaskColumn::done;
-        const QFont font = titleFont();
-        QTextLayout layout(title_, font);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
-        QTextOption option(leading);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal y = 0;
-        int lines = 0;
-        const int maxLines = compact_ ? 3 : INT_MAX;
-        QList<QTextLine> shown;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(qMax(1, width));
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            shown << line;
-            if (++lines >= maxLines)
-                break;
-        }
-        layout.endLayout();
-        if (painter) {
-            painter->setPen(done ? TirakColors::muted(dark) : TirakColors::ink(dark));
-            for (int i = 0; i < shown.size(); ++i) {
-                QTextLine line = shown[i];
-                const bool last = i == shown.size() - 1 && line.textStart() + line.textLength() < title_.size();
-                if (last) {
-                    // The third line of a compact card ends in an ellipsis.
-                    const QString rest = title_.mid(line.textStart());
-                    const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-                    painter->setFont(font);
-                    painter->drawText(QRectF(0, line.y(), width, line.height()),
-                                      leading | Qt::AlignVCenter | Qt::TextSingleLine, elided);
-                } else {
-                    line.draw(painter, QPointF(0, 0));
-                }
-                if (done) {
-                    QColor strike = TirakColors::muted(dark);
-                    strike.setAlphaF(strike.alphaF() * 0.6);
-                    painter->setPen(QPen(strike, 1));
-                    const qreal mid = line.y() + line.ascent() - QFontMetricsF(font).strikeOutPos();
-                    const qreal lineWidth = qMin<qreal>(line.naturalTextWidth(), width);
-                    const qreal x = rtl ? width - lineWidth : 0;
-                    painter->drawLine(QPointF(x, mid), QPointF(x + lineWidth, mid));
-                    painter->setPen(TirakColors::muted(dark));
-                }
-            }
-        }
-        if (task_.dueDate) {
-            y += 4;
-            const QFont caption = TirakFonts::font(TextStyle::caption, fa_);
-            const QFontMetricsF metrics(caption);
-            if (painter) {
-                painter->setFont(caption);
-                painter->setPen(TirakColors::muted(dark));
-                painter->drawText(QRectF(0, y, width, metrics.height()), leading | Qt::TextSingleLine,
-                                  taskDueLabel(*task_.dueDate, fa_));
-            }
-            y += metrics.height();
-        }
-        return y;
+        return titleLayoutHeight(task_, title_, compact_, fa_, layoutDirection() == Qt::RightToLeft, width, painter);
     }
 
     BoardTask task_;
@@ -176,7 +193,8 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(compact ? 17 : 22, 23);
+        const TileMetrics metrics = tileMetrics(compact);
+        setFixedSize(metrics.stageWidth, metrics.stageHeight);
     }
 
 protected:
@@ -203,9 +221,10 @@ TaskTile::TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions
 {
     setObjectName(QStringLiteral("taskCard"));
     const QString title = QString::fromStdString(task.title);
+    const TileMetrics metrics = tileMetrics(compact);
     auto* row = new QHBoxLayout(this);
-    row->setSpacing(compact ? 4 : 8);
-    row->setContentsMargins(compact ? 6 : 10, compact ? 5 : 8, compact ? 6 : 10, compact ? 5 : 8);
+    row->setSpacing(metrics.spacing);
+    row->setContentsMargins(metrics.horizontal, metrics.vertical, metrics.horizontal, metrics.vertical);
 
     stage_ = new StageButton(task.column, compact, this);
     const QString stage = taskStageAction(task.column, fa);
@@ -230,7 +249,7 @@ TaskTile::TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions
     menu_->setPopupMode(QToolButton::InstantPopup);
     menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                         "QToolButton::menu-indicator { image: none; width: 0; }"));
-    menu_->setFixedSize(16, 22);
+    menu_->setFixedSize(metrics.menuWidth, metrics.menuHeight);
     menu_->setFocusPolicy(Qt::NoFocus);
     menu_->setIcon(symbolIcon("symbol-ellipsis", TirakColors::muted(SurfaceLook::current().dark), 14));
     menu_->setAccessibleName((fa ? QStringLiteral("گزینه\u200cهای ") : QStringLiteral("Actions for ")) + title);
@@ -241,6 +260,16 @@ TaskTile::TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions
     });
     menu_->setMenu(menu);
     row->addWidget(menu_, 0, Qt::AlignTop);
+}
+
+int TaskTile::heightFor(const BoardTask& task, bool compact, bool fa, int width)
+{
+    const TileMetrics metrics = tileMetrics(compact);
+    const int titleWidth = width - 2 * metrics.horizontal - metrics.stageWidth - metrics.menuWidth - 2 * metrics.spacing;
+    // The direction only places the lines; it never changes their height.
+    const int title = int(std::ceil(
+        titleLayoutHeight(task, QString::fromStdString(task.title), compact, fa, fa, std::max(1, titleWidth), nullptr)));
+    return 2 * metrics.vertical + std::max({title, metrics.stageHeight, metrics.menuHeight});
 }
 
 void TaskTile::fillMenu(QMenu& menu) const

@@ -39,10 +39,17 @@ public:
     TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions actions, QWidget* parent = nullptr);
 
     const BoardTask& task() const { return task_; }
+    // Takes a newer copy of a task that shows the same (title, due day and
+    // lane): only its place in the lane moved.
+    void setTask(const BoardTask& task) { task_ = task; }
     bool compact() const { return compact_; }
     QAbstractButton* stageButton() const { return stage_; }
     QAbstractButton* titleButton() const { return title_; }
     QToolButton* menuButton() const { return menu_; }
+
+    // The height of the card of `task` at `width`, as its layout gives it,
+    // without making the card.
+    static int heightFor(const BoardTask& task, bool compact, bool fa, int width);
 
     // The menu both the ellipsis button and a secondary click open.
     void fillMenu(QMenu& menu) const;

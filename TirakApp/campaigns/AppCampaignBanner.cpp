@@ -235,10 +235,8 @@ void AppCampaignBanner::modelChanged()
     setCursor(model_->clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     updateAccessibility();
     // Coming into view and each serving change the model; most leave the box as it was.
-    if (Drawing now = drawing(); now != drawn_) {
-        drawn_ = std::move(now);
+    if (drawn_.changes(drawing()))
         update();
-    }
 }
 
 AppCampaignBanner::Drawing AppCampaignBanner::drawing() const

@@ -9,6 +9,7 @@
 // something of its own covers the slot.
 
 #include "TirakApp/campaigns/BannerSlotModel.h"
+#include "TirakCore/views/kit/LastDrawn.h"
 
 #include <QImage>
 #include <QTimer>
@@ -122,7 +123,7 @@ private:
     QVariantAnimation sheen_;
     bool wasCollapsed_ = false;
     // What the last change asked to be painted; a change that keeps it repaints nothing.
-    std::optional<Drawing> drawn_;
+    LastDrawn<Drawing> drawn_;
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t preferenceSubscription_ = 0;

@@ -1,5 +1,6 @@
 #include "TirakApp/commands/TirakCommands.h"
 
+#include "TirakApp/board/BoardUndo.h"
 #include "TirakApp/commands/AboutPanel.h"
 #include "TirakApp/state/AppState.h"
 
@@ -135,8 +136,13 @@ void TirakCommands::rebuild()
     app->addSeparator();
     add(app, Command::quit, text(fa, u"Quit Lomarin!", u"خروج از لومارین!"), [this] { quit(); });
 
-    // Find Price is the prices page's own action, shown here while the page offers it.
+    // The window's undo, named by what it undoes ("Undo Delete task"), then
+    // Find Price, the prices page's own action, while the page offers it.
     editMenu_ = addMenu("menu.edit", text(fa, u"Edit", u"ویرایش"));
+    QAction* undo = BoardUndo::of(window_, state_).action();
+    editMenu_->addAction(undo);
+    editMenu_->addSeparator();
+    connect(undo, &QAction::changed, this, &TirakCommands::refreshFindPrice, Qt::UniqueConnection);
     shownFind_ = nullptr;
 
     QMenu* tasks = addMenu("menu.tasks", text(fa, u"Tasks", u"کارها"));
@@ -188,8 +194,9 @@ void TirakCommands::refreshFindPrice()
         if (find->shortcut() != shortcut(Command::findPrice))
             find->setShortcut(shortcut(Command::findPrice));
     }
-    // The menu holds only Find Price: without an offer there is no Edit menu.
-    editMenu_->menuAction()->setVisible(find && find->isEnabled());
+    // Without an undo and without Find Price there is no Edit menu.
+    const BoardUndo* undo = BoardUndo::find(window_);
+    editMenu_->menuAction()->setVisible((find && find->isEnabled()) || (undo && undo->action()->isEnabled()));
 }
 
 void TirakCommands::runToday()

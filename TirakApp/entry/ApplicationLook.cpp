@@ -16,6 +16,11 @@ void applyApplicationDirection(bool fa)
     QGuiApplication::setLayoutDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+void applyApplicationName(bool fa)
+{
+    QGuiApplication::setApplicationDisplayName(fa ? QStringLiteral("لومارین!") : QStringLiteral("Lomarin!"));
+}
+
 void applyApplicationIcon()
 {
     // The installed theme icon when there is one; the built-in copy otherwise

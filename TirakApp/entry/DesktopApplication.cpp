@@ -4,6 +4,7 @@
 #include "TirakApp/entry/ApplicationLook.h"
 #include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/MainWindow.h"
+#include "TirakApp/shell/PaintedShow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/state/AppState.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace tirak {
 
@@ -27,8 +27,14 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     applyControlStyle();
     controller_ = std::make_unique<StatusController>(state_, options_.controller);
     controller_->applyColorMode();
-    applyApplicationDirection(state_.fa());
-    connect(&state_, &AppState::languageChanged, this, [this] { applyApplicationDirection(state_.fa()); });
+    // The window of the compatibility mode is titled "Lomarin!" in both languages, the name itself.
+    const auto followLanguage = [this] {
+        applyApplicationDirection(state_.fa());
+        if (!options_.legacy)
+            applyApplicationName(state_.fa());
+    };
+    followLanguage();
+    connect(&state_, &AppState::languageChanged, this, followLanguage);
     // The launch animation covers the whole window at first: its page area
     // (sidebar and page) is built once that first frame is on the screen.
     if (!options_.legacy && options_.launchAnimation)
@@ -54,13 +60,14 @@ DesktopApplication::~DesktopApplication()
 
 void DesktopApplication::start()
 {
-    window_.window->show();
     if (!options_.legacy && options_.launchAnimation) {
         // After the animation, never during it: building takes longer than a frame.
         overlay_ = new LaunchOverlay(window_.window, AppearanceSettings::instance().state().reduceMotion,
-                                     [this] { QTimer::singleShot(0, this, &DesktopApplication::prepareAhead); });
+                                     [this] { AheadQueue::instance().add(this); });
         overlay_->show();
     }
+    // The window's first frame, the animation's first, is on the screen from its mapping on.
+    showPainted(window_.window);
     // The first frame draws none of these; looking up the icon theme, drawing
     // the tray icon and starting the price passes took about a third of the
     // time to it.
@@ -74,13 +81,14 @@ void DesktopApplication::start()
     });
 }
 
-void DesktopApplication::prepareAhead()
+bool DesktopApplication::prepareAhead()
 {
     if (options_.legacy)
-        return;
+        return false;
     controller_->preparePanel();
     if (auto* main = qobject_cast<MainWindow*>(window_.window))
         main->root()->preparePages();
+    return false;
 }
 
 void DesktopApplication::open(const QString& link)

@@ -4,6 +4,7 @@
 // controller with the tray item and the panel, the launch animation, and
 // where the links and activations of later starts go.
 
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/entry/AppWindows.h"
 #include "TirakApp/status/StatusController.h"
 
@@ -17,7 +18,7 @@ namespace tirak {
 class AppState;
 class TirakCommands;
 
-class DesktopApplication : public QObject {
+class DesktopApplication : public QObject, public PreparedAhead {
     Q_OBJECT
 public:
     struct Options {
@@ -46,7 +47,7 @@ public:
 private:
     // Once the launch animation is over: the panel and the pages reached
     // first are built ahead, so their first opening only shows them.
-    void prepareAhead();
+    bool prepareAhead() override;
     // A link or an activation ends the launch animation at once.
     void endLaunchAnimation();
 

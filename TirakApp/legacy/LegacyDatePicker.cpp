@@ -15,6 +15,44 @@ namespace {
 const char* const gregorianMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                          "July",    "August",   "September", "October", "November", "December"};
 
+// A spin box as wide as the widest of its values: digits of a proportional
+// face differ in width, so the ends of the range ("1", "31") are not always
+// the widest text ("۲۲", "۱۴۰۵").
+class FittedSpinBox final : public QSpinBox {
+public:
+    // Measured up to `last` at least: a day field is as wide for a month of 29 days as for one of 31.
+    FittedSpinBox(int last, QWidget* parent) : QSpinBox(parent), last_(last) {}
+
+    QSize sizeHint() const override { return fitted(QSpinBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return fitted(QSpinBox::minimumSizeHint()); }
+
+private:
+    QSize fitted(QSize hint) const
+    {
+        const QFontMetrics metrics(font());
+        const auto advance = [&](int value) { return metrics.horizontalAdvance(textFromValue(value)); };
+        const Measure now{font().key(), locale().name(), minimum(), maximum()};
+        if (!(now == measured_)) {
+            measured_ = now;
+            widest_ = 0;
+            for (int value = minimum(); value <= std::max(last_, maximum()); ++value)
+                widest_ = std::max(widest_, advance(value));
+        }
+        // The spin box measures the two ends of its range; what a wider value lacks is added.
+        const int ends = std::max(advance(minimum()), advance(maximum()));
+        return {std::max(hint.width(), QSpinBox::sizeHint().width() + widest_ - ends), hint.height()};
+    }
+
+    struct Measure {
+        QString font, locale;
+        int minimum = 0, maximum = -1;
+        bool operator==(const Measure&) const = default;
+    };
+    int last_;
+    mutable Measure measured_;
+    mutable int widest_ = 0;
+};
+
 } // namespace
 
 // Solar Hijri 1300 to 1500: both pickers offer exactly these days, so a day
@@ -35,9 +73,9 @@ LegacyDatePicker::LegacyDatePicker(Calendar calendar, QWidget* parent)
     : QWidget(parent)
     , calendar_(calendar)
     , day_(*CivilDay::validated(1404, 1, 1))
-    , dayField_(new QSpinBox(this))
+    , dayField_(new FittedSpinBox(31, this))
     , monthField_(new QComboBox(this))
-    , yearField_(new QSpinBox(this))
+    , yearField_(new FittedSpinBox(0, this))
 {
     const bool persian = calendar_ == Calendar::persian;
     // The picker reads in its own calendar's language, left to right in either window.

@@ -3,6 +3,7 @@
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/legacy/LegacyWorkspace.h"
 #include "TirakApp/state/AppState.h"
+#include "TirakCore/market/MarketFormat.h"
 #include "TirakCore/portfolio/HoldingAmount.h"
 #include "TirakCore/portfolio/PortfolioModel.h"
 #include "TirakCore/tools/MarketShareContent.h"
@@ -383,7 +384,7 @@ void LegacyMarketDetail::refresh()
     const PriceModel& prices = state_.prices();
     const MarketPriceDisplay quote = MarketPriceDisplay::quote(item_, prices.snapshot(), prices.fiat(), now, fa);
 
-    price_->setText(QString::fromStdString(quote.primary));
+    price_->setText(QString::fromStdString(MarketFormat::readingAmount(quote.primary, fa)));
     price_->setAccessibleName(!quote.asOf ? pick(fa, "در دسترس نیست", "Unavailable")
                                           : QString::fromStdString(quote.accessibilityPrimary()));
     secondary_->setVisible(quote.secondary.has_value());
@@ -414,7 +415,7 @@ void LegacyMarketDetail::refreshCalculator()
     conversion_->setVisible(rate.has_value());
     amount_->setPlaceholderText(QString::fromStdString(calculator_.placeholder()));
     direction_->setText(QString::fromStdString(calculator_.directionTitle()));
-    const auto result = calculator_.result(rate);
+    const auto result = calculator_.shownResult(rate);
     result_->setVisible(result.has_value());
     result_->setText(QString::fromStdString(result.value_or(std::string())));
 }

@@ -117,7 +117,8 @@ void LegacyMarketPage::refreshPortfolio()
 {
     const std::optional<Decimal> toman = portfolio_ ? portfolio_->summary().toman : std::nullopt;
     value_->setVisible(toman.has_value());
-    value_->setText(toman ? QString::fromStdString(MarketFormat::toman(*toman, state_.fa())) : QString());
+    value_->setText(toman ? QString::fromStdString(MarketFormat::readingAmount(MarketFormat::toman(*toman, state_.fa()), state_.fa()))
+                          : QString());
 }
 
 QStringList LegacyMarketPage::sectionTitles() const
@@ -159,8 +160,8 @@ void LegacyMarketPage::refreshPrices()
     for (QLabel* price : list_->findChildren<QLabel*>(QStringLiteral("price"))) {
         const auto item = MarketInstrument::fromID(price->property("instrument").toString().toStdString());
         if (!item) continue;
-        price->setText(QString::fromStdString(
-            MarketPriceDisplay::quote(*item, prices.snapshot(), prices.fiat(), now, fa).primary));
+        price->setText(QString::fromStdString(MarketFormat::readingAmount(
+            MarketPriceDisplay::quote(*item, prices.snapshot(), prices.fiat(), now, fa).primary, fa)));
     }
 }
 

@@ -33,6 +33,22 @@ std::optional<MarketConversionRate> LegacyPriceCalculator::rate(const MarketSnap
 
 std::optional<std::string> LegacyPriceCalculator::result(const std::optional<MarketConversionRate>& rate) const
 {
+    const auto parts = resultParts(rate);
+    if (!parts) return std::nullopt;
+    return parts->second.empty() ? parts->first : parts->first + " " + parts->second;
+}
+
+std::optional<std::string> LegacyPriceCalculator::shownResult(const std::optional<MarketConversionRate>& rate) const
+{
+    const auto parts = resultParts(rate);
+    if (!parts) return std::nullopt;
+    if (parts->second.empty()) return MarketFormat::readingAmount(parts->first, fa);
+    return MarketFormat::readingAmount(parts->first, parts->second, fa);
+}
+
+std::optional<std::pair<std::string, std::string>>
+LegacyPriceCalculator::resultParts(const std::optional<MarketConversionRate>& rate) const
+{
     // Read as dollars: the plain number rules, never the whole-coin rule.
     const HoldingAmountResult amount = HoldingAmount::parse(amountText, MarketInstrument::fiat(FiatCurrency::usd));
     if (!amount.ok()) return std::nullopt;
@@ -40,12 +56,13 @@ std::optional<std::string> LegacyPriceCalculator::result(const std::optional<Mar
     if (!rate || rate->toman <= Decimal()) return std::nullopt;
     const std::optional<Decimal> value = rate->convert(amount.value(), fromToman);
     if (!value) return std::nullopt;
-    if (!fromToman) return MarketFormat::toman(*value, fa);
+    // The compact toman text names its own unit.
+    if (!fromToman) return std::pair{MarketFormat::toman(*value, fa), std::string()};
 
     MarketCalculatorModel rounding(item, fa);
     rounding.setPerGram(perGram);
     rounding.swapDirection();
-    return rounding.format(*value) + " " + unitLabel();
+    return std::pair{rounding.format(*value), unitLabel()};
 }
 
 std::string legacyQuoteTime(const MarketInstrument& item, const MarketPriceDisplay& quote, Date now, bool fa,

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tirak {
 
@@ -32,6 +33,13 @@ struct LegacyPriceCalculator {
     // None for an input that is no nonnegative number, and without a rate above zero.
     // Quotients are rounded as the market calculator rounds them.
     std::optional<std::string> result(const std::optional<MarketConversionRate>& rate) const;
+    // The result as a line of the sheet's language reads it: in Persian the
+    // number isolated left to right and its unit after it in reading order.
+    std::optional<std::string> shownResult(const std::optional<MarketConversionRate>& rate) const;
+
+private:
+    // The number and its unit, apart; no unit where the number's text names it.
+    std::optional<std::pair<std::string, std::string>> resultParts(const std::optional<MarketConversionRate>& rate) const;
 };
 
 // The time of the quote on the card: hour and minute for a quote of today,

@@ -316,6 +316,7 @@ void MarketDetail::showQuote()
         secondary_->setAccessibleName(leftToRightIsolated(QString::fromStdString(*quote_.accessibilitySecondary())));
     }
     info_->setQuote(quote_, checkedAt_, now_);
+    info_->setRatesUnreadable(state_.prices().unreadableRates().has_value());
     card_->update(); // the paper under the amount follows its text
     chart_->setQuote(quote_);
     shareButton_->setEnabled(available);

@@ -17,7 +17,6 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -174,29 +173,31 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
     connect(&state_, &AppState::selectedInstrumentChanged, this, [this] {
         if (shown_) handleSelection();
     });
+    // The sheet belongs to the page: another page, or a prices link naming no
+    // price, leaves none over the window.
+    connect(&state_, &AppState::screenChanged, this, [this] {
+        if (state_.screen() != Destination::prices) closeDetail();
+    });
+    connect(&state_, &AppState::priceSelectionCleared, this, &PricesView::closeDetail);
 
     prices_ = std::make_shared<PriceSnapshots>(PriceSnapshots{prices.snapshot(), prices.fiat()});
     loadingChanged(prices.loading());
     regroup();
-    QTimer::singleShot(0, this, &PricesView::prepareFirstView);
+    AheadQueue::instance().add(this);
 }
 
-void PricesView::prepareFirstView()
+bool PricesView::prepareAhead()
 {
     QWidget* area = parentWidget();
-    if (shown_ || isVisible() || !area || area->size().isEmpty()) return;
+    if (shown_ || isVisible() || !area || area->size().isEmpty()) return false;
     resize(area->size());
-    // Every part of the page is asked to paint, which makes what it keeps
-    // (pictures, layers, glyphs); the pixels themselves are not wanted, so
-    // they go to a single pixel of the screen's ratio.
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(devicePixelRatioF());
     // The first drawing lays the hidden page out; then its cards can be placed and drawn.
-    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    Warm::render(*this);
     preparing_ = true;
     revealVisible();
     preparing_ = false;
-    render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    Warm::render(*this);
+    return false;
 }
 
 PricesView::~PricesView()
@@ -525,6 +526,11 @@ void PricesView::scrollToCentre(const MarketInstrument& item)
         bar->setValue(std::clamp(centre.y() - results_->viewport()->height() / 2, bar->minimum(), bar->maximum()));
     }
     revealVisible();
+}
+
+void PricesView::closeDetail()
+{
+    if (detail_) detail_->close();
 }
 
 void PricesView::openDetail(const MarketInstrument& item)

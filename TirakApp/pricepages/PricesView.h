@@ -11,6 +11,7 @@
 // Cards and rows are made the first time they come near the visible part of
 // the results and reused afterwards; a keystroke only regroups them.
 
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/pricepages/PricePageServices.h"
 #include "TirakCore/market/MarketSearch.h"
 #include "TirakCore/views/prices/MarketPriceTile.h"
@@ -39,7 +40,7 @@ class PeriodicTicker;
 class PriceFlow;
 class SegmentedControl;
 
-class PricesView : public QWidget {
+class PricesView : public QWidget, public PreparedAhead {
     Q_OBJECT
 public:
     static constexpr const char* listLayoutKey = "markets.listLayout";
@@ -67,6 +68,8 @@ public:
 
     // Presents the detail of an instrument, replacing one already open.
     void openDetail(const MarketInstrument& item);
+    // Closes the open detail sheet, if any.
+    void closeDetail();
     MarketDetail* detail() const;
 
     // Enabled exactly while no detail sheet is open; focuses the search.
@@ -105,7 +108,7 @@ private:
     void revealVisible();
     // Made ahead inside a page area but not shown yet: the cards in view are
     // made and drawn once off screen, so the first visit finds them ready.
-    void prepareFirstView();
+    bool prepareAhead() override;
     int measuredRowHeight() const;
     QWidget* tileFor(const MarketInstrument& item);
     QWidget* rowFor(const MarketInstrument& item);

@@ -221,7 +221,11 @@ void PriceModel::cryptoArrived(std::uint64_t pass, MarketSnapshot snapshot)
 void PriceModel::fiatArrived(std::uint64_t pass, FiatSnapshot snapshot)
 {
     if (!pass_ || pass_->id != pass) return;
+    auto unreadable = deps_.rates->unreadableCache();
+    const bool told = unreadable == unreadableRates_;
+    unreadableRates_ = std::move(unreadable);
     if (publishFiat(std::move(snapshot))) pass_->fiatChanged = true;
+    else if (!told) Q_EMIT fiatChanged();
     partDone();
 }
 

@@ -74,6 +74,9 @@ public:
 
     // The check time behind an instrument's price.
     std::optional<Date> lastChecked(const MarketInstrument& instrument) const;
+    // The rates cache the rate service could not read and set aside this
+    // session; told with fiatChanged().
+    const std::optional<SetAsideFile>& unreadableRates() const { return unreadableRates_; }
 
     // For tests and diagnostics: the check time the next poll is due from,
     // and the delay of the pending poll (none when no poll is scheduled).
@@ -113,6 +116,7 @@ private:
     Dependencies deps_;
     MarketSnapshot snapshot_;
     FiatSnapshot fiat_;
+    std::optional<SetAsideFile> unreadableRates_;
     bool loading_ = false;
     bool polling_ = false;
     bool forcedQueued_ = false;

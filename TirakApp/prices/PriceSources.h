@@ -27,6 +27,8 @@ public:
     // Board and listings.
     virtual FiatSnapshot refresh(bool force, std::stop_token stop) = 0;
     virtual FiatSnapshot refreshBoard(bool force, std::stop_token stop) = 0;
+    // The cache file found unreadable and set aside, if any; answered from memory.
+    virtual std::optional<SetAsideFile> unreadableCache() { return std::nullopt; }
 };
 
 // Called on the GUI thread after every pass.
@@ -55,6 +57,7 @@ public:
     {
         return service_->refreshBoard(force, stop);
     }
+    std::optional<SetAsideFile> unreadableCache() override { return service_->unreadableCache(); }
 
 private:
     std::shared_ptr<FiatRateService> service_;

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -151,6 +152,17 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     // 1. Appearance.
     appearance_ = new AppearanceControls(fa, state_.preferences(), options_.reloadWidgets, form);
     sections->addWidget(appearance_);
+    // A refused write is said under the section; the system's reason is its tooltip.
+    appearanceError_ = plainLabel(AppearanceControls::writeRefusedText(fa), TirakFonts::font(TextStyle::callout, fa),
+                                  TirakColors::holiday(dark), form);
+    appearanceError_->setObjectName(QStringLiteral("settings.appearance.error"));
+    appearanceError_->hide();
+    sections->addWidget(appearanceError_);
+    connect(appearance_, &AppearanceControls::writeRefused, this, [this](const QString& reason) {
+        appearanceError_->setToolTip(reason);
+        appearanceError_->setAccessibleDescription(reason);
+        appearanceError_->show();
+    });
 
     // 2. Language: each name in its own script.
     auto* languageForm = new QFormLayout;
@@ -166,8 +178,14 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     connect(language_, &QComboBox::activated, this, [this](int index) {
         const QString code = language_->itemData(index).toString();
         // The page is rebuilt in the new language; let the picker's event end first.
+        // A refused write leaves the language, which the picker then shows again.
         QMetaObject::invokeMethod(
-            &state_, [state = &state_, code] { state->setLanguage(code); }, Qt::QueuedConnection);
+            &state_,
+            [state = &state_, code, picker = QPointer<QComboBox>(language_)] {
+                state->setLanguage(code);
+                if (picker) picker->setCurrentIndex(picker->findData(state->language()));
+            },
+            Qt::QueuedConnection);
     });
     languageForm->addRow(plainLabel(text(fa, u"App language", u"زبان برنامه"), TirakFonts::font(TextStyle::body, fa),
                                     TirakColors::ink(dark)),

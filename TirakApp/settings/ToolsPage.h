@@ -13,6 +13,7 @@
 #include <string>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -47,6 +48,8 @@ public:
     QToolButton* sourcesToggle() const { return sourcesToggle_; }
     QWidget* sourcesBody() const { return sourcesBody_; }
     QWidget* calendarSection() const { return calendarSection_; }
+    // The line saying an appearance setting could not be saved; hidden until one could not.
+    QLabel* appearanceError() const { return appearanceError_; }
     QPushButton* addFilesButton() const { return addFiles_; }
     QPushButton* addFolderButton() const { return addFolder_; }
 
@@ -58,6 +61,7 @@ private:
     AppState& state_;
     Options options_;
     AppearanceControls* appearance_ = nullptr;
+    QLabel* appearanceError_ = nullptr;
     QComboBox* language_ = nullptr;
     QWidget* calendarSection_ = nullptr;
     QVBoxLayout* calendarRows_ = nullptr;

@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -84,6 +83,7 @@ void WindowRoot::rebuild()
         }
         content_->hide();
         content_->deleteLater();
+        releaseOldLook();
     }
     split_ = nullptr;
     sidebar_ = nullptr;
@@ -221,23 +221,23 @@ QWidget* WindowRoot::page(Destination destination)
 
 void WindowRoot::preparePages()
 {
-    QTimer::singleShot(0, this, &WindowRoot::prepareNextPage);
+    AheadQueue::instance().add(this);
 }
 
-void WindowRoot::prepareNextPage()
+bool WindowRoot::prepareAhead()
 {
     if (!detail_)
-        return;
+        return false;
     for (const Destination destination : preparedPages) {
         if (pages_.count(destination))
             continue;
         page(destination);
         // Its scenery too: reading or decoding it was most of a first visit.
         scenery_->prepare(scene(destination, storedTheme()));
-        // The next one after the events that came meanwhile.
-        QTimer::singleShot(0, this, &WindowRoot::prepareNextPage);
-        return;
+        // The next one on a later turn.
+        return true;
     }
+    return false;
 }
 
 void WindowRoot::syncSelection()

@@ -7,6 +7,7 @@
 // also holds the one error alert and gives AppState the action that brings it
 // forward.
 
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/state/Destination.h"
 
 #include <QMainWindow>
@@ -27,7 +28,7 @@ class ErrorAlert;
 class LayeredView;
 class SceneryView;
 
-class WindowRoot : public QWidget {
+class WindowRoot : public QWidget, public PreparedAhead {
     Q_OBJECT
 public:
     explicit WindowRoot(AppState& state, QWidget* parent = nullptr);
@@ -51,7 +52,7 @@ private:
     void rebuild();
     void showScreen();
     QWidget* page(Destination destination);
-    void prepareNextPage();
+    bool prepareAhead() override;
     void syncSelection();
     void sidebarSelectionChanged();
     void refreshIcons();

@@ -261,9 +261,7 @@ bool PopoverShell::loadAhead(const std::function<void()>& loaded)
         if (!prices->loadAhead())
             continue;
         loads = true;
-        // After the rows are in place, not while they are made.
-        connect(prices, &CalendarMarketSummaryView::rowsChanged, this, loaded,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        connect(prices, &CalendarMarketSummaryView::rowsChanged, this, loaded, Qt::SingleShotConnection);
     }
     return loads;
 }
@@ -275,6 +273,7 @@ void PopoverShell::rebuild()
     if (content_) {
         content_->hide();
         content_->deleteLater();
+        releaseOldLook();
     }
     picker_ = nullptr;
     openButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QLocale>
+#include <QPixmapCache>
 #include <QWidget>
 
 namespace tirak {
@@ -19,6 +20,11 @@ void applyRootLook(QWidget* root, bool fa)
     palette.setColor(QPalette::Highlight, jade);
     palette.setColor(QPalette::Link, jade);
     root->setPalette(palette);
+}
+
+void releaseOldLook()
+{
+    QPixmapCache::clear();
 }
 
 } // namespace tirak

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -18,6 +19,7 @@ AppState::Dependencies AppState::Dependencies::production(bool legacyWidgets)
     dependencies.tasks = SqliteTaskBoard::shared();
     dependencies.widgets = WidgetHostReloads::shared();
     dependencies.legacyWidgets = legacyWidgets;
+    dependencies.readTasksInBackground = true;
     return dependencies;
 }
 
@@ -57,7 +59,10 @@ AppState::AppState(Dependencies dependencies, QObject* parent)
                 Qt::QueuedConnection);
         });
     }
-    reloadTasks();
+    if (deps_.readTasksInBackground)
+        readTasksInBackground();
+    else
+        reloadTasks();
 }
 
 AppState::~AppState()
@@ -159,25 +164,76 @@ void AppState::setLanguage(const QString& code)
 
 void AppState::reloadTasks() { readTasks(true, true); }
 
-void AppState::taskNotice() { readTasks(true, false); }
+void AppState::taskNotice()
+{
+    if (deps_.readTasksInBackground)
+        readTasksInBackground();
+    else
+        readTasks(true, false);
+}
 
 void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
 {
-    TaskBoard board;
+    const BoardRevision since = tasks_.revision();
+    TaskBoardChanges changes;
     try {
-        board = deps_.tasks->board();
+        changes = deps_.tasks->changesSince(since);
     } catch (const std::exception& failure) {
-        const std::string message = failure.what();
-        const bool repeated = lastReadFailure_ == message;
-        lastReadFailure_ = message;
-        if (reportFailure && (repeatSameFailure || !repeated)) setError(QString::fromStdString(message));
+        taskReadFailed(failure.what(), reportFailure, repeatSameFailure);
         return;
     }
+    tasksRead(since, std::move(changes));
+}
+
+void AppState::taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure)
+{
+    const bool repeated = lastReadFailure_ == message;
+    lastReadFailure_ = message;
+    if (reportFailure && (repeatSameFailure || !repeated)) setError(QString::fromStdString(message));
+}
+
+void AppState::tasksRead(const BoardRevision& since, TaskBoardChanges changes)
+{
     lastReadFailure_.reset();
-    if (board.tasks == tasks_ && board.unreadable == unreadableTasks_) return;
-    tasks_ = std::move(board.tasks);
-    unreadableTasks_ = std::move(board.unreadable);
-    Q_EMIT tasksChanged();
+    // A read that began before a newer one was taken in starts from a stale
+    // place: what it carries is read again from the newer one.
+    if (since != tasks_.revision()) {
+        if (!changes.empty()) readTasks(true, false);
+        return;
+    }
+    if (tasks_.apply(std::move(changes))) Q_EMIT tasksChanged();
+}
+
+void AppState::readTasksInBackground()
+{
+    if (readingTasks_) {
+        readTasksAgain_ = true;
+        return;
+    }
+    readingTasks_ = true;
+    readTasksAgain_ = false;
+    const BoardRevision since = tasks_.revision();
+    QThreadPool::globalInstance()->start([self = QPointer<AppState>(this), store = deps_.tasks, since] {
+        std::optional<TaskBoardChanges> changes;
+        std::string failure;
+        try {
+            changes = store->changesSince(since);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, since, changes = std::move(changes), failure]() mutable {
+                if (!self) return;
+                self->readingTasks_ = false;
+                if (changes)
+                    self->tasksRead(since, std::move(*changes));
+                else
+                    self->taskReadFailed(failure, true, false);
+                if (self && self->readTasksAgain_) self->readTasksInBackground();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppState::checkDay()
@@ -228,6 +284,7 @@ void AppState::open(const QString& url)
         return;
     case UrlRoute::Kind::prices:
         setSelectedInstrument(route->instrument);
+        if (!route->instrument) Q_EMIT priceSelectionCleared();
         navigate(Destination::prices, true);
         return;
     case UrlRoute::Kind::date:

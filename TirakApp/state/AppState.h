@@ -18,6 +18,7 @@
 #include "TirakCore/calendar/CalendarNavigation.h"
 #include "TirakCore/market/MarketFavorites.h"
 #include "TirakCore/platform/Preferences.h"
+#include "TirakCore/tasks/TaskBoardMirror.h"
 #include "TirakCore/tasks/TaskChangeSignal.h"
 
 #include <QObject>
@@ -58,6 +59,11 @@ public:
         bool legacyWidgets = false;
         // Follow the board's change signal on the session bus.
         bool followTaskChanges = true;
+        // Read the board away from the GUI thread at start and on every change
+        // signal; the lists show what they have until the read arrives. Reads
+        // after the state's own writes stay synchronous (they are the few
+        // rows the write touched).
+        bool readTasksInBackground = false;
 
         // The shared preferences, the shared board and the widget host.
         static Dependencies production(bool legacyWidgets);
@@ -79,9 +85,9 @@ public:
     // Keeps the personal calendars' indexed month in step with the month on show.
     void setCalendarNavigation(const CalendarNavigation& navigation);
     const CivilDay& today() const { return today_; }
-    const std::vector<BoardTask>& tasks() const { return tasks_; }
+    const std::vector<BoardTask>& tasks() const { return tasks_.board().tasks; }
     // Stored rows the last read could not take as tasks; the board offers their removal.
-    const std::vector<UnreadableTask>& unreadableTasks() const { return unreadableTasks_; }
+    const std::vector<UnreadableTask>& unreadableTasks() const { return tasks_.board().unreadable; }
     // Every increment asks the task board to open its new-task field; the board sets it back to 0.
     int focusNew() const { return focusNew_; }
     void setFocusNew(int value);
@@ -133,6 +139,8 @@ Q_SIGNALS:
     void tasksChanged();
     void focusNewChanged(int value);
     void selectedInstrumentChanged();
+    // A prices link named no instrument: the page shows none in detail.
+    void priceSelectionCleared();
     void marketFavoritesChanged();
     void errorChanged(const QString& error);
 
@@ -143,6 +151,11 @@ private:
     // of the previous read (a broken board must not raise one alert per notice).
     void readTasks(bool reportFailure, bool repeatSameFailure);
     void taskNotice();
+    // Reads what changed on a pool thread; one read at a time, and a notice
+    // during a read asks for one more.
+    void readTasksInBackground();
+    void tasksRead(const BoardRevision& since, TaskBoardChanges changes);
+    void taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure);
     void updatePanelHeight(int before);
 
     Dependencies deps_;
@@ -152,8 +165,9 @@ private:
     Destination screen_ = Destination::calendar;
     CivilDay today_;
     CalendarNavigation calendarNavigation_;
-    std::vector<BoardTask> tasks_;
-    std::vector<UnreadableTask> unreadableTasks_;
+    TaskBoardMirror tasks_;
+    bool readingTasks_ = false;
+    bool readTasksAgain_ = false;
     int focusNew_ = 0;
     std::optional<MarketInstrument> selectedInstrument_;
     MarketFavorites marketFavorites_;

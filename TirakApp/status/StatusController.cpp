@@ -6,6 +6,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/status/DayBoundary.h"
 #include "TirakApp/status/SystemTimeWatch.h"
+#include "TirakApp/status/TrayClickPoint.h"
 #include "TirakApp/status/TrayIconArt.h"
 #include "TirakCore/campaigns/AppActivityReporter.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
@@ -15,7 +16,6 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -45,20 +45,6 @@ public:
 private:
     std::shared_ptr<AppClock> clock_;
 };
-
-// Lays a hidden window out as a showing leaves it. Each layout laid out marks
-// its parent's stale, which Qt redoes only when it sees it: for a hidden
-// window at its first showing, one level a pass, in passes around its first
-// paint. Children first, then their parents, leaves none stale.
-void layOutHidden(QWidget* widget)
-{
-    for (QObject* child : widget->children()) {
-        if (auto* part = qobject_cast<QWidget*>(child); part && !part->isWindow() && !part->isHidden())
-            layOutHidden(part);
-    }
-    if (QLayout* layout = widget->layout())
-        layout->activate();
-}
 
 } // namespace
 
@@ -270,8 +256,17 @@ std::optional<QRect> StatusController::trayGeometry() const
 
 std::optional<QRect> StatusController::anchorRect() const
 {
-    // Without the icon's geometry, the click was where the pointer is.
-    return trayGeometry().value_or(QRect(QCursor::pos(), QSize(1, 1)));
+    if (std::optional<QRect> geometry = trayGeometry())
+        return geometry;
+    // Without the icon's geometry: where the tray says the click was (the
+    // item may be activated from a bar or a list away from the pointer), else
+    // where the pointer is. The panel then hangs there, kept inside the
+    // screen's usable area, clear of the bars around it.
+    if (clickPoint_) {
+        if (const std::optional<QPoint> point = clickPoint_->take())
+            return QRect(*point, QSize(1, 1));
+    }
+    return QRect(QCursor::pos(), QSize(1, 1));
 }
 
 std::optional<QRect> StatusController::visibleAreaFor(const QRect& anchor)
@@ -342,39 +337,35 @@ void StatusController::preparePanel()
     if (auto* shell = qobject_cast<PopoverShell*>(content))
         connect(shell, &PopoverShell::panelSizeChanged, this, &StatusController::resizeMenu);
     menuPanel_->setContent(content);
-    // After the events that came meanwhile; an opening before then needs no warming.
-    QTimer::singleShot(0, this, &StatusController::loadPanelAhead);
+    panelAhead_ = PanelAhead::load;
+    // An opening before its turn needs no warming.
+    AheadQueue::instance().add(this);
 }
 
-void StatusController::loadPanelAhead()
-{
-    // Drawn once its day prices are in, the panel has the sizes and pictures
-    // its first opening wants; drawn before, it would grow as they came.
-    auto* shell = qobject_cast<PopoverShell*>(menuPanel_->content());
-    if (shell && !menuPanel_->isOpen() && shell->loadAhead([this] { warmPanel(); }))
-        return;
-    warmPanel();
-}
-
-void StatusController::warmPanel()
+bool StatusController::prepareAhead()
 {
     QWidget* content = menuPanel_->content();
     if (!content || menuPanel_->isOpen())
-        return;
+        return false;
+    if (panelAhead_ == PanelAhead::load) {
+        panelAhead_ = PanelAhead::draw;
+        // Drawn once its day prices are in, the panel has the sizes and pictures
+        // its first opening wants; drawn before, it would grow as they came.
+        auto* shell = qobject_cast<PopoverShell*>(content);
+        if (shell && shell->loadAhead([this] { AheadQueue::instance().add(this); }))
+            return false;
+    }
     // At the size the tray item's place gives it, as an opening would.
     if (const std::optional<QRect> anchor = trayGeometry()) {
         if (const std::optional<QRect> visible = visibleAreaFor(*anchor))
             state_.setMenuPanelSize(panelLimits(*anchor, *visible));
     }
     if (content->size().isEmpty())
-        return;
-    layOutHidden(menuPanel_);
-    // Every part is asked to paint, which makes what it keeps; the pixels
-    // themselves are not wanted and go to a single pixel of the screen's ratio.
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(menuPanel_->devicePixelRatioF());
-    content->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+        return false;
+    Warm::layOut(*menuPanel_);
+    Warm::render(*content);
     menuPanel_->makeWindow();
+    return false;
 }
 
 void StatusController::updateStatusTitle()
@@ -393,20 +384,15 @@ void StatusController::updateStatusTitle()
     }
     // Every opening of the panel comes here; the date is written out (through
     // ICU) only when one of its inputs changed.
-    if (TitleInputs inputs{state_.today(), language, move}; inputs != titleFor_) {
+    if (titleFor_.changes({state_.today(), language, move})) {
+        const TitleInputs& inputs = *titleFor_.last();
         title_ = StatusTitle::make(inputs.today, inputs.language, inputs.move);
-        titleFor_ = std::move(inputs);
     }
     if (!tray_)
         return;
-    const QString drawnFor = QStringLiteral("%1|%2|%3")
-                                 .arg(state_.today().day())
-                                 .arg(persian)
-                                 .arg(moveColor ? moveColor->name(QColor::HexArgb) : QString());
-    if (drawnFor != iconDrawnFor_ || tray_->icon().isNull()) {
-        iconDrawnFor_ = drawnFor;
+    const bool iconChanged = iconFor_.changes({state_.today().day(), persian, moveColor});
+    if (iconChanged || tray_->icon().isNull())
         tray_->setIcon(TrayIconArt::icon(state_.today().day(), persian, moveColor));
-    }
     if (tray_->toolTip() != title_.toolTip)
         tray_->setToolTip(title_.toolTip);
 }
@@ -521,12 +507,14 @@ void StatusController::makeTrayItem()
     });
     updateStatusTitle();
     tray_->show();
+    clickPoint_ = TrayClickPoint::standInFront();
 }
 
 void StatusController::dropTrayItem()
 {
     if (!tray_)
         return;
+    clickPoint_.reset();
     tray_->hide();
     tray_->setContextMenu(nullptr);
     delete tray_.data();

@@ -6,11 +6,14 @@
 // reset after a new build and the orderly shutdown. One per process; it
 // outlives every window.
 
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/prices/StatusPriceChange.h"
 #include "TirakApp/status/StatusTitle.h"
 #include "TirakApp/status/WidgetResetAfterUpdate.h"
 #include "TirakApp/state/AppClock.h"
+#include "TirakCore/views/kit/LastDrawn.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -31,8 +34,9 @@ class DayBoundary;
 class PopoverShell;
 class StatusMenuPanel;
 class SystemTimeWatch;
+class TrayClickPoint;
 
-class StatusController : public QObject {
+class StatusController : public QObject, public PreparedAhead {
     Q_OBJECT
 public:
     // Focus moves between windows flip the application's state many times in a row.
@@ -122,8 +126,7 @@ private:
     // Once the panel's content is made ahead, what it loads on coming on
     // screen is loaded, then it is laid out and drawn once off screen, so its
     // first opening finds its data, sizes, pictures, layers, glyphs and window ready.
-    void loadPanelAhead();
-    void warmPanel();
+    bool prepareAhead() override;
     void makeTrayItem();
     void dropTrayItem();
     void retitleTrayMenu();
@@ -141,6 +144,8 @@ private:
     DayBoundary* dayBoundary_ = nullptr;
     SystemTimeWatch* systemWatch_ = nullptr;
     QPointer<QSystemTrayIcon> tray_;
+    // Where a StatusNotifier tray says its item was clicked.
+    std::unique_ptr<TrayClickPoint> clickPoint_;
     std::unique_ptr<QMenu> trayMenu_;
     StatusTitle title_;
     struct TitleInputs {
@@ -151,9 +156,16 @@ private:
         bool operator==(const TitleInputs&) const = default;
     };
     // What title_ was made for.
-    std::optional<TitleInputs> titleFor_;
-    // What the tray icon was last drawn for: opening the panel redraws it only when that changed.
-    QString iconDrawnFor_;
+    LastDrawn<TitleInputs> titleFor_;
+    struct IconInputs {
+        std::int64_t day = 0;
+        bool persian = true;
+        std::optional<QColor> move;
+
+        bool operator==(const IconInputs&) const = default;
+    };
+    // Opening the panel redraws the tray icon only when these changed.
+    LastDrawn<IconInputs> iconFor_;
     std::optional<StatusPriceChange> activeMove_;
     std::vector<StatusPriceChange> moves_;
     std::size_t nextMove_ = 0;
@@ -162,6 +174,8 @@ private:
     QTimer anchorWatch_;
     std::optional<bool> pendingActive_;
     std::optional<bool> reportedActive_;
+    enum class PanelAhead { load, draw };
+    PanelAhead panelAhead_ = PanelAhead::load;
     bool started_ = false;
     bool colorModeApplied_ = false;
     bool shutDown_ = false;

@@ -70,6 +70,10 @@ QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
         size.setWidth(std::max(size.width(), contents.width() + 2 * buttonPadding + frame));
     else if (type == CT_LineEdit)
         size.setWidth(std::max(size.width(), contents.width() + 2 * fieldPadding + frame));
+    else if (type == CT_SpinBox)
+        // The field inside keeps `fieldPadding` and a frame's width clear on
+        // each side (SE_LineEditContents), which the spin box's text width leaves out.
+        size.setWidth(size.width() + 2 * fieldPadding + frame);
     return size;
 }
 
@@ -85,6 +89,22 @@ QRect ControlStyle::subElementRect(SubElement element, const QStyleOption* optio
 }
 
 // --- Indicators ------------------------------------------------------------
+
+void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    if (element == CE_MenuItem && option->direction == Qt::RightToLeft) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            if (const qsizetype tab = item->text.indexOf(QLatin1Char('\t')); tab >= 0) {
+                QStyleOptionMenuItem isolated(*item);
+                isolated.text = item->text.left(tab + 1) + QChar(0x2066) + item->text.mid(tab + 1) + QChar(0x2069);
+                QProxyStyle::drawControl(element, &isolated, painter, widget);
+                return;
+            }
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const

@@ -9,7 +9,10 @@
 // - disabled text is greyed, never etched: an etched shadow is a bright copy
 //   of the text on dark paper, which makes disabled items the boldest;
 // - the menu bar's overflow arrow is read when it is first drawn: reading it
-//   as the menu bar is made loaded every image plug-in before the first paint.
+//   as the menu bar is made loaded every image plug-in before the first paint;
+// - a menu item's shortcut ("Ctrl+,") is left-to-right text, isolated in a
+//   right-to-left menu, where the bidi rules would otherwise move its
+//   trailing punctuation to the front (",+Ctrl").
 
 #include <QProxyStyle>
 
@@ -28,6 +31,8 @@ public:
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,

@@ -1,5 +1,6 @@
 #include "TirakApp/style/DesktopSurfaces.h"
 
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/PaintedLayers.h"
@@ -134,12 +135,10 @@ void SceneryView::prepare(IranScene scene)
 {
     if (size().isEmpty())
         return;
-    // The pixels are not wanted: a single one of the screen's ratio, so the
-    // picture is asked for at the size the window paints it.
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(devicePixelRatioF());
-    QPainter painter(&scratch);
-    paintPageScenery(painter, rect(), scene, storedTheme(), overMaterial_, SurfaceLook::current());
+    // At the screen's ratio, so the picture is asked for at the size the window paints it.
+    Warm::paint(devicePixelRatioF(), [&](QPainter& painter) {
+        paintPageScenery(painter, rect(), scene, storedTheme(), overMaterial_, SurfaceLook::current());
+    });
 }
 
 void SceneryView::paintEvent(QPaintEvent*)

@@ -28,6 +28,9 @@ public:
     // The readable tasks and the rows that could not be read.
     virtual TaskBoard board() const = 0;
     virtual void removeUnreadable(std::int64_t row) const = 0;
+    // What changed since a read (TaskStore::changesSince). A store that keeps
+    // no list of changes hands the whole board every time.
+    virtual TaskBoardChanges changesSince(const BoardRevision& since) const;
 };
 
 // The shared SQLite board (or one at another path).
@@ -53,6 +56,7 @@ public:
     void restore(const BoardTask& task) const override { store_.restore(task); }
     TaskBoard board() const override { return store_.board(); }
     void removeUnreadable(std::int64_t row) const override { store_.removeUnreadable(row); }
+    TaskBoardChanges changesSince(const BoardRevision& since) const override { return store_.changesSince(since); }
 
 private:
     TaskStore store_;

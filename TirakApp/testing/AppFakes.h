@@ -74,9 +74,15 @@ public:
         if (onRefreshBoard) return onRefreshBoard(force, stop);
         return cached();
     }
+    std::optional<SetAsideFile> unreadableCache() override
+    {
+        std::lock_guard lock(mutex);
+        return unreadable;
+    }
 
     std::mutex mutex;
     FiatSnapshot cachedSnapshot = FiatSnapshot::empty();
+    std::optional<SetAsideFile> unreadable;
     std::function<FiatSnapshot(bool, std::stop_token)> onRefresh;
     std::function<FiatSnapshot(bool, std::stop_token)> onRefreshBoard;
     std::atomic<int> fullRefreshes{0};

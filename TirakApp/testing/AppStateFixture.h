@@ -45,9 +45,19 @@ public:
         return board_.board();
     }
     void removeUnreadable(std::int64_t row) const override { board_.removeUnreadable(row); }
+    TaskBoardChanges changesSince(const BoardRevision& since) const override
+    {
+        ++reads;
+        if (failure) throw TaskStoreError::database(*failure);
+        auto changes = board_.changesSince(since);
+        if (changes.whole) ++wholeReads;
+        return changes;
+    }
 
     std::optional<std::string> failure;
     mutable int reads = 0;
+    // Reads that brought the whole board rather than what changed.
+    mutable int wholeReads = 0;
 
 private:
     SqliteTaskBoard board_;

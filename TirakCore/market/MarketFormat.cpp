@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view leftToRightIsolate = "\u2066";
 constexpr std::string_view popDirectionalIsolate = "\u2069";
 constexpr std::string_view minusSign = "\u2212";
+constexpr std::string_view rightToLeftMark = "\u200F";
 
 icu::number::LocalizedNumberFormatter makeNumberFormat(int maximumFractionDigits)
 {
@@ -178,6 +179,25 @@ AmountParts amountParts(std::string_view text)
         if (text.ends_with(suffix))
             return {std::string(text.substr(0, text.size() - suffix.size())), std::string(suffix)};
     return {std::string(text), {}};
+}
+
+std::string isolatedAmount(std::string_view text)
+{
+    const AmountParts parts = amountParts(text);
+    return isolated(parts.number) + parts.unit;
+}
+
+std::string readingAmount(std::string_view text, bool persian)
+{
+    if (!persian || text.empty()) return std::string(text);
+    return std::string(rightToLeftMark) + isolatedAmount(text);
+}
+
+std::string readingAmount(std::string_view number, std::string_view unit, bool persian)
+{
+    const std::string spaced = unit.empty() ? std::string() : " " + std::string(unit);
+    if (!persian) return std::string(number) + spaced;
+    return std::string(rightToLeftMark) + isolated(std::string(number)) + spaced;
 }
 
 } // namespace tirak::MarketFormat

@@ -50,4 +50,17 @@ struct AmountParts {
 // Splits an amount text into its number and its unit suffix.
 AmountParts amountParts(std::string_view text);
 
+// An amount inside a Persian line: the number isolated left to right
+// (U+2066 … U+2069) and its unit suffix after it in reading order
+// ("⁦82,150⁩ تومان"); a text without a known unit is isolated whole.
+std::string isolatedAmount(std::string_view text);
+
+// An amount as a line of its own reads it, for every view that shows one.
+// English is unchanged. Persian starts right to left (U+200F) with the
+// isolated amount, so the unit shows to the number's left, whatever the
+// script of the unit ("تومان", "USD"), and is never read before it.
+std::string readingAmount(std::string_view text, bool persian);
+// The same from a number and a unit given apart (the unit without its space).
+std::string readingAmount(std::string_view number, std::string_view unit, bool persian);
+
 } // namespace tirak::MarketFormat

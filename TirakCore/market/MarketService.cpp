@@ -2,6 +2,7 @@
 
 #include "TirakCore/market/QuoteFeeds.h"
 #include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <iostream>
 #include <system_error>
@@ -145,7 +146,10 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
     std::optional<MarketSnapshot> adopted;
     const Date now = clock_->now();
     // A failure is logged, no more: memory holds the snapshot and the next publish writes the file.
-    // A file that cannot be read is replaced, so the two programs share prices again.
+    // A file that cannot be read is kept aside and replaced, so the two programs share prices again.
+    const auto keep = [this](const std::filesystem::path& keptAs, const FileError& reason) {
+        SetAsideFiles::report({*cacheFile_, keptAs, reason.message});
+    };
     const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         if (bytes) {
             // A snapshot the other program wrote after this refresh began wins.
@@ -156,7 +160,7 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
             }
         }
         return snapshot.encode();
-    }, defaultFileReadCap, UnreadableFile::replace);
+    }, defaultFileReadCap, UnreadableFile::setAside, Durability::durable, keep);
     if (failure) std::cerr << "tirak: the market cache was not updated: " << failure->message << '\n';
 
     std::lock_guard lock(mutex_);

@@ -18,7 +18,7 @@ namespace tirak {
 
 namespace fs = std::filesystem;
 using namespace calendarfiles;
-using calendarexpansion::collectEvents;
+using calendarexpansion::FileEvents;
 using calendarexpansion::keepEarliest;
 using calendarexpansion::maxOccurrencesPerRead;
 using calendarexpansion::ReadLimits;
@@ -118,16 +118,20 @@ std::vector<fs::path> CalendarStore::calendarFiles() const
 
 namespace {
 
-// The file's calendar, from what is kept of it or from a parse of its own
-// within the lines the process may keep; none for no calendar or when a stop
-// ended the parse. A longer file is described by the part parsed.
+// A calendar is known by its beginning: the lines of a few milliseconds' parse,
+// as the list of calendars is asked for where the user waits.
+constexpr std::int64_t describedLines = 1024;
+
+// The file's calendar, from what is kept of it or from a parse of its
+// beginning; none for no calendar or when a stop ended the parse. A longer
+// file is described by the part parsed.
 std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::stop_token& stop)
 {
     ParseCache& cache = ParseCache::ofThisProcess();
     const auto stamp = fileStamp(file);
     if (!stamp) return std::nullopt;
     if (auto known = cache.description(file, *stamp)) return *known;
-    ReadLimits limits(stop, calendarexpansion::stepsPerRead, ParseCache::mostLines);
+    ReadLimits limits(stop, calendarexpansion::stepsPerRead, describedLines);
     auto parsed = parseFile(file, limits);
     if (limits.stopped()) return std::nullopt;
     if (!parsed) {
@@ -142,17 +146,49 @@ std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::s
     return described;
 }
 
+// Kept once its events are filed: the whole tree would push others out.
+std::shared_ptr<SharedParse> freshParse(const fs::path& file, ReadLimits& limits)
+{
+    auto parsed = parseFile(file, limits);
+    if (!parsed) return nullptr;
+    return std::make_shared<SharedParse>(std::move(*parsed));
+}
+
 // The file parsed, as kept or within the read's lines; null for no calendar.
 std::shared_ptr<SharedParse> parsedFile(const fs::path& file, ReadLimits& limits)
 {
-    ParseCache& cache = ParseCache::ofThisProcess();
     if (const auto stamp = fileStamp(file))
-        if (auto kept = cache.parse(file, *stamp)) return kept;
-    auto parsed = parseFile(file, limits);
-    if (!parsed) return nullptr;
-    auto shared = std::make_shared<SharedParse>(std::move(*parsed));
-    cache.keep(file, shared);
-    return shared;
+        if (auto kept = ParseCache::ofThisProcess().parse(file, *stamp)) return kept;
+    return freshParse(file, limits);
+}
+
+// Collects the file's occurrences in the window from its events filed for
+// the zone, filing them first when the parse holds none yet. Events filed for
+// another zone are filed again from a parse of their own.
+void collectFromFile(const fs::path& file, const std::string& identifier, const TimeZoneID& zone, Date start,
+                     Date end, ReadLimits& limits, std::vector<CalendarEvent>& out, std::set<std::string>& cutShort)
+{
+    auto parse = parsedFile(file, limits);
+    if (!parse) return;
+    std::unique_lock walking(parse->walking);
+    if (parse->events && parse->events->floatingZone() != zone) {
+        walking.unlock();
+        parse = freshParse(file, limits);
+        if (!parse) return;
+        walking = std::unique_lock(parse->walking);
+    }
+    if (!parse->parsed.complete) cutShort.insert(identifier);
+    if (parse->events) {
+        parse->events->collect(identifier, start, end, limits, out, cutShort);
+        return;
+    }
+
+    FileEvents events(parse->parsed.calendars, zone, limits);
+    events.collect(identifier, start, end, limits, out, cutShort);
+    if (!events.complete()) return;
+    parse->events = std::move(events);
+    // Weighed anew: most of the tree is gone.
+    ParseCache::ofThisProcess().keep(file, parse);
 }
 
 } // namespace
@@ -180,12 +216,7 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
             cutShort.insert(calendar.identifier);
             continue;
         }
-        const auto parse = parsedFile(calendar.file, limits);
-        if (!parse) continue;
-        if (!parse->parsed.complete) cutShort.insert(calendar.identifier);
-        std::lock_guard walking(parse->walking);
-        for (icalcomponent* object : parse->parsed.calendars)
-            collectEvents(object, calendar.identifier, floatingZone, start, end, limits, found.events, cutShort);
+        collectFromFile(calendar.file, calendar.identifier, floatingZone, start, end, limits, found.events, cutShort);
     }
     keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
     for (const auto& calendar : calendars)

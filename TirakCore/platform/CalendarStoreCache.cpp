@@ -55,7 +55,7 @@ ParseCache::Entry& ParseCache::entryFor(const fs::path& file, const FileStamp& s
     }
     Entry& entry = found->second;
     if (entry.stamp != stamp) {
-        if (entry.parse) lines_ -= entry.parse->parsed.lines;
+        if (entry.parse) lines_ -= entry.weight;
         dropped.push_back(std::move(entry.parse));
         entry = Entry{stamp, std::nullopt, nullptr, entry.use};
     }
@@ -64,13 +64,16 @@ ParseCache::Entry& ParseCache::entryFor(const fs::path& file, const FileStamp& s
 
 void ParseCache::keep(const fs::path& file, std::shared_ptr<SharedParse> parse)
 {
-    if (!parse || !parse->parsed.complete || parse->parsed.lines > mostLines_ || !settled(parse->parsed.stamp)) return;
+    if (!parse) return;
+    const std::int64_t weight = parse->weight();
+    if (!parse->parsed.complete || weight > mostLines_ || !settled(parse->parsed.stamp)) return;
     std::vector<std::shared_ptr<SharedParse>> dropped;
     {
         std::lock_guard lock(mutex_);
         Entry& entry = entryFor(file, parse->parsed.stamp, dropped);
-        if (entry.parse) lines_ -= entry.parse->parsed.lines;
-        lines_ += parse->parsed.lines;
+        if (entry.parse) lines_ -= entry.weight;
+        lines_ += weight;
+        entry.weight = weight;
         dropped.push_back(std::exchange(entry.parse, std::move(parse)));
         trim(dropped);
     }
@@ -92,13 +95,13 @@ void ParseCache::trim(std::vector<std::shared_ptr<SharedParse>>& dropped)
     for (auto use = std::prev(uses_.end()); lines_ > mostLines_ && use != uses_.begin(); --use) {
         Entry& entry = entries_.at(*use);
         if (!entry.parse) continue;
-        lines_ -= entry.parse->parsed.lines;
+        lines_ -= entry.weight;
         dropped.push_back(std::move(entry.parse));
     }
     while (entries_.size() > mostFiles_) {
         Entry& entry = entries_.at(uses_.back());
         if (entry.parse) {
-            lines_ -= entry.parse->parsed.lines;
+            lines_ -= entry.weight;
             dropped.push_back(std::move(entry.parse));
         }
         entries_.erase(uses_.back());

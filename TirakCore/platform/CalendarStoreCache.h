@@ -4,9 +4,10 @@
 // file's stamp so that only a changed file is parsed again: every file's
 // description (or that it is no calendar), and the parsed form of files read
 // whole, up to a bound on the lines they hold (a parsed line takes some
-// hundreds of bytes). A file changed too recently for its stamp to show a next
+// hundreds of bytes, and so does an event filed by its start). A file changed too recently for its stamp to show a next
 // change is not kept.
 
+#include "TirakCore/platform/CalendarStoreExpansion.h"
 #include "TirakCore/platform/CalendarStoreFiles.h"
 
 #include <chrono>
@@ -23,15 +24,21 @@
 namespace tirak::calendarfiles {
 
 // A parsed file that reads share. libical keeps its iterators inside the tree,
-// so a walk holds `walking`.
+// so a walk holds `walking`. The first read files the events for its zone and
+// leaves in the tree only the series.
 struct SharedParse {
     explicit SharedParse(ParsedFile file)
         : parsed(std::move(file))
     {
     }
 
+    // About the memory held, in parsed lines.
+    std::int64_t weight() const { return parsed.lines + (events ? events->lineChange() : 0); }
+
     ParsedFile parsed;
     std::mutex walking;
+    // Under `walking`; set once, when all events were read.
+    std::optional<calendarexpansion::FileEvents> events;
 };
 
 class ParseCache {
@@ -57,6 +64,7 @@ public:
                                                                 const FileStamp& stamp);
 
     // A complete parse, kept when it fits; the least recently used go first.
+    // A parse kept again after its events were filed is weighed anew.
     void keep(const std::filesystem::path& file, std::shared_ptr<SharedParse> parse);
     void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description);
 
@@ -66,6 +74,7 @@ private:
         std::optional<std::optional<PersonalCalendar>> description;
         std::shared_ptr<SharedParse> parse;
         std::list<std::filesystem::path>::iterator use;
+        std::int64_t weight = 0; // of the parse when kept
     };
 
     bool settled(const FileStamp& stamp) const;

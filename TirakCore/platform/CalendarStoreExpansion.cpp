@@ -20,9 +20,9 @@ using std::chrono::microseconds;
 
 namespace {
 
-// Rules that must be walked (those with COUNT) are walked at most this far;
-// sub-daily rules without COUNT start from a whole number of periods after
-// their start, close to the window.
+// A walk ends after this many steps that show nothing. Series start close to
+// the window (a whole number of their cycles after their start); only counted
+// rules without a cycle to count by are walked from their start.
 constexpr int maxWalkSteps = 200'000;
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
@@ -424,23 +424,19 @@ private:
             rule.until = until;
         }
 
+        // The walk starts close to the window: a whole number of the rule's cycles after the series' start,
+        // at least a cycle before anything that can reach the window, so that the phase stays and a start that
+        // behaves unlike the rest ends too early to show.
         icaltimetype seriesStart = record_.startWall;
-        // A counted rule may move only when each period holds exactly one occurrence, so that
-        // the occurrences skipped are known and taken off the count.
-        const std::int64_t period = rule.count == 0 ? subDailyPeriod(rule) : plainSubDailyPeriod(rule);
-        if (period > 0) {
-            // Start a whole number of periods later, at least one period before anything that can reach
-            // the window: the phase stays, and a start that the rule itself would skip ends too early to show.
-            const std::int64_t first = secondsAsUTC(record_.startWall);
-            const Date earliest = windowStart_ - record_.span();
-            const std::int64_t target = secondsAsUTC(record_.clock.toWall(earliest));
-            const std::int64_t periods = target > first ? (target - first) / period - 1 : 0;
-            if (periods > 0 && rule.count > 0) {
-                // The series' start is its first occurrence: the new start is occurrence number periods + 1.
-                if (periods >= rule.count) return;
-                rule.count -= static_cast<int>(periods);
+        const std::int64_t first = secondsAsUTC(record_.startWall);
+        const std::int64_t target = secondsAsUTC(record_.clock.toWall(windowStart_ - record_.span()));
+        if (rule.count == 0) {
+            if (const std::int64_t period = uncountedCycle(rule); period > 0 && target > first) {
+                const std::int64_t periods = (target - first) / period - 1;
+                if (periods > 0) seriesStart = movedStart(first + periods * period, periods * period);
             }
-            if (periods > 0) seriesStart = wallFromSecondsAsUTC(first + periods * period);
+        } else if (!skipCounted(rule, seriesStart, first, target)) {
+            return; // the count ends before the window
         }
         if (!limits_.take(stepsPerRule)) {
             complete_ = false;
@@ -449,10 +445,10 @@ private:
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
             icalrecur_iterator_new(rule, seriesStart), icalrecur_iterator_free);
         if (!iterator) return;
-        // Jumping ahead is reliable for daily and longer rules without COUNT.
-        const bool canJump =
-            rule.count == 0 && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
-                                rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
+        // libical jumps monthly and yearly rules without COUNT itself, keeping their phase.
+        const bool canJump = rule.count == 0 && uncountedCycle(rule) == 0
+                             && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE
+                                 || rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
         if (canJump) {
             icaltimetype from = record_.clock.toWall(windowStart_ - record_.span());
             if (record_.allDay) from = asDate(from);
@@ -474,20 +470,19 @@ private:
         complete_ = false;
     }
 
-    // For a counted hourly, minutely or secondly rule with no parts: its period in seconds, during
-    // which it occurs exactly once; 0 for every other rule.
-    static std::int64_t plainSubDailyPeriod(const icalrecurrencetype& rule)
+    static bool has(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+    // The series' start moved this far, kept a date for an all-day series moved by whole days.
+    icaltimetype movedStart(std::int64_t seconds, std::int64_t by) const
     {
-        const auto has = [](const auto& parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
-        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour) || has(rule.by_day))
-            return 0;
-        return subDailyPeriod(rule);
+        const icaltimetype moved = wallFromSecondsAsUTC(seconds);
+        return record_.allDay && by % 86400 == 0 ? asDate(moved) : moved;
     }
 
-    // For an hourly, minutely or secondly rule without COUNT: how far its start may move at once and
-    // keep every occurrence, in seconds. Whole periods for a plain rule; whole days, or weeks, when
-    // its parts pick times of day, or weekdays, since the iterator must start on an occurrence.
-    // 0 for every other rule.
+    // For an hourly, minutely or secondly rule: how far its start may move at once and keep every
+    // occurrence, in seconds of wall time. Whole periods for a plain rule; whole days, or weeks, when its parts pick
+    // times of day, days of the month or year, or weekdays, since the iterator's first period behaves
+    // unlike the rest when the parts leave out its start. 0 for every other rule.
     static std::int64_t subDailyPeriod(const icalrecurrencetype& rule)
     {
         const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
@@ -498,13 +493,107 @@ private:
         case ICAL_SECONDLY_RECURRENCE: period = interval; break;
         default: return 0;
         }
-        const auto has = [](const auto& parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
-        if (has(rule.by_month_day) || has(rule.by_year_day) || has(rule.by_week_no) || has(rule.by_month)
-            || has(rule.by_set_pos))
-            return 0;
+        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
         if (has(rule.by_day)) return std::lcm(period, std::int64_t{7 * 86400});
-        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour)) return std::lcm(period, std::int64_t{86400});
+        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour) || has(rule.by_month_day)
+            || has(rule.by_year_day) || has(rule.by_month))
+            return std::lcm(period, std::int64_t{86400});
         return period;
+    }
+
+    // For a rule without COUNT: how far its start may move at once and keep every occurrence, in seconds;
+    // 0 for monthly and yearly rules, which libical moves, and for week numbers and set positions.
+    static std::int64_t uncountedCycle(const icalrecurrencetype& rule)
+    {
+        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
+        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+        switch (rule.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            return has(rule.by_day) ? std::lcm(interval * 86400, std::int64_t{7 * 86400}) : interval * 86400;
+        case ICAL_WEEKLY_RECURRENCE: return interval * 7 * 86400;
+        default: return subDailyPeriod(rule);
+        }
+    }
+
+    // For a counted rule: the length of the cycle after which its occurrences repeat, shifted by it, in
+    // seconds of wall time; 0 when the rule has no such cycle short enough to count (parts that pick
+    // months or days of the month or year, set positions, monthly and yearly rules).
+    static std::int64_t countedCycle(const icalrecurrencetype& rule)
+    {
+        if (has(rule.by_set_pos) || has(rule.by_week_no) || has(rule.by_month) || has(rule.by_month_day)
+            || has(rule.by_year_day))
+            return 0;
+        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+        switch (rule.freq) {
+        case ICAL_DAILY_RECURRENCE:
+            return has(rule.by_day) ? std::lcm(interval * 86400, std::int64_t{7 * 86400}) : interval * 86400;
+        case ICAL_WEEKLY_RECURRENCE: return interval * 7 * 86400;
+        default: return subDailyPeriod(rule);
+        }
+    }
+
+    // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;
+    // false when the count ends before the window. A rule that repeats in a cycle has the occurrences of
+    // its first two cycles counted (the first may hold fewer); every later cycle holds as many as the
+    // second. A plain monthly or yearly rule on a day that every month has occurs once a period. Any other
+    // rule is walked from its start.
+    bool skipCounted(icalrecurrencetype& rule, icaltimetype& seriesStart, std::int64_t first, std::int64_t target)
+    {
+        if (target <= first) return true;
+        const bool plain = !has(rule.by_second) && !has(rule.by_minute) && !has(rule.by_hour) && !has(rule.by_day)
+                           && !has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_week_no)
+                           && !has(rule.by_month) && !has(rule.by_set_pos);
+        if (plain && (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE)) {
+            if (record_.startWall.day > 28) return true; // months without the day are skipped
+            const std::int64_t step =
+                std::max<std::int64_t>(1, rule.interval) * (rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
+            const icaltimetype until = wallFromSecondsAsUTC(target);
+            const std::int64_t months = (std::int64_t{until.year} - record_.startWall.year) * 12
+                                        + (until.month - record_.startWall.month);
+            const std::int64_t periods = months / step - 1;
+            if (periods <= 0) return true;
+            if (periods >= rule.count) return false;
+            rule.count -= static_cast<int>(periods);
+            const std::int64_t month = record_.startWall.month - 1 + periods * step;
+            seriesStart.year = static_cast<int>(record_.startWall.year + month / 12);
+            seriesStart.month = static_cast<int>(month % 12 + 1);
+            return true;
+        }
+        const std::int64_t cycle = countedCycle(rule);
+        if (cycle <= 0) return true;
+        const std::int64_t cycles = (target - first) / cycle - 1;
+        if (cycles < 2) return true;
+        // Counted on the same start some 400-year cycles of the calendar later: libical places the
+        // weekdays of early centuries as the Julian calendar does.
+        icaltimetype counted = record_.startWall;
+        if (counted.year < 1900) counted.year += (1900 - counted.year + 399) / 400 * 400;
+        const std::int64_t shift = secondsAsUTC(counted) - first;
+        std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
+            icalrecur_iterator_new(rule, counted), icalrecur_iterator_free);
+        if (!iterator) return true;
+        std::int64_t inFirst = 0, inSecond = 0;
+        bool onCycle = false; // the second cycle begins with an occurrence, as its start must
+        for (;;) {
+            if (!limits_.take()) return true; // the walk ends at once too
+            const icaltimetype next = icalrecur_iterator_next(iterator.get());
+            if (icaltime_is_null_time(next) || !isUsable(next)) return true; // a short series: walked
+            const std::int64_t at = secondsAsUTC(next) - shift;
+            if (at < first + cycle) {
+                ++inFirst;
+            } else if (at < first + 2 * cycle) {
+                onCycle = onCycle || at == first + cycle;
+                ++inSecond;
+            } else {
+                break;
+            }
+        }
+        if (!onCycle) return true;
+        // Walked from the new start, the first cycle holds as many as the series' first, the rest as the second.
+        const std::int64_t left = rule.count - cycles * inSecond;
+        if (left <= inFirst) return false;
+        rule.count = static_cast<int>(left);
+        seriesStart = movedStart(first + cycles * cycle, cycles * cycle);
+        return true;
     }
 
     void addExtraDate(icalproperty* property)
@@ -581,68 +670,196 @@ void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::se
     events.resize(next);
 }
 
-void collectEvents(icalcomponent* calendar, const std::string& calendarIdentifier, const TimeZoneID& floatingZone,
-                   Date windowStart, Date windowEnd, ReadLimits& limits, std::vector<CalendarEvent>& out,
-                   std::set<std::string>& cutShort)
+namespace {
+
+// Events that last longer are few; every read looks through them all.
+constexpr microseconds briefSpan = std::chrono::hours(72);
+
+// An occurrence settled once: a single event or a moved occurrence.
+struct Filed {
+    CalendarEvent event; // without its calendar
+    std::uint32_t order; // the event's place among the file's events
+};
+
+struct Series {
+    icalcomponent* event;
+    EventRecord record;
+    std::set<Date> moved; // original starts that overrides replace
+    std::uint32_t order;
+    std::size_t zones; // its calendar's clocks
+};
+
+CalendarEvent occurrenceOf(const EventRecord& record, const Occurrence& occurrence, Date originalStart,
+                           const TimeZoneID& floatingZone)
 {
-    ZoneBook zones(calendar, floatingZone);
-    std::vector<std::pair<icalcomponent*, EventRecord>> records;
-    int position = 0;
-    for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
-         event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-        if (!limits.take(stepsPerEvent)) {
-            cutShort.insert(calendarIdentifier);
-            break;
+    CalendarEvent result;
+    result.eventIdentifier = record.identifier;
+    result.title = record.title;
+    result.start = occurrence.start;
+    result.end = occurrence.end;
+    result.allDay = record.allDay;
+    result.timeZone = record.allDay ? std::optional<TimeZoneID>(floatingZone) : record.clock.zone();
+    result.occurrenceDate = originalStart;
+    return result;
+}
+
+bool isSeries(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+           || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
+           || icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
+}
+
+// The lines a component took in its file, about.
+std::int64_t linesOf(icalcomponent* component)
+{
+    std::int64_t lines = 2 + icalcomponent_count_properties(component, ICAL_ANY_PROPERTY);
+    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        lines += linesOf(child);
+    return lines;
+}
+
+} // namespace
+
+struct FileEvents::Data {
+    TimeZoneID floatingZone;
+    bool complete = true;
+    std::int64_t lineChange = 0;
+    std::vector<std::unique_ptr<ZoneBook>> zones;
+    std::vector<Filed> brief;   // by start
+    microseconds longestBrief{0};
+    std::vector<Filed> lasting; // in order
+    std::vector<Series> series; // in order
+};
+
+FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZoneID& floatingZone,
+                       ReadLimits& limits)
+    : data_(std::make_unique<Data>())
+{
+    Data& data = *data_;
+    data.floatingZone = floatingZone;
+    std::uint32_t order = 0;
+    std::set<icalcomponent*> walked; // the series, which stay in the tree
+    for (icalcomponent* calendar : calendars) {
+        const std::size_t book = data.zones.size();
+        ZoneBook& zones = *data.zones.emplace_back(std::make_unique<ZoneBook>(calendar, floatingZone));
+        std::vector<std::tuple<icalcomponent*, EventRecord, std::uint32_t>> records;
+        int position = 0;
+        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            if (!limits.take(stepsPerEvent)) {
+                data.complete = false;
+                break;
+            }
+            if (auto record = readEvent(event, position++, zones))
+                records.emplace_back(event, std::move(*record), order++);
         }
-        if (auto record = readEvent(event, position++, zones)) records.emplace_back(event, std::move(*record));
-    }
 
-    std::map<std::string, std::set<Date>> overridden; // uid → original starts that overrides replace
-    std::set<std::string> cancelledSeries;
-    for (const auto& [event, record] : records) {
-        if (!record.uid) continue;
-        if (record.recurrenceID)
-            overridden[*record.uid].insert(*record.recurrenceID);
-        else if (record.cancelled)
-            cancelledSeries.insert(*record.uid);
+        std::map<std::string, std::set<Date>> overridden; // uid → original starts that overrides replace
+        std::set<std::string> cancelledSeries;
+        for (const auto& [event, record, place] : records) {
+            if (!record.uid) continue;
+            if (record.recurrenceID)
+                overridden[*record.uid].insert(*record.recurrenceID);
+            else if (record.cancelled)
+                cancelledSeries.insert(*record.uid);
+        }
+        const auto file = [&](CalendarEvent event, std::uint32_t place) {
+            auto& into = event.end - event.start > briefSpan ? data.lasting : data.brief;
+            if (&into == &data.brief) data.longestBrief = std::max(data.longestBrief, event.end - event.start);
+            into.push_back({std::move(event), place});
+        };
+        for (auto& [event, record, place] : records) {
+            if (record.cancelled) continue;
+            if (record.recurrenceID) {
+                if (record.uid && cancelledSeries.contains(*record.uid)) continue;
+                file(occurrenceOf(record, record.at(record.startWall), *record.recurrenceID, floatingZone), place);
+                continue;
+            }
+            std::set<Date> moved;
+            if (record.uid)
+                if (const auto found = overridden.find(*record.uid); found != overridden.end()) moved = found->second;
+            if (isSeries(event)) {
+                walked.insert(event);
+                data.series.push_back({event, std::move(record), std::move(moved), place, book});
+                continue;
+            }
+            const Occurrence occurrence = record.at(record.startWall);
+            if (!moved.contains(occurrence.start)) file(occurrenceOf(record, occurrence, occurrence.start, floatingZone), place);
+        }
+        if (!data.complete) break;
     }
+    std::stable_sort(data.brief.begin(), data.brief.end(),
+                     [](const Filed& a, const Filed& b) { return a.event.start < b.event.start; });
+    data.lineChange = static_cast<std::int64_t>(data.brief.size() + data.lasting.size());
+    if (!data.complete) return;
 
-    const auto emit = [&](const EventRecord& record, const Occurrence& occurrence, Date originalStart) {
-        CalendarEvent result;
-        result.calendarIdentifier = calendarIdentifier;
-        result.eventIdentifier = record.identifier;
-        result.title = record.title;
-        result.start = occurrence.start;
-        result.end = occurrence.end;
-        result.allDay = record.allDay;
-        result.timeZone = record.allDay ? std::optional<TimeZoneID>(floatingZone) : record.clock.zone();
-        result.occurrenceDate = originalStart;
-        limits.kept(result.start);
-        out.push_back(std::move(result));
+    // What was filed leaves the tree. Removed in order, each is near the head of its parent's list.
+    for (icalcomponent* calendar : calendars) {
+        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;) {
+            icalcomponent* next = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT);
+            if (!walked.contains(event)) {
+                data.lineChange -= linesOf(event);
+                icalcomponent_remove_component(calendar, event);
+                icalcomponent_free(event);
+            }
+            event = next;
+        }
+    }
+}
+
+FileEvents::~FileEvents() = default;
+FileEvents::FileEvents(FileEvents&&) noexcept = default;
+FileEvents& FileEvents::operator=(FileEvents&&) noexcept = default;
+
+const TimeZoneID& FileEvents::floatingZone() const { return data_->floatingZone; }
+
+bool FileEvents::complete() const { return data_->complete; }
+
+std::int64_t FileEvents::lineChange() const { return data_->lineChange; }
+
+void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart, Date windowEnd, ReadLimits& limits,
+                         std::vector<CalendarEvent>& out, std::set<std::string>& cutShort) const
+{
+    const Data& data = *data_;
+    if (!data.complete) cutShort.insert(calendarIdentifier);
+    const auto overlaps = [&](const Filed& filed) {
+        return filed.event.start <= windowEnd && filed.event.end >= windowStart;
     };
+    std::vector<const Filed*> found;
+    const auto first = std::lower_bound(data.brief.begin(), data.brief.end(), windowStart - data.longestBrief,
+                                        [](const Filed& filed, Date start) { return filed.event.start < start; });
+    for (auto it = first; it != data.brief.end() && it->event.start <= windowEnd; ++it)
+        if (overlaps(*it)) found.push_back(&*it);
+    for (const Filed& filed : data.lasting)
+        if (overlaps(filed)) found.push_back(&filed);
+    std::sort(found.begin(), found.end(), [](const Filed* a, const Filed* b) { return a->order < b->order; });
 
-    for (const auto& [event, record] : records) {
-        if (record.cancelled) continue;
+    const auto emit = [&](CalendarEvent event) {
+        event.calendarIdentifier = calendarIdentifier;
+        limits.kept(event.start);
+        out.push_back(std::move(event));
+    };
+    // The filed ones and the series, in the file's order.
+    auto filed = found.begin();
+    auto series = data.series.begin();
+    while (filed != found.end() || series != data.series.end()) {
         if (!limits.take()) {
             cutShort.insert(calendarIdentifier);
             break;
         }
-        if (record.recurrenceID) {
-            if (record.uid && cancelledSeries.contains(*record.uid)) continue;
-            const Occurrence occurrence = record.at(record.startWall);
-            if (occurrence.start <= windowEnd && occurrence.end >= windowStart)
-                emit(record, occurrence, *record.recurrenceID);
+        if (series == data.series.end() || (filed != found.end() && (*filed)->order < series->order)) {
+            emit((*filed++)->event);
             continue;
         }
-        const std::set<Date>* moved = nullptr;
-        if (record.uid)
-            if (const auto found = overridden.find(*record.uid); found != overridden.end()) moved = &found->second;
-        SeriesExpander series(record, event, zones, windowStart, windowEnd, limits);
-        for (const auto& [originalStart, occurrence] : series.occurrences()) {
-            if (moved && moved->contains(originalStart)) continue;
-            emit(record, occurrence, originalStart);
+        const Series& one = *series++;
+        SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits);
+        for (const auto& [originalStart, occurrence] : expander.occurrences()) {
+            if (one.moved.contains(originalStart)) continue;
+            emit(occurrenceOf(one.record, occurrence, originalStart, data.floatingZone));
         }
-        if (!series.complete()) cutShort.insert(calendarIdentifier);
+        if (!expander.complete()) cutShort.insert(calendarIdentifier);
         // Bounds what many long series hold at once; the read trims to the cap at its end.
         if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead, &cutShort);
     }

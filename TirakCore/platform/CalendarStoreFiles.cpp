@@ -195,9 +195,14 @@ struct ParserDeleter {
 
 // Hands libical a file's text a piece at a time, as its line generators do; the
 // text ends at the first NUL byte, as a C string of the whole file would.
+// A line longer than the read may still parse, or a stop, ends the text
+// there: libical gathers a folded line whole before handing it over.
 struct LineSource {
     int fd = -1;
     bool ended = false;
+    bool cut = false; // ended by the limits, not by the file
+    const calendarexpansion::ReadLimits* limits = nullptr;
+    std::size_t lineBytes = 0; // of the line being gathered
     std::size_t at = 0;
     std::size_t filled = 0;
     char buffer[64 * 1024];
@@ -206,6 +211,8 @@ struct LineSource {
     {
         auto& source = *static_cast<LineSource*>(data);
         std::size_t written = 0;
+        if (source.limits && !source.ended && !source.limits->mayTakeLine(source.lineBytes))
+            source.ended = source.cut = true;
         while (written + 1 < size && !source.ended) {
             if (source.at == source.filled && !source.refill()) break;
             const char c = source.buffer[source.at];
@@ -217,6 +224,7 @@ struct LineSource {
             ++source.at;
             if (c == '\n') break;
         }
+        source.lineBytes += written;
         if (written == 0) return nullptr;
         out[written] = '\0';
         return out;
@@ -322,6 +330,7 @@ std::optional<ParsedFile> parseFile(const fs::path& file, calendarexpansion::Rea
     parsed.stamp = fileStamp(status);
     auto source = std::make_unique<LineSource>();
     source->fd = opened.fd;
+    source->limits = &limits;
     const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
     icalparser_set_gen_data(parser.get(), source.get());
     // Malformed lines become error properties, as when libical parses a whole text.
@@ -331,9 +340,11 @@ std::optional<ParsedFile> parseFile(const fs::path& file, calendarexpansion::Rea
     // The parser's first line is an empty one, read while it fills its look-ahead.
     for (bool first = true;; first = false) {
         char* line = icalparser_get_line(parser.get(), LineSource::next);
+        source->lineBytes = 0;
         const bool counts = line && !(first && *line == '\0');
-        if (counts && !limits.takeLine(std::strlen(line))) {
-            icalmemory_free_buffer(line);
+        if (source->cut || (counts && !limits.takeLine(std::strlen(line)))) {
+            if (source->cut) limits.take(0); // a stop spends the read's work
+            if (line) icalmemory_free_buffer(line);
             parsed.complete = false;
             break;
         }

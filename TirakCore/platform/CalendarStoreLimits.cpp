@@ -24,14 +24,20 @@ bool ReadLimits::takeLine(std::size_t bytes)
         spent_ = true;
         return false;
     }
-    // A line longer than what is left is not parsed at all.
+    // A line longer than what is left, or than any line may be, is not parsed at all.
     const std::int64_t cost = 1 + static_cast<std::int64_t>(bytes / bytesPerLine);
-    if (cost > linesLeft_) {
+    if (cost > linesLeft_ || static_cast<std::int64_t>(bytes) > mostLineBytes) {
         linesLeft_ = 0;
         return false;
     }
     linesLeft_ -= cost;
     return true;
+}
+
+bool ReadLimits::mayTakeLine(std::size_t bytes) const
+{
+    return !spent_ && !stop_.stop_requested() && static_cast<std::int64_t>(bytes) <= mostLineBytes
+           && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
 }
 
 void ReadLimits::kept(Date start)

@@ -18,10 +18,13 @@ constexpr std::size_t maxOccurrencesPerRead = 10'000;
 // second of walking in a release build, ten times what a busy calendar needs.
 constexpr std::int64_t stepsPerRead = 2'000'000;
 // The lines one read parses, over all files it does not find parsed already:
-// about a fifth of a second in a release build, a calendar of some 4 MB.
-constexpr std::int64_t linesPerRead = 150'000;
+// about a third of a second in a release build, calendars of some 9 MB and
+// 20,000 events. What was parsed is filed and kept, so later reads parse nothing.
+constexpr std::int64_t linesPerRead = 300'000;
 // A long line costs one more line for every this many bytes.
 constexpr std::int64_t bytesPerLine = 256;
+// A longer line is not parsed at all: libical takes a line whole, beyond the reach of a stop.
+constexpr std::int64_t mostLineBytes = 1 << 20;
 
 // What one read may still do, and the starts of the earliest occurrences it keeps so far.
 class ReadLimits {
@@ -33,6 +36,8 @@ public:
     // Takes the parse of a line of `bytes` bytes; false once the lines are spent,
     // the work is spent or a stop was asked for. Spent lines leave the steps.
     bool takeLine(std::size_t bytes);
+    // Whether takeLine would grant a line of `bytes` bytes now; false also once a stop was asked for.
+    bool mayTakeLine(std::size_t bytes) const;
     bool spent() const { return spent_; }
     // Whether a stop ended the work.
     bool stopped() const { return stop_.stop_requested(); }

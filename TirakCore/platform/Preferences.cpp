@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <iostream>
+#include <sys/stat.h>
+#include <variant>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -127,6 +130,65 @@ json parseDocument(const std::optional<std::string>& raw)
     json document = json::parse(*raw, nullptr, false);
     if (!document.is_object()) return json::object();
     return document;
+}
+
+// Blank bytes hold no preferences: nothing of them needs keeping.
+bool isBlank(const std::string& bytes)
+{
+    return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// What a write starts from, read under the file's exclusive lock.
+struct WriteBase {
+    json document = json::object();
+    std::optional<std::string> bytes; // the file's bytes, while it stays where it is
+    std::optional<FileStamp> stamp;
+    std::optional<fs::path> keptAs; // where the file was moved aside
+
+    // Puts a file moved aside back after a failed write, which then changes nothing.
+    void restore(const fs::path& file) const
+    {
+        if (keptAs) ::rename(keptAs->c_str(), file.c_str());
+    }
+};
+
+// A file that is no preferences file this build can read is moved aside as
+// "<name>.unreadable-<time>" before the write replaces it, so that no write
+// drops it: one too large, not a regular file, not readable by us, or holding
+// something else than a preferences document. A symbolic link is moved aside
+// itself, its target left as it is; what could be read through it is written on.
+std::variant<WriteBase, FileError> writeBase(const fs::path& file)
+{
+    FileContents current = readFileContents(file, preferencesReadCap);
+    WriteBase base;
+    std::string reason;
+    if (current.error) {
+        // A failure that may pass (out of descriptors, an I/O error) leaves the file for a later write.
+        const auto kind = current.error->kind;
+        if (kind == FileError::Kind::io || kind == FileError::Kind::notFound) return *current.error;
+        reason = current.error->message;
+    } else if (current.bytes) {
+        const bool document = jsonNestingWithin(*current.bytes)
+            && json::parse(*current.bytes, nullptr, false).is_object();
+        if (document) base.document = parseDocument(current.bytes);
+        else if (!isBlank(*current.bytes)) reason = "not a preferences document";
+    }
+    struct stat info {};
+    if (reason.empty() && ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) reason = "a symbolic link";
+    if (reason.empty()) {
+        base.bytes = std::move(current.bytes);
+        base.stamp = current.stamp;
+        return base;
+    }
+    std::error_code error;
+    const auto kept = moveAsideUnreadable(
+        file, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), error);
+    if (!kept)
+        return FileError{FileError::Kind::io, "cannot move aside " + file.string() + ": " + error.message()};
+    std::cerr << "tirak: " << file.string() << " could not be read (" << reason << "); kept as " << kept->string()
+              << '\n';
+    base.keptAs = kept;
+    return base;
 }
 
 PreferenceValue::Dictionary decodeDocument(const json& document)
@@ -377,14 +439,12 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
     {
         const FileLock lock(file_, FileLock::Mode::exclusive);
         if (!lock) return lock.error();
-        FileContents current = readFileContents(file_, preferencesReadCap);
-        // A file we cannot read may still hold good values: leave it. One that
-        // is merely too large is not ours and is replaced like a corrupt one.
-        if (current.error && current.error->kind != FileError::Kind::tooLarge) return current.error;
-
-        json document = parseDocument(current.bytes);
-        const bool unchanged = value ? document.contains(key) && document[key] == encode(*value)
-                                     : !document.contains(key);
+        auto base = writeBase(file_);
+        if (const auto* error = std::get_if<FileError>(&base)) return *error;
+        WriteBase& current = std::get<WriteBase>(base);
+        json& document = current.document;
+        const bool unchanged = !current.keptAs
+            && (value ? document.contains(key) && document[key] == encode(*value) : !document.contains(key));
         std::string raw;
         std::optional<FileStamp> stamp;
         if (unchanged) {
@@ -394,7 +454,10 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
             if (value) document[key] = encode(*value);
             else document.erase(key);
             raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-            if (auto error = atomicWrite(file_, raw)) return error;
+            if (auto error = atomicWrite(file_, raw)) {
+                current.restore(file_);
+                return error;
+            }
             stamp = fileStamp(file_);
         }
         // Installed while the lock is held so no reader can install an older version after it.
@@ -416,18 +479,16 @@ std::optional<FileError> Preferences::transact(const std::function<void(Dictiona
     {
         const FileLock lock(file_, FileLock::Mode::exclusive);
         if (!lock) return lock.error();
-        FileContents current = readFileContents(file_, preferencesReadCap);
-        // A file we cannot read may still hold good values: leave it. One that
-        // is merely too large is not ours and is replaced like a corrupt one.
-        if (current.error && current.error->kind != FileError::Kind::tooLarge) return current.error;
-
-        json document = parseDocument(current.bytes);
+        auto base = writeBase(file_);
+        if (const auto* error = std::get_if<FileError>(&base)) return *error;
+        WriteBase& current = std::get<WriteBase>(base);
+        json& document = current.document;
         const Dictionary before = decodeDocument(document);
         Dictionary after = before;
         change(after);
         // Only the keys the change touched are rewritten; entries this build
         // cannot read stay in the file as they were.
-        bool unchanged = true;
+        bool unchanged = !current.keptAs;
         for (const auto& key : changedKeys(before, after)) {
             const auto it = after.find(key);
             if (it != after.end()) {
@@ -447,7 +508,10 @@ std::optional<FileError> Preferences::transact(const std::function<void(Dictiona
             stamp = current.stamp;
         } else {
             raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-            if (auto error = atomicWrite(file_, raw)) return error;
+            if (auto error = atomicWrite(file_, raw)) {
+                current.restore(file_);
+                return error;
+            }
             stamp = fileStamp(file_);
         }
         // Installed while the lock is held so no reader can install an older version after it.

@@ -57,7 +57,10 @@ struct PreferenceValue {
 // naming the type: {"bool": true}, {"integer": 3}, {"double": 1.0},
 // {"string": "fa"}, {"strings": [...]}, {"bytes": "<base64>"},
 // {"dictionary": {...}}. A file that is not such an object reads as empty
-// (entries that cannot be read are skipped), and the next write replaces it.
+// (entries that cannot be read are skipped). The next write moves it aside as
+// "<name>.unreadable-<time>" and starts a new file, as it does with a file
+// too large, not a regular file or not readable, and with a symbolic link
+// (whose target it leaves alone, writing on what the link let it read).
 //
 // Every read first compares the file's stamp with the version in memory and
 // reloads when the file has changed, so a value written by the other program
@@ -120,9 +123,9 @@ public:
     std::vector<std::string> keys() const;
     Dictionary allValues() const;
 
-    // Writes through to the file, creating its folder when missing. On an
-    // error the file and the values in memory stay as they were. Strings are
-    // UTF-8; invalid sequences are stored as U+FFFD.
+    // Writes through to the file, creating its folder when missing. A refused
+    // write (the error returned) changes neither the file nor what any read
+    // returns. Strings are UTF-8; invalid sequences are stored as U+FFFD.
     std::optional<FileError> set(const std::string& key, const PreferenceValue& value);
     std::optional<FileError> remove(const std::string& key);
     // Reads, changes and writes back the whole suite under one hold of the

@@ -1,6 +1,8 @@
 #include "TirakCore/platform/SharedFile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <iostream>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,17 +63,42 @@ private:
 
 constexpr std::string_view temporaryMark = ".tmp.";
 
-// ".<name>.tmp.XXXXXX", the six characters as mkostemp picks them.
-bool isTemporaryName(std::string_view name)
+struct TemporaryName {
+    bool temporary = false;
+    std::optional<pid_t> writer; // absent in names from builds before the process id
+};
+
+// ".<name>.tmp.<pid>.XXXXXX", or ".<name>.tmp.XXXXXX" from older builds; the
+// six characters as mkostemp picks them.
+TemporaryName parseTemporaryName(std::string_view name)
 {
     constexpr std::size_t randomLength = 6;
-    if (name.size() < 1 + 1 + temporaryMark.size() + randomLength || name.front() != '.') return false;
+    constexpr std::size_t shortestPrefix = 1 + 1 + temporaryMark.size(); // ".<one character>.tmp."
+    if (name.size() < shortestPrefix + randomLength || name.front() != '.') return {};
     const std::string_view random = name.substr(name.size() - randomLength);
-    if (name.substr(name.size() - randomLength - temporaryMark.size(), temporaryMark.size()) != temporaryMark)
-        return false;
-    return std::all_of(random.begin(), random.end(), [](char c) {
+    const bool randomChars = std::all_of(random.begin(), random.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
+    if (!randomChars) return {};
+    std::string_view rest = name.substr(0, name.size() - randomLength);
+    if (rest.ends_with(temporaryMark)) return {true, std::nullopt};
+    if (!rest.ends_with('.')) return {};
+    rest.remove_suffix(1);
+    const std::size_t digitsStart = rest.find_last_not_of("0123456789") + 1;
+    const std::string_view digits = rest.substr(digitsStart);
+    const std::string_view prefix = rest.substr(0, digitsStart);
+    if (digits.empty() || digits.size() > 10 || prefix.size() < shortestPrefix || !prefix.ends_with(temporaryMark))
+        return {};
+    long long pid = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return {};
+    return {true, static_cast<pid_t>(pid)};
+}
+
+// A zombie or a process of another user counts as running.
+bool processRuns(pid_t pid)
+{
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -197,7 +225,61 @@ std::string temporaryFileTemplate(const fs::path& path)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A hidden name in the same folder: rename is atomic only within one file system.
-    return (folder / ("." + path.filename().string() + std::string(temporaryMark) + "XXXXXX")).string();
+    return (folder / ("." + path.filename().string() + std::string(temporaryMark) + std::to_string(::getpid())
+                      + ".XXXXXX"))
+        .string();
+}
+
+WriterTemporary::WriterTemporary(const fs::path& target)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = temporaryFileTemplate(target);
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        // A file system without flock leaves only the process id to protect the file.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A cleaner that saw the process id of another namespace may have
+        // removed the file before it was locked: start again.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        // A second descriptor of the same open file keeps the lock once the written one is closed.
+        lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (lock_ < 0) {
+            error_ = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            return;
+        }
+        fd_ = fd;
+        path_ = std::move(name);
+        return;
+    }
+    error_ = EAGAIN;
+}
+
+WriterTemporary::~WriterTemporary()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (lock_ >= 0) ::close(lock_);
+}
+
+int WriterTemporary::closeWritten()
+{
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+}
+
+void WriterTemporary::remove()
+{
+    if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 void removeAbandonedTemporaries(const fs::path& folder, std::chrono::seconds minimumAge)
@@ -208,13 +290,27 @@ void removeAbandonedTemporaries(const fs::path& folder, std::chrono::seconds min
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(now - minimumAge).count();
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (!isTemporaryName(name)) continue;
+        const TemporaryName name = parseTemporaryName(entry->d_name);
+        if (!name.temporary) continue;
         struct stat info {};
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-        if (nanoseconds(info.st_mtim) > limit) continue;
-        ::unlinkat(dirFd, entry->d_name, 0);
+        const bool young = nanoseconds(info.st_mtim) > limit;
+        if (!name.writer) {
+            if (!young) ::unlinkat(dirFd, entry->d_name, 0);
+            continue;
+        }
+        if (young && processRuns(*name.writer)) continue;
+        // The process id may belong to another namespace or have been reused:
+        // the writer's lock is what tells.
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        bool abandoned = ::fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+        if (abandoned && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) abandoned = false;
+        // Removed while locked, so that a writer still taking its lock finds its file gone.
+        if (abandoned) ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -224,24 +320,23 @@ std::optional<FileError> atomicWrite(const fs::path& path, std::string_view byte
     const bool durable = durability == Durability::durable;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     removeAbandonedTemporaries(folder);
-    std::string temporary = temporaryFileTemplate(path);
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) return errorFromErrno(errno, "cannot create a temporary file for", path);
+    WriterTemporary temporary(path);
+    if (!temporary.created()) return errorFromErrno(temporary.error(), "cannot create a temporary file for", path);
 
     const auto fail = [&](const std::string& what) {
         const int code = errno;
-        if (fd.get() >= 0) fd.close();
-        ::unlink(temporary.c_str());
+        if (temporary.fd() >= 0) temporary.closeWritten();
+        temporary.remove();
         return errorFromErrno(code, what, path);
     };
-    if (::fchmod(fd.get(), 0600) != 0) return fail("cannot set the mode of");
-    if (!writeAll(fd.get(), bytes)) return fail("cannot write");
-    if (durable && ::fsync(fd.get()) != 0) return fail("cannot sync");
-    if (fd.close() != 0) return fail("cannot close");
+    if (::fchmod(temporary.fd(), 0600) != 0) return fail("cannot set the mode of");
+    if (!writeAll(temporary.fd(), bytes)) return fail("cannot write");
+    if (durable && ::fsync(temporary.fd()) != 0) return fail("cannot sync");
+    if (temporary.closeWritten() != 0) return fail("cannot close");
     // Held open across the rename, so the replaced version is freed when
     // DeferredClose closes it, not inside the rename.
     const int previous = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
         const auto error = fail("cannot replace");
         if (previous >= 0) ::close(previous);
         return error;
@@ -356,7 +451,8 @@ void FileLock::release()
 }
 
 std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes,
-                                           UnreadableFile unreadable, Durability durability)
+                                           UnreadableFile unreadable, Durability durability,
+                                           const UnreadableKept& kept)
 {
     FileLock lock(path, FileLock::Mode::exclusive);
     if (!lock) return lock.error();
@@ -366,13 +462,15 @@ std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdat
         current.bytes.reset();
         // A rename cannot replace a folder: it goes aside, or the file would never be written again.
         std::error_code ignored;
-        if (fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
+        const bool folder = fs::symlink_status(path, ignored).type() == fs::file_type::directory;
+        if (folder || unreadable == UnreadableFile::setAside) {
             std::error_code error;
-            const auto kept = moveAsideUnreadable(path, std::chrono::time_point_cast<std::chrono::microseconds>(
-                                                            std::chrono::system_clock::now()),
-                                                  error);
-            if (!kept) return errorFromErrno(error.value(), "cannot move the folder aside at", path);
-            std::cerr << "tirak: a folder stood at " << path.string() << "; kept as " << kept->string() << '\n';
+            const auto keptAs = moveAsideUnreadable(
+                path, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()),
+                error);
+            if (!keptAs) return errorFromErrno(error.value(), "cannot move aside", path);
+            if (kept) kept(*keptAs, *current.error);
+            else std::cerr << "tirak: " << path.string() << " could not be read; kept as " << keptAs->string() << '\n';
         }
     }
     std::optional<std::string> next = decide(current.bytes);

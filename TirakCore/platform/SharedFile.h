@@ -77,20 +77,54 @@ enum class Durability {
 // version, never a part: a temporary file in the same folder is written and
 // synced, then renamed over the target (mode 0600), then the folder is synced
 // (a transient write skips both syncs). On failure the old file is untouched
-// and the temporary removed. The folder must exist. Temporaries older than a
-// minute that a killed writer left in the folder are removed first. Returns
-// the error, or nothing on success.
+// and the temporary removed. The folder must exist. Temporaries that killed
+// writers left in the folder are removed first (removeAbandonedTemporaries).
+// Returns the error, or nothing on success.
 std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes,
                                      Durability durability = Durability::durable);
 
 // The template of the temporary beside `path` that atomic writers create with
-// mkostemp: ".<name>.tmp." followed by six random characters.
+// mkostemp: ".<name>.tmp.<writer's process id>.XXXXXX". Builds before the
+// process id was added wrote ".<name>.tmp.XXXXXX".
 std::string temporaryFileTemplate(const std::filesystem::path& path);
 
-// Removes what a writer killed between writing and renaming left in `folder`:
-// our own regular temporaries (named as temporaryFileTemplate makes them) last
-// modified more than `minimumAge` ago. A live writer touches its temporary
-// within that time, so only abandoned ones go.
+// A temporary beside a target that its writer fills and then renames or links
+// into place, named by temporaryFileTemplate. It is locked (flock) from its
+// creation until the object is gone, so that removeAbandonedTemporaries in any
+// process leaves it alone while its writer lives. The file itself is removed
+// only by remove(): after a rename its name is gone already.
+class WriterTemporary {
+public:
+    // Creates the temporary; on failure `created()` is false and `error()` holds errno.
+    explicit WriterTemporary(const std::filesystem::path& target);
+    ~WriterTemporary();
+    WriterTemporary(const WriterTemporary&) = delete;
+    WriterTemporary& operator=(const WriterTemporary&) = delete;
+
+    bool created() const { return !path_.empty(); }
+    int error() const { return error_; }
+    // The descriptor to write, -1 once closeWritten() ran.
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the written descriptor and returns what close returned, which for
+    // a written file may carry a late write error; the lock is kept.
+    int closeWritten();
+    void remove();
+
+private:
+    int fd_ = -1;
+    int lock_ = -1; // the same open file, holding the lock after closeWritten()
+    int error_ = 0;
+    std::string path_;
+};
+
+// Removes what writers killed between writing and renaming left in `folder`:
+// our own regular temporaries named as temporaryFileTemplate makes them. One
+// that names its writer's process goes once no process holds its lock, unless
+// that process still runs and the file is younger than `minimumAge` (it may be
+// about to take the lock). One without a process id, from an older build,
+// goes once last modified more than `minimumAge` ago: a live writer touches
+// its temporary within that time.
 void removeAbandonedTemporaries(const std::filesystem::path& folder,
                                 std::chrono::seconds minimumAge = std::chrono::minutes(1));
 
@@ -139,18 +173,24 @@ private:
 using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
 
 // What an update does with a current file that exists but cannot be read
-// (too large, not a regular file, an I/O error).
+// (too large, not a regular file, not readable by us, an I/O error).
 enum class UnreadableFile {
-    stop,    // report the read error; `decide` does not run
-    replace, // `decide` sees no current contents and its result replaces the file; a folder,
-             // which no rename can replace, is first moved aside as moveAsideUnreadable does
+    stop,     // report the read error; `decide` does not run
+    replace,  // `decide` sees no current contents and its result replaces the file; a folder,
+              // which no rename can replace, is first moved aside as moveAsideUnreadable does
+    setAside, // the file is first moved aside as moveAsideUnreadable does, whatever it is,
+              // and the caller told; `decide` then sees no current contents
 };
+
+// Where an update moved a file it could not read, and why it could not read it.
+using UnreadableKept = std::function<void(const std::filesystem::path& keptAs, const FileError& reason)>;
 
 // Re-read, decide, write under the exclusive lock of the file, so that
 // concurrent updaters in any process never lose each other's changes.
 std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
                                            std::size_t maxBytes = defaultFileReadCap,
                                            UnreadableFile unreadable = UnreadableFile::stop,
-                                           Durability durability = Durability::durable);
+                                           Durability durability = Durability::durable,
+                                           const UnreadableKept& kept = {});
 
 } // namespace tirak

@@ -9,6 +9,7 @@
 #include "TirakCore/rates/GoldSpotFeed.h"
 #include "TirakCore/rates/NerkhAraFeed.h"
 #include "TirakCore/rates/TehranMarketFeed.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <condition_variable>
 #include <iostream>
@@ -104,6 +105,12 @@ FiatSnapshot FiatRateService::cached()
     std::lock_guard lock(mutex_);
     adoptLocked(std::move(onFile), false);
     return memory_;
+}
+
+std::optional<SetAsideFile> FiatRateService::unreadableCache()
+{
+    std::lock_guard lock(mutex_);
+    return unreadableCache_;
 }
 
 FiatSnapshot FiatRateService::refresh(bool force, std::stop_token caller)
@@ -366,7 +373,13 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
     }
     bool coordinated = false;
     // A write failure is logged, no more: memory keeps the update and the next publish writes the file.
-    // A file that cannot be read is replaced, so the two programs share rates again.
+    // A file that cannot be read is kept aside and replaced, so the two programs share rates again.
+    const auto keep = [this](const std::filesystem::path& keptAs, const FileError& reason) {
+        SetAsideFile file{*cacheFile_, keptAs, reason.message};
+        SetAsideFiles::report(file);
+        std::lock_guard lock(mutex_);
+        unreadableCache_ = std::move(file);
+    };
     const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
         coordinated = true;
         auto onFile = bytes ? FiatSnapshot::decode(*bytes) : std::nullopt;
@@ -376,7 +389,7 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
         if (!checkedBefore(memory_, part, since)) return std::nullopt;
         memory_ = update(memory_);
         return memory_.encode();
-    }, defaultFileReadCap, UnreadableFile::replace);
+    }, defaultFileReadCap, UnreadableFile::setAside, Durability::durable, keep);
     if (failure) std::cerr << "tirak: the rate cache was not updated: " << failure->message << '\n';
     if (coordinated) return;
     std::lock_guard lock(mutex_);

@@ -6,14 +6,16 @@
 // "fiat-rates.json". A marker file beside the cache ("….last-request",
 // "….last-listed-request") lets one process fetch a part while the other
 // waits for its result; the cache is written with a coordinated atomic
-// write that first adopts a newer file. Nothing here fails its caller: every
-// failure leaves the previous data in place.
+// write that first adopts a newer file; a cache file that cannot be read is
+// moved aside and written anew. Nothing here fails its caller: every failure
+// leaves the previous data in place.
 
 #include "TirakCore/listed/ListedQuotes.h"
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/rates/FiatSnapshot.h"
 #include "TirakCore/rates/GlobalCurrencyRates.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <chrono>
 #include <filesystem>
@@ -103,6 +105,10 @@ public:
     // Stops every running part: nothing more is fetched or published.
     void cancelRefresh();
 
+    // The last cache file this instance could not read and moved aside before
+    // writing a new one; none while every file it met could be read.
+    std::optional<SetAsideFile> unreadableCache();
+
     // "<cache file>.last-request" for the board, "<cache file>.last-listed-request" for the listings.
     static std::filesystem::path markerPath(const std::filesystem::path& cacheFile, Part part);
 
@@ -149,6 +155,7 @@ private:
     std::optional<Date> globalCheckedAt_;            // the last table request, whatever came of it
     std::map<Part, Running> inFlight_;
     std::map<Part, Date> localRequests_; // starts of refreshes whose marker could not be written
+    std::optional<SetAsideFile> unreadableCache_;
 };
 
 } // namespace tirak

@@ -44,15 +44,15 @@ std::error_code writeDirectly(const std::filesystem::path& path, std::string_vie
 std::error_code writeFileWithoutOverwriting(const std::filesystem::path& path, std::string_view bytes)
 {
     removeAbandonedTemporaries(path.parent_path());
-    std::string temporary = temporaryFileTemplate(path);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return lastError();
+    WriterTemporary temporary(path);
+    if (!temporary.created()) return {temporary.error(), std::generic_category()};
     std::error_code error;
+    const int fd = temporary.fd();
     if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) error = lastError();
-    if (::close(fd) != 0 && !error) error = lastError();
+    if (temporary.closeWritten() != 0 && !error) error = lastError();
     // link() never replaces an existing name, unlike rename().
-    if (!error && ::link(temporary.c_str(), path.c_str()) != 0) error = lastError();
-    ::unlink(temporary.c_str());
+    if (!error && ::link(temporary.path().c_str(), path.c_str()) != 0) error = lastError();
+    temporary.remove();
     if (error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported)
         return writeDirectly(path, bytes);
     return error;

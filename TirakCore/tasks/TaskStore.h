@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tirak {
@@ -36,6 +37,41 @@ struct TaskBoard {
     std::vector<UnreadableTask> unreadable; // in board order of their rows
 
     bool operator==(const TaskBoard&) const = default;
+};
+
+// Where a reader of the board stands: the board file's own token (a new file
+// has another) and the last change it has seen. The default is "nothing read".
+struct BoardRevision {
+    std::string board;
+    std::int64_t change = -1;
+
+    bool operator==(const BoardRevision&) const = default;
+};
+
+// The places low..high of a lane moved by `delta`, in one statement that made
+// room for a task or closed its gap. The rows it moved are not listed apart.
+struct LaneShift {
+    TaskColumn column = TaskColumn::todo;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t delta = 0;
+
+    bool operator==(const LaneShift&) const = default;
+};
+
+// What changed in the board since a revision, row by row (SQLite's row ids).
+// `whole`: the rows are the whole board, and every row not in them is gone.
+// Otherwise the shifts apply first, in order, to the rows a reader holds; the
+// rows listed then replace theirs as they are now.
+struct TaskBoardChanges {
+    BoardRevision revision; // to ask from next time
+    bool whole = false;
+    std::vector<LaneShift> shifts;
+    std::vector<std::pair<std::int64_t, BoardTask>> tasks; // rows now readable as tasks
+    std::vector<UnreadableTask> unreadable;                 // rows now unreadable
+    std::vector<std::int64_t> gone;                         // rows deleted
+
+    bool empty() const { return !whole && shifts.empty() && tasks.empty() && unreadable.empty() && gone.empty(); }
 };
 
 class TaskStore {
@@ -57,6 +93,14 @@ public:
     // The readable tasks and the rows that could not be read (an unknown stage,
     // an id that is no UUID, a due day that does not decode).
     TaskBoard board() const;
+
+    // The rows changed since `since`; the whole board when `since` is of
+    // another board file, or older than the changes the board still lists.
+    TaskBoardChanges changesSince(const BoardRevision& since) const;
+
+    // The longest time this process has held the board's write lock, in
+    // microseconds, for the benchmarks.
+    static std::int64_t longestWriteHold();
 
     // Deletes a row board() reported as unreadable; a row gone already is no error.
     void removeUnreadable(std::int64_t row) const;

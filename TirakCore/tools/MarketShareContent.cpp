@@ -13,7 +13,6 @@ namespace tirak {
 namespace {
 
 constexpr std::string_view rlm = "\u200F";
-constexpr std::string_view lri = "\u2066";
 constexpr std::string_view fsi = "\u2068";
 constexpr std::string_view pdi = "\u2069";
 
@@ -118,9 +117,7 @@ std::optional<std::string> MarketShareContent::equivalent() const
 
 std::string MarketShareContent::amountText(std::string_view text, bool persian)
 {
-    if (!persian) return std::string(text);
-    const MarketFormat::AmountParts parts = MarketFormat::amountParts(text);
-    return std::string(lri) + parts.number + std::string(pdi) + parts.unit;
+    return persian ? MarketFormat::isolatedAmount(text) : std::string(text);
 }
 
 std::optional<std::string> MarketShareContent::website()

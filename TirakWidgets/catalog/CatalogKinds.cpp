@@ -33,9 +33,13 @@ QString text(std::string_view value) { return QString::fromUtf8(value.data(), st
 
 // ---- Configuration schemas -------------------------------------------------
 
+// As the gallery's texts and the host's own: the language chosen in the
+// application, before a choice the system's. A form in the system's language
+// inside a host in the chosen one would mix the two.
 bool configurationPersian(const WidgetWorld& world)
 {
-    return world.systemLanguage && world.systemLanguage() == QStringLiteral("fa");
+    const QString system = world.systemLanguage ? world.systemLanguage() : QString();
+    return world.chosenLanguage().value_or(system) == QStringLiteral("fa");
 }
 
 ConfigurationParameter appearanceParameter(bool fa)

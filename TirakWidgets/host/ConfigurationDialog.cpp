@@ -21,10 +21,7 @@ ConfigurationDialog::ConfigurationDialog(const WidgetKind& kind, const WidgetCon
     setObjectName(QStringLiteral("widget.configuration"));
     const ConfigurationSchema schema = kind.configurationSchema();
     setWindowTitle(schema.title.isEmpty() ? kind.description().displayName : schema.title);
-    if (hostIsPersian()) {
-        setLayoutDirection(Qt::RightToLeft);
-        setLocale(QLocale(QStringLiteral("fa_IR")));
-    }
+    followHostLanguage(*this);
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
     layout->addLayout(fields);
@@ -42,6 +39,8 @@ ConfigurationDialog::ConfigurationDialog(const WidgetKind& kind, const WidgetCon
     problem_->setWordWrap(true);
     layout->addWidget(problem_);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons_->button(QDialogButtonBox::Ok)->setText(hostText("OK", QStringLiteral("تأیید")));
+    buttons_->button(QDialogButtonBox::Cancel)->setText(hostText("Cancel", QStringLiteral("انصراف")));
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons_);
@@ -52,7 +51,9 @@ QWidget* ConfigurationDialog::enumerationEditor(int field)
 {
     const auto& state = form_.fields()[static_cast<std::size_t>(field)];
     auto* box = new QComboBox;
-    if (state.parameter.optional) box->addItem(QStringLiteral("—"), QString());
+    // An unset value with a default is that default; only one without a default can be chosen as none.
+    if (state.parameter.optional && !state.parameter.defaultValue)
+        box->addItem(hostText("None", QStringLiteral("هیچ\u200cکدام")), QString());
     const QString current = state.value.toString();
     bool listed = current.isEmpty();
     for (const auto& option : form_.choices(field)) {
@@ -61,7 +62,8 @@ QWidget* ConfigurationDialog::enumerationEditor(int field)
     }
     // A stored value that is no longer offered still shows as itself.
     if (!listed) box->addItem(form_.titleOf(field, current), current);
-    box->setCurrentIndex(std::max(0, box->findData(current)));
+    const QString shown = current.isEmpty() ? state.parameter.defaultValue.value_or(QString()) : current;
+    box->setCurrentIndex(std::max(0, box->findData(shown)));
     connect(box, &QComboBox::currentIndexChanged, this, [this, box, field] {
         const QString value = box->currentData().toString();
         form_.setValue(field, value.isEmpty() ? QJsonValue() : QJsonValue(value));

@@ -11,6 +11,7 @@
 #include "TirakWidgets/host/TrayWatch.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
+#include "TirakWidgets/host/WidgetPlacement.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -87,6 +88,7 @@ public:
     {
         auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ویجت\u200cها")), message);
         box->setTextFormat(Qt::PlainText);
+        followHostLanguage(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
@@ -157,18 +159,24 @@ public:
         gallery_ = new WidgetGallery(controller_, environment_);
         gallery_->setAttribute(Qt::WA_DeleteOnClose);
         connect(gallery_, &WidgetGallery::widgetChosen, this, [this](const QString& kind, WidgetFamily family) {
-            controller_.addWidget(kind, family, freePosition());
+            controller_.addWidget(kind, family, freePosition(familySize(family)));
         });
         gallery_->show();
     }
 
 private:
-    QPoint freePosition() const
+    QPoint freePosition(QSize size) const
     {
         const QScreen* screen = QApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-        const int step = static_cast<int>(controller_.instances().size() % 12) * 32;
-        return area.topLeft() + QPoint(40 + step, 40 + step);
+        // In the order they were added, where their windows are now.
+        std::vector<QRect> shown;
+        for (const auto& instance : controller_.instances()) {
+            const auto window = windows_.find(instance.id);
+            if (window != windows_.end() && window->second)
+                shown.push_back(window->second->geometry());
+        }
+        return widgets::freePosition(size, shown, area);
     }
 
     WidgetHostController& controller_;

@@ -6,7 +6,6 @@
 #include "TirakWidgets/host/WidgetRenderer.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,8 +191,7 @@ void DesktopWidgetWindow::click(QPointF point)
         if (it->intent) {
             controller_.runIntent(id_, *it->intent);
         } else if (it->url.isValid()) {
-            // The desktop's URL handler; for lomarin:// that is the application.
-            QDesktopServices::openUrl(it->url);
+            linkOpener_.open(it->url);
         } else {
             continue;
         }
@@ -203,19 +201,30 @@ void DesktopWidgetWindow::click(QPointF point)
 
 void DesktopWidgetWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
+    makeContextMenu()->exec(event->globalPos());
+}
+
+std::unique_ptr<QMenu> DesktopWidgetWindow::makeContextMenu()
+{
+    auto owned = std::make_unique<QMenu>(this);
+    QMenu& menu = *owned;
+    menu.setObjectName(QStringLiteral("widget.menu"));
+    followHostLanguage(menu);
     const auto instance = controller_.instance(id_);
     const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
     if (kind && !kind->configurationSchema().parameters.empty()) {
         QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ویجت…")));
+        edit->setObjectName(QStringLiteral("widget.menu.edit"));
         connect(edit, &QAction::triggered, this, [this] { Q_EMIT editRequested(id_); });
     }
     QAction* remove = menu.addAction(hostText("Remove Widget", QStringLiteral("حذف ویجت")));
+    remove->setObjectName(QStringLiteral("widget.menu.remove"));
     connect(remove, &QAction::triggered, this, [this] { controller_.removeWidget(id_); });
     menu.addSeparator();
     QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ویجت…")));
+    gallery->setObjectName(QStringLiteral("widget.menu.gallery"));
     connect(gallery, &QAction::triggered, this, &DesktopWidgetWindow::galleryRequested);
-    menu.exec(event->globalPos());
+    return owned;
 }
 
 } // namespace tirak::widgets

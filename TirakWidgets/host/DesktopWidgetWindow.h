@@ -5,11 +5,16 @@
 // dragged, and offers edit and remove in its context menu.
 
 #include "TirakWidgets/host/FacePictures.h"
+#include "TirakWidgets/host/LinkOpener.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+
+class QMenu;
 
 namespace tirak::widgets {
 
@@ -32,6 +37,10 @@ public:
     const QImage& picture() const { return picture_; }
     // The next ticks' pictures, drawn ahead while the face is live.
     std::vector<PictureRequest> preparedTicks() const { return pictures_.prepared(); }
+    // Where a click's link goes; the desktop's opener, or the application beside.
+    void setLinkOpener(LinkOpener opener) { linkOpener_ = std::move(opener); }
+    // The menu of a secondary click, in the host's language.
+    std::unique_ptr<QMenu> makeContextMenu();
 
 Q_SIGNALS:
     void editRequested(const QString& id);
@@ -57,6 +66,7 @@ private:
     QImage picture_;
     FaceResult face_;
     FacePictures pictures_;
+    LinkOpener linkOpener_;
     QTimer liveTimer_;
     std::optional<WidgetDate> plannedTick_;
     QPoint pressGlobal_;

@@ -3,14 +3,14 @@
 #include <QLocale>
 #include <QString>
 
+class QWidget;
+
 namespace tirak::widgets {
 
-// The host's own few texts follow the system's language (the default
-// locale, which is the system's unless a test sets another).
-inline bool hostIsPersian()
-{
-    return QLocale().language() == QLocale::Persian;
-}
+// The host's own texts follow the language chosen in the application (the
+// shared "language" preference), as the gallery's texts do; before a choice,
+// the system's (the default locale, which a test may set).
+bool hostIsPersian();
 
 inline QString hostText(const char* english, const QString& persian)
 {
@@ -20,7 +20,10 @@ inline QString hostText(const char* english, const QString& persian)
 // A count in the host's language (Persian digits in Persian).
 inline QString hostNumber(int value)
 {
-    return QLocale().toString(value);
+    return hostIsPersian() ? QLocale(QLocale::Persian, QLocale::Iran).toString(value) : QLocale(QLocale::English, QLocale::UnitedStates).toString(value);
 }
+
+// A window of the host in its language: right to left with the Persian locale, or left to right.
+void followHostLanguage(QWidget& window);
 
 } // namespace tirak::widgets

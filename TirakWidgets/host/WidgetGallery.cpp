@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,10 +39,7 @@ WidgetGallery::WidgetGallery(WidgetHostController& controller, WidgetEnvironment
 {
     setObjectName(QStringLiteral("widget.gallery"));
     setWindowTitle(hostText("Widgets", QStringLiteral("ویجت\u200cها")));
-    if (hostIsPersian()) {
-        setLayoutDirection(Qt::RightToLeft);
-        setLocale(QLocale(QStringLiteral("fa_IR")));
-    }
+    followHostLanguage(*this);
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -92,6 +90,7 @@ WidgetGallery::WidgetGallery(WidgetHostController& controller, WidgetEnvironment
     scroll->setWidget(content);
     outer->addWidget(scroll);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(hostText("Close", QStringLiteral("بستن")));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
     resize(820, 640);

@@ -45,6 +45,37 @@ QPoint placeOnScreens(QPoint saved, QSize size, const std::vector<QRect>& screen
     return {x, y};
 }
 
+QPoint freePosition(QSize size, const std::vector<QRect>& widgets, const QRect& area)
+{
+    const QRect inner = area.adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin);
+    // A free place touches the margin or another widget's gap on its left and
+    // top, so those edges are the only places to try.
+    std::vector<int> xs{inner.left()};
+    std::vector<int> ys{inner.top()};
+    for (const QRect& widget : widgets) {
+        xs.push_back(widget.right() + 1 + widgetGap);
+        ys.push_back(widget.bottom() + 1 + widgetGap);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (const int y : ys) {
+        if (y < inner.top() || y + size.height() - 1 > inner.bottom()) continue;
+        for (const int x : xs) {
+            if (x < inner.left() || x + size.width() - 1 > inner.right()) continue;
+            const QRect spaced = QRect(QPoint(x, y), size).adjusted(-widgetGap, -widgetGap, widgetGap, widgetGap);
+            const bool free = std::none_of(widgets.begin(), widgets.end(),
+                                           [&](const QRect& widget) { return widget.intersects(spaced); });
+            if (free) return {x, y};
+        }
+    }
+    // A full screen: a step from the last one, so the new widget shows its own edge.
+    constexpr int step = 32;
+    QPoint place = widgets.empty() ? inner.topLeft() : widgets.back().topLeft() + QPoint(step, step);
+    if (place.x() + size.width() - 1 > area.right() || place.y() + size.height() - 1 > area.bottom())
+        place = inner.topLeft();
+    return place;
+}
+
 std::vector<QRect> currentScreenAreas()
 {
     std::vector<QRect> areas;

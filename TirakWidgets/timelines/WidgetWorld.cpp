@@ -3,8 +3,11 @@
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/market/MarketFavorites.h"
 #include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/tasks/TaskBoardMirror.h"
 #include "TirakCore/tasks/TaskStore.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
+
+#include <mutex>
 
 namespace tirak::widgets {
 
@@ -16,6 +19,17 @@ std::shared_ptr<Preferences> sharedDefaults()
     return std::shared_ptr<Preferences>(&SharedSpace::defaults(), [](Preferences*) {});
 }
 
+// The board as this process last read it: every timeline asks the store only
+// for what changed since, as the application does.
+std::vector<BoardTask> sharedTasks()
+{
+    static std::mutex mutex;
+    static TaskBoardMirror mirror;
+    const std::lock_guard lock(mutex);
+    mirror.apply(TaskStore::shared().changesSince(mirror.revision()));
+    return mirror.board().tasks;
+}
+
 } // namespace
 
 std::shared_ptr<WidgetWorld> WidgetWorld::ofHost(WidgetHostServices& host)
@@ -24,7 +38,7 @@ std::shared_ptr<WidgetWorld> WidgetWorld::ofHost(WidgetHostServices& host)
     world->now = [&host] { return host.now(); };
     world->zone = [] { return TimeZoneID::current(); };
     world->defaults = sharedDefaults();
-    world->tasks = [] { return TaskStore::shared().tasks(); };
+    world->tasks = sharedTasks;
     world->advanceTask = [](const Uuid& id, TaskColumn from) { TaskStore::shared().advance(id, from); };
     world->events = [](const CivilDay& day) { return SharedSpace::events(day); };
     world->prices = ServicePriceSource::shared();

@@ -8,6 +8,7 @@
 #include "TirakApp/state/AppClock.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/widgets/WidgetReloads.h"
+#include "TirakCore/views/prices/MarketPriceTile.h"
 
 namespace tirak::screenshots {
 
@@ -57,7 +58,9 @@ private:
 
 // An application state's dependencies over the stand-ins above, the given
 // preferences and task board, standing still at `now`.
-inline AppState::Dependencies quietDependencies(Preferences* preferences, std::shared_ptr<TaskBoardStore> tasks, Date now)
+// `prices`, when given, are what the price model starts from (and keeps: the sources never answer).
+inline AppState::Dependencies quietDependencies(Preferences* preferences, std::shared_ptr<TaskBoardStore> tasks, Date now,
+                                                std::shared_ptr<const PriceSnapshots> prices = nullptr)
 {
     auto widgets = std::make_shared<QuietWidgets>();
     auto clock = std::make_shared<FixedClock>(now);
@@ -67,11 +70,16 @@ inline AppState::Dependencies quietDependencies(Preferences* preferences, std::s
     dependencies.widgets = widgets;
     dependencies.clock = clock;
     dependencies.followTaskChanges = false;
-    PriceModel::Dependencies prices;
-    prices.crypto = std::make_shared<NoCrypto>();
-    prices.rates = std::make_shared<NoRates>();
-    prices.widgets = widgets;
-    dependencies.prices = new PriceModel(std::move(prices));
+    PriceModel::Dependencies market;
+    market.crypto = std::make_shared<NoCrypto>();
+    market.rates = std::make_shared<NoRates>();
+    market.widgets = widgets;
+    if (prices) {
+        market.clock = std::make_shared<ManualClock>(now);
+        market.initial = prices->crypto;
+        market.initialFiat = prices->fiat;
+    }
+    dependencies.prices = new PriceModel(std::move(market));
     PersonalCalendars::Dependencies calendars;
     calendars.store = std::make_shared<NoEvents>();
     calendars.preferences = preferences;

@@ -7,6 +7,9 @@
 #include "TirakApp/testing/StandInDependencies.h"
 #include "TirakCore/tasks/TaskStore.h"
 
+#include <cmath>
+#include <cstdio>
+
 
 namespace tirak::screenshots {
 
@@ -47,6 +50,29 @@ void showScene(const SceneContext& c, QWidget& outer, QSize size)
     outer.setLocale(c.locale());
     outer.setLayoutDirection(c.direction());
     presentScene(outer, size);
+}
+
+MarketHistoryResult fixtureHistory(const MarketInstrument& item, MarketHistoryRange range, Date now)
+{
+    // The fixture's prices (PriceFixture.cpp) of the instruments the detail scenes show.
+    const bool index = item.isIndex();
+    // Toman prices as the cards show them, rounded to hundreds.
+    const double last = index ? 3012345.68 : item.id() == "EUR" ? 118400 : 101300;
+    const long long end = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    std::string points;
+    for (int day = 0; day < 30; ++day) {
+        const double rise = 1 - 0.035 * (29 - day) / 29.0;
+        const double wobble = day == 29 ? 0 : 0.004 * ((day % 4) - 1.5);
+        // Whole toman, index points to the hundredth.
+        const double scale = index ? 100 : 1;
+        const double value = std::round(last * (rise + wobble) * scale) / scale;
+        char number[32];
+        std::snprintf(number, sizeof number, index ? "%.2f" : "%.0f", value);
+        points += (day ? ", [" : "[") + std::to_string(end - (29 - day) * 86400LL) + ", " + number + "]";
+    }
+    return MarketHistorySeries::decode(R"({"asset": ")" + item.id() + R"(", "range": ")" + std::string(range.rawValue())
+                                       + R"(", "unit": ")" + (index ? "POINTS" : "IRT")
+                                       + R"(", "interval": "daily", "source": "nerkhara", "points": [)" + points + "]}");
 }
 
 } // namespace tirak::screenshots

@@ -10,6 +10,7 @@
 
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/state/AppState.h"
+#include "TirakCore/history/MarketHistorySeries.h"
 
 #include <QTemporaryDir>
 
@@ -47,6 +48,11 @@ SceneState& makeSceneState(const SceneContext& c, QWidget& owner, const SceneSta
 
 // Shows `outer` off screen at `size` in the scene's locale and direction.
 void showScene(const SceneContext& c, QWidget& outer, QSize size);
+
+// Thirty days of the instrument's price in its own unit (points for an
+// index, toman otherwise), climbing gently to its price in the fixture
+// snapshot at `now`: the chart, its readout and the card show one price.
+MarketHistoryResult fixtureHistory(const MarketInstrument& item, MarketHistoryRange range, Date now);
 
 // A banner slot's server that offers nothing: the slot shows the house banner.
 class NoBannerOffers final : public BannerSlotBackend {

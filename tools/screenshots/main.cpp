@@ -6,7 +6,10 @@
 // only a real window does (painters, popups, the application's direction)
 // shows as the user sees it.
 //
-//   tirak-screenshots [--out DIR] [--screen] [--list] [SCENE...]
+//   tirak-screenshots [--out DIR] [--screen] [--list] [--size] [SCENE...]
+//
+// --size prints the width and height ("1200x1400") that hold the largest of
+// the chosen scenes, so that the screen they are shown on is never smaller.
 
 #include "tools/screenshots/Scene.h"
 
@@ -126,6 +129,7 @@ int main(int argc, char** argv)
     QString out = "build/screenshots";
     std::set<QString> only;
     bool list = false;
+    bool size = false;
     bool onScreen = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
@@ -134,8 +138,10 @@ int main(int argc, char** argv)
             onScreen = true;
         else if (std::strcmp(argv[i], "--list") == 0)
             list = true;
+        else if (std::strcmp(argv[i], "--size") == 0)
+            size = true;
         else if (argv[i][0] == '-') {
-            std::cerr << "usage: tirak-screenshots [--out DIR] [--screen] [--list] [SCENE...]\n";
+            std::cerr << "usage: tirak-screenshots [--out DIR] [--screen] [--list] [--size] [SCENE...]\n";
             return 2;
         } else
             only.insert(QString::fromLocal8Bit(argv[i]));
@@ -178,6 +184,13 @@ int main(int argc, char** argv)
             std::cerr << "tirak-screenshots: no scene named " << name.toStdString() << '\n';
             return 2;
         }
+    }
+    if (size) {
+        QSize largest(1, 1);
+        for (const auto& scene : all)
+            if (only.empty() || only.count(scene.name)) largest = largest.expandedTo(scene.size);
+        std::cout << largest.width() << 'x' << largest.height() << '\n';
+        return 0;
     }
     if (!QDir().mkpath(out)) {
         std::cerr << "tirak-screenshots: cannot create " << out.toStdString() << '\n';

@@ -7,6 +7,31 @@
 namespace tirak::testing {
 namespace {
 
+class EmptyFieldCaretTest : public BoardFixture {};
+
+TEST_F(EmptyFieldCaretTest, AnEmptyFieldPutsItsCaretOnTheLeadingSide)
+{
+    for (const char* language : {"fa", "en"}) {
+        SCOPED_TRACE(language);
+        make(language);
+        KanbanBoard& kanban = show(false);
+        kanban.setComposing(TaskColumn::todo);
+        settle();
+        QLineEdit* field = kanban.lane(TaskColumn::todo)->composer()->field();
+        ASSERT_TRUE(field->text().isEmpty());
+        const bool fa = std::string(language) == "fa";
+        field->repaint(); // the field places its text as it paints
+        const int caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        EXPECT_EQ(caret > field->width() / 2, fa) << caret << " of " << field->width();
+        // Typed in, the text's own direction places it as before.
+        QTest::keyClicks(field, QStringLiteral("Call"));
+        field->repaint();
+        EXPECT_LT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), field->width() / 2);
+        window.reset();
+        settle();
+    }
+}
+
 class TaskComposerTest : public BoardFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool compact() const { return GetParam(); }

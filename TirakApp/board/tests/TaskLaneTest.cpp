@@ -1,4 +1,5 @@
 #include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/CardList.h"
 #include "TirakApp/board/TaskComposer.h"
 #include "TirakApp/board/TaskTile.h"
 #include "TirakApp/board/tests/BoardFixture.h"
@@ -9,7 +10,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <map>
 
 namespace tirak::testing {
 namespace {
@@ -319,6 +325,98 @@ TEST_F(TaskLaneTest, FailedDeleteRegistersNoUndoAndShowsInThePanel)
     EXPECT_TRUE(!undo || !undo->stack()->canUndo());
     // The list on show stays.
     EXPECT_EQ(kanban.lane(TaskColumn::todo)->tiles().size(), 1u);
+}
+
+TEST_F(TaskLaneTest, ALongLaneMakesOnlyTheCardsInViewAndScrollsToTheRest)
+{
+    make();
+    std::vector<std::string> titles;
+    for (int i = 0; i < 300; ++i)
+        titles.push_back("Card " + std::to_string(i));
+    build({{}, {}, titles});
+    KanbanBoard& kanban = show(false);
+    TaskLane* done = kanban.lane(TaskColumn::done);
+    EXPECT_EQ(done->countLabel()->text(), QStringLiteral("300"));
+    EXPECT_EQ(done->cards().size(), 300u);
+    const auto inView = done->tiles();
+    ASSERT_FALSE(inView.empty());
+    EXPECT_LT(inView.size(), 30u);
+    EXPECT_EQ(inView.front()->task().title, "Card 0");
+
+    // The list learns every height while idle, then scrolls to the last card.
+    ASSERT_TRUE(until([&] { return done->list()->measuredCount() == 300; }));
+    QScrollBar* bar = done->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    const auto atEnd = done->tiles();
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_EQ(atEnd.back()->task().title, "Card 299");
+    EXPECT_LT(atEnd.size(), 30u);
+    const QRect last = atEnd.back()->geometry();
+    EXPECT_LE(last.bottom(), done->list()->viewport()->height()) << "the last card is wholly in view";
+
+    // A drop between two cards in view lands between them.
+    const std::string upper = atEnd[atEnd.size() - 3]->task().title;
+    EXPECT_TRUE(drop(done, idOf("Card 0"), (midpoint(done, upper) + midpoint(done, atEnd[atEnd.size() - 2]->task().title)) / 2));
+    const auto order = stored(TaskColumn::done);
+    const auto at = std::find(order.begin(), order.end(), upper);
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ(*(at + 1), "Card 0");
+}
+
+TEST_F(TaskLaneTest, AWriteRemakesOnlyTheCardItChanged)
+{
+    make();
+    build({{"A", "B", "C", "D"}, {"X"}, {}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    std::map<std::string, QPointer<TaskTile>> before;
+    for (TaskTile* card : todo->tiles())
+        before[card->task().title] = card;
+    ASSERT_EQ(before.size(), 4u);
+
+    tile(todo, "B")->stageButton()->click();
+    settle();
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(todo->countLabel()->text(), QStringLiteral("3"));
+    EXPECT_EQ(kanban.lane(TaskColumn::inProgress)->countLabel()->text(), QStringLiteral("2"));
+    // C and D only moved up a place: every card but the advanced one stays.
+    for (const char* kept : {"A", "C", "D"})
+        EXPECT_EQ(tile(todo, kept), before[kept].data()) << kept;
+    EXPECT_FALSE(before["B"]);
+    EXPECT_EQ(tile(todo, "C")->task(), storedTask("C")) << "the card holds its new place";
+}
+
+TEST_F(TaskLaneTest, ADeleteSaysSoInItsLaneAndItsUndoPutsTheCardBack)
+{
+    for (const char* language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        make(language);
+        for (const BoardTask& old : board->tasks())
+            board->remove(old.id);
+        build({{"A", "B"}, {}, {}});
+        KanbanBoard& kanban = show(true);
+        TaskLane* todo = kanban.lane(TaskColumn::todo);
+        EXPECT_FALSE(todo->deletedNotice()->isVisible());
+
+        QMenu menu;
+        todo->fillActions(menu, storedTask("A"));
+        action(menu, "board.action.delete")->trigger();
+        settle();
+        ASSERT_TRUE(todo->deletedNotice()->isVisible());
+        const bool fa = std::string(language) == "fa";
+        EXPECT_EQ(todo->deletedNotice()->accessibleDescription(),
+                  fa ? QStringLiteral("واگرد حذف کار") : QStringLiteral("Undo Delete task"));
+        auto* undo = todo->deletedNotice()->findChild<QAbstractButton*>(QStringLiteral("board.lane.undo"));
+        ASSERT_TRUE(undo);
+        EXPECT_EQ(undo->text(), fa ? QStringLiteral("واگرد") : QStringLiteral("Undo"));
+        undo->click();
+        settle();
+        EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B"}));
+        EXPECT_FALSE(todo->deletedNotice()->isVisible()) << "nothing is left to undo";
+        window.reset();
+        settle();
+    }
 }
 
 TEST_F(TaskLaneTest, DropTargetSkipsTheDraggedCardAndCardsWithoutMidpoints)

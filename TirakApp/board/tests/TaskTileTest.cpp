@@ -79,6 +79,34 @@ TEST(TaskTile, LongTitleWrapsToThreeLinesInThePanelOnly)
     EXPECT_GT(dated.titleButton()->heightForWidth(200), plain.titleButton()->heightForWidth(200));
 }
 
+TEST(TaskTile, HeightWithoutACardIsTheCardsOwn)
+{
+    viewtesting::application();
+    std::string words;
+    for (int i = 0; i < 30; ++i)
+        words += "word ";
+    const auto due = CivilDay::validated(1405, 2, 1);
+    const struct {
+        BoardTask task;
+        bool compact;
+        bool fa;
+    } cases[] = {
+        {task(TaskColumn::todo, "Short"), false, false},
+        {task(TaskColumn::done, "Short", due), false, true},
+        {task(TaskColumn::todo, words), false, false},
+        {task(TaskColumn::todo, words, due), true, false},
+        {task(TaskColumn::inProgress, "خرید نان و شیر برای صبحانهٔ فردا و پس\u200cفردا", due), true, true},
+        {task(TaskColumn::todo, ""), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task.title);
+        TaskTile tile(c.task, c.compact, c.fa, {});
+        tile.setLayoutDirection(c.fa ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const int width : {120, 220, 400})
+            EXPECT_EQ(TaskTile::heightFor(c.task, c.compact, c.fa, width), tile.heightForWidth(width)) << width;
+    }
+}
+
 TEST(TaskTile, AmpersandInTheTitleIsNoShortcut)
 {
     viewtesting::application();

@@ -1,4 +1,5 @@
 #include "TirakApp/commands/AboutPanel.h"
+#include "TirakApp/board/BoardUndo.h"
 #include "TirakApp/commands/TirakCommands.h"
 #include "TirakApp/testing/AppStateFixture.h"
 #include "TirakCore/views/testing/ViewTesting.h"
@@ -184,6 +185,32 @@ TEST(TirakCommands, FindPriceOnlyWhileThePricesPageOffersIt)
     f.page = nullptr;
     f.commands->refreshFindPrice();
     EXPECT_FALSE(edit->actions().contains(prices->find));
+    EXPECT_FALSE(edit->menuAction()->isVisible());
+}
+
+TEST(TirakCommands, TheEditMenuOffersTheWindowsUndoByWhatItUndoes)
+{
+    CommandsFixture f;
+    QMenu* edit = f.commands->menu(QStringLiteral("menu.edit"));
+    BoardUndo& undo = BoardUndo::of(&f.window, f.state);
+    ASSERT_TRUE(edit->actions().contains(undo.action()));
+    EXPECT_FALSE(undo.action()->isEnabled());
+    EXPECT_FALSE(edit->menuAction()->isVisible());
+
+    const BoardTask task = f.board->add("Call the bank", TaskColumn::todo, std::nullopt);
+    f.state.reloadTasks();
+    ASSERT_TRUE(f.board->remove(task.id));
+    undo.registerRestore(task, QStringLiteral("Delete task"));
+    EXPECT_TRUE(edit->menuAction()->isVisible());
+    EXPECT_TRUE(undo.action()->isEnabled());
+    EXPECT_EQ(undo.action()->text(), QStringLiteral("Undo Delete task"));
+
+    f.field->clearFocus(); // no text field takes the undo for its own typing
+    undo.action()->trigger();
+    f.state.reloadTasks();
+    ASSERT_EQ(f.state.tasks().size(), 1u);
+    EXPECT_EQ(f.state.tasks().front().title, "Call the bank");
+    EXPECT_FALSE(undo.action()->isEnabled()) << "nothing is offered for redo";
     EXPECT_FALSE(edit->menuAction()->isVisible());
 }
 

@@ -4,11 +4,13 @@
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/shell/ErrorAlert.h"
 #include "TirakCore/market/MarketFormat.h"
+#include "TirakCore/portfolio/HoldingAmount.h"
 #include "TirakCore/testing/DesktopTesting.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
+#include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -281,6 +283,41 @@ TEST_F(LegacyPricesTest, CalculatorConvertsBothWaysAndForGrams)
     QTest::mouseClick(gold.directionButton(), Qt::LeftButton);
     gold.amountField()->setText("1000000");
     EXPECT_TRUE(gold.resultLabel()->text().endsWith(" g")) << gold.resultLabel()->text().toStdString();
+}
+
+TEST_F(LegacyPricesTest, PersianAmountUnitSideIsLeftOfTheNumber)
+{
+    // "101,250 toman" read right to left: the number first, then "تومان" to its left.
+    const QString toman = QStringLiteral("تومان");
+    const auto expectLeft = [&](const QLabel& label, const QString& unit, const char* what) {
+        EXPECT_EQ(viewtesting::unitSide(label, unit), viewtesting::Side::left)
+            << what << ": " << label.text().toStdString() << " shows its unit "
+            << viewtesting::name(viewtesting::unitSide(label, unit));
+    };
+    LegacyMarketPage& shown = page("fa");
+    int tomanRows = 0;
+    for (const QLabel* price : shown.findChildren<QLabel*>(QStringLiteral("price"))) {
+        if (!price->text().contains(toman)) continue;
+        ++tomanRows;
+        expectLeft(*price, toman, "row");
+    }
+    EXPECT_GT(tomanRows, 3);
+
+    LegacyMarketDetail& sheet = detail(shown, usd);
+    expectLeft(*sheet.priceLabel(), toman, "detail price");
+    expectLeft(*sheet.resultLabel(), toman, "calculator, asset to toman");
+    QTest::mouseClick(sheet.directionButton(), Qt::LeftButton);
+    sheet.amountField()->setText("1000000");
+    const QString dollar = QString::fromStdString(HoldingAmount::unit(usd, true));
+    expectLeft(*sheet.resultLabel(), dollar, "calculator, toman to asset");
+
+    sheet.quantityField()->setText("2");
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    state->prices().refresh(true);
+    QElapsedTimer timer;
+    timer.start();
+    while (!shown.portfolioValue()->isVisibleTo(&shown) && timer.elapsed() < 10'000) QTest::qWait(10);
+    expectLeft(*shown.portfolioValue(), toman, "portfolio value");
 }
 
 TEST_F(LegacyPricesTest, CardShareCopyTimeAndClosing)

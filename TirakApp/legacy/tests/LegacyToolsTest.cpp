@@ -2,12 +2,15 @@
 #include "TirakApp/legacy/LegacyDatePicker.h"
 #include "TirakApp/legacy/LegacyToolsPage.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
+#include "TirakApp/style/ControlStyle.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,59 @@ TEST_F(LegacyToolsTest, ConverterPickersAgreeAtTheEdgeOfTheirRange)
             EXPECT_EQ(shown->dayField()->value(), persian ? int(c.expected.day()) : int(gregorian.day));
         }
     }
+}
+
+// The width a spin box's field leaves its text: the style's contents rect
+// less the field's own margin of 2 on each side.
+int textRoom(QSpinBox& field)
+{
+    auto* edit = field.findChild<QLineEdit*>();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = 0;
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+}
+
+// Every value of the four date fields shows whole, in the application's own
+// style (its fields keep a padding inside their frame).
+void expectDateFieldsFitTheirValues(LegacyConverterPage& converter)
+{
+    for (LegacyDatePicker* picker : {converter.persianPicker(), converter.gregorianPicker()}) {
+        const bool persian = picker->calendar() == LegacyDatePicker::Calendar::persian;
+        for (QSpinBox* field : {picker->dayField(), picker->yearField()}) {
+            QLocale locale = field->locale();
+            locale.setNumberOptions(QLocale::OmitGroupSeparator);
+            const QFontMetrics metrics(field->findChild<QLineEdit*>()->font());
+            const int room = textRoom(*field);
+            const int last = field == picker->dayField() ? 31 : field->maximum();
+            for (int value = field->minimum(); value <= last; ++value) {
+                const QString text = locale.toString(value);
+                ASSERT_LE(metrics.horizontalAdvance(text), room)
+                    << (persian ? "Solar Hijri " : "Gregorian ") << field->objectName().toStdString() << " "
+                    << text.toStdString();
+            }
+        }
+    }
+}
+
+// The application's control style for one test.
+struct WithControlStyle {
+    WithControlStyle() { applyControlStyle(); }
+    ~WithControlStyle() { QApplication::setStyle(previous); }
+    const QString previous = QApplication::style()->name();
+};
+
+TEST_F(LegacyToolsTest, PersianConverterDateFieldFitsValue)
+{
+    const WithControlStyle style;
+    expectDateFieldsFitTheirValues(page<LegacyConverterPage>("fa", Destination::converter));
+}
+
+TEST_F(LegacyToolsTest, EnglishConverterDateFieldFitsValue)
+{
+    const WithControlStyle style;
+    expectDateFieldsFitTheirValues(page<LegacyConverterPage>("en", Destination::converter));
 }
 
 TEST_F(LegacyToolsTest, PersianConverterTexts)

@@ -362,6 +362,40 @@ TEST_F(PricesViewTest, DeepLinkBeforeThePageExistsIsHandledWhenItIsFirstShown)
     EXPECT_FALSE(state->selectedInstrument().has_value());
 }
 
+TEST_F(PricesViewTest, ALinkToAnotherPageOrToNoPriceLeavesNoSheetOverTheWindow)
+{
+    auto view = page();
+    const auto shownSheets = [&] {
+        const auto details = view->findChildren<MarketDetail*>();
+        return std::count_if(details.begin(), details.end(), [](MarketDetail* d) { return d->isVisible(); });
+    };
+    const struct {
+        const char* name;
+        const char* link;
+    } cases[] = {
+        {"a date that does not exist", "lomarin://date/2026-13-40"},
+        {"a day", "lomarin://date/2026-03-21"},
+        {"the board", "lomarin://board"},
+        {"a price that does not exist", "lomarin://prices/nonexistent"},
+        {"the prices with no id", "tirak://prices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->open(QStringLiteral("lomarin://prices/usd"));
+        ASSERT_TRUE(until([&] { return view->detail() != nullptr; }));
+        ASSERT_EQ(view->detail()->item().id(), "USD");
+        state->open(QString::fromLatin1(c.link));
+        EXPECT_TRUE(until([&] { return view->detail() == nullptr && shownSheets() == 0; }));
+        EXPECT_TRUE(view->findPriceAction()->isEnabled());
+    }
+    // A link to another price still replaces the sheet.
+    state->open(QStringLiteral("lomarin://prices/usd"));
+    ASSERT_TRUE(until([&] { return view->detail() != nullptr; }));
+    state->open(QStringLiteral("lomarin://prices/BTC"));
+    ASSERT_TRUE(until([&] { return view->detail() && view->detail()->item().id() == "BTC"; }));
+    EXPECT_EQ(shownSheets(), 1);
+}
+
 TEST_F(PricesViewTest, FindPriceFocusesTheSearchOnlyWhileNoDetailIsOpen)
 {
     auto view = page();

@@ -92,6 +92,30 @@ TEST_F(PriceModelTest, BoardShowsFirstAndASlowerOlderFullResultDoesNotReplaceIt)
     EXPECT_EQ(prices.snapshot().updatedAt, at(1));
 }
 
+// The rates' popover says it for the rest of the session, even when the new
+// file holds nothing newer than what is shown.
+TEST_F(PriceModelTest, UnreadableRatesCacheSetAsideIsToldWithTheRates)
+{
+    rates->cachedSnapshot = fiatAt(at(0), at(0));
+    PriceModel& prices = make();
+    int told = 0;
+    QObject::connect(&prices, &PriceModel::fiatChanged, [&] { ++told; });
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(prices.unreadableRates(), std::nullopt);
+    const int before = told;
+
+    const SetAsideFile kept{"/data/fiat-rates.json", "/data/fiat-rates.json.unreadable-20261214T090000Z", "denied"};
+    {
+        std::lock_guard lock(rates->mutex);
+        rates->unreadable = kept;
+    }
+    prices.refresh(true);
+    ASSERT_TRUE(finishPass());
+    EXPECT_EQ(prices.unreadableRates(), kept);
+    EXPECT_GT(told, before);
+}
+
 TEST_F(PriceModelTest, ForcedRefreshDuringAPassRunsOnceAfterItWithLoadingKeptOn)
 {
     Gate first;

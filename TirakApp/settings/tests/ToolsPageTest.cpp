@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tirak {
 namespace {
 
@@ -91,6 +93,40 @@ TEST(ToolsPage, AppearanceAndLanguageWriteThroughToTheStore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.state.language() == QLatin1String("en"); }, 1000));
     EXPECT_EQ(f.preferences->string("language"), "en");
     EXPECT_EQ(f.widgets->calls.back(), "*");
+}
+
+// A FIFO where the preferences' lock belongs refuses every write: the controls
+// keep showing what is stored, and the page says why.
+TEST(ToolsPage, RefusedWriteNotReadBackAndSaid)
+{
+    PageFixture f;
+    ToolsPage& page = f.page();
+    AppearanceControls& appearance = *page.appearance();
+    const int theme = appearance.themePicker()->currentIndex();
+    EXPECT_FALSE(page.appearanceError()->isVisibleTo(&page));
+    const std::filesystem::path lock = FileLock::lockPathFor(f.preferences->file());
+    std::filesystem::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+
+    appearance.simpleAppSwitch()->click();
+    EXPECT_FALSE(appearance.simpleAppSwitch()->isChecked());
+    appearance.simpleWidgetsSwitch()->click();
+    EXPECT_FALSE(appearance.simpleWidgetsSwitch()->isChecked());
+    appearance.themePicker()->setCurrentIndex(theme == 0 ? 1 : 0);
+    EXPECT_EQ(appearance.themePicker()->currentIndex(), theme);
+    EXPECT_EQ(f.preferences->boolValue(std::string(TirakAppearance::simpleAppKey)), std::nullopt);
+    EXPECT_EQ(f.preferences->string(std::string(TirakAppearance::themeKey)), std::nullopt);
+    EXPECT_EQ(f.widgetReloads, 0);
+    ASSERT_TRUE(page.appearanceError()->isVisibleTo(&page));
+    EXPECT_EQ(page.appearanceError()->text(), QStringLiteral("The appearance setting could not be saved."));
+    EXPECT_TRUE(page.appearanceError()->toolTip().contains(QStringLiteral("not a regular file")));
+
+    QComboBox* language = page.languagePicker();
+    language->setCurrentIndex(1);
+    Q_EMIT language->activated(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return language->currentIndex() == -1; }, 1000));
+    EXPECT_EQ(f.state.language(), QString());
+    EXPECT_EQ(f.preferences->string("language"), std::nullopt);
 }
 
 TEST(ToolsPage, SupportIsNotOfferedWhileTheServerIsUnavailable)

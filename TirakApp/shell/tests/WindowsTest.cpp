@@ -10,6 +10,7 @@
 #include "TirakCore/views/kit/TirakImages.h"
 #include "TirakCore/testing/DesktopTesting.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QMessageBox>
@@ -301,6 +302,28 @@ TEST_F(WindowsTest, LanguageSwitchRebuildsThePageAreaAfterCancellingEditors)
     EXPECT_EQ(window.root()->currentPage()->objectName(), "page.board");
     EXPECT_EQ(window.root()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(window.root()->sidebar()->selectedItems().front()->text(), QStringLiteral("کارها"));
+}
+
+TEST_F(WindowsTest, LanguageRoundTripsLeaveNoWidgetOfTheOldPagesOrPanelBehind)
+{
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    PopoverShell shell(state, noBanner);
+    for (const Destination visited : {Destination::board, Destination::prices, Destination::calendar})
+        state.navigate(visited, false);
+    const auto roundTrip = [&] {
+        for (const char* language : {"fa", "en"}) {
+            state.setLanguage(language);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QApplication::allWidgets().size();
+    };
+    // The first one may make what every later one reuses.
+    const qsizetype afterFirst = roundTrip();
+    for (int trip = 2; trip <= 4; ++trip)
+        EXPECT_EQ(roundTrip(), afterFirst) << "round trip " << trip;
 }
 
 TEST_F(WindowsTest, OneAlertForARepeatedError)

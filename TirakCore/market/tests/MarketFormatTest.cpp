@@ -164,5 +164,27 @@ TEST(MarketFormat, AmountPartsTakeTheLongestUnit)
     for (const Case& c : cases) EXPECT_EQ(MarketFormat::amountParts(c.text), c.parts) << c.text;
 }
 
+TEST(MarketFormat, ReadingAmountPutsThePersianUnitAfterTheIsolatedNumber)
+{
+    struct Case {
+        const char* text;
+        bool persian;
+        std::string expected;
+    };
+    const std::string rlm = "\u200F";
+    const Case cases[] = {
+        {"82,150 تومان", true, rlm + lri + "82,150" + pdi + " تومان"},
+        {"≈ 10.255 میلیارد تومان", true, rlm + lri + "≈ 10.255" + pdi + " میلیارد تومان"},
+        {"3,012,345.68 واحد", true, rlm + lri + "3,012,345.68" + pdi + " واحد"},
+        {"$64,251", true, rlm + lri + "$64,251" + pdi},
+        {"", true, ""},
+        {"82,150 toman", false, "82,150 toman"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MarketFormat::readingAmount(c.text, c.persian), c.expected) << c.text;
+    EXPECT_EQ(MarketFormat::readingAmount("9.88", "USD", true), rlm + lri + "9.88" + pdi + " USD");
+    EXPECT_EQ(MarketFormat::readingAmount("$3,321", "", true), rlm + lri + "$3,321" + pdi);
+    EXPECT_EQ(MarketFormat::readingAmount("9.88", "USD", false), "9.88 USD");
+}
+
 } // namespace
 } // namespace tirak

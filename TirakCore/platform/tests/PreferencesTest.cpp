@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <functional>
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
@@ -386,6 +388,166 @@ TEST(Preferences, ATransactionSeesTheFileAndWritesOnlyWhatItChanged)
     const std::string before = testing::readFile(file);
     ASSERT_FALSE(mine.transact([](Preferences::Dictionary&) {}));
     EXPECT_EQ(testing::readFile(file), before);
+}
+
+std::vector<fs::path> keptCopies(const fs::path& file)
+{
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+            kept.push_back(entry.path());
+    return kept;
+}
+
+// The write starts a new file and keeps the old one beside it, as the other stores do.
+TEST(Preferences, UnreadablePreferencesKeptAsideByTheNextWrite)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& elsewhere)> make;
+        std::function<void(const fs::path& kept, const fs::path& elsewhere)> check;
+        Dictionary written; // what the new file holds
+    };
+    const auto stillHolds = [](const char* text) {
+        return [text](const fs::path& kept, const fs::path&) { EXPECT_EQ(testing::readFile(kept), text); };
+    };
+    const Case cases[] = {
+        {"too large",
+         [](const fs::path& file, const fs::path&) {
+             testing::writeFile(file, R"({"theme": {"string": "dunes"}} )");
+             fs::resize_file(file, 8 * 1024 * 1024 + 1);
+         },
+         [](const fs::path& kept, const fs::path&) { EXPECT_EQ(fs::file_size(kept), 8u * 1024 * 1024 + 1); },
+         {{"language", "en"}}},
+        {"damaged", [](const fs::path& file, const fs::path&) { testing::writeFile(file, R"({"theme": {"str)"); },
+         stillHolds(R"({"theme": {"str)"), {{"language", "en"}}},
+        {"not an object", [](const fs::path& file, const fs::path&) { testing::writeFile(file, "[1, 2]"); },
+         stillHolds("[1, 2]"), {{"language", "en"}}},
+        {"a FIFO", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const fs::path& kept, const fs::path&) { EXPECT_EQ(fs::status(kept).type(), fs::file_type::fifo); },
+         {{"language", "en"}}},
+        {"a folder",
+         [](const fs::path& file, const fs::path&) {
+             fs::create_directory(file);
+             testing::writeFile(file / "inside", "kept");
+         },
+         [](const fs::path& kept, const fs::path&) { EXPECT_EQ(testing::readFile(kept / "inside"), "kept"); },
+         {{"language", "en"}}},
+        // The link goes aside pointing where it did; what it let us read is written on.
+        {"a link to another file",
+         [](const fs::path& file, const fs::path& elsewhere) {
+             testing::writeFile(elsewhere, "someone else's notes");
+             fs::create_symlink(elsewhere, file);
+         },
+         [](const fs::path& kept, const fs::path& elsewhere) {
+             EXPECT_EQ(fs::read_symlink(kept), elsewhere);
+             EXPECT_EQ(testing::readFile(elsewhere), "someone else's notes");
+         },
+         {{"language", "en"}}},
+        {"a link to preferences",
+         [](const fs::path& file, const fs::path& elsewhere) {
+             testing::writeFile(elsewhere, R"({"theme": {"string": "dunes"}})");
+             fs::create_symlink(elsewhere, file);
+         },
+         [](const fs::path& kept, const fs::path& elsewhere) {
+             EXPECT_EQ(fs::read_symlink(kept), elsewhere);
+             EXPECT_EQ(testing::readFile(elsewhere), R"({"theme": {"string": "dunes"}})");
+         },
+         {{"language", "en"}, {"theme", "dunes"}}},
+        {"a dangling link",
+         [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere, file); },
+         [](const fs::path& kept, const fs::path& elsewhere) {
+             EXPECT_EQ(fs::read_symlink(kept), elsewhere);
+             EXPECT_FALSE(fs::exists(elsewhere));
+         },
+         {{"language", "en"}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool transaction : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (transaction ? ", transaction" : ", set"));
+            TempDir dir;
+            const fs::path file = dir / "p.json";
+            const fs::path elsewhere = dir / "elsewhere.txt";
+            c.make(file, elsewhere);
+            Preferences prefs(file);
+
+            const auto error = transaction
+                ? prefs.transact([](Dictionary& values) { values["language"] = "en"; })
+                : prefs.set("language", "en");
+            ASSERT_FALSE(error) << error->message;
+
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+            EXPECT_EQ(Preferences(file).allValues(), c.written);
+            EXPECT_EQ(prefs.allValues(), c.written);
+            const auto kept = keptCopies(file);
+            ASSERT_EQ(kept.size(), 1u);
+            c.check(kept[0], elsewhere);
+        }
+    }
+}
+
+// Nothing of these holds preferences that could be lost: no copy is kept.
+TEST(Preferences, ReadablePreferencesAreWrittenOnWithoutACopy)
+{
+    for (const char* contents : {"", " \n", R"({"theme": {"string": "dunes"}, "odd": 5})"}) {
+        TempDir dir;
+        const fs::path file = dir / "p.json";
+        testing::writeFile(file, contents);
+        ASSERT_FALSE(Preferences(file).set("language", "en"));
+        EXPECT_EQ(keptCopies(file), std::vector<fs::path>{}) << contents;
+        EXPECT_EQ(Preferences(file).string("language"), "en") << contents;
+    }
+}
+
+// Whatever refused the write, nobody reads the value afterwards: not this
+// instance, not another, not a later start.
+TEST(Preferences, RefusedWriteNotReadAndTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock)> block;
+    };
+    const Case cases[] = {
+        {"lock path a FIFO", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"lock path a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+    };
+    using Write = std::function<std::optional<FileError>(Preferences&)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"set", [](Preferences& prefs) { return prefs.set("language", "en"); }},
+        {"set new", [](Preferences& prefs) { return prefs.set("added", true); }},
+        {"remove", [](Preferences& prefs) { return prefs.remove("theme"); }},
+        {"transact", [](Preferences& prefs) {
+             return prefs.transact([](Dictionary& values) {
+                 values["language"] = "en";
+                 values.erase("theme");
+             });
+         }},
+    };
+    const Dictionary stored{{"language", "fa"}, {"theme", "dunes"}};
+    for (const Case& c : cases) {
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            TempDir dir;
+            const fs::path file = dir / "p.json";
+            int notified = 0;
+            Preferences prefs(file);
+            ASSERT_FALSE(prefs.set("language", "fa"));
+            ASSERT_FALSE(prefs.set("theme", "dunes"));
+            const std::string before = testing::readFile(file);
+            prefs.subscribe([&](const std::vector<std::string>&) { ++notified; });
+            fs::remove(FileLock::lockPathFor(file));
+            c.block(FileLock::lockPathFor(file));
+
+            const auto error = write(prefs);
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->message.find("p.json.lock"), std::string::npos) << error->message;
+
+            EXPECT_EQ(prefs.allValues(), stored);
+            EXPECT_EQ(Preferences(file).allValues(), stored);
+            EXPECT_EQ(testing::readFile(file), before);
+            EXPECT_EQ(notified, 0);
+        }
+    }
 }
 
 TEST(Preferences, AWriteThatCannotReachTheFolderChangesNothing)

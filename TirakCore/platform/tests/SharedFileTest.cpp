@@ -1,19 +1,26 @@
 #include "TirakCore/platform/SharedFile.h"
 
+#include "TirakCore/platform/Preferences.h"
+
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <csignal>
 #include <map>
 #include <sstream>
+#include <cstdio>
+#include <unistd.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -325,6 +332,56 @@ TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
     EXPECT_TRUE(fs::is_directory(other));
 }
 
+// The caches' mode: whatever could not be read is kept beside the new file, and the caller told where.
+TEST(SharedFile, SettingAsideUpdateKeepsAnUnreadableFileAndSaysWhere)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        FileError::Kind kind;
+    };
+    const Case cases[] = {
+        {"too large", [](const fs::path& file) { testing::writeFile(file, "far too long for the cap"); },
+         FileError::Kind::tooLarge},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         FileError::Kind::notRegular},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, FileError::Kind::notRegular},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir / "cache.json";
+        c.make(file);
+        const auto type = fs::symlink_status(file).type();
+        std::vector<std::pair<fs::path, FileError>> told;
+        std::optional<std::string> seen = "not called";
+        const auto error = coordinatedUpdate(
+            file,
+            [&](const std::optional<std::string>& current) {
+                seen = current;
+                return std::optional<std::string>("fresh");
+            },
+            4, UnreadableFile::setAside, Durability::durable,
+            [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); });
+        ASSERT_FALSE(error) << c.name << ": " << error->message;
+        EXPECT_FALSE(seen) << c.name;
+        EXPECT_EQ(testing::readFile(file), "fresh") << c.name;
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_EQ(told[0].first.parent_path(), dir.path()) << c.name;
+        EXPECT_TRUE(told[0].first.filename().string().starts_with("cache.json.unreadable-")) << c.name;
+        EXPECT_EQ(fs::symlink_status(told[0].first).type(), type) << c.name;
+        EXPECT_EQ(told[0].second.kind, c.kind) << c.name;
+
+        // A readable file is updated in place, and nothing is told.
+        told.clear();
+        ASSERT_FALSE(coordinatedUpdate(
+            file, [](const std::optional<std::string>& current) { return std::optional<std::string>(*current + "!"); },
+            64, UnreadableFile::setAside, Durability::durable,
+            [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); }));
+        EXPECT_EQ(testing::readFile(file), "fresh!") << c.name;
+        EXPECT_TRUE(told.empty()) << c.name;
+    }
+}
+
 // A FIFO in the lock's place would block a plain open until a writer came.
 TEST(SharedFile, LockWhereAFifoStandsFailsAtOnce)
 {
@@ -391,6 +448,132 @@ TEST(SharedFile, NextWriterRemovesTemporariesAKilledWriterLeftOverAMinuteAgo)
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(dir / ".folder.tmp.AAAAAA"));
     EXPECT_EQ(testing::readFile(file), "whole");
+}
+
+std::vector<std::string> temporariesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+            names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The process id of a process that has ended.
+pid_t endedProcess()
+{
+    ChildProcess child = ChildProcess::start("shared-file-ends");
+    const pid_t pid = child.pid();
+    child.wait();
+    return pid;
+}
+
+TIRAK_CHILD_ROLE("shared-file-ends") { return 0; }
+
+char stalledReadyPath[4096];
+
+// A file size limit stops the writer inside its write; the signal then holds
+// it there, alive, until it is killed.
+TIRAK_CHILD_ROLE("shared-file-stalled-writer")
+{
+    const std::string& writer = args.at(0);
+    const fs::path file = args.at(1);
+    std::snprintf(stalledReadyPath, sizeof stalledReadyPath, "%s", args.at(2).c_str());
+    std::signal(SIGXFSZ, [](int) {
+        ::close(::open(stalledReadyPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        for (;;) ::pause();
+    });
+    const rlimit core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+    const rlimit limit{8, 8};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const std::string bytes(4096, 'n');
+    if (writer == "atomic") atomicWrite(file, bytes);
+    if (writer == "transient") atomicWrite(file, bytes, Durability::transient);
+    if (writer == "coordinated")
+        coordinatedUpdate(file, [&](const std::optional<std::string>&) { return std::optional<std::string>(bytes); });
+    if (writer == "preferences") Preferences(file).set("big", bytes);
+    return 3; // the write ended without stalling
+}
+
+bool waitFor(const fs::path& path)
+{
+    for (int i = 0; i < 2000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(path);
+}
+
+// Each writer of the stores (caches, markers, preferences) goes through these.
+TEST(SharedFile, KilledWriterTemporariesGoAtTheNextWriteWhileALiveWritersStay)
+{
+    for (const char* writer : {"atomic", "transient", "coordinated", "preferences"}) {
+        TempDir dir;
+        const fs::path file = dir / "data.json";
+        ChildProcess child = ChildProcess::start("shared-file-stalled-writer",
+                                                 {writer, file.string(), (dir / "ready").string()});
+        ASSERT_TRUE(waitFor(dir / "ready")) << writer;
+        const auto stalled = temporariesIn(dir.path());
+        ASSERT_EQ(stalled.size(), 1u) << writer;
+        EXPECT_NE(stalled[0].find("." + std::to_string(child.pid()) + "."), std::string::npos) << stalled[0];
+
+        // Alive, the writer keeps its temporary through other writes.
+        ASSERT_FALSE(atomicWrite(file, "first")) << writer;
+        ASSERT_FALSE(atomicWrite(dir / "other.json", "other")) << writer;
+        EXPECT_EQ(temporariesIn(dir.path()), stalled) << writer;
+
+        ::kill(child.pid(), SIGKILL);
+        EXPECT_EQ(child.wait(), 128 + SIGKILL) << writer;
+        // Not a minute later: at the very next write.
+        ASSERT_FALSE(atomicWrite(dir / "other.json", "second")) << writer;
+        EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{}) << writer;
+        EXPECT_EQ(testing::readFile(file), "first") << writer;
+    }
+}
+
+// A process id may belong to another namespace or have been reused: the
+// writer's lock decides, and the process id alone only within the minute.
+TEST(SharedFile, KilledWriterTemporariesAreToldFromLiveOnesByTheirLock)
+{
+    TempDir dir;
+    const auto age = [&](const std::string& name, std::chrono::seconds seconds) {
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() - seconds);
+    };
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        std::chrono::seconds age;
+        bool locked;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".data.json.tmp." + ended + ".Ab3xYz", std::chrono::seconds(0), false, true},
+        {".data.json.tmp." + ended + ".Cd4xYz", std::chrono::seconds(0), true, false},
+        {".data.json.tmp." + ended + ".Ef5xYz", std::chrono::seconds(3600), true, false},
+        // Not locked yet by a writer still starting, or left by an earlier process of that id.
+        {".data.json.tmp." + running + ".Gh6xYz", std::chrono::seconds(10), false, false},
+        {".data.json.tmp." + running + ".Ij7xYz", std::chrono::seconds(61), false, true},
+        // Older builds' names carry no process id.
+        {".data.json.tmp.Kl8xYz", std::chrono::seconds(10), false, false},
+        {".data.json.tmp.Mn9xYz", std::chrono::seconds(61), false, true},
+        {".data.json.tmp.0.Op1xYz", std::chrono::seconds(0), false, false},
+        {".data.json.tmp.12x.Qr2xYz", std::chrono::seconds(0), false, false},
+        {".tmp." + ended + ".St3xYz", std::chrono::seconds(0), false, false},
+    };
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        testing::writeFile(dir / c.name, "half written");
+        age(c.name, c.age);
+        if (!c.locked) continue;
+        const int fd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        locks.push_back(fd);
+    }
+
+    removeAbandonedTemporaries(dir.path());
+
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    for (const int fd : locks) ::close(fd);
 }
 
 // Exclusion between threads and processes is shown by the appender test above.

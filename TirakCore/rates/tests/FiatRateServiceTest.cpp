@@ -4,6 +4,8 @@
 #include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/rates/tests/RateServiceTestSupport.h"
 #include "TirakCore/rates/tests/RateTestSupport.h"
+#include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/FileAccess.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TestHttpServer.h"
@@ -12,7 +14,9 @@
 
 #include <functional>
 #include <future>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace tirak {
@@ -364,6 +368,100 @@ TEST_F(FiatRateServiceTest, UnreadableCacheOrMarkerIsReplacedByTheNextPublish)
         EXPECT_EQ(onFile(), snapshot) << c.name;
         EXPECT_EQ(testing::readFile(marker), dumpJson(jsonDate(noon))) << c.name;
     }
+}
+
+std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& file)
+{
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+            kept.push_back(entry.path());
+    return kept;
+}
+
+// The cache kept aside, a new one written at once, and the service says so.
+TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsKeptAsideAndWrittenAnew)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        {"too large",
+         [](const std::filesystem::path& file) {
+             testing::writeFile(file, "");
+             std::filesystem::resize_file(file, defaultFileReadCap + 1);
+         },
+         std::filesystem::file_type::regular},
+        {"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         std::filesystem::file_type::fifo},
+        {"a folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+         std::filesystem::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "group");
+        std::filesystem::create_directories(cacheFile.parent_path());
+        c.make(cacheFile);
+        auto rates = service();
+        EXPECT_EQ(rates->unreadableCache(), std::nullopt) << c.name;
+
+        const FiatSnapshot snapshot = rates->refreshBoard(true);
+        EXPECT_EQ(onFile(), snapshot) << c.name;
+        const auto kept = keptCopies(cacheFile);
+        ASSERT_EQ(kept.size(), 1u) << c.name;
+        EXPECT_EQ(std::filesystem::symlink_status(kept[0]).type(), c.type) << c.name;
+        const auto told = rates->unreadableCache();
+        ASSERT_TRUE(told) << c.name;
+        EXPECT_EQ(told->original, cacheFile) << c.name;
+        EXPECT_EQ(told->keptAs, kept[0]) << c.name;
+        // Its markers are only reservations: replaced, never kept.
+        EXPECT_EQ(keptCopies(FiatRateService::markerPath(cacheFile, FiatRateService::Part::board)).size(), 0u);
+    }
+}
+
+// args: cache file, server base address. Returns 0 when the refresh wrote a
+// new cache and the service told of the old one.
+TIRAK_CHILD_ROLE("rates-refresher-without-file-override")
+{
+    if (!testing::dropFileAccessOverride()) return 2;
+    const std::filesystem::path file = args.at(0);
+    // The file of mode 0 must really be unreadable now, or the test shows nothing.
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+        return 3;
+    }
+    const std::string base = args.at(1);
+    FiatRateService::Options options;
+    options.clock = std::make_shared<ManualClock>(noon);
+    options.hosts = FiatRateService::Hosts{base + "/nerkhara", base + "/nerkhsanj", base + "/spot", base + "/mirror1",
+                                           base + "/mirror2"};
+    options.iranListings = [](HttpClient&, std::stop_token) { return ListedQuotes{}; };
+    options.worldListings = [](HttpClient&, std::stop_token) { return ListedQuotes{}; };
+    options.commodityBulletin = [](std::string_view, Date) { return ListedQuotes{}; };
+    FiatRateService rates(file, HttpClient::shared(), options);
+    const FiatSnapshot snapshot = rates.refreshBoard(true);
+    if (snapshot.checkedAt != noon) return 4;
+    if (FiatSnapshot::decode(testing::readFile(file)) != snapshot) return 5;
+    return rates.unreadableCache() ? 0 : 6;
+}
+
+// Once stopped rates for good without a word.
+TEST_F(FiatRateServiceTest, UnreadableRatesCacheOfMode0IsKeptAsideAndWrittenAnew)
+{
+    std::filesystem::create_directories(cacheFile.parent_path());
+    const std::string old = FiatSnapshot::preview(noon - 3600s).encode();
+    testing::writeFile(cacheFile, old);
+    ASSERT_EQ(::chmod(cacheFile.c_str(), 0), 0);
+
+    auto child = testing::ChildProcess::start("rates-refresher-without-file-override",
+                                              {cacheFile.string(), server.baseUrl()});
+    EXPECT_EQ(child.wait(), 0);
+
+    const auto kept = keptCopies(cacheFile);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::readFile(kept[0]), old);
+    EXPECT_EQ(sourceRequests(), 3u);
 }
 
 TEST_F(FiatRateServiceTest, AWaitingRefreshTakesTheHoldersResult)

@@ -1,5 +1,7 @@
 #include "TirakCore/tasks/TaskStore.h"
 
+#include "TirakCore/tasks/TaskBoardMirror.h"
+
 #include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/TempDir.h"
@@ -10,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace tirak {
 namespace {
@@ -290,6 +294,134 @@ TEST_F(TaskStoreTest, UnreadableRowsAreReportedAndTheRestOfTheBoardWorks)
         EXPECT_TRUE(after.unreadable.empty());
         EXPECT_EQ(after.tasks.size(), 2u) << "only the unreadable row went";
     }
+}
+
+TEST_F(TaskStoreTest, ChangesSinceNameOnlyTheRowsAWriteTouched)
+{
+    build({{"A", "B", "C"}, {"X"}, {"D"}});
+    const auto first = store.changesSince({});
+    EXPECT_TRUE(first.whole);
+    EXPECT_EQ(first.tasks.size(), 5u);
+    EXPECT_TRUE(store.changesSince(first.revision).empty()) << "nothing changed since";
+
+    // Another process's store over the same file.
+    TaskStore other(file);
+    auto renamed = task("X");
+    renamed.title = "renamed";
+    other.update(renamed);
+    const auto edit = store.changesSince(first.revision);
+    EXPECT_FALSE(edit.whole);
+    ASSERT_EQ(edit.tasks.size(), 1u);
+    EXPECT_EQ(edit.tasks.front().second, renamed);
+    EXPECT_TRUE(edit.gone.empty());
+
+    other.advance(ids["C"], TaskColumn::todo);
+    const auto advanced = store.changesSince(edit.revision);
+    ASSERT_EQ(advanced.tasks.size(), 1u) << "the last card of a lane moves alone";
+    EXPECT_EQ(advanced.tasks.front().second.column, TaskColumn::inProgress);
+    EXPECT_EQ(advanced.tasks.front().second.position, 1);
+
+    other.remove(ids["D"]);
+    const auto removed = store.changesSince(advanced.revision);
+    EXPECT_TRUE(removed.tasks.empty());
+    EXPECT_EQ(removed.gone.size(), 1u);
+    EXPECT_FALSE(removed.whole);
+}
+
+TEST_F(TaskStoreTest, ANeighboursPlacesMoveAsOneShiftThatAReaderCanFollow)
+{
+    build({{"A", "B", "C", "D", "E"}, {"X", "Y"}, {"F", "G"}});
+    TaskBoardMirror mirror;
+    mirror.apply(store.changesSince({}));
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::size_t rows;
+    } cases[] = {
+        {"advance the first card", [&] { store.advance(ids["A"], TaskColumn::todo); }, 1},
+        {"move before a card of another lane", [&] { store.move(ids["B"], TaskColumn::done, ids["F"]); }, 1},
+        {"move up within a lane", [&] { store.move(ids["E"], TaskColumn::todo, ids["C"]); }, 1},
+        {"delete the first card", [&] { store.remove(ids["C"]); }, 1},
+        {"restore it", [&] { store.restore(BoardTask{ids["C"], "C", TaskColumn::todo, {}, 0}); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        auto changes = store.changesSince(mirror.revision());
+        EXPECT_FALSE(changes.whole);
+        EXPECT_EQ(changes.tasks.size() + changes.gone.size(), c.rows) << "the neighbours are not listed row by row";
+        EXPECT_FALSE(changes.shifts.empty());
+        EXPECT_TRUE(mirror.apply(std::move(changes)));
+        EXPECT_EQ(mirror.board(), store.board());
+    }
+}
+
+TEST_F(TaskStoreTest, ChangesSinceReadTheWholeBoardOfAnotherFileOrAnUnknownRevision)
+{
+    build({{"A"}, {}, {}});
+    testing::TempDir otherDir;
+    TaskStore other(otherDir / "tasks.sqlite");
+    other.add("elsewhere", TaskColumn::done, {});
+    const auto there = other.changesSince({});
+    const struct {
+        const char* name;
+        BoardRevision since;
+    } cases[] = {
+        {"never read", {}},
+        {"another board file", there.revision},
+        {"a change not made yet", {store.changesSince({}).revision.board, 1000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto changes = store.changesSince(c.since);
+        EXPECT_TRUE(changes.whole);
+        ASSERT_EQ(changes.tasks.size(), 1u);
+        EXPECT_EQ(changes.tasks.front().second.title, "A");
+    }
+}
+
+TEST_F(TaskStoreTest, AnOlderBoardOpensAndItsOlderWritersChangesAreSeen)
+{
+    std::filesystem::create_directories(file.parent_path());
+    execute(file, "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, stage TEXT NOT NULL, due TEXT, "
+                  "position INTEGER NOT NULL);"
+                  "INSERT INTO tasks VALUES ('AAAAAAAA-0000-4000-8000-000000000000','kept','todo',NULL,0);");
+    const auto first = store.changesSince({});
+    ASSERT_EQ(first.tasks.size(), 1u);
+    EXPECT_EQ(first.tasks.front().second.title, "kept");
+    // A program that knows nothing of the change list writes with plain SQL.
+    execute(file, "INSERT INTO tasks VALUES ('BBBBBBBB-0000-4000-8000-000000000000','plain','done',NULL,0);"
+                  "UPDATE tasks SET title='kept too' WHERE title='kept';");
+    const auto changes = store.changesSince(first.revision);
+    EXPECT_FALSE(changes.whole);
+    EXPECT_EQ(changes.tasks.size(), 2u);
+    EXPECT_EQ(lanes(), (Lanes{{"kept too"}, {}, {"plain"}}));
+}
+
+TEST_F(TaskStoreTest, WritesRenumberALaneThatHasGapsOrRepeats)
+{
+    store.tasks();
+    execute(file, "INSERT INTO tasks VALUES ('BBBBBBBB-0000-4000-8000-000000000000','B','todo',NULL,4);"
+                  "INSERT INTO tasks VALUES ('AAAAAAAA-0000-4000-8000-000000000000','A','todo',NULL,4);"
+                  "INSERT INTO tasks VALUES ('CCCCCCCC-0000-4000-8000-000000000000','C','todo',NULL,9);");
+    const auto a = *Uuid::fromString("AAAAAAAA-0000-4000-8000-000000000000");
+    store.move(a, TaskColumn::todo, std::nullopt);
+    EXPECT_EQ(lanes(), (Lanes{{"B", "C", "A"}, {}, {}}));
+    const auto added = store.add("D", TaskColumn::todo, {});
+    EXPECT_EQ(added.position, 3);
+}
+
+TEST_F(TaskStoreTest, TheBoardFileIsMadeForItsOwnerOnly)
+{
+    const mode_t before = ::umask(022);
+    store.tasks();
+    ::umask(before);
+    const auto permissions = std::filesystem::status(file).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    store.add("A", TaskColumn::todo, {});
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(TaskStoreTest, ImportAppendsOnceAndSkipsKnownTasks)

@@ -54,9 +54,11 @@ void ShrinkingLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void ShrinkingLabel::setForceLeftToRight(bool ltr)
+void ShrinkingLabel::setForceLeftToRight(bool ltr) { setTextDirection(ltr ? Qt::LeftToRight : Qt::LayoutDirectionAuto); }
+
+void ShrinkingLabel::setTextDirection(Qt::LayoutDirection direction)
 {
-    ltr_ = ltr;
+    direction_ = direction;
     update();
 }
 
@@ -73,6 +75,12 @@ void ShrinkingLabel::setBacking(const QColor& color)
     backing_ = color;
     if (padded) updateGeometry();
     update();
+}
+
+Qt::LayoutDirection ShrinkingLabel::readingDirection() const
+{
+    if (direction_ != Qt::LayoutDirectionAuto) return direction_;
+    return withoutIsolates(text_).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 qreal ShrinkingLabel::scaleFor(qreal width) const
@@ -146,8 +154,7 @@ void ShrinkingLabel::paintEvent(QPaintEvent*)
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
     const QString shown = elided(drawn, box.width());
     // The box's direction places the text; the text's own script orders it.
-    const Qt::LayoutDirection direction =
-        ltr_ ? Qt::LeftToRight : (shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const Qt::LayoutDirection direction = readingDirection();
     QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignAbsolute | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(direction);

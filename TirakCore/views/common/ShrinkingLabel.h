@@ -19,6 +19,12 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Left to right whatever the layout direction: amounts and codes.
     void setForceLeftToRight(bool ltr);
+    // The direction the text reads in; by default its first letter's. A
+    // caption that mixes scripts reads in its language's ("فولاد · Toman per
+    // share" keeps the symbol first in English).
+    void setTextDirection(Qt::LayoutDirection direction);
+    // The direction the current text is drawn in.
+    Qt::LayoutDirection readingDirection() const;
     // Cuts after the last whole word that fits ("≈ 10.2 billion…"), for
     // texts whose last word is a unit that half a word would misname.
     void setElidesWholeWords(bool whole);
@@ -47,7 +53,7 @@ private:
     QColor color_;
     qreal minScale_;
     Qt::Alignment alignment_ = Qt::AlignLeading;
-    bool ltr_ = false;
+    Qt::LayoutDirection direction_ = Qt::LayoutDirectionAuto;
     bool wholeWords_ = false;
     QColor backing_;
     mutable qreal natural_ = -1;

@@ -1,5 +1,6 @@
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 
+#include "TirakCore/market/MarketFormat.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -140,17 +141,11 @@ void CalendarMarketSummaryView::sync()
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(2);
         if (row.amount) {
-            // Number and unit run left to right in both languages; Persian puts the unit first.
-            auto* amount = new QWidget(line);
-            amount->setLayoutDirection(Qt::LeftToRight);
-            auto* parts = new QHBoxLayout(amount);
-            parts->setContentsMargins(0, 0, 0, 0);
-            parts->setSpacing(3);
-            auto* number = plainLabel(amount, qt(row.amount->number), amountFont);
-            QLabel* unit = row.amount->unit.empty() ? nullptr : plainLabel(amount, qt(row.amount->unit), amountFont);
-            if (persian_ && unit) parts->addWidget(unit);
-            parts->addWidget(number);
-            if (!persian_ && unit) parts->addWidget(unit);
+            // The number isolated left to right, its unit after it in reading
+            // order: in Persian the unit shows to the number's left.
+            auto* amount = plainLabel(line, qt(MarketFormat::readingAmount(row.amount->number, row.amount->unit, persian_)),
+                                      amountFont);
+            amount->setObjectName(QStringLiteral("amount"));
             trailing->addWidget(amount, 0, edge);
             if (row.method) {
                 auto* method = plainLabel(line, qt(*row.method), TirakFonts::font(TextStyle::caption2, persian_));

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tirak {
@@ -129,21 +130,39 @@ AppearanceControls::AppearanceControls(bool persian, Preferences& defaults, std:
 
     // Every change is written at once; the first showing of the values is no change.
     connect(colorMode_, &QComboBox::currentIndexChanged, this, [this] {
-        defaults_.set(std::string(TirakAppearance::colorModeKey), colorMode_->currentData().toString().toStdString());
+        store(TirakAppearance::colorModeKey, colorMode_->currentData().toString().toStdString());
     });
     connect(theme_, &QComboBox::currentIndexChanged, this, [this] {
-        defaults_.set(std::string(TirakAppearance::themeKey), theme_->currentData().toString().toStdString());
         theme_->setAccessibleDescription(theme_->currentText());
-        reloadWidgets_();
+        if (store(TirakAppearance::themeKey, theme_->currentData().toString().toStdString())) reloadWidgets_();
     });
     connect(simpleApp_, &QCheckBox::toggled, this,
-            [this](bool on) { defaults_.set(std::string(TirakAppearance::simpleAppKey), on); });
+            [this](bool on) { store(TirakAppearance::simpleAppKey, on); });
     connect(simplePriceCards_, &QCheckBox::toggled, this,
-            [this](bool on) { defaults_.set(std::string(TirakAppearance::simplePriceCardsKey), on); });
+            [this](bool on) { store(TirakAppearance::simplePriceCardsKey, on); });
     connect(simpleWidgets_, &QCheckBox::toggled, this, [this](bool on) {
-        defaults_.set(std::string(TirakAppearance::simpleWidgetsKey), on);
-        reloadWidgets_();
+        if (store(TirakAppearance::simpleWidgetsKey, on)) reloadWidgets_();
     });
+}
+
+QString AppearanceControls::writeRefusedText(bool persian)
+{
+    return persian ? QStringLiteral("تنظیم ظاهر ذخیره نشد.") : QStringLiteral("The appearance setting could not be saved.");
+}
+
+bool AppearanceControls::store(std::string_view key, const PreferenceValue& value)
+{
+    const auto failure = defaults_.set(std::string(key), value);
+    if (!failure) return true;
+    // The controls show what is stored, which the refused write left as it was.
+    const QSignalBlocker colorMode(colorMode_);
+    const QSignalBlocker theme(theme_);
+    const QSignalBlocker simpleApp(simpleApp_);
+    const QSignalBlocker simplePriceCards(simplePriceCards_);
+    const QSignalBlocker simpleWidgets(simpleWidgets_);
+    load();
+    Q_EMIT writeRefused(QString::fromStdString(failure->message));
+    return false;
 }
 
 void AppearanceControls::load()

@@ -2,10 +2,13 @@
 
 // The "Appearance" section of the settings: colour mode, background theme and
 // the three plain-surface switches, written to the shared preferences at once.
+// A refused write leaves the stored value: the control shows it again and
+// writeRefused() tells the page.
 
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +16,7 @@ class QComboBox;
 namespace tirak {
 
 class Preferences;
+struct PreferenceValue;
 
 class AppearanceControls : public QWidget {
     Q_OBJECT
@@ -30,8 +34,16 @@ public:
 
     static void reloadAllWidgetTimelines();
 
+    // The line the settings page shows when a write was refused.
+    static QString writeRefusedText(bool persian);
+
+Q_SIGNALS:
+    // `reason`: the system's own words, for the log or a detail line.
+    void writeRefused(const QString& reason);
+
 private:
     void load();
+    bool store(std::string_view key, const PreferenceValue& value);
 
     bool persian_;
     Preferences& defaults_;

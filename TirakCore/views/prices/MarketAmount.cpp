@@ -126,7 +126,10 @@ MarketAmount::Drawn MarketAmount::drawn() const
         drawn.width = QFontMetricsF(drawn.unitFont).horizontalAdvance(drawn.unit);
     } else {
         const qreal natural = naturalWidth();
-        const qreal scale = natural > width() && natural > 0 ? std::max(minimumScale, width() / natural) : 1.0;
+        // Down to the usual floor first; a number and unit still too wide
+        // shrink on rather than lose the unit that says what they mean.
+        qreal scale = natural > width() && natural > 0 ? std::max(minimumScale, width() / natural) : 1.0;
+        if (natural * scale > width() && natural > 0) scale = std::max(lastResortScale, width() * 0.98 / natural);
         const Runs runs = styledAmount();
         drawn.numberFont = numberFont(scale);
         drawn.unitFont = unitFont(scale);
@@ -135,24 +138,10 @@ MarketAmount::Drawn MarketAmount::drawn() const
         const qreal available = width();
         drawn.number = runs.number;
         drawn.unit = runs.unit;
-        // Beyond the floor: drop the unit's last words first (never half a
-        // word), then elide the number.
-        const qreal numberWidth = numberMetrics.horizontalAdvance(drawn.number);
-        if (numberWidth + unitMetrics.horizontalAdvance(drawn.unit) > available) {
-            const qreal room = available - numberWidth;
-            QStringList words = drawn.unit.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            drawn.unit.clear();
-            while (!words.isEmpty()) {
-                words.removeLast();
-                const QString shorter = QLatin1Char(' ') + words.join(QLatin1Char(' ')) + QChar(0x2026);
-                if (!words.isEmpty() && unitMetrics.horizontalAdvance(shorter) <= room) {
-                    drawn.unit = shorter;
-                    break;
-                }
-            }
-            if (numberWidth > available)
-                drawn.number = numberMetrics.elidedText(drawn.number, Qt::ElideRight, available);
-        }
+        // Beyond even that: the number is elided, never its unit.
+        const qreal unitWidth = drawn.unit.isEmpty() ? 0 : unitMetrics.horizontalAdvance(drawn.unit);
+        if (numberMetrics.horizontalAdvance(drawn.number) + unitWidth > available)
+            drawn.number = numberMetrics.elidedText(drawn.number, Qt::ElideRight, std::max<qreal>(0, available - unitWidth));
         drawn.width = numberMetrics.horizontalAdvance(drawn.number)
                       + (drawn.unit.isEmpty() ? 0 : unitMetrics.horizontalAdvance(drawn.unit));
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A price amount: the number in a semibold face and its unit suffix smaller
-// and muted, always read left to right (also in Persian), shrinking to 0.73
-// before eliding; "Unavailable" in the muted colour when there is no quote.
+// and muted, always read left to right (also in Persian), shrinking to 0.73,
+// and further rather than lose its unit, before eliding the number; never
+// the unit; "Unavailable" in the muted colour when there is no quote.
 // Also the spoken sentence of a price card or row.
 
 #include "TirakCore/market/MarketInstrument.h"
@@ -17,6 +18,8 @@ class MarketAmount : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal minimumScale = 0.73;
+    // How far an amount shrinks, past `minimumScale`, to keep its unit whole.
+    static constexpr qreal lastResortScale = 0.5;
 
     MarketAmount(const QString& text, bool available, bool fa, qreal size, QWidget* parent = nullptr);
     void setAmount(const QString& text, bool available);

@@ -92,7 +92,9 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     names->addWidget(name_);
     if (!compact_) {
         unit_ = label(0.85, TirakFonts::font(TextStyle::caption, unitIsPersian(item_, fa_)), nameSide, this);
-        // Laid out in the unit's own direction, so a Persian fund unit elides at its end.
+        // Read in the language's direction: a share's symbol comes first in
+        // either, and a Persian fund unit elides at its end.
+        unit_->setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
         unit_->setText(marketUnit(item_, fa_));
         names->addWidget(unit_);
     }
@@ -110,7 +112,8 @@ MarketPriceTile::MarketPriceTile(MarketInstrument item, std::shared_ptr<const Pr
     column->addWidget(change_);
     amount_ = new MarketAmount(QString(), false, fa_, m.amountSize, this);
     column->addWidget(amount_);
-    secondary_ = label(0.82, TirakFonts::font(m.lineSize, QFont::Normal, false), Qt::AlignLeft, this);
+    // The compact card's toman estimate shrinks further rather than lose its unit.
+    secondary_ = label(compact_ ? 0.6 : 0.82, TirakFonts::font(m.lineSize, QFont::Normal, false), Qt::AlignLeft, this);
     secondary_->setForceLeftToRight(true);
     secondary_->setElidesWholeWords(true);
     column->addWidget(secondary_);
@@ -326,6 +329,7 @@ MarketPriceRow::MarketPriceRow(MarketInstrument item, MarketPriceDisplay quote, 
     name_->setText(QString::fromStdString(item_.name(fa_)));
     names->addWidget(name_);
     unit_ = label(0.82, TirakFonts::font(TextStyle::caption, fa_), nameSide, button_);
+    unit_->setTextDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
     unit_->setText(marketUnit(item_, fa_));
     names->addWidget(unit_);
     content->addLayout(names, 3);

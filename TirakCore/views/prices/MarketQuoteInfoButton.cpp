@@ -24,7 +24,7 @@ QString pick(bool fa, const char* en, const char* persian)
 } // namespace
 
 std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
-                                        std::optional<Date> checkedAt, bool fa)
+                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable)
 {
     using Kind = QuoteInfoRow::Kind;
     std::vector<QuoteInfoRow> rows;
@@ -50,6 +50,10 @@ std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const Mark
     }
     if (!quote.asOf || quote.isStale)
         rows.push_back({Kind::status, {}, marketQuoteStatus(item, quote, checkedAt, fa)});
+    if (ratesUnreadable && !item.asCrypto())
+        rows.push_back({Kind::unreadableRates, {},
+                        pick(fa, "The saved rates could not be read and were set aside.",
+                             "نرخ\u200cهای ذخیره\u200cشده خوانده نشد و کنار گذاشته شد.")});
     return rows;
 }
 
@@ -99,7 +103,7 @@ void MarketQuoteInfoButton::present()
     column->setSpacing(10);
     const bool dark = isDarkPalette(*this);
     const QFont body = TirakFonts::font(TextStyle::subheadline, fa_);
-    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_)) {
+    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_, ratesUnreadable_)) {
         auto* text = new QLabel(row.text, content);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);

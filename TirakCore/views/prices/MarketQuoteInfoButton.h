@@ -17,7 +17,7 @@ namespace tirak {
 class AnchoredPopover;
 
 struct QuoteInfoRow {
-    enum class Kind { title, lastCheck, quoteTime, change, bestAsk, note, delayedConversion, status };
+    enum class Kind { title, lastCheck, quoteTime, change, bestAsk, note, delayedConversion, status, unreadableRates };
     Kind kind;
     QString label; // empty for a plain text row
     QString text;
@@ -25,9 +25,11 @@ struct QuoteInfoRow {
     bool operator==(const QuoteInfoRow&) const = default;
 };
 
-// The popover's rows, in order, each only when it applies.
+// The popover's rows, in order, each only when it applies. `ratesUnreadable`:
+// the saved rates could not be read and were set aside, which a rate's
+// popover says (a crypto asset's prices are saved elsewhere).
 std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
-                                        std::optional<Date> checkedAt, bool fa);
+                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable = false);
 
 class MarketQuoteInfoButton : public QAbstractButton {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
                           bool fa, QWidget* parent = nullptr);
 
     void setQuote(MarketPriceDisplay quote, std::optional<Date> checkedAt, Date now);
+    // Whether the saved rates could not be read (see quoteInfoRows).
+    void setRatesUnreadable(bool unreadable) { ratesUnreadable_ = unreadable; }
     bool isPresented() const;
     // The open popover, none while closed.
     AnchoredPopover* popover() const;
@@ -53,6 +57,7 @@ private:
     std::optional<Date> checkedAt_;
     Date now_;
     bool fa_;
+    bool ratesUnreadable_ = false;
     QPointer<AnchoredPopover> popover_;
 };
 

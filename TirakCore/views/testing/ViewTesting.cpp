@@ -3,7 +3,10 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
+#include <QGlyphRun>
+#include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <cstdlib>
@@ -69,6 +72,42 @@ QRect drawnBox(QWidget& widget, QWidget& ancestor)
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) > 0) box |= QRect(x, y, 1, 1);
     return box.translated(widget.mapTo(&ancestor, QPoint(0, 0)));
+}
+
+Side unitSide(const QLabel& label, const QString& unit)
+{
+    const QString text = label.text();
+    const qsizetype unitAt = unit.isEmpty() ? -1 : text.lastIndexOf(unit);
+    qsizetype digitAt = -1;
+    for (qsizetype i = 0; i < text.size() && digitAt < 0; ++i)
+        if (text[i].isDigit()) digitAt = i;
+    if (unitAt < 0 || digitAt < 0) return Side::none;
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto box = [&](qsizetype from, qsizetype length) {
+        QRectF united;
+        for (const QGlyphRun& run : layout.glyphRuns(int(from), int(length))) united |= run.boundingRect();
+        return united;
+    };
+    const QRectF unitBox = box(unitAt, unit.size());
+    const QRectF numberBox = box(digitAt, 1);
+    return unitBox.center().x() < numberBox.center().x() ? Side::left : Side::right;
+}
+
+const char* name(Side side)
+{
+    switch (side) {
+    case Side::none: return "none";
+    case Side::left: return "left";
+    case Side::right: return "right";
+    }
+    return "?";
 }
 
 } // namespace tirak::viewtesting

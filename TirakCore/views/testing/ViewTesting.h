@@ -12,7 +12,9 @@
 #include <functional>
 
 class QApplication;
+class QLabel;
 class QPainter;
+class QString;
 class QWidget;
 
 namespace tirak::viewtesting {
@@ -30,5 +32,12 @@ QImage ownPainting(QWidget& widget, const QColor& behind);
 // The box of the pixels `widget` paints itself (its text, its icon), in
 // `ancestor`'s coordinates; empty when it paints none.
 QRect drawnBox(QWidget& widget, QWidget& ancestor);
+
+// Where an amount's unit shows beside its number in a label's line, laid
+// out as the label lays out plain text (in the direction of its first strong
+// letter outside isolates); none when the text holds no digit or no `unit`.
+enum class Side { none, left, right };
+Side unitSide(const QLabel& label, const QString& unit);
+const char* name(Side side);
 
 } // namespace tirak::viewtesting

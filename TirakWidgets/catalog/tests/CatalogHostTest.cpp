@@ -4,13 +4,21 @@
 #include "TirakWidgets/catalog/tests/CatalogTestApplication.h"
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 #include "TirakCore/testing/BusTesting.h"
+#include "TirakCore/storage/SharedSpace.h"
+#include "TirakWidgets/host/ConfigurationDialog.h"
+#include "TirakWidgets/host/DesktopWidgetWindow.h"
 #include "TirakWidgets/host/TrayWatch.h"
+#include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 #include "TirakWidgets/testing/WidgetTestWorld.h"
 #include "TirakWidgets/timelines/TirakEntry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -548,6 +556,55 @@ TEST_F(CatalogHost, AdvanceOnTheBoardFaceMovesTheTaskAndReloadsTheBoard)
     // The intent itself asks for the calendar too, which shows the tasks.
     EXPECT_TRUE(waitUntil([&] { return madeAt(calendar) == test.clock->now(); }));
     EXPECT_EQ(madeAt(price), first);
+}
+
+// Every text of a widget window's menu, the gallery and a configuration form.
+QStringList shownTexts(QWidget& window)
+{
+    QStringList texts;
+    if (!window.windowTitle().isEmpty()) texts << window.windowTitle();
+    for (const auto* label : window.findChildren<QLabel*>())
+        if (!label->isHidden() && !label->text().isEmpty()) texts << label->text();
+    for (const auto* button : window.findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty()) texts << button->text();
+    for (const auto* box : window.findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    for (const auto* action : window.actions())
+        if (!action->isSeparator()) texts << action->text();
+    return texts;
+}
+
+TEST_F(CatalogHost, APersianChoiceShowsEveryTextOfTheHostInPersianOnAnEnglishSystem)
+{
+    // The application's choice; the system stays English.
+    ASSERT_FALSE(test.defaults().set("language", "fa"));
+    ASSERT_FALSE(SharedSpace::defaults().set("language", "fa"));
+    const auto persian = [](const QString& text) {
+        const bool latin = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x0600; });
+        return !text.trimmed().isEmpty() && !latin && text.isRightToLeft();
+    };
+    const auto expectPersian = [&](QWidget& window, const char* what) {
+        EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft) << what;
+        const QStringList texts = shownTexts(window);
+        EXPECT_GE(texts.size(), 3) << what;
+        for (const QString& text : texts) EXPECT_TRUE(persian(text)) << what << ": " << text.toStdString();
+    };
+
+    WidgetGallery gallery(*controller, {});
+    expectPersian(gallery, "gallery");
+    EXPECT_EQ(gallery.windowTitle(), QStringLiteral("ویجت\u200cها"));
+
+    const QString id = controller->addWidget(QStringLiteral("app.tirak.widget.calendar"), WidgetFamily::systemSmall, {});
+    DesktopWidgetWindow window(*controller, id, {});
+    const auto menu = window.makeContextMenu();
+    expectPersian(*menu, "widget menu");
+
+    ConfigurationDialog form(*controller->kind(QStringLiteral("app.tirak.widget.calendar")),
+                             controller->instance(id)->configuration);
+    expectPersian(form, "configuration form");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ظاهر ویجت"));
+
+    ASSERT_FALSE(SharedSpace::defaults().remove("language"));
 }
 
 TEST_F(CatalogHost, ReloadByKindReachesOnlyThatKindsInstances)

@@ -121,9 +121,18 @@ NodePtr card(const BoardTask& task, const TirakEntry& entry, const FaceContext& 
     Nodes parts{text(qt(task.title), {.font = context.font(12, QFont::Medium), .color = done ? context.secondary() : context.primary(),
                                       .lineLimit = 2, .tag = QStringLiteral("board.card.") + taskKey(task)})};
     if (!done || task.dueDate) {
-        Nodes line{dueLabel(task, entry, context), spacer(0)};
-        if (!done) line.push_back(advance(task, false, context));
-        parts.push_back(hstack(VAlign::center, 2, std::move(line)));
+        const auto line = [&] {
+            Nodes line{dueLabel(task, entry, context), spacer(0)};
+            if (!done) line.push_back(advance(task, false, context));
+            return hstack(VAlign::center, 2, std::move(line));
+        };
+        // A due date too long for the row beside the button takes a line of
+        // its own rather than lose the end of its month.
+        NodePtr stacked = task.dueDate && !done
+                              ? vstack(HAlign::leading, 2, {dueLabel(task, entry, context),
+                                                            hstack(VAlign::center, 0, {spacer(0), advance(task, false, context)})})
+                              : nullptr;
+        parts.push_back(stacked ? firstFit(Axis::horizontal, {line(), stacked}) : line());
     }
     return background(frame(padding(vstack(HAlign::leading, 3, std::move(parts)), 7),
                             {.maxWidth = unbounded, .alignment = Alignment::leading()}),
@@ -185,9 +194,11 @@ NodePtr mediumList(const TirakEntry& entry, const FaceContext& context)
                                     {symbol(QString::fromUtf8(look(task.column).symbol), 13, columnInk(task.column, context),
                                             QStringLiteral("row.symbol.") + taskKey(task)),
                                      frame(text(qt(task.title), {.font = context.font(13, QFont::Medium), .color = context.primary(),
-                                                                 .tag = QStringLiteral("row.title")}),
+                                                                 .minimumScale = 0.85, .tag = QStringLiteral("row.title")}),
                                            {.maxWidth = unbounded, .alignment = Alignment::leading()}),
-                                     dueLabel(task, entry, context), advance(task, true, context)}),
+                                     // The date whole first; the title shrinks, then elides, in what is left.
+                                     task.dueDate ? priority(dueLabel(task, entry, context), 1) : nullptr,
+                                     priority(advance(task, true, context), 1)}),
                              {.minHeight = 28, .maxHeight = unbounded}));
         if (i + 1 < shown) rows.push_back(divider(Axis::horizontal, context.separator()));
     }

@@ -91,18 +91,20 @@ void paintText(QPainter& painter, const TextRun& run)
         painter.drawText(run.rect, run.text, option);
         return;
     }
-    // Digits in cells of one width, always left to right.
+    // Digits keep one width each in the layout, so a number holds its place
+    // as it changes; they are drawn as one word, as the face sets them side
+    // by side, in that width: a narrow digit in a cell of its own would stand
+    // apart from its neighbour ("۱ ۱").
     const QFontMetricsF metrics(run.font);
     qreal width = 0;
     for (const QChar c : run.text) width += isDigit(c) ? run.digitCell : metrics.horizontalAdvance(c);
     qreal x = run.rect.left();
     if (run.alignment & Qt::AlignHCenter) x += (run.rect.width() - width) / 2;
     else if (run.alignment & Qt::AlignRight) x += run.rect.width() - width;
-    for (const QChar c : run.text) {
-        const qreal cell = isDigit(c) ? run.digitCell : metrics.horizontalAdvance(c);
-        painter.drawText(QRectF(x, run.rect.top(), cell, run.rect.height()), Qt::AlignCenter, QString(c));
-        x += cell;
-    }
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(run.direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(x, run.rect.top(), width, run.rect.height()), run.text, option);
 }
 
 void paintShape(QPainter& painter, const ShapeItem& shape)

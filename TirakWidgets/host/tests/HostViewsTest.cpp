@@ -1,6 +1,7 @@
 #include "TirakCore/testing/TempDir.h"
 #include "TirakWidgets/host/ConfigurationDialog.h"
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
+#include "TirakWidgets/host/LinkOpener.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
 #include "TirakWidgets/host/WidgetPlacement.h"
@@ -10,6 +11,10 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,6 +50,14 @@ void clickAt(QWidget& widget, QPointF point)
     QCoreApplication::sendEvent(&widget, &release);
 }
 
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 class Views : public ::testing::Test {
 protected:
     Views()
@@ -72,6 +85,9 @@ TEST_F(Views, AWindowOpensLinksThroughTheDesktopAndRunsIntents)
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
     ASSERT_EQ(window.face().regions.size(), 3u);
 
+    // The desktop knows a handler of the scheme, so the link goes to its opener.
+    writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list"),
+              "[Default Applications]\nx-scheme-handler/lomarin=lomarin.desktop\n");
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("lomarin"), &catcher, "open");
     std::vector<bool> intents;
@@ -82,11 +98,75 @@ TEST_F(Views, AWindowOpensLinksThroughTheDesktopAndRunsIntents)
     clickAt(window, {20, 150}); // the succeeding intent's button, on top of the link
     clickAt(window, {150, 150}); // the failing one
     QDesktopServices::unsetUrlHandler(QStringLiteral("lomarin"));
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list"));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("lomarin://date/2026-03-21")));
     ASSERT_TRUE(testing::waitUntil([&] { return intents.size() == 2; }));
     EXPECT_TRUE(intents[0]);
     EXPECT_FALSE(intents[1]);
+}
+
+TEST(LinkOpener, TheApplicationsLinksStartTheProgramBesideWhenTheDesktopHasNoHandler)
+{
+    tirak::testing::TempDir dir;
+    const QString program = QString::fromStdString((dir / "lomarin").string());
+    writeFile(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString missing = QString::fromStdString((dir / "nothing-here").string());
+    struct Case {
+        const char* name;
+        const char* url;
+        bool registered;
+        QString program;
+        bool started; // else handed to the desktop's opener
+    };
+    const Case cases[] = {
+        {"no handler: the program beside", "lomarin://prices/usd", false, program, true},
+        {"the second scheme, in capitals", "TIRAK://board", false, program, true},
+        {"a registered handler: the desktop", "lomarin://board", true, program, false},
+        {"no program beside: the desktop", "lomarin://board", false, missing, false},
+        {"another scheme: the desktop", "https://example.com/", false, program, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> opened;
+        QStringList started;
+        const LinkOpener opener([&](const QUrl& url) { opened << url; return true; },
+                                [&](const QString& path, const QStringList& arguments) {
+                                    started << path << arguments;
+                                    return true;
+                                },
+                                c.program, [&](const QString&) { return c.registered; });
+        EXPECT_TRUE(opener.open(QUrl(QString::fromLatin1(c.url))));
+        if (c.started) {
+            EXPECT_EQ(started, QStringList({program, QUrl(QString::fromLatin1(c.url)).toString(QUrl::FullyEncoded)}));
+            EXPECT_TRUE(opened.isEmpty());
+        } else {
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(c.url))});
+        }
+    }
+}
+
+TEST(LinkOpener, AHandlerIsKnownFromTheAssociationsOrTheDesktopDatabase)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString associations = config + QStringLiteral("/mimeapps.list");
+    const QString database = data + QStringLiteral("/applications/mimeinfo.cache");
+    QFile::remove(associations);
+    QFile::remove(database);
+    EXPECT_FALSE(LinkOpener::handlerRegistered(QStringLiteral("lomarin")));
+    writeFile(associations,
+              "[Removed Associations]\nx-scheme-handler/lomarin=lomarin.desktop;\n"
+              "[Default Applications]\nx-scheme-handler/lomarinx=other.desktop\n");
+    EXPECT_FALSE(LinkOpener::handlerRegistered(QStringLiteral("lomarin")));
+    writeFile(database,
+              "[MIME Cache]\nx-scheme-handler/lomarin=lomarin.desktop;\n");
+    EXPECT_TRUE(LinkOpener::handlerRegistered(QStringLiteral("lomarin")));
+    EXPECT_FALSE(LinkOpener::handlerRegistered(QStringLiteral("tirak")));
+    QFile::remove(associations);
+    QFile::remove(database);
 }
 
 // A live face's next picture is drawn while the window waits for its tick,
@@ -144,6 +224,45 @@ TEST(WidgetPlacement, AWidgetNoScreenShowsMovesOntoTheNearestScreen)
     EXPECT_EQ(placeOnScreens({5000, 3000}, small, {}), QPoint(5000, 3000)); // no screens known
 }
 
+TEST(WidgetPlacement, ANewWidgetTakesFreeRoomBeforeCoveringAnother)
+{
+    const QRect area(0, 0, 1280, 800);
+    const QSize small(170, 170);
+    const QSize medium(364, 170);
+    struct Case {
+        const char* name;
+        std::vector<QRect> widgets;
+        QSize size;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {"an empty screen", {}, small, {40, 40}},
+        {"beside the first", {QRect(QPoint(40, 40), small)}, small, {226, 40}},
+        {"the first moved away leaves its corner free", {QRect(QPoint(600, 300), small)}, small, {40, 40}},
+        {"a wide one where it fits in the row", {QRect(QPoint(40, 40), small), QRect(QPoint(412, 40), small)}, medium, {598, 40}},
+        {"the next row when the first is full",
+         {QRect(QPoint(40, 40), small), QRect(QPoint(226, 40), medium), QRect(QPoint(606, 40), medium), QRect(QPoint(986, 40), QSize(254, 170))},
+         small, {40, 226}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(freePosition(c.size, c.widgets, area), c.placed);
+    }
+
+    // Added one after another, none covers another while the screen has room
+    // (6 columns by 3 rows of small ones inside the margins), and every one is on the screen.
+    std::vector<QRect> placed;
+    for (int i = 0; i < 20; ++i) {
+        const QRect next(freePosition(small, placed, area), small);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(area.contains(next));
+        if (i < 18) {
+            for (const QRect& other : placed) EXPECT_FALSE(other.intersects(next)) << next.x() << "," << next.y();
+        }
+        placed.push_back(next);
+    }
+}
+
 TEST_F(Views, AWidgetSavedOutsideEveryScreenOpensOnAScreen)
 {
     const QString id = controller->addWidget(QStringLiteral("test.steps"), WidgetFamily::systemSmall, {5000, 3000});
@@ -162,7 +281,12 @@ TEST_F(Views, TheConfigurationFormFollowsTheSchema)
     auto* policy = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.policy"));
     auto* price = dialog.findChild<QComboBox*>(QStringLiteral("widget.configuration.price"));
     ASSERT_TRUE(policy && price);
-    EXPECT_EQ(policy->count(), 4); // unset and three choices
+    // Three choices: unset is the default, which is among them. A value
+    // without a default may be chosen as none, by name.
+    EXPECT_EQ(policy->count(), 3);
+    EXPECT_EQ(policy->currentData().toString(), QStringLiteral("atEnd"));
+    EXPECT_EQ(price->findData(QString()), 0);
+    EXPECT_EQ(price->itemText(0), QStringLiteral("None"));
     // The stored value that is no longer offered still shows, by its title.
     EXPECT_EQ(price->currentText(), QStringLiteral("Hyperliquid"));
     policy->setCurrentIndex(policy->findData(QStringLiteral("never")));

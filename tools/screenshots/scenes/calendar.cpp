@@ -17,6 +17,7 @@
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/LayeredView.h"
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
+#include "TirakCore/views/prices/PriceFixture.h"
 #include "TirakCore/calendar/CivilDay.h"
 
 #include <QApplication>
@@ -79,17 +80,29 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
         board.add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
     };
     options.events = std::make_shared<SampleEvents>(c.persian());
+    // The favourite cards show the same market as the day's prices.
+    options.prices = [&c](PriceModel::Dependencies& prices) {
+        prices.clock = c.clock;
+        const auto snapshots = pricefixture::snapshots(c.now);
+        prices.initial = snapshots->crypto;
+        prices.initialFiat = snapshots->fiat;
+    };
 
     CalendarMarketSummaryModel::Options dayPrices;
     dayPrices.clock = c.clock;
     dayPrices.fetch = [](const CivilDay&, const std::vector<MarketInstrument>& items, std::stop_token) {
         using Value = CalendarMarketPrices::Value;
         const std::map<std::string, Value> sample{
-            {"USD", Value{*Decimal::parse("84350"), "IRT", Value::Method::average}},
-            {"EMAMI", Value{*Decimal::parse("98600000"), "IRT", Value::Method::average}},
-            {"GOLD18K", Value{*Decimal::parse("9120000"), "IRT", Value::Method::average}},
-            {"BTC", Value{*Decimal::parse("84210.5"), "USDT", Value::Method::average}},
-            {"XAU", Value{*Decimal::parse("3118.2"), "USD", Value::Method::close}},
+            // Six weeks before the fixture's live prices, a little below them.
+            {"USD", Value{*Decimal::parse("97850"), "IRT", Value::Method::average}},
+            {"EUR", Value{*Decimal::parse("114300"), "IRT", Value::Method::average}},
+            {"AED", Value{*Decimal::parse("26640"), "IRT", Value::Method::average}},
+            {"USDT", Value{*Decimal::parse("97950"), "IRT", Value::Method::average}},
+            {"ETH", Value{*Decimal::parse("3712.4"), "USDT", Value::Method::average}},
+            {"EMAMI", Value{*Decimal::parse("81900000"), "IRT", Value::Method::average}},
+            {"GOLD18K", Value{*Decimal::parse("8160000"), "IRT", Value::Method::average}},
+            {"BTC", Value{*Decimal::parse("96210.5"), "USDT", Value::Method::average}},
+            {"XAU", Value{*Decimal::parse("2598.4"), "USD", Value::Method::close}},
         };
         CalendarMarketPrices::Prices prices;
         for (const MarketInstrument& item : items)

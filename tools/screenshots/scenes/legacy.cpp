@@ -58,22 +58,6 @@ public:
     VersionedHistory record(const FiatSnapshot&, Date) override { return {}; }
 };
 
-// A 30-day dollar history climbing gently, for the detail's chart.
-MarketHistoryResult sampleHistory(const MarketInstrument&, MarketHistoryRange range,
-                                  const std::optional<std::string>&, std::stop_token)
-{
-    std::string points;
-    for (int i = 0; i < 30; ++i) {
-        const long long seconds = 1778563800LL - (29 - i) * 86400LL;
-        const int value = 98000 + i * 110 + (i % 4) * 240;
-        if (!points.empty()) points += ',';
-        points += "[" + std::to_string(seconds) + ", " + std::to_string(value) + "]";
-    }
-    return MarketHistorySeries::decode(R"({"asset": "USD", "range": ")" + std::string(range.rawValue()) +
-                                       R"(", "unit": "IRT", "interval": "daily", "source": "nerkhara", "points": [)" +
-                                       points + "]}");
-}
-
 // Owns everything the workspace stands on, in a folder of its own.
 class Sample : public QWidget {
 public:
@@ -148,7 +132,10 @@ public:
         options.note = note_.get();
         options.clock = std::make_shared<FixedClock>(c.now);
         options.campaignBanners = false;
-        options.historyChart.model.fetch = sampleHistory;
+        options.historyChart.model.fetch = [now = c.now](const MarketInstrument& item, MarketHistoryRange range,
+                                                         const std::optional<std::string>&, std::stop_token) {
+            return fixtureHistory(item, range, now);
+        };
         options.historyChart.clock = c.clock;
 
         auto* layout = new QVBoxLayout(this);

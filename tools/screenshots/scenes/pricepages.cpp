@@ -16,6 +16,9 @@
 #include "TirakCore/tasks/TaskStore.h"
 #include "TirakCore/tools/MarketShareContent.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
+#include "TirakCore/views/portfolio/PortfolioOverview.h"
+#include "TirakCore/views/portfolio/PortfolioPreview.h"
+#include "TirakCore/views/portfolio/PortfolioViewModel.h"
 #include "TirakCore/views/prices/MarketShareSheet.h"
 #include "TirakCore/views/prices/PopoverMarkets.h"
 #include "TirakCore/views/prices/PriceFixture.h"
@@ -61,22 +64,9 @@ PricePageServices services(const SceneContext& c, Sample& sample)
     services.defaults = sample.preferences.get();
     services.appearance = sample.appearance.get();
     services.clock = c.clock;
-    // Thirty days of a gently rising price, whatever the instrument.
-    services.history.fetch = [now = c.now](const MarketInstrument& item, MarketHistoryRange,
+    services.history.fetch = [now = c.now](const MarketInstrument& item, MarketHistoryRange range,
                                            const std::optional<std::string>&, std::stop_token) {
-        const auto start =
-            std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() - 30 * 86400;
-        const double base = item.isIndex() ? 2'950'000 : 82'000;
-        std::string points;
-        for (int day = 0; day < 30; ++day) {
-            const double value = base * (1 + (day * 0.0011) + (day % 5) * 0.0035 - (day % 7) * 0.002);
-            points += (day ? ", [" : "[") + std::to_string(start + day * 86400) + ", "
-                      + std::to_string(std::llround(value)) + "]";
-        }
-        return MarketHistorySeries::decode(R"({"asset": ")" + item.id() + R"(", "range": "1m", "unit": ")"
-                                           + (item.isIndex() ? "POINTS" : "IRT") + R"(", "interval": "daily",
-            "source": "nerkhara", "points": [)"
-                                           + points + "]}");
+        return fixtureHistory(item, range, now);
     };
     services.banner = [c](bool fa, QWidget* parent) {
         auto* slot = new AppCampaignBanner(BannerPlacement::priceDetail, fa, std::make_shared<NoBannerOffers>(), c.clock,
@@ -116,6 +106,9 @@ std::unique_ptr<QWidget> pricesPage(const SceneContext& c, bool list, QSize size
     root->addLayer(new WorkspaceBackdrop(false));
     root->addLayer(new SceneryView(scene(Destination::prices, TirakTheme::iran), false));
     auto* page = new PricesView(*s.state, services(c, s));
+    // The page as a holder sees it: the portfolio card above the prices.
+    auto* holdings = new PortfolioViewModel(portfoliopreview::full(c.now), nullptr, page);
+    page->setPortfolioCard(new PortfolioOverview(*holdings, c.persian()));
     page->setQuery(query);
     root->addLayer(page);
     root->resize(size);

@@ -4,15 +4,19 @@
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneStandIns.h"
 
+#include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/PopoverShell.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakApp/tasks/TaskBoardStore.h"
+#include "TirakCore/views/prices/PriceFixture.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace tirak::screenshots {
 namespace {
@@ -31,7 +35,30 @@ public:
         if (language)
             preferences_->set("language", language);
         auto board = std::make_shared<SqliteTaskBoard>(TaskStore((folder + "/tasks.sqlite").toStdString()));
-        state = new AppState(quietDependencies(preferences_.get(), std::move(board), now), this);
+        // The fixture's prices, and the day's averages beside them, so the
+        // favourite cards and the day's prices show one market.
+        state = new AppState(quietDependencies(preferences_.get(), std::move(board), now, pricefixture::snapshots(now)), this);
+        CalendarMarketSummaryModel::Options dayPrices;
+        dayPrices.clock = std::make_shared<ManualClock>(now);
+        dayPrices.fetch = [](const CivilDay&, const std::vector<MarketInstrument>& items, std::stop_token) {
+            using Value = CalendarMarketPrices::Value;
+            const std::map<std::string, Value> sample{
+                {"USD", Value{*Decimal::parse("100850"), "IRT", Value::Method::average}},
+                {"EUR", Value{*Decimal::parse("118100"), "IRT", Value::Method::average}},
+                {"AED", Value{*Decimal::parse("27480"), "IRT", Value::Method::average}},
+                {"USDT", Value{*Decimal::parse("100950"), "IRT", Value::Method::average}},
+                {"BTC", Value{*Decimal::parse("100120.5"), "USDT", Value::Method::average}},
+                {"ETH", Value{*Decimal::parse("3861.4"), "USDT", Value::Method::average}},
+                {"GOLD18K", Value{*Decimal::parse("8390000"), "IRT", Value::Method::average}},
+                {"EMAMI", Value{*Decimal::parse("84100000"), "IRT", Value::Method::average}},
+                {"XAU", Value{*Decimal::parse("2641.35"), "USD", Value::Method::observation}},
+            };
+            CalendarMarketPrices::Prices found;
+            for (const MarketInstrument& item : items)
+                if (const auto it = sample.find(item.id()); it != sample.end()) found.emplace(item, it->second);
+            return found;
+        };
+        DayPricesSlot::options() = dayPrices;
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }

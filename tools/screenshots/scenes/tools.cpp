@@ -146,10 +146,11 @@ std::unique_ptr<QWidget> daySummary(const SceneContext& c)
     options.fetch = [](const CivilDay&, const std::vector<MarketInstrument>&, std::stop_token) {
         using Value = CalendarMarketPrices::Value;
         return CalendarMarketPrices::Prices{
-            {item("USD"), Value{dec("82150"), "IRT", Value::Method::average}},
-            {item("EMAMI"), Value{dec("112500000"), "IRT", Value::Method::average}},
-            {item("BTC"), Value{dec("94210.5"), "USDT", Value::Method::average}},
-            {item("XAU"), Value{dec("3321.4"), "USD", Value::Method::observation}},
+            // Today's averages beside the fixture's live prices; the ounce read live.
+            {item("USD"), Value{dec("100850"), "IRT", Value::Method::average}},
+            {item("EMAMI"), Value{dec("84100000"), "IRT", Value::Method::average}},
+            {item("BTC"), Value{dec("100120.5"), "USDT", Value::Method::average}},
+            {item("XAU"), Value{dec("2641.35"), "USD", Value::Method::observation}},
         };
     };
     const CivilDay today = CivilDay::from(c.now, TehranMarketDay::zone());

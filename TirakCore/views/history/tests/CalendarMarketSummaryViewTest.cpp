@@ -85,25 +85,35 @@ TEST_F(CalendarMarketSummaryViewTest, RowsOfTheSelectedDayOnly)
 
     auto* dollar = view.findChild<QWidget*>("USD");
     ASSERT_NE(dollar, nullptr);
-    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("19,000")));
-    // Persian: the unit to the left of the number, Latin digits.
-    viewtesting::render(view, {300, 200});
-    const QLabel* number = nullptr;
-    const QLabel* unit = nullptr;
-    for (const QLabel* label : dollar->findChildren<QLabel*>()) {
-        if (label->text() == QStringLiteral("19,000")) number = label;
-        if (label->text() == QString::fromUtf8("تومان")) unit = label;
-    }
-    ASSERT_TRUE(number && unit);
-    EXPECT_LT(unit->mapTo(&view, QPoint()).x(), number->mapTo(&view, QPoint()).x());
+    // Persian: the number isolated, Latin digits, the unit after it in reading order.
+    EXPECT_TRUE(texts(*dollar).contains(QString::fromUtf8("\u200F\u206619,000\u2069 تومان")));
     auto* ounce = view.findChild<QWidget*>("XAU");
     ASSERT_NE(ounce, nullptr);
     EXPECT_TRUE(texts(*ounce).contains(QString::fromUtf8("نرخ پایانی")));
-    EXPECT_TRUE(texts(*ounce).contains(QStringLiteral("$3,321")));
+    EXPECT_TRUE(texts(*ounce).contains(QStringLiteral("\u200F\u2066$3,321\u2069")));
     auto* share = view.findChild<QWidget*>("IR-FOOLAD");
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(texts(*share).contains(QString::fromUtf8("در دسترس نیست")));
     EXPECT_TRUE(share->accessibleName().endsWith(QString::fromUtf8("در دسترس نیست")));
+}
+
+TEST_F(CalendarMarketSummaryViewTest, AmountUnitSideFollowsTheLanguage)
+{
+    // A Persian toman amount reads "19,000 toman": its unit shows to the left of the number.
+    struct Case {
+        bool persian;
+        const char* unit;
+        viewtesting::Side side;
+    };
+    for (const Case& c : {Case{true, "تومان", viewtesting::Side::left}, Case{false, "toman", viewtesting::Side::right}}) {
+        CalendarMarketSummaryView view(*CivilDay::validated(1404, 10, 19), c.persian, {item("USD")}, options());
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        ASSERT_TRUE(until([&] { return view.findChild<QLabel*>("amount") != nullptr; }));
+        const QLabel& amount = *view.findChild<QLabel*>("amount");
+        EXPECT_EQ(viewtesting::unitSide(amount, QString::fromUtf8(c.unit)), c.side)
+            << amount.text().toStdString() << " shows its unit " << viewtesting::name(viewtesting::unitSide(amount, QString::fromUtf8(c.unit)));
+    }
 }
 
 TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
@@ -123,7 +133,7 @@ TEST_F(CalendarMarketSummaryViewTest, ShownAgainWithTheSamePricesItKeepsItsRows)
     EXPECT_EQ(view.findChild<QWidget*>("USD"), dollar.data());
     ASSERT_TRUE(dollar);
     EXPECT_TRUE(dollar->isVisible());
-    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000")));
+    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000 toman")));
     // Other favourites are other rows.
     view.setSelection(today, {item("XAU")});
     ASSERT_TRUE(until([&] {
@@ -149,14 +159,14 @@ TEST_F(CalendarMarketSummaryViewTest, LoadedAheadItShowsItsRowsAtOnceThenWhatThe
     ASSERT_TRUE(until([&] { return rowsChanged; }));
     const QWidget* dollar = view.findChild<QWidget*>("USD");
     ASSERT_NE(dollar, nullptr);
-    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000")));
+    EXPECT_TRUE(texts(*dollar).contains(QStringLiteral("20,000 toman")));
 
     view.show();
     EXPECT_FALSE(view.model().state().loading);
     EXPECT_TRUE(dollar->isVisible());
     ASSERT_TRUE(until([&] {
         const QWidget* row = view.findChild<QWidget*>("USD");
-        return requests == 2 && row && texts(*row).contains(QStringLiteral("21,000"));
+        return requests == 2 && row && texts(*row).contains(QStringLiteral("21,000 toman"));
     }));
 }
 

@@ -62,6 +62,20 @@ const KindCase kindCases[] = {
     {"CAD", false, "Unavailable"},                     {"SOL", false, "Unavailable"},
 };
 
+TEST_F(PriceCardsTest, ShareUnitLineReadsInItsLanguageSymbolFirst)
+{
+    // "فولاد · Toman per share": the Persian symbol first also in an English line.
+    for (const bool fa : {false, true}) {
+        const QString unit = marketUnit(instrument("IR-FOOLAD"), fa);
+        auto full = tile("IR-FOOLAD", fa, false);
+        const ShrinkingLabel* line = nullptr;
+        for (auto* text : full->findChildren<ShrinkingLabel*>())
+            if (text->text() == unit) line = text;
+        ASSERT_NE(line, nullptr) << fa;
+        EXPECT_EQ(line->readingDirection(), fa ? Qt::RightToLeft : Qt::LeftToRight) << unit.toStdString();
+    }
+}
+
 TEST_F(PriceCardsTest, EveryKindAsFullCardCompactCardAndRowInBothLanguages)
 {
     for (const KindCase& c : kindCases) {

@@ -119,6 +119,25 @@ TEST(PriceLabels, PopoverRowsFollowTheQuote)
               (std::vector{Kind::title, Kind::status}));
 }
 
+// Only the rates live in the cache that was set aside: a crypto asset's popover says nothing of it.
+TEST(PriceLabels, PopoverOfARateSaysItsUnreadableRatesCache)
+{
+    MarketPriceDisplay fresh = timed();
+    for (const char* id : {"USD", "XAU", "BTC"}) {
+        const auto rows = quoteInfoRows(instrument(id), fresh, quoted, false, true);
+        const bool rate = std::string_view(id) != "BTC";
+        EXPECT_EQ(rows.back().kind == Kind::unreadableRates, rate) << id;
+        EXPECT_EQ(quoteInfoRows(instrument(id), fresh, quoted, false, false).back().kind == Kind::unreadableRates,
+                  false)
+            << id;
+    }
+    const auto english = quoteInfoRows(instrument("EUR"), MarketPriceDisplay::unavailable(), quoted, false, true);
+    ASSERT_EQ(kinds(english), (std::vector{Kind::title, Kind::lastCheck, Kind::status, Kind::unreadableRates}));
+    EXPECT_EQ(english.back().text, QStringLiteral("The saved rates could not be read and were set aside."));
+    EXPECT_EQ(quoteInfoRows(instrument("EUR"), fresh, quoted, true, true).back().text,
+              QString::fromUtf8("نرخ\u200cهای ذخیره\u200cشده خوانده نشد و کنار گذاشته شد."));
+}
+
 TEST(PriceLabels, PopoverDatesTehranOrLocalAndPersianCalendar)
 {
     viewtesting::application();

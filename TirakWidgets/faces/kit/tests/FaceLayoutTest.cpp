@@ -3,6 +3,8 @@
 #include "TirakWidgets/faces/kit/FaceLayout.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,53 @@ TEST_F(FaceLayoutTest, MonospacedDigitsGiveNumbersOfOneLengthOneWidth)
         EXPECT_DOUBLE_EQ(a.width(), b.width()) << persian;
         const FacePlan plan = layout(text(narrow, {.font = f, .monospacedDigits = true, .tag = "n"}), {100, 30}, Qt::LeftToRight);
         EXPECT_GT(plan.tagged<TextRun>("n").front()->digitCell, 0) << persian;
+    }
+}
+
+// The blank columns between the first and the last inked column of a text
+// drawn alone, black on white.
+int widestGapInside(const NodePtr& node, Qt::LayoutDirection direction)
+{
+    const FacePlan plan = layout(node, {60, 30}, direction);
+    QImage image(60, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPlan(painter, plan);
+    painter.end();
+    std::vector<bool> inked(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 160) inked[x] = true;
+    int widest = 0;
+    int gap = -1; // no ink seen yet
+    for (const bool ink : inked) {
+        if (ink) {
+            widest = std::max(widest, gap);
+            gap = 0;
+        } else if (gap >= 0) {
+            ++gap;
+        }
+    }
+    return widest;
+}
+
+TEST_F(FaceLayoutTest, TwoDigitDayReadsAsOneNumber)
+{
+    // Monospaced digits hold a day's place; its digits still stand together as the face sets them.
+    for (const bool persian : {false, true}) {
+        for (const char* day : {"11", "25", "31"}) {
+            QString number = QString::fromLatin1(day);
+            if (persian)
+                for (QChar& c : number) c = QChar(0x06F0 + c.digitValue());
+            const QFont f = TirakFonts::font(16, QFont::Medium, persian);
+            const Qt::LayoutDirection direction = persian ? Qt::RightToLeft : Qt::LeftToRight;
+            const auto cell = [&](bool monospaced) {
+                return frame(text(number, {.font = f, .color = Qt::black, .monospacedDigits = monospaced}),
+                             {.maxWidth = unbounded, .maxHeight = unbounded});
+            };
+            EXPECT_LE(widestGapInside(cell(true), direction), widestGapInside(cell(false), direction) + 1)
+                << number.toStdString();
+        }
     }
 }
 

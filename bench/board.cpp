@@ -1,0 +1,322 @@
+// The task board at 100, 1,000 and 10,000 tasks: the board's first visit, a
+// card advanced, moved by its menu, dragged to another lane, deleted and the
+// delete undone, the memory the board grows by per task and the longest time
+// the GUI thread was busy in one go. Each size runs in a process of its own
+// over a board file made by the task store in a fresh temporary home.
+//
+//     bench_board            every size, and the table with the ratios and goals
+//     bench_board --size N   one size, as one line of figures
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise (on Xvfb: DISPLAY set
+// and QT_QPA_PLATFORM=xcb). Use a Release build.
+
+#include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/KanbanBoard.h"
+#include "TirakApp/board/TaskLane.h"
+#include "TirakApp/board/TaskTile.h"
+#include "TirakApp/state/AppState.h"
+#include "TirakApp/testing/AppFakes.h"
+#include "TirakApp/testing/StandInDependencies.h"
+#include "TirakCore/tasks/TaskStore.h"
+#include "TirakCore/testing/TempDir.h"
+#include "TirakCore/views/testing/ViewTesting.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tirak;
+
+namespace {
+
+constexpr int sizes[] = {100, 1000, 10000};
+constexpr int repeats = 5;
+
+double now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The longest single turn of the event loop seen, and the slowest action.
+double longestStall = 0;
+
+void settle(double forMs = 0)
+{
+    const double until = now() + forMs;
+    do {
+        for (int i = 0; i < 4; ++i) {
+            const double start = now();
+            QApplication::processEvents(QEventLoop::AllEvents);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            longestStall = std::max(longestStall, now() - start);
+        }
+    } while (now() < until);
+}
+
+// A board of `count` tasks made the store's way: a tenth to do, a tenth in
+// progress, the rest done; every fifth with a due day; titles of one to
+// three lines. The rows beyond the first go in one transaction.
+void makeBoard(const std::filesystem::path& file, int count)
+{
+    TaskStore store(file);
+    store.add("Task 0", TaskColumn::todo, std::nullopt);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tasks (id,title,stage,due,position) VALUES (?,?,?,?,?)", -1, &insert, nullptr);
+    std::map<TaskColumn, int> next{{TaskColumn::todo, 1}};
+    const std::string words = "Call the bank about the transfer and write down what they said for the accountant";
+    for (int i = 1; i < count; ++i) {
+        const TaskColumn column = i % 10 == 0 ? TaskColumn::todo : i % 10 == 1 ? TaskColumn::inProgress : TaskColumn::done;
+        const std::string id = Uuid::random().toString();
+        const std::string title = "Task " + std::to_string(i) + " " + words.substr(0, std::size_t(10 + (i * 37) % 70));
+        const std::string stage(rawValue(column));
+        const std::string due = R"({"year":1405,"month":)" + std::to_string(1 + i % 12) + R"(,"day":)" +
+                                std::to_string(1 + i % 28) + "}";
+        const std::string position = std::to_string(next[column]++);
+        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, stage.c_str(), -1, SQLITE_TRANSIENT);
+        if (i % 5 == 0)
+            sqlite3_bind_text(insert, 4, due.c_str(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, 4);
+        sqlite3_bind_text(insert, 5, position.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+struct Figures {
+    double firstVisit = 0, advance = 0, menu = 0, drag = 0, remove = 0, undo = 0, bytesPerTask = 0, stall = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A card of the lane in view, `skip` cards from its top.
+TaskTile* cardInView(TaskLane* lane, std::size_t skip = 0)
+{
+    const auto tiles = lane->tiles();
+    if (tiles.empty()) return nullptr;
+    return tiles[std::min(tiles.size() - 1, skip + 1)];
+}
+
+QAction* menuAction(TaskLane* lane, const BoardTask& task, const QString& name, QMenu& menu)
+{
+    lane->fillActions(menu, task);
+    for (QAction* action : menu.actions())
+        if (action->objectName() == name) return action;
+    return nullptr;
+}
+
+Figures measure(int count)
+{
+    testing::TempDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::setenv(name, (home / name).c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    viewtesting::application();
+    makeBoard(home / "tasks.sqlite", count);
+
+    Preferences preferences(home / "shared.json");
+    preferences.set(AppState::languageKey, std::string("fa"));
+
+    // Fonts, styles and the board's pictures are loaded once by a board of
+    // no task, so the memory counted is the tasks'.
+    testing::TempDir emptyHome;
+    auto makeState = [&](const std::filesystem::path& file) {
+        testing::StandIns parts;
+        parts.preferences = &preferences;
+        parts.tasks = std::make_shared<SqliteTaskBoard>(TaskStore(file));
+        parts.widgets = std::make_shared<testing::RecordingWidgetReloads>();
+        parts.clock = AppClock::system();
+        parts.events = std::make_shared<testing::FakeEventStore>();
+        parts.prices.crypto = std::make_shared<testing::FakeCrypto>();
+        parts.prices.rates = std::make_shared<testing::FakeRates>();
+        auto dependencies = testing::standInDependencies(std::move(parts));
+        dependencies.readTasksInBackground = true;
+        return std::make_unique<AppState>(std::move(dependencies));
+    };
+    {
+        auto warm = makeState(emptyHome / "tasks.sqlite");
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.setLayout(new QVBoxLayout);
+        window.layout()->addWidget(new KanbanBoard(*warm, false, &window));
+        window.resize(960, 640);
+        window.show();
+        settle(300);
+    }
+    settle(100);
+    const long before = residentKilobytes();
+
+    Figures figures;
+    auto state = makeState(home / "tasks.sqlite");
+    // The start-up read runs away from the GUI thread.
+    while (state->tasks().size() < std::size_t(count)) settle();
+
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setLayout(new QVBoxLayout);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(960, 640);
+    longestStall = 0;
+    double start = now();
+    auto* kanban = new KanbanBoard(*state, false, &window);
+    window.layout()->addWidget(kanban);
+    window.show();
+    QApplication::processEvents();
+    window.repaint();
+    figures.firstVisit = now() - start;
+    longestStall = std::max(longestStall, figures.firstVisit);
+    settle(count >= 10000 ? 3000 : 500); // the idle measuring of the heights out of view
+
+    TaskLane* todo = kanban->lane(TaskColumn::todo);
+    TaskLane* progress = kanban->lane(TaskColumn::inProgress);
+    TaskLane* done = kanban->lane(TaskColumn::done);
+    auto timed = [&](const std::function<void()>& action) {
+        settle();
+        const double began = now();
+        action();
+        QApplication::processEvents();
+        window.repaint();
+        const double took = now() - began;
+        longestStall = std::max(longestStall, took);
+        return took;
+    };
+
+    std::vector<double> advance, menu, drag, remove, undo;
+    for (int i = 0; i < repeats; ++i) {
+        // A done card reopened: to the end of to do.
+        if (TaskTile* tile = cardInView(done)) advance.push_back(timed([&] { tile->stageButton()->click(); }));
+        // A card of to do moved to done by its menu.
+        if (TaskTile* tile = cardInView(todo)) {
+            const BoardTask task = tile->task();
+            QMenu actions;
+            QAction* to = menuAction(todo, task, QStringLiteral("board.action.moveTo.done"), actions);
+            menu.push_back(timed([&] { to->trigger(); }));
+        }
+        // A card in progress dropped between two cards of done.
+        if (TaskTile* tile = cardInView(progress)) {
+            const QString id = QString::fromStdString(tile->task().id.toString());
+            const auto mids = done->cardMidpoints();
+            const qreal y = mids.size() > 2 ? (mids[1].second + mids[2].second) / 2 : 10;
+            QMimeData data;
+            data.setText(id);
+            drag.push_back(timed([&] { done->takeDrop(data, y); }));
+        }
+        // A card near the top of done deleted, then the delete undone.
+        if (TaskTile* tile = cardInView(done, 1)) {
+            const BoardTask task = tile->task();
+            QMenu actions;
+            QAction* gone = menuAction(done, task, QStringLiteral("board.action.delete"), actions);
+            remove.push_back(timed([&] { gone->trigger(); }));
+            undo.push_back(timed([&] { BoardUndo::of(kanban, *state).undo(); }));
+        }
+    }
+    settle(count >= 10000 ? 2000 : 300);
+    figures.advance = median(advance);
+    figures.menu = median(menu);
+    figures.drag = median(drag);
+    figures.remove = median(remove);
+    figures.undo = median(undo);
+    figures.bytesPerTask = double(residentKilobytes() - before) * 1024.0 / count;
+    figures.stall = longestStall;
+    window.hide();
+    delete kanban;
+    state.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    return figures;
+}
+
+std::string line(const Figures& f)
+{
+    std::ostringstream out;
+    out << f.firstVisit << ' ' << f.advance << ' ' << f.menu << ' ' << f.drag << ' ' << f.remove << ' ' << f.undo
+        << ' ' << f.bytesPerTask << ' ' << f.stall;
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--size") {
+        std::printf("%s\n", line(measure(std::atoi(argv[2]))).c_str());
+        return 0;
+    }
+    std::map<int, std::vector<double>> results;
+    for (const int size : sizes) {
+        const std::string command = std::string(argv[0]) + " --size " + std::to_string(size);
+        FILE* child = ::popen(command.c_str(), "r");
+        char buffer[512] = {};
+        std::string output;
+        while (std::fgets(buffer, sizeof buffer, child)) output = buffer;
+        ::pclose(child);
+        std::istringstream in(output);
+        std::vector<double> values;
+        for (double value; in >> value;) values.push_back(value);
+        if (values.size() != 8) {
+            std::fprintf(stderr, "size %d gave no figures\n", size);
+            return 1;
+        }
+        results[size] = values;
+    }
+    const char* names[] = {"first visit (ms)", "advance (ms)",   "menu move (ms)",     "drag (ms)",
+                           "delete (ms)",      "undo (ms)",      "memory per task (B)", "longest GUI stall (ms)"};
+    const double goals[] = {100, 30, 30, 30, 30, 30, 2048, 50};
+    std::printf("%-24s", "tasks");
+    for (const int size : sizes) std::printf("%18d", size);
+    std::printf("%10s\n", "goal");
+    for (int k = 0; k < 8; ++k) {
+        std::printf("%-24s", names[k]);
+        const double base = results[sizes[0]][std::size_t(k)];
+        for (const int size : sizes) {
+            const double value = results[size][std::size_t(k)];
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.1f (x%.1f)", value, base > 0 ? value / base : 0.0);
+            std::printf("%18s", cell);
+        }
+        std::printf("%10.0f\n", goals[k]);
+    }
+    return 0;
+}
