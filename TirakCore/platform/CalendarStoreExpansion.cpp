@@ -501,11 +501,9 @@ private:
         return period;
     }
 
-    // For a rule without COUNT: how far its start may move at once and keep every occurrence, in seconds;
-    // 0 for monthly and yearly rules, which libical moves, and for week numbers and set positions.
-    static std::int64_t uncountedCycle(const icalrecurrencetype& rule)
+    // The period after which a daily, weekly or sub-daily rule's occurrences repeat, in seconds.
+    static std::int64_t repeatPeriod(const icalrecurrencetype& rule)
     {
-        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
         const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
         switch (rule.freq) {
         case ICAL_DAILY_RECURRENCE:
@@ -513,6 +511,14 @@ private:
         case ICAL_WEEKLY_RECURRENCE: return interval * 7 * 86400;
         default: return subDailyPeriod(rule);
         }
+    }
+
+    // For a rule without COUNT: how far its start may move at once and keep every occurrence, in seconds;
+    // 0 for monthly and yearly rules, which libical moves, and for week numbers and set positions.
+    static std::int64_t uncountedCycle(const icalrecurrencetype& rule)
+    {
+        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
+        return repeatPeriod(rule);
     }
 
     // For a counted rule: the length of the cycle after which its occurrences repeat, shifted by it, in
@@ -523,13 +529,7 @@ private:
         if (has(rule.by_set_pos) || has(rule.by_week_no) || has(rule.by_month) || has(rule.by_month_day)
             || has(rule.by_year_day))
             return 0;
-        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
-        switch (rule.freq) {
-        case ICAL_DAILY_RECURRENCE:
-            return has(rule.by_day) ? std::lcm(interval * 86400, std::int64_t{7 * 86400}) : interval * 86400;
-        case ICAL_WEEKLY_RECURRENCE: return interval * 7 * 86400;
-        default: return subDailyPeriod(rule);
-        }
+        return repeatPeriod(rule);
     }
 
     // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;

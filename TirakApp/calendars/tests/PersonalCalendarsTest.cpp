@@ -1,6 +1,7 @@
 #include "TirakApp/calendars/PersonalCalendars.h"
 #include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
+#include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/testing/Gate.h"
 #include "TirakCore/testing/TempDir.h"
 
@@ -273,16 +274,17 @@ TEST_F(PersonalCalendarsTest, AnUnsavedChoiceIsSaidUntilAChoiceIsSaved)
     int changes = 0;
     QObject::connect(&calendars, &PersonalCalendars::errorChanged, [&] { ++changes; });
 
-    // The shared preferences can no longer be written.
-    std::filesystem::remove(preferences->file());
-    std::filesystem::create_directory(preferences->file());
+    // The shared preferences can no longer be written: their lock cannot be taken.
+    const auto lock = tirak::FileLock::lockPathFor(preferences->file());
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
     calendars.toggle("work");
     EXPECT_EQ(calendars.failure(), CalendarFailure::choiceNotSaved());
     EXPECT_EQ(calendars.error(false), "Your choice of calendars could not be saved.");
     EXPECT_EQ(calendars.error(true), QString::fromUtf8("انتخاب تقویم\u200cها ذخیره نشد."));
     EXPECT_GE(changes, 1) << "the settings page rebuilds its switches from what is stored";
 
-    std::filesystem::remove(preferences->file());
+    std::filesystem::remove(lock);
     calendars.toggle("work");
     EXPECT_FALSE(calendars.failure());
     ASSERT_TRUE(built());
