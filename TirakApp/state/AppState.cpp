@@ -1,12 +1,12 @@
 #include "TirakApp/state/AppState.h"
 
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/state/UrlRoute.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -213,7 +213,7 @@ void AppState::readTasksInBackground()
     readingTasks_ = true;
     readTasksAgain_ = false;
     const BoardRevision since = tasks_.revision();
-    QThreadPool::globalInstance()->start([self = QPointer<AppState>(this), store = deps_.tasks, since] {
+    runInBackground([self = QPointer<AppState>(this), store = deps_.tasks, since] {
         std::optional<TaskBoardChanges> changes;
         std::string failure;
         try {
@@ -221,18 +221,14 @@ void AppState::readTasksInBackground()
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, since, changes = std::move(changes), failure]() mutable {
-                if (!self) return;
-                self->readingTasks_ = false;
-                if (changes)
-                    self->tasksRead(since, std::move(*changes));
-                else
-                    self->taskReadFailed(failure, true, false);
-                if (self && self->readTasksAgain_) self->readTasksInBackground();
-            },
-            Qt::QueuedConnection);
+        postToMainThread(self, [since, changes = std::move(changes), failure](AppState& state) mutable {
+            state.readingTasks_ = false;
+            if (changes)
+                state.tasksRead(since, std::move(*changes));
+            else
+                state.taskReadFailed(failure, true, false);
+            if (state.readTasksAgain_) state.readTasksInBackground();
+        });
     });
 }
 
