@@ -46,6 +46,7 @@ protected:
 
 private:
     QString elided(const QFont& font, qreal width) const;
+    QFont scaledFont(qreal scale) const;
     // The text's advance in the label's font, measured once per text and font.
     qreal naturalWidth() const;
 

@@ -156,6 +156,31 @@ TEST_F(PriceCardsTest, CompactCardShrinksUnavailableInsteadOfCuttingIt)
     }
 }
 
+TEST_F(PriceCardsTest, CompactAmountsAndEstimatesShrinkWholeWithTheirUnitAtPanelWidths)
+{
+    // The panel's three columns: the long index keeps "pts", the pound its
+    // "toman", the coin's estimate its "billion toman", all without an ellipsis.
+    for (const char* id : {"GBP", "IR-TEDPIX", "BTC", "USD", "XAU"}) {
+        for (const bool fa : {false, true}) {
+            for (const int width : {104, 112, 120, 132}) {
+                SCOPED_TRACE(std::string(id) + (fa ? " fa " : " en ") + std::to_string(width));
+                auto card = tile(id, fa, true);
+                viewtesting::render(*card, {width, MarketPriceTile::measures(true).height});
+                const auto* amount = card->findChild<MarketAmount*>();
+                ASSERT_NE(amount, nullptr);
+                const MarketAmount::Runs runs = amount->styledAmount();
+                EXPECT_EQ(amount->drawnText(), runs.number + runs.unit);
+                EXPECT_LE(amount->drawnArea().right(), amount->width());
+                if (!card->quote().secondary) continue;
+                const QString estimate = QString::fromStdString(*card->quote().secondary);
+                for (auto* text : card->findChildren<ShrinkingLabel*>())
+                    if (withoutIsolates(text->text()) == estimate)
+                        EXPECT_EQ(text->drawnText(text->width()), estimate);
+            }
+        }
+    }
+}
+
 TEST_F(PriceCardsTest, AmountsAreIsolatedForAccessibilityAndSecondLinesReadLeftToRight)
 {
     auto btc = tile("BTC", true, false);
