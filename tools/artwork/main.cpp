@@ -256,7 +256,8 @@ void drawBackdrop(const MarketInstrument& item)
                 }
             }
         } else {
-            const double radius = id == "EMAMI" ? 150 : id == "HALFCOIN" ? 125 : 105;
+            // Small enough to sit between a card's unit line and its amount.
+            const double radius = id == "EMAMI" ? 95 : id == "HALFCOIN" ? 82 : 72;
             p.drawEllipse(mark, radius, radius);
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(mark, radius - 22, radius - 22);

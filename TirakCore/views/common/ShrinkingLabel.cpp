@@ -151,6 +151,23 @@ QSize ShrinkingLabel::minimumSizeHint() const
     return QSize(0, int(std::ceil(metrics.height())));
 }
 
+QRectF ShrinkingLabel::drawnArea() const
+{
+    const qreal padding = backing_.isValid() ? backingPadding : 0;
+    const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+    const QFont drawn = scaledFont(scaleFor(width()));
+    const QString shown = elided(drawn, box.width());
+    if (shown.isEmpty()) return {};
+    const qreal advance = std::min(TextWidths::advance(drawn, shown), box.width());
+    const Qt::Alignment side = QStyle::visualAlignment(layoutDirection(), alignment_);
+    qreal left = box.left();
+    if (side & Qt::AlignRight)
+        left = box.right() - advance;
+    else if (side & Qt::AlignHCenter)
+        left = box.left() + (box.width() - advance) / 2;
+    return QRectF(left - padding, 0, advance + 2 * padding, height());
+}
+
 void ShrinkingLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
