@@ -177,9 +177,9 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
         renderer.render(&m, frame);
         m.resetTransform();
         QLinearGradient fade(0, 0, 0, size.height());
-        fade.setColorAt(0, QColor(0, 0, 0, 70));
-        fade.setColorAt(0.45, QColor(0, 0, 0, 110));
-        fade.setColorAt(0.8, QColor(0, 0, 0, 200));
+        fade.setColorAt(0, QColor(0, 0, 0, 45));
+        fade.setColorAt(0.45, QColor(0, 0, 0, 80));
+        fade.setColorAt(0.8, QColor(0, 0, 0, 185));
         fade.setColorAt(1, QColor(0, 0, 0, 230));
         m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         m.fillRect(motifLayer.rect(), fade);
