@@ -123,17 +123,9 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
     p.fillRect(image.rect(), glow);
     p.setPen(Qt::NoPen);
     if (sky.night) {
-        // A faint crescent moon and the stars.
-        QPainterPath moon;
-        moon.addEllipse(sunAt, 70, 70);
-        QPainterPath shadow;
-        shadow.addEllipse(sunAt + QPointF(30, -18), 62, 62);
-        QColor crescent = sky.sun;
-        crescent.setAlpha(90);
-        p.setBrush(crescent);
-        p.drawPath(moon.subtracted(shadow));
+        // The moon is its glow alone; the stars are small and faint.
         QColor star = sky.light;
-        star.setAlpha(150);
+        star.setAlpha(55);
         p.setBrush(star);
         for (int i = 0; i < 60; ++i) {
             const double x = std::fmod(i * 263.0 + 41, size.width());
@@ -177,8 +169,9 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
         renderer.render(&m, frame);
         m.resetTransform();
         QLinearGradient fade(0, 0, 0, size.height());
-        fade.setColorAt(0, QColor(0, 0, 0, 45));
-        fade.setColorAt(0.45, QColor(0, 0, 0, 80));
+        // A light shape stands out more on a night sky.
+        fade.setColorAt(0, QColor(0, 0, 0, sky.night ? 25 : 45));
+        fade.setColorAt(0.45, QColor(0, 0, 0, sky.night ? 40 : 80));
         fade.setColorAt(0.8, QColor(0, 0, 0, 185));
         fade.setColorAt(1, QColor(0, 0, 0, 230));
         m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
