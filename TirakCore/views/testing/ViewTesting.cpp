@@ -73,7 +73,8 @@ QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under)
     hidden.setGraphicsEffect(effect);
     QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(under);
-    root.render(&image);
+    // Not the root's window colour: `under` stands for what lies behind it.
+    root.render(&image, {}, {}, QWidget::DrawChildren);
     hidden.setGraphicsEffect(nullptr);
     return image;
 }
