@@ -174,7 +174,11 @@ class Program:
 
     def frames_after(self, action):
         """Runs `action`, then returns the latency of the last paint it caused (ms)."""
-        self.lines(0)
+        # A window already animating (a spinner while the day's prices load)
+        # is not the action's doing: act once no paint came for QUIET.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and any(line.startswith("frame") for _, line in self.lines(QUIET)):
+            pass
         action()
         last = None
         waited = self.lines(QUIET * 2)
