@@ -4,8 +4,8 @@
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 
 #include <algorithm>
@@ -19,21 +19,23 @@ QColor BackdropScrim::paper(bool dark)
     return paper;
 }
 
-void BackdropScrim::paint(QPainter& painter, const std::vector<QRectF>& areas, const QColor& paper)
+void BackdropScrim::paint(QPainter& painter, const std::vector<QRectF>& areas, qreal width, qreal bottom,
+                          const QColor& paper)
 {
-    QPainterPath patches;
-    patches.setFillRule(Qt::WindingFill);
-    for (const QRectF& area : areas) {
-        if (area.isEmpty()) continue;
-        const QRectF patch = area.adjusted(-margin, -margin / 2, margin, margin / 2);
-        const qreal radius = std::min<qreal>(patch.height() / 2, 10);
-        patches.addRoundedRect(patch, radius, radius);
-    }
-    if (patches.isEmpty()) return;
+    qreal top = bottom;
+    for (const QRectF& area : areas)
+        if (!area.isEmpty()) top = std::min(top, area.top());
+    top -= margin;
+    if (top >= bottom) return;
+    const qreal from = std::max<qreal>(0, top - fade);
+    QLinearGradient band(0, from, 0, top);
+    QColor clear = paper;
+    clear.setAlpha(0);
+    band.setColorAt(0, clear);
+    band.setColorAt(1, paper);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Filled once by winding, so where patches overlap the paper is no denser.
-    painter.fillPath(patches, paper);
+    painter.fillRect(QRectF(0, from, width, top - from), band);
+    painter.fillRect(QRectF(0, top, width, bottom - top), paper);
     painter.restore();
 }
 

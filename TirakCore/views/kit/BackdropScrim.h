@@ -1,9 +1,10 @@
 #pragma once
 
-// Paper laid under the texts and controls that stand on a price card's
-// picture: whatever the picture shows there (a chart line, a banknote's
-// code), they keep the contrast they have on the plain card, while the
-// picture still shows between them.
+// Paper laid under the rows that stand on a price card's picture: whatever
+// the picture shows there (a chart line, a banknote's code), they keep the
+// contrast they have on the plain card. One band across the card, fading in
+// above the first row, so the picture thins out towards the rows instead of
+// showing between patches of paper.
 
 #include <QColor>
 #include <QRectF>
@@ -17,14 +18,17 @@ class QWidget;
 namespace tirak {
 
 struct BackdropScrim {
-    // How far the paper reaches beyond what it backs.
-    static constexpr qreal margin = 5;
+    // How far above the first row the paper is already full.
+    static constexpr qreal margin = 3;
+    // How far above that it fades in from nothing.
+    static constexpr qreal fade = 12;
     // The card's colour, nearly opaque.
     static QColor paper(bool dark);
 
-    // One rounded patch of `paper` around each area (in the painter's
-    // coordinates), merged where patches meet.
-    static void paint(QPainter& painter, const std::vector<QRectF>& areas, const QColor& paper);
+    // `paper` across `width` from just above the highest of `areas` (in the
+    // painter's coordinates) down to `bottom`.
+    static void paint(QPainter& painter, const std::vector<QRectF>& areas, qreal width, qreal bottom,
+                      const QColor& paper);
 
     // Where a one-line label draws its text, in `ancestor`'s coordinates;
     // empty when the label is hidden or blank.
