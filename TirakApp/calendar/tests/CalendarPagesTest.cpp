@@ -14,6 +14,7 @@
 #include "TirakApp/calendar/tests/CalendarFixtures.h"
 #include "TirakApp/calendar/tests/CalendarPagesFixture.h"
 #include "TirakApp/fields/DateFields.h"
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
@@ -119,6 +120,33 @@ TEST_F(CalendarPagesTest, PanelShowsThePromptUntilADayOfTheMonthIsPicked)
     QTest::mouseClick(panel.grid(), Qt::LeftButton, {}, panel.grid()->cellRect(index).center().toPoint());
     EXPECT_EQ(state.calendarNavigation().selectedDay, greyed);
     EXPECT_EQ(state.calendarNavigation().visibleMonth, greyed.monthStart());
+}
+
+TEST_F(CalendarPagesTest, PanelAgendaEndsAboveTheCardsEdge)
+{
+    for (const char* language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        AppState& state = make(language);
+        StatusCalendar panel(state);
+        panel.setLayoutDirection(state.fa() ? Qt::RightToLeft : Qt::LeftToRight);
+        viewtesting::render(panel);
+        ASSERT_TRUE(panel.agenda());
+        auto* prices = panel.findChild<CalendarMarketSummaryView*>();
+        ASSERT_TRUE(prices);
+        ASSERT_TRUE(until([&] {
+            int rows = 0;
+            for (const QLabel* label : prices->findChildren<QLabel*>()) rows += label->isVisibleTo(prices);
+            return rows > 1;
+        })) << "the day prices load";
+        viewtesting::render(panel, panel.sizeHint());
+        // The lowest text of the panel: the day prices' last line.
+        int lowest = 0;
+        for (const QLabel* label : panel.findChildren<QLabel*>())
+            if (label->isVisibleTo(&panel) && !label->text().isEmpty())
+                lowest = std::max(lowest, label->mapTo(&panel, QPoint(0, label->height())).y());
+        ASSERT_GT(lowest, 0);
+        EXPECT_GE(panel.height() - lowest, 12);
+    }
 }
 
 TEST_F(CalendarPagesTest, MonthJumpGoesAndCancelLeavesTheCalendar)
