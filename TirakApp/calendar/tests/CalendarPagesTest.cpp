@@ -2,6 +2,8 @@
 // and the converter page over a real application state.
 
 #include "TirakApp/calendar/AgendaContent.h"
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/CalendarPage.h"
@@ -75,6 +77,35 @@ TEST_F(CalendarPagesTest, PageStepsMonthsAndKeepsTheSelection)
 
     viewtesting::render(page, {600, 700});
     EXPECT_FALSE(page.wide());
+}
+
+TEST_F(CalendarPagesTest, BannerStandsAboveTheAgendaInBothArrangements)
+{
+    AppState& state = make();
+    const auto backend = std::make_shared<testing::FakeBannerBackend>();
+    CalendarPage page(state, [&](bool persian, QWidget* parent) {
+        auto* slot = new AppCampaignBanner(BannerPlacement::calendar, persian, backend,
+                                           std::make_shared<ManualClock>(clock->now()), MainTimers::qt(), parent);
+        slot->setDefaultBannerEnabled(true);
+        slot->model().setConnected(false);
+        return slot;
+    });
+    // Wide with the narrowest and the widest side column, then narrow.
+    for (const QSize size : {QSize(640, 700), QSize(1140, 740), QSize(600, 700)}) {
+        SCOPED_TRACE(size.width());
+        viewtesting::render(page, size);
+        QCoreApplication::processEvents();
+        auto* banner = page.findChild<AppCampaignBanner*>(QStringLiteral("calendar.banner"));
+        ASSERT_TRUE(banner);
+        ASSERT_TRUE(page.agenda());
+        EXPECT_FALSE(banner->collapsed());
+        EXPECT_GE(banner->height(), AppCampaignBanner::calendarColumnWidth / 6);
+        const QRect slot(banner->mapTo(&page, QPoint(0, 0)), banner->size());
+        const QRect agenda(page.agenda()->mapTo(&page, QPoint(0, 0)), page.agenda()->size());
+        EXPECT_LE(slot.bottom(), agenda.top()) << "the banner over the agenda";
+        EXPECT_GE(slot.right(), agenda.left());
+        EXPECT_LE(slot.left(), agenda.right()) << "in the agenda's column";
+    }
 }
 
 TEST_F(CalendarPagesTest, ArrowKeysMoveTheSharedSelectionByLanguage)
