@@ -119,7 +119,7 @@ protected:
             for (const QLabel* text : row) area |= BackdropScrim::textArea(*text, *this);
             areas.push_back(area);
         }
-        BackdropScrim::paint(painter, areas, width(), bottom, BackdropScrim::paper(dark));
+        BackdropScrim::paintBand(painter, areas, width(), bottom, BackdropScrim::paper(dark));
     }
 
 private:

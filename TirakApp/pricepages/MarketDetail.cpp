@@ -79,7 +79,7 @@ protected:
         options.increasedContrast = look.increasedContrast;
         const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
         if (PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options) && scrimAreas_)
-            BackdropScrim::paint(painter, scrimAreas_(), width(), bottom, BackdropScrim::paper(dark));
+            BackdropScrim::paintBand(painter, scrimAreas_(), width(), bottom, BackdropScrim::paper(dark));
     }
 
 private:
