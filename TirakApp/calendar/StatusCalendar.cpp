@@ -25,7 +25,8 @@ StatusCalendar::StatusCalendar(AppState& state, QWidget* parent)
     controls_->follow(grid_);
     setObjectName(QStringLiteral("panel.calendar"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The day prices end above the card's edge, not on it.
+    column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
     column->addLayout(controls_->makeRow({18, 1, 18, 7}, 8));
 

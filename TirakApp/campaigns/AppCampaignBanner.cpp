@@ -73,6 +73,7 @@ AppCampaignBanner::AppCampaignBanner(BannerPlacement placement, bool persian,
                                      std::shared_ptr<MainTimers> timers, QWidget* parent)
     : QWidget(parent)
     , persian_(persian)
+    , readableFrom_(placement == BannerPlacement::calendar ? calendarColumnWidth : legibleWidth)
     , model_(std::make_unique<BannerSlotModel>(placement, std::move(backend), std::move(clock), std::move(timers)))
 {
     setObjectName(QStringLiteral("banner.") + QString::fromUtf8(rawValue(placement).data()));
@@ -221,7 +222,7 @@ QSize AppCampaignBanner::minimumSizeHint() const
 
 int AppCampaignBanner::heightForWidth(int width) const
 {
-    if (width < legibleWidth || (!defaultBannerEnabled_ && !model_->shown())) return 1;
+    if (width < readableFrom_ || (!defaultBannerEnabled_ && !model_->shown())) return 1;
     return std::max(1, static_cast<int>(std::lround(width / double(aspect))));
 }
 

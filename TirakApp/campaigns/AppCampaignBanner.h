@@ -32,6 +32,9 @@ public:
     // Narrower than this, a banner's small print (the house banner's subtitles
     // are 1/50 of its width) drops below 8 px: the slot stays empty instead.
     static constexpr int legibleWidth = 400;
+    // Except for the calendar placement: it lives in the calendar page's side
+    // column, 179 to 250 wide, and its artwork is made for that size.
+    static constexpr int calendarColumnWidth = 179;
 
     // Over the live server, the system clock and the desktop's network state.
     AppCampaignBanner(BannerPlacement placement, bool persian, QWidget* parent = nullptr);
@@ -101,10 +104,11 @@ private:
     void advanceFrame();
     void updateAccessibility();
     void readDefaultBanner();
-    bool legible() const { return width() >= legibleWidth; }
+    bool legible() const { return width() >= readableFrom_; }
     void syncPageVisibility();
 
     bool persian_;
+    int readableFrom_;
     bool reduceMotion_ = false;
     bool hostVisible_ = true;
     bool defaultBannerEnabled_ = true;

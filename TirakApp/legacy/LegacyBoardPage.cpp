@@ -294,6 +294,14 @@ void LegacyBoardPage::rebuildList()
         }
         delete item;
     }
+    // Every next-stage button as wide as the widest title, so the buttons
+    // stand in the same columns from row to row and section to section.
+    int advanceWidth = 0;
+    for (const TaskColumn column : columns) {
+        QPushButton probe(qt(legacyNextStageTitle(column, fa)), list_);
+        probe.ensurePolished();
+        advanceWidth = std::max(advanceWidth, probe.sizeHint().width());
+    }
     for (const TaskColumn column : columns) {
         auto* header = plainLabel(qt(legacyColumnTitle(column, fa)), list_);
         header->setObjectName(QStringLiteral("legacy.board.section"));
@@ -321,6 +329,7 @@ void LegacyBoardPage::rebuildList()
             edit->setObjectName(QStringLiteral("edit"));
             auto* advance = new QPushButton(qt(legacyNextStageTitle(column, fa)), row);
             advance->setObjectName(QStringLiteral("advance"));
+            advance->setFixedWidth(advanceWidth);
             auto* remove = new QPushButton(pick(fa, "حذف", "Delete"), row);
             remove->setObjectName(QStringLiteral("delete"));
             line->addWidget(edit);

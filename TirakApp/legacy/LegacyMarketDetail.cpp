@@ -66,10 +66,10 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-// The sheet's column: given the sheet's height whenever its minimum fits, so
-// what can give up height (the chart's plot) does so rather than scroll. The
-// minimum is measured at the width without a scroll bar: at the narrower width
-// the banner folds up, which would make the scroll bar come and go.
+// The sheet's column: its whole minimum height, so that what does not fit the
+// sheet scrolls instead of squeezing the chart. The minimum is measured at the
+// width without a scroll bar: at the narrower width the banner folds up, which
+// would make the scroll bar come and go.
 class FittingContent : public QWidget {
 public:
     explicit FittingContent(const QScrollArea& scroll) : scroll_(scroll) {}
@@ -119,7 +119,7 @@ protected:
             for (const QLabel* text : row) area |= BackdropScrim::textArea(*text, *this);
             areas.push_back(area);
         }
-        BackdropScrim::paint(painter, areas, BackdropScrim::paper(dark));
+        BackdropScrim::paintBand(painter, areas, width(), bottom, BackdropScrim::paper(dark));
     }
 
 private:
@@ -266,9 +266,6 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     cardColumn->addLayout(line);
     MarketHistoryChartView::Options chartOptions = workspace_.options().historyChart;
     chartOptions.contentInset = 14;
-    // With the banner shown the sheet has less room than the chart's full
-    // height: the plot gives up what is missing rather than scroll.
-    chartOptions.plotMinimumHeight = 32;
     chart_ = new MarketHistoryChartView(item_, fa, quote, chartOptions, card);
     cardColumn->addWidget(chart_);
     column->addWidget(card);

@@ -55,7 +55,7 @@ public:
     // The photograph stays above this widget, so the chart's readout and
     // line never cross it.
     void setArtworkEdge(QWidget* edge) { edge_ = edge; }
-    // What stands on the photograph, in the card's coordinates: paper goes under it.
+    // The reading row, in the card's coordinates: paper goes under it, down to the edge.
     void setScrimAreas(std::function<std::vector<QRectF>()> areas) { scrimAreas_ = std::move(areas); }
 
 protected:
@@ -79,7 +79,7 @@ protected:
         options.increasedContrast = look.increasedContrast;
         const qreal bottom = edge_ ? edge_->mapTo(this, QPoint(0, 0)).y() : height();
         if (PriceBackdrops::shared().paint(painter, QRectF(0, 0, width(), bottom), item_, options) && scrimAreas_)
-            BackdropScrim::paint(painter, scrimAreas_(), BackdropScrim::paper(dark));
+            BackdropScrim::paintBand(painter, scrimAreas_(), width(), bottom, BackdropScrim::paper(dark));
     }
 
 private:
@@ -96,12 +96,18 @@ bool isFavorite(const AppState& state, const MarketInstrument& item)
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-QFrame* divider(QWidget* parent)
+// A hairline in the outline colour, as faint as the card's other separators.
+QFrame* divider(QWidget* parent, bool dark)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    QPalette hairline = line->palette();
+    QColor ink = TirakColors::line(dark);
+    ink.setAlphaF(0.35f);
+    hairline.setColor(QPalette::WindowText, ink);
+    line->setPalette(hairline);
     return line;
 }
 
@@ -170,21 +176,6 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
     muted.setColor(QPalette::WindowText, TirakColors::muted(dark));
     unit->setPalette(muted);
     names->addWidget(unit);
-    if (fa_ && static_cast<DetailCard*>(card_)->translucent()) {
-        // The picture's mark sits at the right edge, where Persian names are:
-        // they stand on a pill of the card's paper, as wide as their text.
-        QColor paper = TirakColors::card(dark);
-        paper.setAlphaF(0.88f);
-        const QString pill = QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 5px; padding: 0 4px;")
-                                 .arg(paper.red())
-                                 .arg(paper.green())
-                                 .arg(paper.blue())
-                                 .arg(paper.alpha());
-        for (QLabel* label : {name, unit}) {
-            label->setStyleSheet(pill);
-            names->setAlignment(label, leading);
-        }
-    }
     header->addLayout(names, 1);
     auto action = [&](const char* symbol, const QString& title, const QString& id) {
         auto* button = new QToolButton(card_);
@@ -245,11 +236,11 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
 
     auto* rule = new QHBoxLayout;
     rule->setContentsMargins(14, 0, 14, 0);
-    QWidget* line = divider(card_);
+    QWidget* line = divider(card_, dark);
     rule->addWidget(line);
     static_cast<DetailCard*>(card_)->setArtworkEdge(line);
-    // The reading row keeps off the photograph: the amount and its second
-    // line as far as their text runs, and the two buttons.
+    // The reading row keeps off the photograph: from the top of the amount
+    // or of the two buttons, whichever is higher.
     static_cast<DetailCard*>(card_)->setScrimAreas([this] {
         QRectF amount = amount_->drawnArea().translated(amount_->mapTo(card_, QPoint(0, 0)));
         amount |= BackdropScrim::textArea(*secondary_, *card_);

@@ -2,6 +2,8 @@
 // and the converter page over a real application state.
 
 #include "TirakApp/calendar/AgendaContent.h"
+#include "TirakApp/campaigns/AppCampaignBanner.h"
+#include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/CalendarPage.h"
@@ -14,6 +16,7 @@
 #include "TirakApp/calendar/tests/CalendarFixtures.h"
 #include "TirakApp/calendar/tests/CalendarPagesFixture.h"
 #include "TirakApp/fields/DateFields.h"
+#include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
@@ -76,6 +79,35 @@ TEST_F(CalendarPagesTest, PageStepsMonthsAndKeepsTheSelection)
     EXPECT_FALSE(page.wide());
 }
 
+TEST_F(CalendarPagesTest, BannerStandsAboveTheAgendaInBothArrangements)
+{
+    AppState& state = make();
+    const auto backend = std::make_shared<testing::FakeBannerBackend>();
+    CalendarPage page(state, [&](bool persian, QWidget* parent) {
+        auto* slot = new AppCampaignBanner(BannerPlacement::calendar, persian, backend,
+                                           std::make_shared<ManualClock>(clock->now()), MainTimers::qt(), parent);
+        slot->setDefaultBannerEnabled(true);
+        slot->model().setConnected(false);
+        return slot;
+    });
+    // Wide with the narrowest and the widest side column, then narrow.
+    for (const QSize size : {QSize(640, 700), QSize(1140, 740), QSize(600, 700)}) {
+        SCOPED_TRACE(size.width());
+        viewtesting::render(page, size);
+        QCoreApplication::processEvents();
+        auto* banner = page.findChild<AppCampaignBanner*>(QStringLiteral("calendar.banner"));
+        ASSERT_TRUE(banner);
+        ASSERT_TRUE(page.agenda());
+        EXPECT_FALSE(banner->collapsed());
+        EXPECT_GE(banner->height(), AppCampaignBanner::calendarColumnWidth / 6);
+        const QRect slot(banner->mapTo(&page, QPoint(0, 0)), banner->size());
+        const QRect agenda(page.agenda()->mapTo(&page, QPoint(0, 0)), page.agenda()->size());
+        EXPECT_LE(slot.bottom(), agenda.top()) << "the banner over the agenda";
+        EXPECT_GE(slot.right(), agenda.left());
+        EXPECT_LE(slot.left(), agenda.right()) << "in the agenda's column";
+    }
+}
+
 TEST_F(CalendarPagesTest, ArrowKeysMoveTheSharedSelectionByLanguage)
 {
     for (const char* language : {"fa", "en"}) {
@@ -119,6 +151,33 @@ TEST_F(CalendarPagesTest, PanelShowsThePromptUntilADayOfTheMonthIsPicked)
     QTest::mouseClick(panel.grid(), Qt::LeftButton, {}, panel.grid()->cellRect(index).center().toPoint());
     EXPECT_EQ(state.calendarNavigation().selectedDay, greyed);
     EXPECT_EQ(state.calendarNavigation().visibleMonth, greyed.monthStart());
+}
+
+TEST_F(CalendarPagesTest, PanelAgendaEndsAboveTheCardsEdge)
+{
+    for (const char* language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        AppState& state = make(language);
+        StatusCalendar panel(state);
+        panel.setLayoutDirection(state.fa() ? Qt::RightToLeft : Qt::LeftToRight);
+        viewtesting::render(panel);
+        ASSERT_TRUE(panel.agenda());
+        auto* prices = panel.findChild<CalendarMarketSummaryView*>();
+        ASSERT_TRUE(prices);
+        ASSERT_TRUE(until([&] {
+            int rows = 0;
+            for (const QLabel* label : prices->findChildren<QLabel*>()) rows += label->isVisibleTo(prices);
+            return rows > 1;
+        })) << "the day prices load";
+        viewtesting::render(panel, panel.sizeHint());
+        // The lowest text of the panel: the day prices' last line.
+        int lowest = 0;
+        for (const QLabel* label : panel.findChildren<QLabel*>())
+            if (label->isVisibleTo(&panel) && !label->text().isEmpty())
+                lowest = std::max(lowest, label->mapTo(&panel, QPoint(0, label->height())).y());
+        ASSERT_GT(lowest, 0);
+        EXPECT_GE(panel.height() - lowest, 12);
+    }
 }
 
 TEST_F(CalendarPagesTest, MonthJumpGoesAndCancelLeavesTheCalendar)

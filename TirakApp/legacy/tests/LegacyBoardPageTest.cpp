@@ -1,8 +1,10 @@
 #include "TirakApp/legacy/LegacyBoardPage.h"
 #include "TirakApp/legacy/LegacyDatePicker.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +102,40 @@ TEST_F(LegacyBoardPageTest, NextStageButtonsNameAndMoveToTheNextColumn)
         << "a done task goes back to the end of To Do";
     EXPECT_TRUE(shown.taskTitles(TaskColumn::done).isEmpty());
     EXPECT_EQ(widgets->calls, taskReloads);
+}
+
+TEST_F(LegacyBoardPageTest, RowButtonsLineUpFromRowToRow)
+{
+    // The next-stage button reads differently in each section; it keeps one
+    // width, so Edit, it and Delete stand in the same columns on every row.
+    // Under the application's style buttons are as wide as their titles.
+    const struct WithControlStyle {
+        WithControlStyle() { applyControlStyle(); }
+        ~WithControlStyle() { QApplication::setStyle(previous); }
+        const QString previous = QApplication::style()->name();
+    } style;
+    for (const char* language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        window.reset();
+        const std::vector<BoardTask> tasks{board->add("a", TaskColumn::todo, std::nullopt),
+                                           board->add("b", TaskColumn::inProgress, civil(1405, 9, 25)),
+                                           board->add("c", TaskColumn::done, std::nullopt)};
+        LegacyBoardPage& shown = page(language);
+        QCoreApplication::processEvents();
+        auto box = [&](const BoardTask& task, const char* name) {
+            QPushButton* found = button(shown, task, name);
+            return found ? QRect(found->mapTo(&shown, QPoint(0, 0)), found->size()) : QRect();
+        };
+        for (const char* name : {"edit", "advance", "delete"}) {
+            const QRect first = box(tasks[0], name);
+            ASSERT_FALSE(first.isEmpty()) << name;
+            for (const BoardTask& task : tasks) {
+                EXPECT_EQ(box(task, name).left(), first.left()) << name << " of " << task.title;
+                EXPECT_EQ(box(task, name).width(), first.width()) << name << " of " << task.title;
+            }
+        }
+        for (const BoardTask& task : tasks) ASSERT_TRUE(board->remove(task.id));
+    }
 }
 
 TEST_F(LegacyBoardPageTest, DeleteIsImmediateAndDueDaysShowUnderTitles)

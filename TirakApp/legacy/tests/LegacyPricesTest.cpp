@@ -3,6 +3,7 @@
 #include "TirakApp/legacy/LegacyMarketPage.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/shell/ErrorAlert.h"
+#include "TirakApp/style/ControlStyle.h"
 #include "TirakCore/market/MarketFormat.h"
 #include "TirakCore/portfolio/HoldingAmount.h"
 #include "TirakCore/testing/DesktopTesting.h"
@@ -12,6 +13,7 @@
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -196,8 +199,15 @@ TEST_F(LegacyPricesTest, IndexSheetHasNoCalculatorOrQuantity)
     EXPECT_EQ(sheet.window()->size(), QSize(440, 355));
 }
 
-TEST_F(LegacyPricesTest, DetailSheetContentFitsItsSizeWithoutScrolling)
+TEST_F(LegacyPricesTest, DetailSheetKeepsTheWholeChartAndScrollsWhatDoesNotFit)
 {
+    // The application's scroll bars, which lie over the content: a scroll
+    // bar beside it would narrow the banner below its legible width.
+    const struct WithControlStyle {
+        WithControlStyle() { applyControlStyle(); }
+        ~WithControlStyle() { QApplication::setStyle(previous); }
+        const QString previous = QApplication::style()->name();
+    } style;
     const MarketInstrument index = *MarketInstrument::fromID("IR-TEDPIX");
     for (const bool banner : {false, true}) {
         for (const char* language : {"fa", "en"}) {
@@ -215,10 +225,17 @@ TEST_F(LegacyPricesTest, DetailSheetContentFitsItsSizeWithoutScrolling)
                     EXPECT_TRUE(slot->drawnPicture()) << "the house banner";
                     EXPECT_GE(slot->height(), AppCampaignBanner::legibleWidth / 6);
                 }
+                // The chart's area never gives up height for the banner.
+                const auto* area = sheet.chart()->findChild<QStackedWidget*>();
+                ASSERT_TRUE(area);
+                EXPECT_GE(area->height(), 136);
                 const auto* scroll = sheet.findChild<QScrollArea*>();
                 ASSERT_TRUE(scroll);
-                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
-                    << scroll->widget()->minimumSizeHint().height() << " in " << sheet.window()->height();
+                const int content = scroll->widget()->minimumSizeHint().height();
+                const int shownHeight = scroll->viewport()->height();
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, content - shownHeight))
+                    << content << " in " << shownHeight;
+                if (!banner) EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet alone fits";
                 state->setSelectedInstrument(std::nullopt);
             }
         }

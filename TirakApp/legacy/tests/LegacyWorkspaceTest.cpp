@@ -35,6 +35,11 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_FALSE(space.findChild<QWidget*>(QStringLiteral("settings.support")))
         << "no support form while the maker's server is unavailable";
     ASSERT_TRUE(space.languageChoice());
+    QCoreApplication::processEvents();
+    const QRect persian = find<QPushButton>("legacy.language.fa")->geometry();
+    const QRect english = find<QPushButton>("legacy.language.en")->geometry();
+    EXPECT_EQ(persian.top(), english.top());
+    EXPECT_EQ(persian.height(), english.height()) << "one row of two buttons, whatever the script";
     EXPECT_EQ(space.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(space.segment(Destination::calendar), nullptr) << "no page picker before the choice";
     EXPECT_EQ(space.currentPage(), nullptr);

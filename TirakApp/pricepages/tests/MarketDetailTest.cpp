@@ -198,6 +198,33 @@ TEST_F(MarketDetailTest, ReadingRowStandsOffTheArtwork)
     }
 }
 
+TEST_F(MarketDetailTest, ReadingRowIsOneBandAcrossTheCard)
+{
+    // Not patches around each text with the picture between them: across the
+    // whole card, level with the amount, muted text would keep 4.5:1.
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const char* id : {"IR-TEDPIX", "USD"}) {
+        for (const bool fa : {false, true}) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(std::string(id) + (fa ? " fa" : " en") + (dark ? " dark" : " light"));
+                AppColorScheme::applyToApplication(dark);
+                state.reset();
+                auto sheet = detail(id, fa);
+                sheet->show();
+                QCoreApplication::processEvents();
+                QWidget& card = *sheet->card();
+                const QImage surface = viewtesting::ownPainting(card, sheet->palette().color(QPalette::Window));
+                const QRect amount = viewtesting::drawnBox(*sheet->amount(), card);
+                ASSERT_FALSE(amount.isEmpty());
+                const QRect row(14, amount.top(), card.width() - 28, amount.height());
+                EXPECT_GE(testing::leastContrast(surface, row & surface.rect(), TirakColors::muted(dark)), 4.5);
+            }
+        }
+    }
+}
+
 TEST_F(MarketDetailTest, CalculatorConvertsAtTheSheetsMomentAndTheChartLoads)
 {
     auto sheet = detail("USD");

@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QSplitter>
@@ -391,6 +393,31 @@ TEST_F(WindowsTest, PanelTabsAndTheOpenInWindowButton)
     EXPECT_EQ(state.menuTab(), MenuTab::prices);
     EXPECT_EQ(shell.picker()->segment(1)->text(), "Prices");
     EXPECT_TRUE(shell.picker()->segment(1)->isChecked());
+}
+
+TEST_F(WindowsTest, CalendarTabScrollsDownToItsLastFavouriteCard)
+{
+    for (const char* language : {"en", "fa"}) {
+        SCOPED_TRACE(language);
+        AppState& state = make(language);
+        // A short screen: the panel is lower than the calendar tab wants.
+        state.setMenuPanelSize(QSize(440, 480));
+        PopoverShell shell(state, noBanner);
+        shell.show();
+        QCoreApplication::processEvents();
+        auto* feed = shell.findChild<QScrollArea*>("menu.calendar.feed");
+        ASSERT_TRUE(feed);
+        auto* markets = feed->widget()->findChild<QWidget*>("menu.quotes");
+        ASSERT_TRUE(markets);
+        const QRect viewport = feed->viewport()->rect();
+        QScrollBar* bar = feed->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the calendar and the favourites are taller than the panel";
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        // The last row of cards, with the block's own space under it, comes into view.
+        const QRect block(markets->mapTo(feed->viewport(), QPoint(0, 0)), markets->size());
+        EXPECT_TRUE(viewport.contains(block.bottomLeft())) << block.bottom() << " in " << viewport.height();
+    }
 }
 
 TEST_F(WindowsTest, PanelPricesHeadingReadsOnTheScenery)

@@ -121,9 +121,7 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
     column->addWidget(picker);
 
     area_ = new QStackedWidget(this);
-    // Whatever the plot may give up, the area may too.
-    const int plotGivesUp = HistoryPlotView::fullHeight - options.plotMinimumHeight.value_or(HistoryPlotView::fullHeight);
-    area_->setMinimumHeight(136 - std::max(0, plotGivesUp));
+    area_->setMinimumHeight(136);
     const QFont footnote = TirakFonts::font(TextStyle::footnote, fa);
 
     loadingPage_ = new QWidget(area_);
@@ -185,10 +183,6 @@ MarketHistoryChartView::MarketHistoryChartView(MarketInstrument item, bool fa, M
         readoutRow->addWidget(date_, 0, Qt::AlignBottom);
         stack->addLayout(readoutRow);
         plot_ = new HistoryPlotView(readingsPage_);
-        if (plotGivesUp > 0) {
-            plot_->setMinimumHeight(*options.plotMinimumHeight);
-            plot_->setSizePolicy(plot_->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
-        }
         stack->addWidget(plot_);
         stack->addStretch(1);
         connect(plot_, &HistoryPlotView::selectionChanged, this, &MarketHistoryChartView::updateReadoutRow);

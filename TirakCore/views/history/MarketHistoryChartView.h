@@ -32,8 +32,6 @@ public:
         MarketHistoryChartModel::Options model; // the loader; none: the live history service
         std::shared_ptr<Clock> clock = Clock::system(); // "now" for the live point's range check
         int contentInset = 14;
-        // How low the plot may get when its host is short of room; none: it keeps its full height.
-        std::optional<int> plotMinimumHeight;
     };
 
     MarketHistoryChartView(MarketInstrument item, bool fa, MarketPriceDisplay quote, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -63,6 +64,26 @@ void BackdropScrim::paint(QPainter& painter, const std::vector<QRectF>& areas, c
     painter.setRenderHint(QPainter::Antialiasing);
     // Filled once by winding, so where patches overlap the paper is no denser.
     painter.fillPath(patches, paper);
+    painter.restore();
+}
+
+void BackdropScrim::paintBand(QPainter& painter, const std::vector<QRectF>& areas, qreal width, qreal bottom,
+                              const QColor& paper)
+{
+    qreal top = bottom;
+    for (const QRectF& area : areas)
+        if (!area.isEmpty()) top = std::min(top, area.top());
+    top -= bandMargin;
+    if (top >= bottom) return;
+    const qreal from = std::max<qreal>(0, top - bandFade);
+    QLinearGradient band(0, from, 0, top);
+    QColor clear = paper;
+    clear.setAlpha(0);
+    band.setColorAt(0, clear);
+    band.setColorAt(1, paper);
+    painter.save();
+    painter.fillRect(QRectF(0, from, width, top - from), band);
+    painter.fillRect(QRectF(0, top, width, bottom - top), paper);
     painter.restore();
 }
 

@@ -231,8 +231,9 @@ protected:
             painter.setPen(TirakColors::ink(dark));
             const QString name =
                 QFontMetricsF(lineFont()).elidedText(qt(Dial::name(wedge.id, fa_)), Qt::ElideRight, nameWidth);
+            // Beside the dot, whatever direction the painter was given.
             painter.drawText(place(14, y, nameWidth, lineHeight()),
-                             Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name);
+                             Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), name);
             y += lineHeight() + 5;
         }
     }

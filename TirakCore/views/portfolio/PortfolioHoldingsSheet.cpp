@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tirak {
 
 namespace {
@@ -422,11 +424,26 @@ void PortfolioHoldingsSheet::rebuild()
     }
     list_->setWidget(content);
 
-    if (expandedRow) {
-        content->adjustSize();
-        const int margin = std::max(0, (list_->viewport()->height() - expandedRow->height()) / 2);
-        list_->ensureWidgetVisible(expandedRow, 0, margin);
-    }
+    // Before the sheet is on screen the list has no height to centre in yet.
+    centreOnShow_ = expandedRow && !isVisible();
+    if (expandedRow && !centreOnShow_) centreExpandedRow();
+}
+
+void PortfolioHoldingsSheet::showEvent(QShowEvent* event)
+{
+    WindowSheet::showEvent(event);
+    if (std::exchange(centreOnShow_, false)) centreExpandedRow();
+}
+
+void PortfolioHoldingsSheet::centreExpandedRow()
+{
+    QAbstractButton* open = expanded_ ? row(*expanded_) : nullptr;
+    QWidget* content = list_->widget();
+    if (!open || !content) return;
+    // The new list's rows take their places now, not at the next turn of the loop.
+    if (content->layout()) content->layout()->activate();
+    const int middle = open->mapTo(content, QPoint(0, open->height() / 2)).y();
+    list_->verticalScrollBar()->setValue(middle - list_->viewport()->height() / 2);
 }
 
 } // namespace tirak

@@ -56,8 +56,13 @@ public:
     // The note that an unreadable holdings file was kept aside; empty when there was none.
     QString setAsideNotice() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
+    // Scrolls the list so that the open row stands in its middle.
+    void centreExpandedRow();
     void holdingsChanged();
     void setExpanded(std::optional<MarketInstrument> item);
     // Tells, once, that the holdings file could not be read and was kept aside.
@@ -74,6 +79,7 @@ private:
     QScrollArea* list_ = nullptr;
     QLabel* setAside_ = nullptr;
     QPointer<PortfolioHoldingEditor> editor_;
+    bool centreOnShow_ = false;
 };
 
 } // namespace tirak

@@ -161,11 +161,13 @@ QWidget* PortfolioOverview::buildEmptyCard()
                             TirakFonts::font(TextStyle::headline, fa_), emptyMessage_);
     title->setObjectName(QStringLiteral("portfolio.title"));
     texts->addWidget(title);
+    emptyTitle_ = title;
     auto* none = textLabel(fa_ ? QStringLiteral("هنوز دارایی ثبت نشده است.") : QStringLiteral("No holdings yet."),
                            TirakFonts::font(TextStyle::subheadline, fa_), emptyMessage_, true);
     none->setObjectName(QStringLiteral("portfolio.empty"));
     none->setWordWrap(true);
     texts->addWidget(none);
+    emptyNote_ = none;
     message->addLayout(texts, 1);
     emptyLayout_->addWidget(emptyMessage_, 1);
 
@@ -462,8 +464,11 @@ void PortfolioOverview::arrange()
 {
     const int available = width();
     // Empty card: row, or message over button.
-    flip(emptyLayout_, available - 36,
-         emptyMessage_->sizeHint().width() + 12 + 4 + addButton_->sizeHint().width(), QBoxLayout::TopToBottom);
+    // The message at its ideal width is the note on one line: a wrapped
+    // label's own hint is narrower and would keep the row too long.
+    const int note = QFontMetrics(emptyNote_->font()).horizontalAdvance(emptyNote_->text()) + 1;
+    const int message = 38 + 11 + std::max(emptyTitle_->sizeHint().width(), note);
+    flip(emptyLayout_, available - 36, message + 12 + 4 + addButton_->sizeHint().width(), QBoxLayout::TopToBottom);
     emptyLayout_->setAlignment(addButton_, emptyLayout_->direction() == QBoxLayout::LeftToRight
                                                ? Qt::AlignVCenter
                                                : Qt::AlignLeading);

@@ -91,6 +91,8 @@ private:
     QWidget* fullCard_ = nullptr;
     QBoxLayout* emptyLayout_ = nullptr;
     QWidget* emptyMessage_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyNote_ = nullptr;
     QWidget* addButton_ = nullptr;
 
     QBoxLayout* headerLayout_ = nullptr;

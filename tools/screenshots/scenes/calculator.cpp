@@ -19,7 +19,10 @@ public:
         root->setLayoutDirection(c.direction());
         root->setLocale(c.locale());
         root->addLayer(new WorkspaceBackdrop(true));
-        root->addLayer(new QuickCalculatorView(calculator, c.persian()));
+        auto* view = new QuickCalculatorView(calculator, c.persian());
+        // The page has no top inset of its own: in the panel it sits under the tab bar.
+        view->setContentsMargins(0, 10, 0, 0);
+        root->addLayer(view);
         root->resize(380, 400);
     }
     QuickCalculator calculator;

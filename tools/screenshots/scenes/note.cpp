@@ -36,7 +36,10 @@ std::unique_ptr<QWidget> notePage(const SceneContext& c, const QString& text, bo
     root->setLayoutDirection(c.direction());
     root->setLocale(c.locale());
     root->addLayer(new WorkspaceBackdrop(true));
-    root->addLayer(new QuickNoteView(*note, c.persian()));
+    auto* view = new QuickNoteView(*note, c.persian());
+    // The page has no top inset of its own: in the panel it sits under the tab bar.
+    view->setContentsMargins(0, 10, 0, 0);
+    root->addLayer(view);
     root->resize(380, 300);
     return outer;
 }

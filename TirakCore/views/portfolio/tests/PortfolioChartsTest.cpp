@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -229,6 +230,45 @@ TEST_F(PortfolioChartsTest, AllocationWaitsForPrices)
     // The choice outlives the gap and matches again when the holding returns.
     view.setSummary(summaryOf({{"USD", "1"}}));
     EXPECT_EQ(view.centreText(), "100%");
+}
+
+TEST_F(PortfolioChartsTest, AllocationLegendNameStandsBesideItsDot)
+{
+    // Dot, name, then the free space, then the share at the far edge; in
+    // either language, whatever direction the painter comes with (on screen
+    // it is the widget's own).
+    for (const bool fa : {false, true}) {
+        for (const Qt::LayoutDirection painted : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(std::string(fa ? "fa" : "en") + (painted == Qt::RightToLeft ? ", painted right to left" : ""));
+            PortfolioAllocationView view(fa);
+            view.setLayoutDirection(fa ? Qt::RightToLeft : Qt::LeftToRight);
+            view.setSummary(summaryOf({{"USD", "0.5"}, {"BTC", "0.5"}}));
+            viewtesting::render(view, {460, 140});
+            auto* legend = view.findChild<QWidget*>("portfolio.allocation.legend");
+            ASSERT_TRUE(legend);
+            ASSERT_GT(legend->width(), 250);
+            QImage image(legend->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                painter.setLayoutDirection(painted);
+                legend->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            }
+            // x counted from the legend's leading edge.
+            auto at = [&](int x, int y) { return image.pixelColor(fa ? image.width() - 1 - x : x, y); };
+            const QColor paper(Qt::white);
+            int dotCentre = -1;
+            for (int y = image.height() - 1; y >= 0 && dotCentre < 0; --y)
+                if (!near(at(3, y), paper, 60)) dotCentre = y - 3; // the last line's dot, from below
+            ASSERT_GE(dotCentre, 0) << "no dot at the leading edge";
+            int nameStart = -1;
+            for (int x = 8; x < image.width() && nameStart < 0; ++x)
+                for (int dy = -3; dy <= 3; ++dy)
+                    if (!near(at(x, dotCentre + dy), paper, 60)) nameStart = x;
+            EXPECT_GE(nameStart, 10);
+            EXPECT_LE(nameStart, 22) << "the name starts right after the dot";
+        }
+    }
 }
 
 TEST_F(PortfolioChartsTest, AllocationRingIsDrawnWithTheHoldingsColours)

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -316,6 +318,41 @@ TEST_F(PortfolioHoldingsTest, SheetUnfoldsOneEditorAndFoldsItOnSave)
     EXPECT_FALSE(sheet.expanded());
     EXPECT_TRUE(sheet.heldList().empty()) << "back in its category";
     EXPECT_EQ(sheet.sectionTitles().front(), "Currencies");
+}
+
+TEST_F(PortfolioHoldingsTest, SheetScrollsTheOpenedRowToTheMiddle)
+{
+    open({{item("BTC"), dec("0.05")}});
+    // `pressedFirst`: opened before the sheet comes on screen, as a sheet
+    // presented with a row already open is.
+    for (const bool pressedFirst : {false, true}) {
+        SCOPED_TRACE(pressedFirst ? "opened before showing" : "opened on screen");
+        PortfolioHoldingsSheet sheet(*portfolio, false);
+        sheet.setAttribute(Qt::WA_DontShowOnScreen);
+        sheet.resize(460, 540);
+        if (pressedFirst) sheet.pressRow(item("GBP"));
+        sheet.show();
+        settle();
+        if (!pressedFirst) {
+            sheet.row(item("GBP"))->click();
+            settle();
+        }
+        QWidget* viewport = sheet.list()->viewport();
+        auto middleOf = [&](const MarketInstrument& instrument) {
+            QAbstractButton* row = sheet.row(instrument);
+            return row->mapTo(viewport, QPoint(0, row->height() / 2)).y();
+        };
+        EXPECT_NEAR(middleOf(item("GBP")), viewport->height() / 2, 2);
+
+        // Another row deeper down: the list follows it to the middle.
+        sheet.row(item("CAD"))->click();
+        settle();
+        EXPECT_NEAR(middleOf(item("CAD")), viewport->height() / 2, 2);
+        // The first row cannot come further down than where the list starts.
+        sheet.row(item("BTC"))->click();
+        settle();
+        EXPECT_EQ(sheet.list()->verticalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(PortfolioHoldingsTest, SheetKeepsTheRowOpenWhenTheSaveFails)

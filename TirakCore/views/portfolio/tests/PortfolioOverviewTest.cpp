@@ -266,6 +266,33 @@ TEST_F(PortfolioOverviewTest, CardFollowsTheHoldings)
     EXPECT_TRUE(view->isEmptyCard()) << "the last holding removed";
 }
 
+TEST_F(PortfolioOverviewTest, EmptyCardPutsTheButtonUnderTheMessageWhenTheNoteWouldWrap)
+{
+    const struct {
+        bool fa;
+        int width;
+        bool stacked;
+    } cases[] = {
+        {true, 720, false},
+        {true, 340, false},
+        {true, 308, true}, // the Persian note on one line leaves no room for the button beside it
+        {false, 340, false},
+        {false, 280, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fa ? "fa" : "en") + " at " + std::to_string(c.width));
+        auto view = card(portfoliopreview::empty(), c.fa, c.width);
+        viewtesting::render(*view, {c.width, 200});
+        auto* add = view->findChild<QPushButton*>("portfolio.add");
+        auto* note = view->findChild<QLabel*>("portfolio.empty");
+        const int noteTop = note->mapTo(view.get(), QPoint()).y();
+        const int addTop = add->mapTo(view.get(), QPoint()).y();
+        EXPECT_EQ(addTop >= noteTop + note->fontMetrics().height(), c.stacked);
+        EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->contentsRect().width())
+            << "the note stays on one line";
+    }
+}
+
 TEST_F(PortfolioOverviewTest, NarrowCardStacksItsParts)
 {
     auto wide = card(portfoliopreview::full(now), false, 760);
