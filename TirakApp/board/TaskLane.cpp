@@ -298,22 +298,22 @@ void TaskLane::composingChanged()
     rebuildCards();
 }
 
-bool TaskLane::write(const std::function<bool()>& operation)
+std::function<void(bool)> TaskLane::reportFailure()
 {
-    const bool ok = operation();
-    if (!ok && hooks_.failed)
-        hooks_.failed(state_.error());
-    return ok;
+    return [self = QPointer<TaskLane>(this)](bool ok) {
+        if (!ok && self && self->hooks_.failed)
+            self->hooks_.failed(self->state_.error());
+    };
 }
 
 void TaskLane::advance(const BoardTask& task)
 {
-    write([&] { return TaskWrites(state_).advance(task.id, task.column); });
+    TaskWrites(state_).advanceShown(task.id, task.column, reportFailure());
 }
 
 void TaskLane::move(const BoardTask& task, TaskColumn to, std::optional<Uuid> before)
 {
-    write([&] { return TaskWrites(state_).move(task.id, to, before, task.column); });
+    TaskWrites(state_).moveShown(task.id, to, before, task.column, reportFailure());
 }
 
 void TaskLane::reorder(const BoardTask& task, int offset)
@@ -336,17 +336,19 @@ void TaskLane::reorder(const BoardTask& task, int offset)
 void TaskLane::remove(const BoardTask& task)
 {
     const QString name = state_.fa() ? QStringLiteral("حذف کار") : QStringLiteral("Delete task");
-    BoardUndo& undo = BoardUndo::of(this, state_);
-    QPointer<BoardUndo> guard(&undo);
-    write([&] {
-        return TaskWrites(state_).remove(task.id, [&](bool removed) {
+    QPointer<BoardUndo> guard(&BoardUndo::of(this, state_));
+    QPointer<TaskLane> self(this);
+    TaskWrites(state_).removeShown(
+        task.id,
+        [self, guard, task, name](bool removed) {
             // A task another program deleted first is not ours to bring back.
-            if (removed && guard) {
-                guard->registerRestore(task, name);
-                showDeleted(*guard);
-            }
-        });
-    });
+            if (!removed || !guard)
+                return;
+            guard->registerRestore(task, name);
+            if (self)
+                self->showDeleted(*guard);
+        },
+        reportFailure());
 }
 
 void TaskLane::showDeleted(BoardUndo& undo)
