@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
+#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -227,10 +228,12 @@ Figures measure(int count)
     TaskLane* progress = kanban->lane(TaskColumn::inProgress);
     TaskLane* done = kanban->lane(TaskColumn::done);
     // The write in the background and the read after it are done, and their
-    // results taken in (a person's next click comes later than that).
+    // results taken in (a person's next click comes later than that). Not by
+    // waitForDone(): that ends the pool's thread, and the next job would start
+    // another with an allocator arena of its own.
     auto written = [&] {
         for (int i = 0; i < 3; ++i) {
-            waitForBackgroundWork();
+            while (orderedPool().activeThreadCount() > 0) QThread::msleep(1);
             settle();
         }
     };
