@@ -267,14 +267,25 @@ TaskTile* TaskLane::makeTile(const BoardTask& task, QWidget* parent)
 void TaskLane::rebuildCards()
 {
     const bool fa = state_.fa();
-    auto cards = this->cards();
+    // A write changes one or two lanes: the others are found unchanged
+    // without copying their cards.
+    const auto& shown = list_->cards();
+    std::size_t count = 0;
+    bool same = true;
+    for (const BoardTask& task : state_.tasks()) {
+        if (task.column != column_)
+            continue;
+        same = same && count < shown.size() && shown[count] == task;
+        ++count;
+    }
+    same = same && count == shown.size();
     const bool composing = isComposingHere();
-    count_->setText(cards.empty() ? QString() : digits(std::int64_t(cards.size()), fa));
-    count_->setVisible(!cards.empty());
-    add_->setVisible(!cards.empty() && !composing);
+    count_->setText(count == 0 ? QString() : digits(std::int64_t(count), fa));
+    count_->setVisible(count > 0);
+    add_->setVisible(count > 0 && !composing);
     // Only the cards that changed get new widgets.
-    if (cards != list_->cards())
-        list_->setCards(std::move(cards));
+    if (!same)
+        list_->setCards(cards());
     list_->setEmptyWidgetShown(!composing);
 }
 
