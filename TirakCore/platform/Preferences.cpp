@@ -191,6 +191,33 @@ std::variant<WriteBase, FileError> writeBase(const fs::path& file)
     return base;
 }
 
+// What is on disk once an edited document is written: the new bytes, or the
+// file's own when the edit changed nothing (a file moved aside is always written).
+struct Written {
+    std::string raw;
+    std::optional<FileStamp> stamp;
+};
+
+std::variant<Written, FileError> writeEdited(const fs::path& file, const WriteBase& current, bool unchanged)
+{
+    if (unchanged && !current.keptAs) return Written{current.bytes.value_or(std::string()), current.stamp};
+    std::string raw = current.document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    if (auto error = atomicWrite(file, raw)) {
+        current.restore(file);
+        return *error;
+    }
+    return Written{std::move(raw), fileStamp(file)};
+}
+
+std::optional<FileError> createFolderOf(const fs::path& file)
+{
+    std::error_code failure;
+    fs::create_directories(file.parent_path(), failure);
+    if (failure)
+        return FileError{FileError::Kind::io, "cannot create " + file.parent_path().string() + ": " + failure.message()};
+    return std::nullopt;
+}
+
 PreferenceValue::Dictionary decodeDocument(const json& document)
 {
     PreferenceValue::Dictionary values;
@@ -429,11 +456,7 @@ std::optional<FileError> Preferences::remove(const std::string& key) { return up
 
 std::optional<FileError> Preferences::update(const std::string& key, const std::optional<PreferenceValue>& value)
 {
-    std::error_code failure;
-    fs::create_directories(file_.parent_path(), failure);
-    if (failure)
-        return FileError{FileError::Kind::io,
-                         "cannot create " + file_.parent_path().string() + ": " + failure.message()};
+    if (auto error = createFolderOf(file_)) return error;
 
     std::vector<std::string> changed;
     {
@@ -443,25 +466,16 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
         if (const auto* error = std::get_if<FileError>(&base)) return *error;
         WriteBase& current = std::get<WriteBase>(base);
         json& document = current.document;
-        const bool unchanged = !current.keptAs
-            && (value ? document.contains(key) && document[key] == encode(*value) : !document.contains(key));
-        std::string raw;
-        std::optional<FileStamp> stamp;
-        if (unchanged) {
-            raw = current.bytes.value_or(std::string());
-            stamp = current.stamp;
-        } else {
+        const bool unchanged =
+            value ? document.contains(key) && document[key] == encode(*value) : !document.contains(key);
+        if (!unchanged) {
             if (value) document[key] = encode(*value);
             else document.erase(key);
-            raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-            if (auto error = atomicWrite(file_, raw)) {
-                current.restore(file_);
-                return error;
-            }
-            stamp = fileStamp(file_);
         }
+        auto written = writeEdited(file_, current, unchanged);
+        if (auto* error = std::get_if<FileError>(&written)) return *error;
         // Installed while the lock is held so no reader can install an older version after it.
-        changed = install(std::move(raw), stamp);
+        changed = install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
     }
     notify(changed);
     return std::nullopt;
@@ -469,11 +483,7 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
 
 std::optional<FileError> Preferences::transact(const std::function<void(Dictionary& values)>& change)
 {
-    std::error_code failure;
-    fs::create_directories(file_.parent_path(), failure);
-    if (failure)
-        return FileError{FileError::Kind::io,
-                         "cannot create " + file_.parent_path().string() + ": " + failure.message()};
+    if (auto error = createFolderOf(file_)) return error;
 
     std::vector<std::string> changed;
     {
@@ -488,7 +498,7 @@ std::optional<FileError> Preferences::transact(const std::function<void(Dictiona
         change(after);
         // Only the keys the change touched are rewritten; entries this build
         // cannot read stay in the file as they were.
-        bool unchanged = !current.keptAs;
+        bool unchanged = true;
         for (const auto& key : changedKeys(before, after)) {
             const auto it = after.find(key);
             if (it != after.end()) {
@@ -501,21 +511,10 @@ std::optional<FileError> Preferences::transact(const std::function<void(Dictiona
             }
             unchanged = false;
         }
-        std::string raw;
-        std::optional<FileStamp> stamp;
-        if (unchanged) {
-            raw = current.bytes.value_or(std::string());
-            stamp = current.stamp;
-        } else {
-            raw = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-            if (auto error = atomicWrite(file_, raw)) {
-                current.restore(file_);
-                return error;
-            }
-            stamp = fileStamp(file_);
-        }
+        auto written = writeEdited(file_, current, unchanged);
+        if (auto* error = std::get_if<FileError>(&written)) return *error;
         // Installed while the lock is held so no reader can install an older version after it.
-        changed = install(std::move(raw), stamp);
+        changed = install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
     }
     notify(changed);
     return std::nullopt;
