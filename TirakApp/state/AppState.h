@@ -61,10 +61,10 @@ public:
         bool legacyWidgets = false;
         // Follow the board's change signal on the session bus.
         bool followTaskChanges = true;
-        // Read the board away from the GUI thread at start and on every change
-        // signal; the lists show what they have until the read arrives. Reads
-        // after the state's own writes stay synchronous (they are the few
-        // rows the write touched).
+        // Read the board away from the GUI thread at start, on every change
+        // signal and after the card writes; the lists show what they have
+        // until the read arrives. Reads after the other writes (add, edit)
+        // stay synchronous: they are the few rows the write touched.
         bool readTasksInBackground = false;
         // Write the cards' moves, deletes and restores on the pool, one at a
         // time and in order; each shows on the board at once (TaskWrites).
