@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QLocale>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -136,6 +137,8 @@ AboutPanel::AboutPanel(bool fa, QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(fa ? QStringLiteral("بستن") : QStringLiteral("Close"));
+    // The style's icon is drawn black whatever the appearance: the word alone.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(440, 420);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -91,6 +92,36 @@ protected:
     }
 };
 
+// The empty search's message stands on a soft shade of the scenery: its
+// white words and glyph keep 4.5:1 over a light sky as over a dark dome.
+// Nothing under the plain-surface rule, where the words are in ink.
+class EmptyShade : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (SurfaceLook::current().plainHeading()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect());
+        const QPointF centre = area.center();
+        const qreal across = std::min<qreal>(area.width() / 2, 260);
+        const qreal down = area.height() / 2;
+        QRadialGradient shade(QPointF(0, 0), 1);
+        shade.setColorAt(0, QColor(0, 0, 0, 130));
+        shade.setColorAt(0.45, QColor(0, 0, 0, 110));
+        shade.setColorAt(0.75, QColor(0, 0, 0, 40));
+        shade.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.translate(centre);
+        painter.scale(across, down);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawEllipse(QPointF(0, 0), 1, 1);
+    }
+};
+
 } // namespace
 
 PricesView::PricesView(AppState& state, PricePageServices services, QWidget* parent)
@@ -133,14 +164,18 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
         column_->addWidget(sectionViews_[category].view);
     }
 
-    empty_ = new QWidget(content);
+    empty_ = new EmptyShade(content);
     empty_->setObjectName(QStringLiteral("markets.empty"));
     auto* emptyStack = new QVBoxLayout(empty_);
     emptyStack->setContentsMargins(0, 48, 0, 48);
     emptyStack->setSpacing(10);
     auto* glass = new QLabel(empty_);
     glass->setPixmap(
-        symbolIcon("symbol-magnifyingglass", TirakColors::muted(SurfaceLook::current().dark), 40).pixmap(40, 40));
+        symbolIcon("symbol-magnifyingglass",
+                   SurfaceLook::current().plainHeading() ? TirakColors::muted(SurfaceLook::current().dark)
+                                                         : QColor(255, 255, 255, 230),
+                   40)
+            .pixmap(40, 40));
     glass->setAlignment(Qt::AlignCenter);
     emptyStack->addWidget(glass);
     auto* emptyTitle = new ScenicHeading(pick(fa_, "قیمتی پیدا نشد", "No matching prices"),

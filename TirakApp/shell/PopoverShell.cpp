@@ -15,9 +15,11 @@
 #include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
+#include "TirakCore/views/tools/ToolWidgets.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QtGui/qguiapplication_platform.h>
 #include <QLabel>
 #include <QLinearGradient>
@@ -150,6 +152,34 @@ QScrollArea* feed(const QString& name, QWidget* content)
     content->setAutoFillBackground(false);
     return scroll;
 }
+
+// A heading on a plate of the panel's colour: the scenery behind the
+// prices tab is a light sky, on which the dark appearance's light ink is
+// lost (3:1), and the light appearance's dark ink on its darker bands.
+class HeadingPlate : public QWidget {
+public:
+    explicit HeadingPlate(QLabel* heading)
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(padding, 2, padding, 2);
+        layout->addWidget(heading);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    static constexpr int padding = 8;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor plate = TirakColors::panel(isDarkPalette(*this));
+        plate.setAlphaF(0.88f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(plate);
+        const QRectF box = QRectF(rect());
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
 
 // A widget inset by margins in its own holder.
 QWidget* inset(QWidget* widget, int left, int top, int right, int bottom)
@@ -345,7 +375,12 @@ QWidget* PopoverShell::buildPage(MenuTab tab)
         heading->setObjectName(QStringLiteral("menu.prices.heading"));
         heading->setTextFormat(Qt::PlainText);
         heading->setFont(TirakFonts::font(TextStyle::headline, fa));
-        stack->addWidget(inset(heading, 16, 0, 16, 0));
+        // The text keeps its 16 from the edge; the plate reaches past it.
+        auto* headingRow = new QHBoxLayout;
+        headingRow->setContentsMargins(16 - HeadingPlate::padding, 0, 16 - HeadingPlate::padding, 0);
+        headingRow->addWidget(new HeadingPlate(heading));
+        headingRow->addStretch();
+        stack->addLayout(headingRow);
         if (QWidget* markets = makePopoverMarkets(state_, false))
             stack->addWidget(markets);
         auto* all = new QToolButton;

@@ -110,30 +110,28 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
     const bool mirrored = theme != TirakTheme::iran && theme != TirakTheme::business &&
                           (scene == IranScene::isfahan || scene == IranScene::kashan);
     const QPointF sunAt(mirrored ? 360 : 1240, sky.night ? 200 : 260);
-    QRadialGradient glow(sunAt, 220);
+    // The pages' controls stand on the scenery: the sun is a soft glow, not a
+    // disc with an edge that reads as something to click or read.
+    QRadialGradient glow(sunAt, 240);
     QColor halo = sky.sun;
-    halo.setAlpha(110);
+    halo.setAlpha(sky.night ? 70 : 120);
     glow.setColorAt(0, halo);
+    halo.setAlpha(sky.night ? 30 : 55);
+    glow.setColorAt(0.35, halo);
     halo.setAlpha(0);
     glow.setColorAt(1, halo);
     p.fillRect(image.rect(), glow);
     p.setPen(Qt::NoPen);
-    p.setBrush(sky.sun);
     if (sky.night) {
-        // A crescent moon and the stars.
-        QPainterPath moon;
-        moon.addEllipse(sunAt, 70, 70);
-        QPainterPath shadow;
-        shadow.addEllipse(sunAt + QPointF(30, -18), 62, 62);
-        p.drawPath(moon.subtracted(shadow));
-        p.setBrush(sky.light);
+        // The moon is its glow alone; the stars are small and faint.
+        QColor star = sky.light;
+        star.setAlpha(55);
+        p.setBrush(star);
         for (int i = 0; i < 60; ++i) {
             const double x = std::fmod(i * 263.0 + 41, size.width());
             const double y = std::fmod(i * 131.0 + 17, 560);
-            p.drawEllipse(QPointF(x, y), 1.6 + (i % 3) * 0.6, 1.6 + (i % 3) * 0.6);
+            p.drawEllipse(QPointF(x, y), 1.2 + (i % 3) * 0.5, 1.2 + (i % 3) * 0.5);
         }
-    } else {
-        p.drawEllipse(sunAt, 70, 70);
     }
 
     // The motif: the iran theme has a drawing per place, the others one per theme.
@@ -153,16 +151,33 @@ void drawScenery(const QString& sceneryDir, TirakTheme theme, IranScene scene)
         ++failures;
         return;
     }
-    p.save();
-    if (mirrored) {
-        p.translate(size.width(), 0);
-        p.scale(-1, 1);
+    // The motif on a layer of its own, faded towards the top: headings,
+    // buttons and lanes stand up there, and columns and towers rising
+    // through them read as content. The ground stays.
+    QImage motifLayer(size, QImage::Format_ARGB32_Premultiplied);
+    motifLayer.fill(Qt::transparent);
+    {
+        QPainter m(&motifLayer);
+        m.setRenderHint(QPainter::Antialiasing);
+        if (mirrored) {
+            m.translate(size.width(), 0);
+            m.scale(-1, 1);
+        }
+        QRectF frame(QPointF(), size);
+        if (scene == IranScene::dashboardPersepolis)
+            frame = QRectF(-160, -40, size.width() + 320, size.height() + 100); // a closer look
+        renderer.render(&m, frame);
+        m.resetTransform();
+        QLinearGradient fade(0, 0, 0, size.height());
+        // A light shape stands out more on a night sky.
+        fade.setColorAt(0, QColor(0, 0, 0, sky.night ? 25 : 45));
+        fade.setColorAt(0.45, QColor(0, 0, 0, sky.night ? 40 : 80));
+        fade.setColorAt(0.8, QColor(0, 0, 0, 185));
+        fade.setColorAt(1, QColor(0, 0, 0, 230));
+        m.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        m.fillRect(motifLayer.rect(), fade);
     }
-    QRectF frame(QPointF(), size);
-    if (scene == IranScene::dashboardPersepolis)
-        frame = QRectF(-160, -40, size.width() + 320, size.height() + 100); // a closer look
-    renderer.render(&p, frame);
-    p.restore();
+    p.drawImage(QPointF(), motifLayer);
     p.end();
     save(image, QString::fromStdString(theme.resourceName(scene)) + ".jpg", "JPG", 86);
 }
@@ -256,7 +271,8 @@ void drawBackdrop(const MarketInstrument& item)
                 }
             }
         } else {
-            const double radius = id == "EMAMI" ? 150 : id == "HALFCOIN" ? 125 : 105;
+            // Small enough to sit between a card's unit line and its amount.
+            const double radius = id == "EMAMI" ? 95 : id == "HALFCOIN" ? 82 : 72;
             p.drawEllipse(mark, radius, radius);
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(mark, radius - 22, radius - 22);

@@ -3,13 +3,17 @@
 #include "TirakApp/pricepages/MarketDetail.h"
 #include "TirakApp/pricepages/PriceFlow.h"
 #include "TirakApp/pricepages/tests/PricePagesFixture.h"
+#include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/views/common/PeriodicTicker.h"
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
 #include "TirakCore/views/prices/MarketPriceTile.h"
 #include "TirakCore/views/prices/PriceFixture.h"
+#include "TirakCore/testing/DesktopTesting.h"
+#include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,6 +59,37 @@ protected:
         return shown;
     }
 };
+
+TEST_F(PricesViewTest, EmptySearchReadsOverALightSkyAndADarkDome)
+{
+    // The page stands on the scenery: its empty message and glyph keep 4.5:1
+    // over the palest sky (a day's horizon under the scenery's shade) and a
+    // dark dome of the pictures behind them.
+    SurfaceLook::setOverride(SurfaceLook{});
+    const struct LiveLookAgain {
+        ~LiveLookAgain() { SurfaceLook::setOverride(std::nullopt); }
+    } restore;
+    auto view = page();
+    view->setQuery(QStringLiteral("zzqqxx"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->emptyState()->isVisibleTo(view.get()));
+    auto* title = view->findChild<QWidget*>(QStringLiteral("markets.empty.title"));
+    QWidget* glyph = view->emptyState()->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(glyph, nullptr);
+    for (const QColor under : {QColor(0xA6, 0xBA, 0xC2), QColor(0x2D, 0x4A, 0x66)}) {
+        SCOPED_TRACE(under.name().toStdString());
+        for (QWidget* part : {title, glyph}) {
+            // The empty state over the scenery's colour, as the page lays it there.
+            QWidget& empty = *view->emptyState();
+            const QImage behind = viewtesting::paintingWithout(empty, *part, under);
+            const QRect box = viewtesting::drawnBox(*part, empty) & behind.rect();
+            ASSERT_FALSE(box.isEmpty());
+            EXPECT_GE(testing::leastContrast(behind, box, Qt::white), 4.5)
+                << part->objectName().toStdString() << " " << behind.pixelColor(box.center()).name().toStdString();
+        }
+    }
+}
 
 TEST_F(PricesViewTest, SearchChoosesSectionsPortfolioAndEmptyState)
 {

@@ -7,7 +7,9 @@
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
 #include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakImages.h"
+#include "TirakCore/views/testing/ViewTesting.h"
 #include "TirakCore/testing/DesktopTesting.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -388,6 +391,30 @@ TEST_F(WindowsTest, PanelTabsAndTheOpenInWindowButton)
     EXPECT_EQ(state.menuTab(), MenuTab::prices);
     EXPECT_EQ(shell.picker()->segment(1)->text(), "Prices");
     EXPECT_TRUE(shell.picker()->segment(1)->isChecked());
+}
+
+TEST_F(WindowsTest, PanelPricesHeadingReadsOnTheScenery)
+{
+    // Against the pixels the panel paints behind it (its scenery's sky and
+    // whatever stands between), in both appearances.
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppColorScheme::applyToApplication(dark);
+        AppState& state = make("fa");
+        PopoverShell shell(state, noBanner);
+        shell.show();
+        state.setMenuTab(MenuTab::prices);
+        QCoreApplication::processEvents();
+        auto* heading = shell.findChild<QLabel*>("menu.prices.heading");
+        ASSERT_NE(heading, nullptr);
+        const QImage behind = viewtesting::paintingWithout(shell, *heading, shell.palette().color(QPalette::Window));
+        const QRect box = viewtesting::drawnBox(*heading, shell) & behind.rect();
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(testing::leastContrast(behind, box, heading->palette().color(QPalette::WindowText)), 4.5);
+    }
 }
 
 TEST(ShellTables, PickerWidthAndScenes)

@@ -88,15 +88,28 @@ qreal ShrinkingLabel::scaleFor(qreal width) const
     if (backing_.isValid()) width -= 2 * backingPadding;
     const qreal natural = naturalWidth();
     if (natural <= width || natural <= 0) return 1;
-    return std::max(minScale_, width / natural);
+    qreal scale = std::max(minScale_, width / natural);
+    // A scaled face is not exactly proportionally narrower (sizes snap to the
+    // hinting grid): step down until the text really fits, or the floor.
+    const QString shown = withoutIsolates(text_);
+    while (scale > minScale_ && TextWidths::advance(scaledFont(scale), shown) > width)
+        scale = std::max(minScale_, scale - 0.02);
+    return scale;
+}
+
+QFont ShrinkingLabel::scaledFont(qreal scale) const
+{
+    QFont drawn = font();
+    if (font().pointSizeF() > 0)
+        drawn.setPointSizeF(font().pointSizeF() * scale);
+    else
+        drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
+    return drawn;
 }
 
 QString ShrinkingLabel::drawnText(qreal width) const
 {
-    QFont drawn = font();
-    drawn.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * scaleFor(width) : -1);
-    if (font().pointSizeF() <= 0) drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scaleFor(width)))));
-    return elided(drawn, width - (backing_.isValid() ? 2 * backingPadding : 0));
+    return elided(scaledFont(scaleFor(width)), width - (backing_.isValid() ? 2 * backingPadding : 0));
 }
 
 QString ShrinkingLabel::elided(const QFont& font, qreal width) const
@@ -138,18 +151,30 @@ QSize ShrinkingLabel::minimumSizeHint() const
     return QSize(0, int(std::ceil(metrics.height())));
 }
 
+QRectF ShrinkingLabel::drawnArea() const
+{
+    const qreal padding = backing_.isValid() ? backingPadding : 0;
+    const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+    const QFont drawn = scaledFont(scaleFor(width()));
+    const QString shown = elided(drawn, box.width());
+    if (shown.isEmpty()) return {};
+    const qreal advance = std::min(TextWidths::advance(drawn, shown), box.width());
+    const Qt::Alignment side = QStyle::visualAlignment(layoutDirection(), alignment_);
+    qreal left = box.left();
+    if (side & Qt::AlignRight)
+        left = box.right() - advance;
+    else if (side & Qt::AlignHCenter)
+        left = box.left() + (box.width() - advance) / 2;
+    return QRectF(left - padding, 0, advance + 2 * padding, height());
+}
+
 void ShrinkingLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal padding = backing_.isValid() ? backingPadding : 0;
     const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
-    QFont drawn = font();
-    const qreal scale = scaleFor(width());
-    if (font().pointSizeF() > 0)
-        drawn.setPointSizeF(font().pointSizeF() * scale);
-    else
-        drawn.setPixelSize(std::max(1, int(std::floor(font().pixelSize() * scale))));
+    const QFont drawn = scaledFont(scaleFor(width()));
     painter.setFont(drawn);
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
     const QString shown = elided(drawn, box.width());

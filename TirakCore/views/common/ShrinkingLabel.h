@@ -4,6 +4,7 @@
 // its box is too narrow, and elides what still does not fit. Never wraps.
 
 #include <QColor>
+#include <QRectF>
 #include <QWidget>
 
 namespace tirak {
@@ -36,6 +37,8 @@ public:
     // The font scale and the text drawn at a given width.
     qreal scaleFor(qreal width) const;
     QString drawnText(qreal width) const;
+    // Where the text (or its pill) is drawn at the current size; empty when blank.
+    QRectF drawnArea() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +49,7 @@ protected:
 
 private:
     QString elided(const QFont& font, qreal width) const;
+    QFont scaledFont(qreal scale) const;
     // The text's advance in the label's font, measured once per text and font.
     qreal naturalWidth() const;
 

@@ -8,9 +8,38 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <QImage>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace tirak {
+
+namespace {
+
+// The relative luminance of a channel byte, looked up rather than raised to
+// a power per pixel.
+const std::array<double, 256>& linear()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> values{};
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            values[std::size_t(i)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return values;
+    }();
+    return table;
+}
+
+double luminance(int r, int g, int b)
+{
+    const auto& l = linear();
+    return 0.2126 * l[std::size_t(r)] + 0.7152 * l[std::size_t(g)] + 0.0722 * l[std::size_t(b)];
+}
+
+} // namespace
 
 QColor BackdropScrim::paper(bool dark)
 {
@@ -57,6 +86,36 @@ QRectF BackdropScrim::widgetArea(const QWidget& widget, const QWidget& ancestor)
 {
     if (!widget.isVisibleTo(&ancestor)) return {};
     return QRectF(QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size()));
+}
+
+bool BackdropScrim::reads(const QImage& layer, qreal ratio, const QColor& base, const QRectF& area, const QColor& ink,
+                          double least)
+{
+    if (area.isEmpty() || layer.isNull()) return true;
+    const QImage pixels = layer.format() == QImage::Format_ARGB32_Premultiplied
+                              ? layer
+                              : layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect box = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & pixels.rect();
+    const int baseR = base.red(), baseG = base.green(), baseB = base.blue();
+    const qreal inkAlpha = ink.alphaF();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = line[x];
+            const int a = qAlpha(p);
+            // Premultiplied picture over the opaque base.
+            const int r = qRed(p) + baseR * (255 - a) / 255;
+            const int g = qGreen(p) + baseG * (255 - a) / 255;
+            const int b = qBlue(p) + baseB * (255 - a) / 255;
+            const int inkR = int(std::lround(ink.red() * inkAlpha + r * (1 - inkAlpha)));
+            const int inkG = int(std::lround(ink.green() * inkAlpha + g * (1 - inkAlpha)));
+            const int inkB = int(std::lround(ink.blue() * inkAlpha + b * (1 - inkAlpha)));
+            const double behind = luminance(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+            const double text = luminance(inkR, inkG, inkB);
+            if ((std::max(behind, text) + 0.05) / (std::min(behind, text) + 0.05) < least) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace tirak

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class QImage;
 class QLabel;
 class QPainter;
 class QWidget;
@@ -31,6 +32,12 @@ struct BackdropScrim {
     static QRectF textArea(const QLabel& label, const QWidget& ancestor);
     // Where a widget stands, in `ancestor`'s coordinates; empty when hidden.
     static QRectF widgetArea(const QWidget& widget, const QWidget& ancestor);
+
+    // Whether `ink` keeps `least` contrast everywhere in `area` (logical
+    // pixels) over the picture `layer` (`ratio` device pixels a logical one)
+    // laid on `base`.
+    static bool reads(const QImage& layer, qreal ratio, const QColor& base, const QRectF& area, const QColor& ink,
+                      double least = 4.5);
 };
 
 } // namespace tirak

@@ -19,6 +19,8 @@ namespace tirak {
 
 namespace {
 
+constexpr qreal unitFloor = 9;
+
 QString unavailableText(bool fa) { return fa ? QString::fromUtf8("در دسترس نیست") : QStringLiteral("Unavailable"); }
 
 } // namespace
@@ -52,7 +54,7 @@ MarketAmount::Runs MarketAmount::styledAmount() const
 {
     const MarketFormat::AmountParts parts = MarketFormat::amountParts(withoutIsolates(text_).toStdString());
     return {QString::fromStdString(parts.number), QString::fromStdString(parts.unit), size_,
-            std::max(size_ * 0.51, 9.0)};
+            std::max(size_ * 0.51, unitFloor)};
 }
 
 QString MarketAmount::isolatedText() const { return leftToRightIsolated(withoutIsolates(text_)); }
@@ -66,8 +68,10 @@ QFont MarketAmount::numberFont(qreal scale) const
 
 QFont MarketAmount::unitFont(qreal scale) const
 {
-    // Persian unit words need the Persian face.
-    return TirakFonts::font(styledAmount().unitSize * scale, QFont::Medium, fa_);
+    // Persian unit words need the Persian face. A number shrunk to fit keeps
+    // its unit at the smallest size that still reads.
+    const qreal size = styledAmount().unitSize;
+    return TirakFonts::font(std::max(size * scale, std::min(size, unitFloor)), QFont::Medium, fa_);
 }
 
 QFont MarketAmount::unavailableFont() const { return TirakFonts::font(std::min(size_, 15.0), QFont::Normal, fa_); }
@@ -131,6 +135,14 @@ MarketAmount::Drawn MarketAmount::drawn() const
         qreal scale = natural > width() && natural > 0 ? std::max(minimumScale, width() / natural) : 1.0;
         if (natural * scale > width() && natural > 0) scale = std::max(lastResortScale, width() * 0.98 / natural);
         const Runs runs = styledAmount();
+        // A face is not exactly proportionally narrower when scaled (sizes
+        // snap to the hinting grid): step down until the runs really fit.
+        const auto advanceAt = [&](qreal at) {
+            return TextWidths::advance(numberFont(at), runs.number)
+                   + (runs.unit.isEmpty() ? 0 : TextWidths::advance(unitFont(at), runs.unit));
+        };
+        while (scale < 1 && scale > lastResortScale && advanceAt(scale) > width())
+            scale = std::max(lastResortScale, scale - 0.02);
         drawn.numberFont = numberFont(scale);
         drawn.unitFont = unitFont(scale);
         const QFontMetricsF numberMetrics(drawn.numberFont);
@@ -147,6 +159,12 @@ MarketAmount::Drawn MarketAmount::drawn() const
     }
     drawn.x = right_ ? std::max<qreal>(0, width() - drawn.width) : 0;
     return drawn;
+}
+
+QString MarketAmount::drawnText() const
+{
+    const Drawn text = drawn();
+    return text.number + text.unit;
 }
 
 QRectF MarketAmount::drawnArea() const

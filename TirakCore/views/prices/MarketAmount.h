@@ -42,6 +42,8 @@ public:
     QString drawnUnavailable(qreal width) const;
     // Where the text is drawn at the current size: its left edge, advance and full height.
     QRectF drawnArea() const;
+    // The number and unit (or "Unavailable") as drawn at the current width.
+    QString drawnText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

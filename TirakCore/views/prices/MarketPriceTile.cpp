@@ -5,6 +5,7 @@
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
+#include "TirakCore/views/kit/BackdropScrim.h"
 #include "TirakCore/views/kit/PaintedLayers.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -173,11 +174,26 @@ void MarketPriceTile::restyle()
     if (unit_) unit_->setColor(TirakColors::muted(dark));
     change_->setColor(marketMovementColor(quote_, dark));
     secondary_->setColor(TirakColors::muted(dark));
-    // A compact card is too narrow to keep its change line beside the picture:
-    // the line sits on a pill of the card's paper instead.
-    QColor paper = TirakColors::card(dark);
-    paper.setAlphaF(0.88f);
-    change_->setBacking(compact_ && showsArtworkBackdrop() ? paper : QColor());
+}
+
+std::vector<std::pair<QRectF, QColor>> MarketPriceTile::inkedAreas(bool dark) const
+{
+    std::vector<std::pair<QRectF, QColor>> areas;
+    const auto text = [&](const ShrinkingLabel* label, const QColor& ink) {
+        if (!label || !label->isVisibleTo(this)) return;
+        const QRectF area = label->drawnArea();
+        if (!area.isEmpty()) areas.emplace_back(area.translated(label->mapTo(this, QPoint(0, 0))), ink);
+    };
+    text(name_, TirakColors::ink(dark));
+    text(unit_, TirakColors::muted(dark));
+    text(change_, marketMovementColor(quote_, dark));
+    // Number and unit: the unit's muted ink is the weaker of the two.
+    areas.emplace_back(amount_->drawnArea().translated(amount_->mapTo(this, QPoint(0, 0))), TirakColors::muted(dark));
+    text(secondary_, TirakColors::muted(dark));
+    if (favorite_)
+        areas.emplace_back(QRectF(favorite_->geometry()).adjusted(6, 6, -6, -6),
+                           favorite_->isFavorite() ? TirakColors::gold(dark) : TirakColors::muted(dark));
+    return areas;
 }
 
 QSize MarketPriceTile::sizeHint() const { return {compact_ ? 110 : 220, measures(compact_).height}; }
@@ -223,7 +239,18 @@ void MarketPriceTile::paintEvent(QPaintEvent*)
         options.reduceTransparency = state.reduceTransparency;
         options.increasedContrast = state.increasedContrast;
         options.cornerRadius = m.radius;
-        PriceBackdrops::shared().paint(painter, bounds, item_, options);
+        const qreal ratio = devicePixelRatioF();
+        if (const auto layer = PriceBackdrops::shared().processed(item_, (bounds.size() * ratio).toSize(), options, ratio)) {
+            painter.drawImage(bounds, *layer);
+            // A text or the heart standing on a mark of the picture (a code,
+            // a coin, a chart line) gets the card's paper under it; elsewhere
+            // the picture shows as it is.
+            std::vector<QRectF> scrims;
+            for (const auto& [area, ink] : inkedAreas(dark))
+                if (!BackdropScrim::reads(*layer, ratio, TirakColors::card(dark), area, ink))
+                    scrims.push_back(area);
+            BackdropScrim::paint(painter, scrims, BackdropScrim::paper(dark));
+        }
     }
     // Border stroked inside the shape.
     const qreal lineWidth = rich ? 0.65 : 0.7;

@@ -13,7 +13,12 @@
 
 #include <QAbstractButton>
 
+#include <QColor>
+#include <QRectF>
+
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tirak {
 
@@ -70,6 +75,8 @@ protected:
 private:
     void present();
     void restyle();
+    // Each text and the heart as drawn, with the ink it is drawn in.
+    std::vector<std::pair<QRectF, QColor>> inkedAreas(bool dark) const;
 
     MarketInstrument item_;
     std::shared_ptr<const PriceSnapshots> prices_;
@@ -108,6 +115,8 @@ protected:
 private:
     void present();
     void restyle();
+    // Each text and the heart as drawn, with the ink it is drawn in.
+    std::vector<std::pair<QRectF, QColor>> inkedAreas(bool dark) const;
 
     MarketInstrument item_;
     MarketPriceDisplay quote_;

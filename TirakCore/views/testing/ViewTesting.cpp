@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGlyphRun>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
@@ -61,6 +62,20 @@ QImage ownPainting(QWidget& widget, const QColor& behind)
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(behind);
     widget.render(&image, {}, {}, QWidget::RenderFlags());
+    return image;
+}
+
+QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under)
+{
+    // Fully transparent rather than hidden: the layout stays as it is.
+    auto* effect = new QGraphicsOpacityEffect;
+    effect->setOpacity(0);
+    hidden.setGraphicsEffect(effect);
+    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(under);
+    // Not the root's window colour: `under` stands for what lies behind it.
+    root.render(&image, {}, {}, QWidget::DrawChildren);
+    hidden.setGraphicsEffect(nullptr);
     return image;
 }
 

@@ -29,6 +29,9 @@ QImage paint(QSize size, const std::function<void(QPainter&)>& paint);
 
 // What `widget` paints itself, without its children, over `behind`.
 QImage ownPainting(QWidget& widget, const QColor& behind);
+// What `root` paints, over `under`, with `hidden` (one of its descendants)
+// left out but still in its place: the background a text stands on.
+QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under);
 // The box of the pixels `widget` paints itself (its text, its icon), in
 // `ancestor`'s coordinates; empty when it paints none.
 QRect drawnBox(QWidget& widget, QWidget& ancestor);

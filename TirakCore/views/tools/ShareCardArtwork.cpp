@@ -37,6 +37,15 @@ void paintShareCardPhotograph(QPainter& painter, const QRectF& frame, const Mark
 
 void paintShareCardWordmark(QPainter& painter, const QRectF& rect)
 {
+    // The cyan mark stands on the photograph, whose light mauve or gold it
+    // would be lost on: a dark plate under it, as the card's lower part is.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(8, 12, 24, 150));
+    const QRectF plate = rect.adjusted(-7, -4, 7, 4);
+    painter.drawRoundedRect(plate, plate.height() / 2, plate.height() / 2);
+    painter.restore();
     if (paintWordmark(painter, rect, false, BrandPlates::shared()))
         return;
     // Without the brand plate in the bundle, the name set in the app typeface.

@@ -119,7 +119,7 @@ NodePtr card(const BoardTask& task, const TirakEntry& entry, const FaceContext& 
 {
     const bool done = task.column == TaskColumn::done;
     Nodes parts{text(qt(task.title), {.font = context.font(12, QFont::Medium), .color = done ? context.secondary() : context.primary(),
-                                      .lineLimit = 2, .tag = QStringLiteral("board.card.") + taskKey(task)})};
+                                      .lineLimit = 2, .minimumScale = 0.85, .tag = QStringLiteral("board.card.") + taskKey(task)})};
     if (!done || task.dueDate) {
         const auto line = [&] {
             Nodes line{dueLabel(task, entry, context), spacer(0)};

@@ -378,6 +378,24 @@ private:
             laid.width = std::min(*width, advance(elided, laid.font, laid.digitCell));
             return laid;
         }
+        // Smaller type before the last line is cut, down to the minimum scale,
+        // where what still does not fit is cut.
+        bool whole = wrap(laid, *width);
+        for (qreal scale = 0.98; !whole && scale >= style_.minimumScale - 0.001; scale -= 0.02) {
+            Laid smaller;
+            smaller.font = scaled(style_.font, scale);
+            smaller.digitCell = cellOf(smaller.font);
+            whole = wrap(smaller, *width);
+            laid = std::move(smaller);
+        }
+        return laid;
+    }
+
+    // Wraps the text into `laid.font` at `width`, eliding the last allowed
+    // line; whether it all fits.
+    bool wrap(Laid& laid, qreal width) const
+    {
+        bool whole = true;
         QTextLayout layout(value_, laid.font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -388,11 +406,12 @@ private:
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
             // A hair of slack, so a line measured to its own width lays out the same again.
-            line.setLineWidth(*width + 0.5);
+            line.setLineWidth(width + 0.5);
             const bool last = style_.lineLimit > 0 && int(laid.lines.size()) + 1 == style_.lineLimit;
             const QString rest = value_.mid(line.textStart());
             if (last && line.textStart() + line.textLength() < value_.size()) {
-                const QString elided = metrics.elidedText(rest.simplified(), Qt::ElideRight, *width);
+                const QString elided = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+                whole = elided == rest.simplified();
                 laid.lines.push_back(elided);
                 laid.width = std::max(laid.width, metrics.horizontalAdvance(elided));
                 break;
@@ -403,8 +422,8 @@ private:
         }
         layout.endLayout();
         if (laid.lines.empty()) laid.lines = {QString()};
-        laid.width = std::min(std::ceil(laid.width), *width);
-        return laid;
+        laid.width = std::min(std::ceil(laid.width), width);
+        return whole;
     }
 
     QString value_;

@@ -92,7 +92,7 @@ struct TextLook {
     QFont font{};
     QColor color{};
     int lineLimit = 1;          // 0: as many lines as needed
-    qreal minimumScale = 1;     // shrinks down to this scale before eliding (one line only)
+    qreal minimumScale = 1;     // shrinks down to this scale before eliding (its last line)
     HAlign lineAlignment = HAlign::leading;
     bool monospacedDigits = false;
     QString tag{};

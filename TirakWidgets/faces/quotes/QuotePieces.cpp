@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextOption>
 
 #include <algorithm>
@@ -32,6 +33,14 @@ double drawFittedLine(QPainter& painter, const QRectF& rect, const QString& text
     }
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+    const double drawn = std::min(metrics.horizontalAdvance(shown), rect.width());
+    const Qt::Alignment side = QStyle::visualAlignment(painter.layoutDirection(), alignment);
+    double left = rect.left();
+    if (side & Qt::AlignRight)
+        left = rect.right() - drawn;
+    else if (side & Qt::AlignHCenter)
+        left = rect.left() + (rect.width() - drawn) / 2;
+    paperUnderText(painter, QRectF(left, rect.top(), drawn, rect.height()), color);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
@@ -39,7 +48,7 @@ double drawFittedLine(QPainter& painter, const QRectF& rect, const QString& text
     option.setWrapMode(QTextOption::NoWrap);
     painter.drawText(rect, shown, option);
     painter.restore();
-    return std::min(metrics.horizontalAdvance(shown), rect.width());
+    return drawn;
 }
 
 QFont pixelFont(QFont font, double size)
@@ -98,11 +107,14 @@ void QuoteAmount::paint(QPainter& painter, const QRectF& rect, const QuoteStyle&
     QTextOption ltr(Qt::AlignLeft | Qt::AlignAbsolute);
     ltr.setTextDirection(Qt::LeftToRight);
     ltr.setWrapMode(QTextOption::NoWrap);
+    const double numberWidth = numberMetrics.horizontalAdvance(shownNumber);
+    // The unit's muted ink is the weaker of the two.
+    paperUnderText(painter, QRectF(rect.left(), rect.top(), std::min(rect.width(), numberWidth + unitWidth), frame),
+                   runs.unit.isEmpty() && !secondary ? style.primary() : style.muted());
     painter.save();
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.setFont(number);
     painter.setPen(secondary ? style.muted() : style.primary());
-    const double numberWidth = numberMetrics.horizontalAdvance(shownNumber);
     painter.drawText(QRectF(rect.left(), baseline - numberMetrics.ascent(), numberWidth + 2, numberMetrics.height()),
                      shownNumber, ltr);
     if (!runs.unit.isEmpty()) {
@@ -126,6 +138,7 @@ QSizeF ChangeLabel::naturalSize() const
 
 void ChangeLabel::paint(QPainter& painter, const QPointF& topLeft) const
 {
+    paperUnderText(painter, QRectF(topLeft, naturalSize()), color);
     painter.save();
     painter.setLayoutDirection(Qt::LeftToRight);
     const QFont font = quoteFont(size, semibold);
@@ -306,7 +319,8 @@ ClickRegion QuoteTile::paint(QPainter& painter, const QRectF& rect, const QuoteS
 {
     const TileMetrics m = tileMetrics(height, standalone);
     const QPainterPath shape = widgetTileShape(rect, m.cornerRadius);
-    paintPriceBackdrop(painter, shape, quote->item, BackdropLayout::card, style);
+    const TextsOffArtwork offArtwork(style, shape,
+                                     paintPriceBackdrop(painter, shape, quote->item, BackdropLayout::card, style));
 
     const QRectF content = rect.adjusted(m.horizontalInset, m.verticalInset, -m.horizontalInset, -m.verticalInset);
     // Header: artwork at the left, the short name at the right.
@@ -333,7 +347,8 @@ ClickRegion QuoteTile::paint(QPainter& painter, const QRectF& rect, const QuoteS
 ClickRegion MarketQuoteRow::paint(QPainter& painter, const QRectF& rect, const QuoteStyle& style) const
 {
     const QPainterPath shape = widgetTileShape(rect, 9);
-    paintPriceBackdrop(painter, shape, quote->item, BackdropLayout::row, style);
+    const TextsOffArtwork offArtwork(style, shape,
+                                     paintPriceBackdrop(painter, shape, quote->item, BackdropLayout::row, style));
     const InlineWidgetQuote line{quote, 32, 32, 13, true};
     line.paint(painter, rect.adjusted(13, 5, -13, -5), style);
     return priceRegion(rect, *quote);

@@ -1,5 +1,7 @@
 #include "KitFixture.h"
 
+#include "TirakCore/kit/TirakResources.h"
+#include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/IranSceneryView.h"
@@ -9,6 +11,9 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -50,6 +55,48 @@ TEST(IranSceneryView, FollowsTheThemeAndTheSimplePagesSwitch)
     const QImage space = viewtesting::render(page, {320, 200});
     EXPECT_NE(space.pixelColor(160, 100), paper);
     EXPECT_NE(space, iran);
+}
+
+TEST(IranSceneryView, EveryPictureIsQuietWhereThePagesControlsStand)
+{
+    // Headings, buttons, search fields and the lanes' tops sit in the upper
+    // part of a page: no disc, column or tower of the picture may draw an
+    // edge there that reads as something to click or read.
+    viewtesting::application();
+    const ResourceBundle& bundle = TirakResources::bundle();
+    const auto luminance = [](QRgb pixel) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+    };
+    int checked = 0;
+    for (const TirakTheme theme : TirakTheme::allCases()) {
+        for (const IranScene scene : IranScene::allCases()) {
+            const std::string name = theme.resourceName(scene);
+            const auto file = bundle.url(name, "jpg");
+            if (!file) continue;
+            SCOPED_TRACE(name);
+            // At about the size a window shows it, where a column's edge is a few pixels wide.
+            const QImage picture = QImage(QString::fromStdString(file->string()))
+                                       .scaled(400, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(picture.isNull());
+            ++checked;
+            double sharpest = 1;
+            for (int y = 0; y < picture.height() * 45 / 100; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                for (int x = 0; x + 3 < picture.width(); ++x) {
+                    const double a = luminance(line[x]);
+                    const double b = luminance(line[x + 3]);
+                    sharpest = std::max(sharpest, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+                }
+            }
+            EXPECT_LT(sharpest, 2.0);
+        }
+    }
+    EXPECT_GT(checked, 0) << "the build's bundle has no scenery";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "TirakCore/views/prices/PriceLabels.h"
 
 #include "TirakCore/platform/Preferences.h"
+#include "TirakCore/testing/DesktopTesting.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
@@ -153,6 +154,83 @@ TEST_F(PriceCardsTest, CompactCardShrinksUnavailableInsteadOfCuttingIt)
         const auto* amount = card->findChild<MarketAmount*>();
         ASSERT_TRUE(amount);
         EXPECT_EQ(amount->drawnUnavailable(amount->width()), amount->shownText()) << (fa ? "fa" : "en");
+    }
+}
+
+TEST_F(PriceCardsTest, CompactAmountsAndEstimatesShrinkWholeWithTheirUnitAtPanelWidths)
+{
+    // The panel's three columns: the long index keeps "pts", the pound its
+    // "toman", the coin's estimate its "billion toman", all without an ellipsis.
+    for (const char* id : {"GBP", "IR-TEDPIX", "BTC", "USD", "XAU"}) {
+        for (const bool fa : {false, true}) {
+            for (const int width : {104, 112, 120, 132}) {
+                SCOPED_TRACE(std::string(id) + (fa ? " fa " : " en ") + std::to_string(width));
+                auto card = tile(id, fa, true);
+                viewtesting::render(*card, {width, MarketPriceTile::measures(true).height});
+                const auto* amount = card->findChild<MarketAmount*>();
+                ASSERT_NE(amount, nullptr);
+                const MarketAmount::Runs runs = amount->styledAmount();
+                EXPECT_EQ(amount->drawnText(), runs.number + runs.unit);
+                EXPECT_LE(amount->drawnArea().right(), amount->width());
+                if (!card->quote().secondary) continue;
+                const QString estimate = QString::fromStdString(*card->quote().secondary);
+                for (auto* text : card->findChildren<ShrinkingLabel*>())
+                    if (withoutIsolates(text->text()) == estimate)
+                        EXPECT_EQ(text->drawnText(text->width()), estimate);
+            }
+        }
+    }
+}
+
+TEST_F(PriceCardsTest, TextsOnTheArtworkReadAtFourAndAHalfToOne)
+{
+    // Each text and the heart against the pixels the card paints behind it
+    // (picture, code, coin, chart line and whatever paper keeps them apart),
+    // read from the card drawn without that text.
+    struct Form {
+        const char* name;
+        bool compact;
+        QSize size;
+    };
+    const Form forms[] = {{"full", false, {268, 140}}, {"compact", true, {116, 78}}};
+    const char* ids[] = {"USD", "EUR", "GBP", "BTC", "ETH", "DOGE", "EMAMI", "HALFCOIN", "GOLD18K", "XAU",
+                         "IR-TEDPIX", "IR-FOOLAD", "SPX", "AAPL", "BRENT", "CAD"};
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const bool dark : {false, true}) {
+        AppColorScheme::applyToApplication(dark);
+        for (const Form& form : forms) {
+            for (const char* id : ids) {
+                for (const bool fa : {false, true}) {
+                    SCOPED_TRACE(std::string(form.name) + " " + id + (fa ? " fa" : " en") + (dark ? " dark" : " light"));
+                    auto card = tile(id, fa, form.compact);
+                    viewtesting::render(*card, form.size);
+                    ASSERT_TRUE(card->showsArtworkBackdrop());
+                    std::vector<std::pair<QWidget*, QColor>> texts;
+                    const QList<ShrinkingLabel*> labels = card->findChildren<ShrinkingLabel*>();
+                    for (auto* text : labels) {
+                        if (!text->isVisible() || text->text().isEmpty()) continue;
+                        const bool name = withoutIsolates(text->text()) == QString::fromStdString(
+                                                                             form.compact ? instrument(id).compactName(fa)
+                                                                                          : instrument(id).name(fa));
+                        const bool change = card->quote().change && text->text() == QString::fromStdString(*card->quote().change);
+                        texts.emplace_back(text, name     ? TirakColors::ink(dark)
+                                                 : change ? marketMovementColor(card->quote(), dark)
+                                                          : TirakColors::muted(dark));
+                    }
+                    texts.emplace_back(card->findChild<MarketAmount*>(), TirakColors::muted(dark));
+                    if (card->favoriteButton()) texts.emplace_back(card->favoriteButton(), TirakColors::muted(dark));
+                    for (const auto& [text, ink] : texts) {
+                        const QImage behind = viewtesting::paintingWithout(*card, *text, TirakColors::paper(dark));
+                        const QRect box = viewtesting::drawnBox(*text, *card) & behind.rect();
+                        if (box.isEmpty()) continue;
+                        EXPECT_GE(testing::leastContrast(behind, box, ink), 4.5)
+                            << text->metaObject()->className() << " " << text->accessibleName().toStdString();
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -123,6 +123,37 @@ TEST_F(FaceLayoutTest, WrappedTextStopsAtItsLineLimitAndElidesTheLastLine)
     EXPECT_EQ(words.join(' ').simplified(), value);
 }
 
+TEST_F(FaceLayoutTest, WrappedTextShrinksBeforeItsLastLineIsCut)
+{
+    // Two lines at full size cut the title; a little smaller it is whole.
+    const QString value = QStringLiteral("Prepare the quarterly sales report");
+    qreal width = 60;
+    for (; width < 200; width += 1) {
+        const FacePlan full = layout(text(value, {.font = font(12), .lineLimit = 2, .tag = "t"}), {width, 200}, Qt::LeftToRight);
+        const auto lines = full.tagged<TextRun>("t");
+        const FacePlan small = layout(text(value, {.font = font(12 * 0.85), .lineLimit = 2, .tag = "t"}), {width, 200},
+                                      Qt::LeftToRight);
+        const auto smaller = small.tagged<TextRun>("t");
+        if (lines.back()->text.endsWith(QChar(0x2026)) && !smaller.back()->text.endsWith(QChar(0x2026))) break;
+    }
+    ASSERT_LT(width, 200) << "no width where only the smaller type fits";
+    const FacePlan plan =
+        layout(text(value, {.font = font(12), .lineLimit = 2, .minimumScale = 0.85, .tag = "t"}), {width, 200}, Qt::LeftToRight);
+    const auto lines = plan.tagged<TextRun>("t");
+    ASSERT_EQ(lines.size(), 2u);
+    QStringList words;
+    for (const auto* run : lines) words << run->text;
+    EXPECT_EQ(words.join(' ').simplified(), value);
+    EXPECT_LT(lines.front()->font.pointSizeF(), font(12).pointSizeF());
+    EXPECT_GE(lines.front()->font.pointSizeF(), font(12).pointSizeF() * 0.85 - 0.2);
+
+    // Far too narrow even for the smallest type: cut at the smallest size.
+    const FacePlan narrow =
+        layout(text(value, {.font = font(12), .lineLimit = 2, .minimumScale = 0.85, .tag = "t"}), {40, 200}, Qt::LeftToRight);
+    EXPECT_TRUE(narrow.tagged<TextRun>("t").back()->text.endsWith(QChar(0x2026)));
+    EXPECT_LT(narrow.tagged<TextRun>("t").back()->font.pointSizeF(), font(12).pointSizeF() * 0.86);
+}
+
 TEST_F(FaceLayoutTest, FirstFitTakesTheFirstCandidateThatFitsElseTheLast)
 {
     const auto candidates = [&] {
