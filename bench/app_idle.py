@@ -30,11 +30,13 @@ from startup import Display, Program, arguments, log, prepare_home  # noqa: E402
 from widget_host_idle import wakes  # noqa: E402
 
 
-def report(label, total, threads, seconds):
+def report(label, total, threads, seconds, counted=None):
     for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
         if rate > 0:
             print(f"  {name:32} {rate:6.2f} /s")
     print(f"{label:28} {total:6.2f} wakes/s ({total * seconds:.0f} in {seconds:.0f} s)")
+    if counted is not None:
+        print(f"  of which slept and woken {counted.voluntary:6.2f} /s, preempted {counted.involuntary:6.2f} /s")
 
 
 def main():
@@ -84,9 +86,9 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
 
     print(f"Idle on Xvfb with a tray, {seconds:.0f} s counted after {settle:.0f} s")
-    report("lomarin, window open", *shown, seconds)
+    report("lomarin, window open", *shown, seconds, shown)
     if tray:
-        report("lomarin, in the tray", *tray, seconds)
+        report("lomarin, in the tray", *tray, seconds, tray)
     report("bare window", *anchor, seconds)
     worst = max(shown[0], tray[0] if tray else 0)
     print(f"excess {worst - anchor[0]:6.2f} wakes/s; goal: lomarin at most 0.1 wakes/s")

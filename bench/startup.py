@@ -338,16 +338,19 @@ def main():
         print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x")
     print("Goals: first paint and peak RSS at most 1.5x the bare window.")
     print()
-    print("Page visits and panel opens, key or click to last paint, ms, min / median")
-    print(f"{'action':28} {'lomarin':>17} {'bare window':>17} {'ratio':>7}")
+    print("Page visits and panel opens, key or click to last paint, ms, min / median; lomarin's worst and runs over 30 ms")
+    print(f"{'action':28} {'lomarin':>17} {'bare window':>17} {'ratio':>7} {'worst':>8} {'over':>5}")
     for label in ("board first", "prices first", "board again", "prices again", "panel first", "panel again"):
-        app = summary(p.get(label) for p in pages["lomarin"])
+        values = [p.get(label) for p in pages["lomarin"] if p.get(label) is not None]
+        app = summary(values)
         bare = summary(p.get(label) for p in pages["bare"])
         if app[0] is None or bare[0] is None:
             print(f"{label:28} {'not measured':>17}")
             continue
-        print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x")
-    print("Goal: at most 30 ms each, first or not.")
+        over = sum(1 for v in values if v > 30)
+        print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x"
+              f" {max(values):8.2f} {over:2d}/{len(values)}")
+    print("Goal: at most 30 ms each, first or not, in every run.")
 
 
 if __name__ == "__main__":

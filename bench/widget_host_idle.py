@@ -7,8 +7,10 @@ analog clock with prices in an empty home, and `bench_bare_window` kept open
 the pid measured is the program's), lets them settle,
 then counts the context switches of every thread of each over the window
 (voluntary and involuntary, from /proc/PID/task/*/status) and prints the
-wake-ups per second, per thread for the host, and the excess over the
-anchor. Goal: the host wakes only for its timelines, its watched files and
+wake-ups per second, per thread for the host, the voluntary part (the thread
+slept and was woken) apart from the involuntary one (preempted while running,
+which a busy machine or the X server woken by a write brings about), and the
+excess over the anchor. Goal: the host wakes only for its timelines, its watched files and
 the clock's second hand: about 1 per second. Offscreen by default; pass
 DISPLAY and QT_QPA_PLATFORM=xcb to measure on a real X server (Xvfb).
 
@@ -36,7 +38,7 @@ INSTANCES = [
 
 
 def switches(pid):
-    """Context switches of each thread: {tid: (name, count)}."""
+    """Context switches of each thread: {tid: (name, voluntary, involuntary)}."""
     result = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
@@ -44,9 +46,22 @@ def switches(pid):
                 fields = dict(line.split(":", 1) for line in status if ":" in line)
         except OSError:
             continue
-        count = int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
-        result[tid] = (fields["Name"].strip(), count)
+        result[tid] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]),
+                       int(fields["nonvoluntary_ctxt_switches"]))
     return result
+
+
+class Wakes(tuple):
+    """(total a second, {thread: total a second}), with the voluntary part
+    (the thread slept and something woke it) and the involuntary part
+    (preempted while running: another process woken on its processor, such
+    as the X server it wrote to, or a busy machine) kept apart."""
+
+    def __new__(cls, total, per_thread, voluntary, involuntary):
+        self = super().__new__(cls, (total, per_thread))
+        self.voluntary = voluntary
+        self.involuntary = involuntary
+        return self
 
 
 def wakes(pid, seconds):
@@ -54,9 +69,13 @@ def wakes(pid, seconds):
     time.sleep(seconds)
     after = switches(pid)
     per_thread = {}
-    for tid, (name, count) in after.items():
-        per_thread[f"{name}/{tid}"] = (count - before.get(tid, (name, 0))[1]) / seconds
-    return sum(per_thread.values()), per_thread
+    voluntary = involuntary = 0
+    for tid, (name, slept, preempted) in after.items():
+        _, slept_before, preempted_before = before.get(tid, (name, 0, 0))
+        per_thread[f"{name}/{tid}"] = (slept - slept_before + preempted - preempted_before) / seconds
+        voluntary += (slept - slept_before) / seconds
+        involuntary += (preempted - preempted_before) / seconds
+    return Wakes(sum(per_thread.values()), per_thread, voluntary, involuntary)
 
 
 def environment(home):
@@ -115,11 +134,13 @@ def main():
                 {"id": f"bench-{i}", "kind": kind, "family": family, "configuration": configuration,
                  "position": {"x": 40 + 380 * i, "y": 40}}
                 for i, (kind, family, configuration) in enumerate(INSTANCES)]}, instances)
-        host, threads = measure([os.path.join(build, "bin", "tirak-widget-host")], home, settle, seconds)
+        counted = measure([os.path.join(build, "bin", "tirak-widget-host")], home, settle, seconds)
+        host, threads = counted
         for name, rate in sorted(threads.items(), key=lambda item: -item[1]):
             if rate > 0:
                 print(f"  {name:32} {rate:6.2f} /s")
         print(f"tirak-widget-host {host:6.2f} wakes/s (three widgets, {seconds:.0f} s after {settle:.0f} s)")
+        print(f"  of which slept and woken {counted.voluntary:6.2f} /s, preempted {counted.involuntary:6.2f} /s")
         bare, _ = measure([os.path.join(build, "bin", "bench_bare_window")], home, 2, seconds)
         print(f"bare window       {bare:6.2f} wakes/s")
         print(f"excess            {host - bare:6.2f} wakes/s (goal about 1: the clock's second hand)")

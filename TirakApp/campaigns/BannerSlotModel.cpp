@@ -147,7 +147,10 @@ void BannerSlotModel::fetch(const std::shared_ptr<Run>& run)
                         auto current = weak.lock();
                         if (!current || !live(current, loop_)) return;
                         if (!result.ok() || !result->has_value()) {
-                            fallBack(current);
+                            // Without a server configured nothing was asked: asking again cannot help.
+                            const bool unavailable =
+                                !result.ok() && result.error().kind == BannerError::Kind::unavailable;
+                            fallBack(current, !unavailable);
                             return;
                         }
                         const BannerOffer offer = **result;
@@ -167,7 +170,7 @@ void BannerSlotModel::fetch(const std::shared_ptr<Run>& run)
                     });
 }
 
-void BannerSlotModel::fallBack(const std::shared_ptr<Run>& run)
+void BannerSlotModel::fallBack(const std::shared_ptr<Run>& run, bool retry)
 {
     if (!run || !live(run, loop_)) return;
     display_.reset();
@@ -175,6 +178,7 @@ void BannerSlotModel::fallBack(const std::shared_ptr<Run>& run)
     showsFallback_ = true;
     refreshImpression();
     notify();
+    if (!retry) return;
     std::weak_ptr<Run> weak = run;
     run->timer = timers_->after(retryDelay, [this, weak] {
         if (auto current = weak.lock(); current && live(current, loop_)) step(current);

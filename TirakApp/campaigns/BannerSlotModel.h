@@ -3,7 +3,8 @@
 // The banner slot's behaviour without a window: it asks for an offer only
 // while the slot is really in view (the host allows it, the window shows it,
 // the network is up), keeps a shown banner until its offer expires (asking
-// again at least once a day), retries an empty or failed fetch after 60 s,
+// again at least once a day), retries an empty or failed fetch after 60 s
+// (not when no server is configured, as nothing was asked),
 // reports one impression per offer after 250 ms of unbroken visibility,
 // follows a click once the impression was accepted, and withdraws a banner
 // whose impression or click failed. Main thread only.
@@ -78,7 +79,8 @@ private:
     void stopLoop();
     void step(const std::shared_ptr<Run>& run);
     void fetch(const std::shared_ptr<Run>& run);
-    void fallBack(const std::shared_ptr<Run>& run);
+    // The fallback in the slot; asked again after retryDelay when `retry`.
+    void fallBack(const std::shared_ptr<Run>& run, bool retry = true);
     void refreshImpression();
     void withdraw(const std::string& token);
     void cancelClick();

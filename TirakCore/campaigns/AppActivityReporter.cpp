@@ -30,14 +30,18 @@ AppActivityReporter::~AppActivityReporter()
 
 AppActivityReporter& AppActivityReporter::shared()
 {
-    static AppActivityReporter* const reporter = new AppActivityReporter(
-        [](std::stop_token stop, std::function<void(bool)> done) {
-            runNetworkJob([stop, done = std::move(done)] {
-                const bool succeeded = !BannerService::live().reportActivity(stop).has_value();
-                postToMain([done, succeeded] { done(succeeded); });
-            });
-        },
-        Clock::system(), MainTimers::qt());
+    static AppActivityReporter* const reporter = [] {
+        // Without a server configured there is nobody to tell: no ping, no loop.
+        Ping ping;
+        if (BannerService::live().available())
+            ping = [](std::stop_token stop, std::function<void(bool)> done) {
+                runNetworkJob([stop, done = std::move(done)] {
+                    const bool succeeded = !BannerService::live().reportActivity(stop).has_value();
+                    postToMain([done, succeeded] { done(succeeded); });
+                });
+            };
+        return new AppActivityReporter(std::move(ping), Clock::system(), MainTimers::qt());
+    }();
     return *reporter;
 }
 
@@ -59,7 +63,7 @@ microseconds AppActivityReporter::sleepAfter(std::optional<Date> lastSuccess, Da
 void AppActivityReporter::setActive(bool active)
 {
     if (active) {
-        if (loop_) return;
+        if (loop_ || !ping_) return;
         loop_ = std::make_shared<Loop>();
         check(loop_);
         return;

@@ -4,7 +4,7 @@
 // in use. Switched on when the application starts or becomes active and off
 // when it resigns or quits; the time of the last success lives only in memory,
 // so a new process pings at once. Every failure is silent and retried after
-// 60 s. Main thread only.
+// 60 s; without a server configured nothing runs at all. Main thread only.
 
 #include "TirakCore/campaigns/MainTimers.h"
 #include "TirakCore/platform/Clock.h"
@@ -36,8 +36,9 @@ public:
     // The process's reporter over the live server client.
     static AppActivityReporter& shared();
 
-    // On: starts the loop unless it runs. Off: stops it; a ping in flight
-    // finishes and the loop then ends.
+    // On: starts the loop unless it runs, or there is no ping (no server is
+    // configured). Off: stops it; a ping in flight finishes and the loop then
+    // ends.
     void setActive(bool active);
     bool active() const { return loop_ != nullptr; }
     std::optional<Date> lastSuccess() const { return lastSuccess_; }

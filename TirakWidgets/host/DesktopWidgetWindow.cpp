@@ -16,9 +16,9 @@ namespace tirak::widgets {
 namespace {
 
 constexpr qreal cornerRadius = 20;
-// Pictures a live face has drawn ahead: a pool thread wakes once for as many
-// ticks, and holds as many pictures meanwhile.
-constexpr int ticksDrawnAhead = 4;
+// Ticks a live face has drawn ahead: a pool thread wakes once for as many,
+// and holds one whole picture and the changed pixels of the others meanwhile.
+constexpr int ticksDrawnAhead = 60;
 
 }
 
@@ -94,14 +94,26 @@ void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
         picture_ = {};
         face_ = {};
     } else {
-        RenderedFace rendered = pictures_.take(*shown);
-        if (!picture_.isNull()) {
+        FacePicture taken = pictures_.take(*shown);
+        RenderedFace& rendered = taken.rendered;
+        const qreal ratio = picture_.devicePixelRatio();
+        if (taken.patchAt && !picture_.isNull() && applyPatch(picture_, rendered.image, *taken.patchAt)) {
             // Only what changed goes to the display: the second hand's sweep, not the whole face.
-            const QRectF pixels = changedArea(picture_, rendered.image);
-            const qreal ratio = rendered.image.devicePixelRatio();
+            const QRectF pixels(*taken.patchAt, rendered.image.size());
             changed = QRectF(pixels.topLeft() / ratio, pixels.size() / ratio).toAlignedRect();
+        } else {
+            if (taken.patchAt) {
+                // Not the picture the patch was made on: this one is drawn whole.
+                pictures_.drop();
+                rendered = renderWindowFace(*shown, cornerRadius);
+            }
+            if (!picture_.isNull()) {
+                const QRectF pixels = changedArea(picture_, rendered.image);
+                const qreal whole = rendered.image.devicePixelRatio();
+                changed = QRectF(pixels.topLeft() / whole, pixels.size() / whole).toAlignedRect();
+            }
+            picture_ = std::move(rendered.image);
         }
-        picture_ = std::move(rendered.image);
         face_ = std::move(rendered.face);
         QString spoken;
         for (const auto& region : face_.regions)

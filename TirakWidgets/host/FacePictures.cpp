@@ -63,6 +63,18 @@ QRect changedArea(const QImage& before, const QImage& after)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+bool applyPatch(QImage& picture, const QImage& patch, QPoint at)
+{
+    if (patch.isNull()) return true;
+    if (patch.format() != picture.format() || patch.depth() != 32 || at.x() < 0 || at.y() < 0 ||
+        at.x() + patch.width() > picture.width() || at.y() + patch.height() > picture.height())
+        return false;
+    const auto rowBytes = static_cast<std::size_t>(patch.width()) * 4;
+    for (int y = 0; y < patch.height(); ++y)
+        std::memcpy(picture.scanLine(at.y() + y) + static_cast<std::size_t>(at.x()) * 4, patch.constScanLine(y), rowBytes);
+    return true;
+}
+
 namespace {
 
 std::chrono::microseconds periodOf(LiveRefresh refresh)
@@ -98,11 +110,11 @@ struct FacePictures::Job {
     std::condition_variable drawn;
     bool started = false;               // a pool thread took it up
     bool dropped = false;               // nobody wants the rest
-    std::vector<RenderedFace> pictures; // in the requests' order, as they are drawn
+    std::vector<FacePicture> pictures; // in the requests' order, as they are drawn: the first whole, then patches
     std::size_t taken = 0;              // the owner's: pictures handed out
 };
 
-RenderedFace FacePictures::take(const PictureRequest& request)
+FacePicture FacePictures::take(const PictureRequest& request)
 {
     if (ahead_ && ahead_->taken < ahead_->requests.size() && ahead_->requests[ahead_->taken] == request) {
         const std::shared_ptr<Job> job = ahead_;
@@ -120,7 +132,7 @@ RenderedFace FacePictures::take(const PictureRequest& request)
     } else {
         drop();
     }
-    return renderWindowFace(request, radius_);
+    return {renderWindowFace(request, radius_), std::nullopt};
 }
 
 void FacePictures::prepare(std::vector<PictureRequest> requests)
@@ -133,13 +145,30 @@ void FacePictures::prepare(std::vector<PictureRequest> requests)
     ahead_ = job;
     // The job holds what it draws; a window gone meanwhile only drops the pictures.
     QThreadPool::globalInstance()->start([job] {
+        QImage before; // the whole of the picture drawn last
         for (const auto& request : job->requests) {
             {
                 std::lock_guard lock(job->mutex);
                 if (job->dropped) return;
                 job->started = true;
             }
-            RenderedFace picture = renderWindowFace(request, job->radius);
+            FacePicture picture{renderWindowFace(request, job->radius), std::nullopt};
+            if (!before.isNull()) {
+                QImage whole = std::move(picture.rendered.image);
+                const QRect changed = changedArea(before, whole);
+                if (changed != whole.rect()) {
+                    picture.patchAt = changed.topLeft();
+                    if (!changed.isEmpty()) {
+                        picture.rendered.image = whole.copy(changed);
+                        picture.rendered.image.setDevicePixelRatio(whole.devicePixelRatio());
+                    }
+                } else {
+                    picture.rendered.image = whole;
+                }
+                before = std::move(whole);
+            } else {
+                before = picture.rendered.image;
+            }
             std::lock_guard lock(job->mutex);
             job->pictures.push_back(std::move(picture));
             job->drawn.notify_all();

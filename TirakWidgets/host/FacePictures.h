@@ -1,11 +1,13 @@
 #pragma once
 
 // A desktop window's pictures: its face drawn and clipped to the window's
-// rounded corners, ready to be shown as they are. A live face's next picture
-// is drawn ahead, on a thread of Qt's global pool: Qt's raster engine splits
+// rounded corners, ready to be shown as they are. A live face's next ticks
+// are drawn ahead, on a thread of Qt's global pool: Qt's raster engine splits
 // a large fill over that pool unless the painting thread is one of its own,
-// so drawing there wakes one pool thread a tick instead of all of them, and
-// the window's thread only shows what is ready.
+// so drawing there wakes one pool thread for many ticks instead of all of
+// them each tick, and the window's thread only shows what is ready. Each
+// tick after the first is kept as the pixels that changed from the tick
+// before (the second hand's sweep), so many ticks cost little memory.
 
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
@@ -13,6 +15,7 @@
 #include "TirakCore/platform/Preferences.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <memory>
@@ -50,6 +53,18 @@ RenderedFace renderWindowFace(const PictureRequest& request, qreal radius);
 // a window sends only those to the display.
 QRect changedArea(const QImage& before, const QImage& after);
 
+// Copies `patch` into `picture` with its top left at `at` (pixels); false,
+// and `picture` untouched, when it does not fit there or the formats differ.
+bool applyPatch(QImage& picture, const QImage& patch, QPoint at);
+
+// A picture as a window gets it: the whole face, or only the pixels that
+// changed from the picture it got before (`patchAt` says where they go; a
+// null image when none changed).
+struct FacePicture {
+    RenderedFace rendered;
+    std::optional<QPoint> patchAt;
+};
+
 // When a live face is next drawn: just after the next whole second or minute
 // after `now`, so it ticks with the clock; none for a face that is not live.
 std::optional<WidgetDate> nextTick(LiveRefresh refresh, WidgetDate now);
@@ -68,8 +83,9 @@ public:
 
     // The next picture drawn ahead when it is for this very request (waiting
     // for it when it is not finished), else one drawn now on this thread,
-    // and what was drawn ahead is dropped.
-    RenderedFace take(const PictureRequest& request);
+    // and what was drawn ahead is dropped. Only the first picture of what
+    // was prepared is whole: a later one is a patch on the one before.
+    FacePicture take(const PictureRequest& request);
     // Starts drawing `requests` in order, in one piece of the pool's work;
     // whatever was drawn ahead before and not taken is dropped.
     void prepare(std::vector<PictureRequest> requests);

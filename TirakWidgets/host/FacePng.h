@@ -1,11 +1,12 @@
 #pragma once
 
 // Rendered faces as PNG files, written for speed: every row filtered against
-// the row above and deflated at zlib's fastest level, in strips on several
-// threads (each strip ends on a byte boundary, and the strips join into the
-// one zlib stream the file holds). Qt's writer tries every filter on every
-// row on one thread, which took longer than drawing the face; these files
-// are a few per cent larger and decode to the same pixels.
+// the row above and deflated at zlib's fastest level as it is made, on the
+// calling thread, from one row's worth of memory. Qt's writer tries every
+// filter on every row, which took longer than drawing the face; a copy of the
+// image in straight alpha, or strips on threads of their own, cost more in
+// fresh memory and thread starts than they saved. The files are a few per
+// cent larger and decode to the same pixels.
 
 #include <QIODevice>
 #include <QImage>

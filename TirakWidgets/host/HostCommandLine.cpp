@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QBuffer>
+#include <QFontDatabase>
 
 #include <algorithm>
 
@@ -200,7 +201,13 @@ int runRender(WidgetBundleInterface& bundle, const FaceRequest& request, QTextSt
     const auto resolved = resolve(bundle, request, err);
     if (!resolved) return 1;
     const TimelineContext context{request.family, false, familySize(request.family)};
-    const auto timeline = awaitTimeline(*resolved->kind, context, resolved->configuration, commandDeadline);
+    // While the provider reads its stores, what any entry's drawing needs:
+    // the cleared picture and the font list.
+    QImage canvas;
+    const auto timeline = awaitTimeline(*resolved->kind, context, resolved->configuration, commandDeadline, [&] {
+        canvas = faceCanvas(request.family, request.scale);
+        QFontDatabase::families();
+    });
     if (!timeline) {
         err << "tirak-widget-host: the provider of " << request.kind << " did not answer in time\n";
         return 1;
@@ -218,7 +225,7 @@ int runRender(WidgetBundleInterface& bundle, const FaceRequest& request, QTextSt
     // the same files cost as much again. Headless, fontconfig sees only them.
     WidgetEnvironment environment = request.environment;
     environment.now = at;
-    const RenderedFace rendered = renderFace(*resolved->kind, *entry, environment, request.scale);
+    const RenderedFace rendered = renderFace(*resolved->kind, *entry, environment, request.scale, std::move(canvas));
 
     // Replaced whole, but not synced: a picture for a caller to read, not data to keep through a crash
     // (two syncs took longer than drawing and encoding on a busy disk).

@@ -39,7 +39,7 @@ QString refreshName(LiveRefresh refresh)
 
 // Waits for one answer delivered from any thread.
 template <typename Value, typename Start>
-std::optional<Value> await(Start start, std::chrono::milliseconds deadline)
+std::optional<Value> await(Start start, std::chrono::milliseconds deadline, const std::function<void()>& meanwhile = {})
 {
     struct Box {
         std::mutex mutex;
@@ -58,6 +58,7 @@ std::optional<Value> await(Start start, std::chrono::milliseconds deadline)
         box->value = std::move(value);
         if (box->loop) QMetaObject::invokeMethod(box->loop.data(), "quit", Qt::QueuedConnection);
     });
+    if (meanwhile) meanwhile();
     {
         std::lock_guard lock(box->mutex);
         if (box->value) return std::move(box->value);
@@ -71,18 +72,34 @@ std::optional<Value> await(Start start, std::chrono::milliseconds deadline)
 
 } // namespace
 
+namespace {
+
+QSize canvasSize(WidgetFamily family, double scale)
+{
+    const QSize points = familySize(family);
+    return {static_cast<int>(std::lround(points.width() * scale)), static_cast<int>(std::lround(points.height() * scale))};
+}
+
+} // namespace
+
+QImage faceCanvas(WidgetFamily family, double scale)
+{
+    QImage canvas(canvasSize(family, scale), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    return canvas;
+}
+
 RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const WidgetEnvironment& environment,
-                        double scale)
+                        double scale, QImage canvas)
 {
     const QSize points = familySize(environment.family);
-    const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
-                       static_cast<int>(std::lround(points.height() * scale)));
+    const QSize pixels = canvasSize(environment.family, scale);
     // A plug-in's faces need not be safe to draw from two threads at once.
     static std::mutex drawing;
     const std::lock_guard lock(drawing);
     RenderedFace result;
-    result.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    result.image.fill(Qt::transparent);
+    const bool prepared = canvas.size() == pixels && canvas.format() == QImage::Format_ARGB32_Premultiplied;
+    result.image = prepared ? std::move(canvas) : faceCanvas(environment.family, scale);
     // The scale is set on the painter, since a painter follows an image's
     // pixel ratio only above 1 (gallery previews are smaller than the face).
     QPainter painter(&result.image);
@@ -141,10 +158,11 @@ QString regionFilePath(const QString& pngPath)
 
 std::optional<WidgetTimeline> awaitTimeline(const WidgetKind& kind, const TimelineContext& context,
                                             const WidgetConfiguration& configuration,
-                                            std::chrono::milliseconds deadline)
+                                            std::chrono::milliseconds deadline,
+                                            const std::function<void()>& meanwhile)
 {
     return await<WidgetTimeline>(
-        [&](auto done) { kind.timeline(context, configuration, std::move(done)); }, deadline);
+        [&](auto done) { kind.timeline(context, configuration, std::move(done)); }, deadline, meanwhile);
 }
 
 WidgetEntryPtr awaitSnapshot(const WidgetKind& kind, const TimelineContext& context,

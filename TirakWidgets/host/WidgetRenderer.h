@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tirak::widgets {
@@ -21,9 +22,13 @@ struct RenderedFace {
     FaceResult face;
 };
 
-// Any thread; faces are drawn one at a time.
+// Any thread; faces are drawn one at a time. A `canvas` made by faceCanvas
+// for the same family and scale is drawn on; otherwise a new one is made.
 RenderedFace renderFace(const WidgetKind& kind, const WidgetEntry& entry, const WidgetEnvironment& environment,
-                        double scale);
+                        double scale, QImage canvas = {});
+
+// The cleared picture a face of `family` at `scale` is drawn on.
+QImage faceCanvas(WidgetFamily family, double scale);
 
 // The region file written beside a rendered PNG.
 QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environment, double scale,
@@ -33,10 +38,12 @@ QByteArray regionDocument(const QString& kind, const WidgetEnvironment& environm
 QString regionFilePath(const QString& pngPath);
 
 // Runs the provider and waits (running the event loop) for its answer; none
-// when it does not come within the deadline.
+// when it does not come within the deadline. `meanwhile`, when given, runs on
+// this thread once the provider has been asked, before the wait.
 std::optional<WidgetTimeline> awaitTimeline(const WidgetKind& kind, const TimelineContext& context,
                                             const WidgetConfiguration& configuration,
-                                            std::chrono::milliseconds deadline);
+                                            std::chrono::milliseconds deadline,
+                                            const std::function<void()>& meanwhile = {});
 WidgetEntryPtr awaitSnapshot(const WidgetKind& kind, const TimelineContext& context,
                              const WidgetConfiguration& configuration, std::chrono::milliseconds deadline);
 

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -51,9 +52,15 @@ int main(int argc, char** argv)
     // socket instead. Only for this process, not for what it opens.
     const bool imagesOverSocket = !headless && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (imagesOverSocket) qputenv("QT_XCB_NO_MITSHM", "1");
-    QApplication app(argc, argv);
+    // The headless commands draw on images only: no widgets, no style.
+    std::optional<QGuiApplication> headlessApp;
+    std::optional<QApplication> desktopApp;
+    if (headless)
+        headlessApp.emplace(argc, argv);
+    else
+        desktopApp.emplace(argc, argv);
     if (imagesOverSocket) qunsetenv("QT_XCB_NO_MITSHM");
-    QApplication::setApplicationName(QStringLiteral("tirak-widget-host"));
+    QGuiApplication::setApplicationName(QStringLiteral("tirak-widget-host"));
 
     std::shared_ptr<tirak::Clock> clock = tirak::Clock::system();
     if (line.request.at) clock = std::make_shared<PinnedClock>(*line.request.at);
@@ -75,7 +82,7 @@ int main(int argc, char** argv)
     case CommandLine::Command::list: status = runList(*bundle, out); break;
     case CommandLine::Command::render: status = runRender(*bundle, line.request, out, err); break;
     case CommandLine::Command::timeline: status = runTimeline(*bundle, line.request, out, err); break;
-    default: status = runDesktop(app, *bundle, services, legacyAsked); break;
+    default: status = runDesktop(*desktopApp, *bundle, services, legacyAsked); break;
     }
     // The work is done; what is left is the plug-in's end, which the loader
     // brings about next, while the application still exists. Its providers'

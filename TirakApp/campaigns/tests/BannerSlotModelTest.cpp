@@ -114,6 +114,21 @@ TEST_F(BannerSlotModelTest, EmptyOrFailedFetchShowsTheFallbackAndRetriesAfterAMi
     EXPECT_TRUE(model.showsFallback());
 }
 
+TEST_F(BannerSlotModelTest, WithoutAServerTheFallbackStaysAndNothingIsAskedAgain)
+{
+    makeVisible();
+    backend->serves.back().done(BannerError::unavailableError());
+    EXPECT_TRUE(model.showsFallback());
+    EXPECT_EQ(timers->nextDelay(), std::nullopt); // no timer left to wake the program
+    timers->advance(std::chrono::hours(1));
+    EXPECT_EQ(backend->serves.size(), 1u);
+
+    // The slot coming into view again asks once more.
+    model.setWindowVisible(false);
+    model.setWindowVisible(true);
+    EXPECT_EQ(backend->serves.size(), 2u);
+}
+
 TEST_F(BannerSlotModelTest, ImpressionAfterAQuarterSecondOfViewConfirmsTheBanner)
 {
     makeVisible();

@@ -72,6 +72,19 @@ TEST_F(AppActivityReporterTest, FailuresRetryEveryMinuteUntilOneSucceeds)
     EXPECT_EQ(callSeconds().back(), 2100);
 }
 
+TEST(AppActivityReporterWithoutServer, SwitchedOnDoesNothingAndArmsNoTimer)
+{
+    auto clock = std::make_shared<ManualClock>();
+    auto timers = std::make_shared<testing::ManualTimers>(clock);
+    AppActivityReporter reporter({}, clock, timers);
+    reporter.setActive(true);
+    EXPECT_FALSE(reporter.active());
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    timers->advance(3600s);
+    EXPECT_FALSE(reporter.lastSuccess());
+    reporter.setActive(false);
+}
+
 TEST_F(AppActivityReporterTest, SwitchedOnAgainSoonWaitsForTheInterval)
 {
     reporter.setActive(true);

@@ -339,7 +339,18 @@ void TirakFonts::useBundledFontsOnly()
                 fs::remove_all(remove, ignored);
             });
         }
-        ::setenv("FONTCONFIG_FILE", (folder / bundledFontsConf).c_str(), 1);
+        const fs::path conf = folder / bundledFontsConf;
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        // Made current here, fontconfig's own start (when Qt first lists the
+        // fonts) is skipped: besides this file it parses every template
+        // configuration of the system, which a render never uses.
+        if (FcConfig* config = FcConfigCreate()) {
+            if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue) &&
+                FcConfigBuildFonts(config))
+                FcConfigSetCurrent(config);
+            // The current configuration holds a reference of its own.
+            FcConfigDestroy(config);
+        }
     });
 }
 

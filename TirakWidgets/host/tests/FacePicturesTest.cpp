@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A live face whose gradient shows the second it was drawn for; it notes
+// A live face whose small mark shows the second it was drawn for; it notes
 // where each draw ran.
 class SecondsKind final : public WidgetKind {
 public:
@@ -44,8 +44,9 @@ public:
         const QRectF bounds(QPointF(0, 0), QSizeF(familySize(environment.family)));
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
         gradient.setColorAt(0, QColor(16, 30, 68));
-        gradient.setColorAt(1, QColor(static_cast<int>(second) * 4, 180, 40, 200));
+        gradient.setColorAt(1, QColor(220, 180, 40, 200));
         painter.fillRect(bounds, gradient);
+        painter.fillRect(QRectF(40, 30, 50, 20), QColor(static_cast<int>(second) * 4, 180, 40));
         FaceResult result;
         result.refresh = LiveRefresh::everySecond;
         return result;
@@ -89,9 +90,9 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     pictures.prepare({first, second});
     ASSERT_EQ(pictures.prepared(), (std::vector<PictureRequest>{first, second}));
     QThreadPool::globalInstance()->waitForDone(); // a tick comes long after
-    const RenderedFace shownFirst = pictures.take(first);
+    const FacePicture shownFirst = pictures.take(first);
     EXPECT_EQ(pictures.prepared(), std::vector<PictureRequest>{second});
-    const RenderedFace shownSecond = pictures.take(second);
+    const FacePicture shownSecond = pictures.take(second);
     EXPECT_TRUE(pictures.prepared().empty());
 
     const auto draws = face.kind.takeDraws();
@@ -101,10 +102,18 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     EXPECT_EQ(draws[0].thread, draws[1].thread) << "one pool thread woke for both";
     EXPECT_EQ(draws[0].now, first.environment.now);
     EXPECT_EQ(draws[1].now, second.environment.now);
-    EXPECT_EQ(shownFirst.image, renderWindowFace(first, 20).image);
-    EXPECT_EQ(shownSecond.image, renderWindowFace(second, 20).image);
-    EXPECT_NE(shownFirst.image, shownSecond.image);
-    EXPECT_EQ(shownSecond.face.refresh, LiveRefresh::everySecond);
+    // The first whole, the second only what changed, which on the first makes the second.
+    EXPECT_FALSE(shownFirst.patchAt);
+    EXPECT_EQ(shownFirst.rendered.image, renderWindowFace(first, 20).image);
+    ASSERT_TRUE(shownSecond.patchAt);
+    const QImage wholeSecond = renderWindowFace(second, 20).image;
+    EXPECT_EQ(QRect(*shownSecond.patchAt, shownSecond.rendered.image.size()),
+              changedArea(shownFirst.rendered.image, wholeSecond));
+    EXPECT_LT(shownSecond.rendered.image.sizeInBytes(), shownFirst.rendered.image.sizeInBytes());
+    QImage shown = shownFirst.rendered.image.copy();
+    ASSERT_TRUE(applyPatch(shown, shownSecond.rendered.image, *shownSecond.patchAt));
+    EXPECT_EQ(shown, wholeSecond);
+    EXPECT_EQ(shownSecond.rendered.face.refresh, LiveRefresh::everySecond);
     face.kind.takeDraws();
 
     // Anything else than the next picture drawn ahead is drawn at once, here,
@@ -124,8 +133,9 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pictures.prepare({first, second});
-        const RenderedFace drawn = pictures.take(c.taken);
-        EXPECT_EQ(drawn.image.size(), familySize(WidgetFamily::systemMedium) * c.taken.scale);
+        const FacePicture drawn = pictures.take(c.taken);
+        EXPECT_FALSE(drawn.patchAt);
+        EXPECT_EQ(drawn.rendered.image.size(), familySize(WidgetFamily::systemMedium) * c.taken.scale);
         bool drawnHere = false;
         for (const auto& draw : face.kind.takeDraws())
             drawnHere = drawnHere || (!draw.onPool && draw.now == c.taken.environment.now);
@@ -158,8 +168,8 @@ TEST(FacePictures, APictureStillQueuedBehindOtherWorkIsDrawnAtOnceInstead)
 
     const PictureRequest tick = face.at(t0 + 1005ms);
     pictures.prepare({tick, face.at(t0 + 2005ms)});
-    const RenderedFace shown = pictures.take(tick);
-    EXPECT_EQ(shown.image, renderWindowFace(tick, 20).image);
+    const FacePicture shown = pictures.take(tick);
+    EXPECT_EQ(shown.rendered.image, renderWindowFace(tick, 20).image);
     EXPECT_TRUE(pictures.prepared().empty());
     pool->waitForDone();
     const auto draws = face.kind.takeDraws();
@@ -242,6 +252,39 @@ TEST(FacePictures, OnlyTheAreaThatChangedIsSentToTheDisplay)
         {"another size", QImage(170, 170, QImage::Format_ARGB32_Premultiplied), QRect(0, 0, 170, 170)},
     };
     for (const auto& c : cases) EXPECT_EQ(changedArea(before, c.after), c.changed) << c.name;
+}
+
+TEST(FacePictures, APatchGoesOnlyWhereItFits)
+{
+    QImage picture(364, 170, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(qRgba(16, 30, 68, 255));
+    QImage patch(20, 10, QImage::Format_ARGB32_Premultiplied);
+    patch.fill(qRgba(200, 150, 20, 255));
+    struct Case {
+        const char* name;
+        QImage patch;
+        QPoint at;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"inside", patch, {40, 50}, true},
+        {"at the far corner", patch, {344, 160}, true},
+        {"nothing changed", QImage(), {0, 0}, true},
+        {"past the right edge", patch, {345, 50}, false},
+        {"past the bottom", patch, {40, 161}, false},
+        {"before the left edge", patch, {-1, 50}, false},
+        {"another format", patch.convertToFormat(QImage::Format_RGB32), {40, 50}, false},
+    };
+    for (const auto& c : cases) {
+        QImage target = picture.copy();
+        EXPECT_EQ(applyPatch(target, c.patch, c.at), c.fits) << c.name;
+        if (!c.fits || c.patch.isNull()) {
+            EXPECT_EQ(target, picture) << c.name;
+            continue;
+        }
+        EXPECT_EQ(target.copy(QRect(c.at, c.patch.size())), c.patch) << c.name;
+        EXPECT_EQ(changedArea(picture, target), QRect(c.at, c.patch.size())) << c.name;
+    }
 }
 
 TEST(FacePictures, ALiveFaceTicksJustAfterEachWholeSecondOrMinute)

@@ -197,6 +197,17 @@ TEST_F(Views, ALiveWindowDrawsItsNextTickAheadAndShowsItWhenTheTickComes)
     }));
     EXPECT_EQ(window.preparedTicks().front().environment.now, nextTick(LiveRefresh::everySecond, tick));
     EXPECT_EQ(window.face().refresh, LiveRefresh::everySecond);
+    EXPECT_EQ(window.picture(), renderWindowFace(ahead[0], 20).image);
+
+    // The next tick comes as the pixels that changed, put on the picture shown.
+    ASSERT_GE(ahead.size(), 2u);
+    const WidgetDate second = ahead[1].environment.now;
+    plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(second - controller->clock()->now()));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto next = window.preparedTicks();
+        return !next.empty() && next.front().environment.now > second;
+    }));
+    EXPECT_EQ(window.picture(), renderWindowFace(ahead[1], 20).image);
 }
 
 TEST(WidgetPlacement, AWidgetNoScreenShowsMovesOntoTheNearestScreen)
