@@ -2,19 +2,24 @@
 // card advanced, moved by its menu, dragged to another lane, deleted and the
 // delete undone, the memory the board grows by per task and the longest time
 // the GUI thread was busy in one go. Each size runs in a process of its own
-// over a board file made by the task store in a fresh temporary home.
+// over a board file made by the task store in a fresh temporary home. A card
+// write shows at once and is stored in the background: a move's time is to
+// the card painted in its new place; the turns that take the write's result
+// in count in the longest stall.
 //
 //     bench_board            every size, and the table with the ratios and goals
 //     bench_board --size N   one size, as one line of figures
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (on Xvfb: DISPLAY set
-// and QT_QPA_PLATFORM=xcb). Use a Release build.
+// and QT_QPA_PLATFORM=xcb). Use a Release build. BENCH_BOARD_TRACE=1 prints
+// where each first visit and move spends its time.
 
 #include "TirakApp/board/BoardUndo.h"
 #include "TirakApp/board/KanbanBoard.h"
 #include "TirakApp/board/TaskLane.h"
 #include "TirakApp/board/TaskTile.h"
 #include "TirakApp/state/AppState.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakApp/testing/StandInDependencies.h"
 #include "TirakCore/tasks/TaskStore.h"
@@ -27,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
+#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -70,6 +76,7 @@ long residentKilobytes()
 
 // The longest single turn of the event loop seen, and the slowest action.
 double longestStall = 0;
+const bool trace = std::getenv("BENCH_BOARD_TRACE") != nullptr;
 
 void settle(double forMs = 0)
 {
@@ -174,6 +181,7 @@ Figures measure(int count)
         parts.prices.rates = std::make_shared<testing::FakeRates>();
         auto dependencies = testing::standInDependencies(std::move(parts));
         dependencies.readTasksInBackground = true;
+        dependencies.writeTasksInBackground = true;
         return std::make_unique<AppState>(std::move(dependencies));
     };
     {
@@ -202,10 +210,16 @@ Figures measure(int count)
     longestStall = 0;
     double start = now();
     auto* kanban = new KanbanBoard(*state, false, &window);
+    const double made = now();
     window.layout()->addWidget(kanban);
     window.show();
+    const double shown = now();
     QApplication::processEvents();
+    const double handled = now();
     window.repaint();
+    if (trace)
+        std::fprintf(stderr, "first visit: make %.1f, show %.1f, events %.1f, paint %.1f ms\n", made - start,
+                     shown - made, handled - shown, now() - handled);
     figures.firstVisit = now() - start;
     longestStall = std::max(longestStall, figures.firstVisit);
     settle(count >= 10000 ? 3000 : 500); // the idle measuring of the heights out of view
@@ -213,12 +227,27 @@ Figures measure(int count)
     TaskLane* todo = kanban->lane(TaskColumn::todo);
     TaskLane* progress = kanban->lane(TaskColumn::inProgress);
     TaskLane* done = kanban->lane(TaskColumn::done);
+    // The write in the background and the read after it are done, and their
+    // results taken in (a person's next click comes later than that). Not by
+    // waitForDone(): that ends the pool's thread, and the next job would start
+    // another with an allocator arena of its own.
+    auto written = [&] {
+        for (int i = 0; i < 3; ++i) {
+            while (orderedPool().activeThreadCount() > 0) QThread::msleep(1);
+            settle();
+        }
+    };
     auto timed = [&](const std::function<void()>& action) {
-        settle();
+        written();
         const double began = now();
         action();
+        const double acted = now();
         QApplication::processEvents();
+        const double handled = now();
         window.repaint();
+        if (trace)
+            std::fprintf(stderr, "move: action %.1f, events %.1f, paint %.1f ms\n", acted - began, handled - acted,
+                         now() - handled);
         const double took = now() - began;
         longestStall = std::max(longestStall, took);
         return took;
@@ -264,7 +293,7 @@ Figures measure(int count)
     window.hide();
     delete kanban;
     state.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForBackgroundWork();
     return figures;
 }
 

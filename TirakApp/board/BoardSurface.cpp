@@ -39,19 +39,20 @@ void paintBoardSurfaceFill(QPainter& painter, const QRectF& rect, const BoardSur
 void paintBoardSurfaceOutline(QPainter& painter, const QRectF& rect, const BoardSurfaceStyle& style, bool dark,
                               bool increasedContrast)
 {
-    // Stroked inside the edge: the path is inset by half the line width.
-    const qreal half = outlineWidth / 2;
-    const QRectF inner = rect.adjusted(half, half, -half, -half);
-    const qreal radius = std::max<qreal>(0, style.radius - half);
+    // The line inside the edge, filled as a ring: stroking a hairline round
+    // a rounded rectangle costs the raster engine several times as much,
+    // and every card draws one.
+    const QRectF inner = rect.adjusted(outlineWidth, outlineWidth, -outlineWidth, -outlineWidth);
+    const qreal innerRadius = std::max<qreal>(0, style.radius - outlineWidth);
     QColor line = TirakColors::line(dark);
     line.setAlphaF(boardSurfaceOutlineOpacity(increasedContrast));
-    QPen pen(line, outlineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(rect, style.radius, style.radius);
+    ring.addRoundedRect(inner, innerRadius, innerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, radius, radius);
+    painter.fillPath(ring, line);
     painter.restore();
 }
 

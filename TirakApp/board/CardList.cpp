@@ -48,6 +48,8 @@ void CardList::setEmptyWidget(QWidget* widget)
 
 void CardList::setEmptyWidgetShown(bool shown)
 {
+    if (emptyShown_ == shown)
+        return;
     emptyShown_ = shown;
     if (empty_) empty_->setVisible(shown && cards_.empty());
     place();
@@ -169,7 +171,10 @@ std::size_t CardList::firstAt(int y) const
 
 void CardList::layoutTiles()
 {
-    if (laying_)
+    // A list not on show has no width of its own yet (a new one is 100 pixels
+    // wide): its cards would be measured and made there for nothing. Showing
+    // it lays them out.
+    if (laying_ || !isVisible())
         return;
     laying_ = true;
     const int scrolled = verticalScrollBar()->value();
@@ -236,12 +241,13 @@ void CardList::layoutTiles()
 
 void CardList::scheduleMeasuring()
 {
-    if (measuring_ || heights_.size() >= cards_.size())
+    if (measuring_ || !isVisible() || heights_.size() >= cards_.size())
         return;
     measuring_ = true;
     QTimer::singleShot(0, this, [this] {
         measuring_ = false;
-        measureSome();
+        if (isVisible())
+            measureSome();
     });
 }
 
@@ -278,6 +284,14 @@ void CardList::measureSome()
 void CardList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    place();
+    layoutTiles();
+    scheduleMeasuring();
+}
+
+void CardList::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     place();
     layoutTiles();
     scheduleMeasuring();

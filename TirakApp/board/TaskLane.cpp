@@ -267,14 +267,25 @@ TaskTile* TaskLane::makeTile(const BoardTask& task, QWidget* parent)
 void TaskLane::rebuildCards()
 {
     const bool fa = state_.fa();
-    auto cards = this->cards();
+    // A write changes one or two lanes: the others are found unchanged
+    // without copying their cards.
+    const auto& shown = list_->cards();
+    std::size_t count = 0;
+    bool same = true;
+    for (const BoardTask& task : state_.tasks()) {
+        if (task.column != column_)
+            continue;
+        same = same && count < shown.size() && shown[count] == task;
+        ++count;
+    }
+    same = same && count == shown.size();
     const bool composing = isComposingHere();
-    count_->setText(cards.empty() ? QString() : digits(std::int64_t(cards.size()), fa));
-    count_->setVisible(!cards.empty());
-    add_->setVisible(!cards.empty() && !composing);
+    count_->setText(count == 0 ? QString() : digits(std::int64_t(count), fa));
+    count_->setVisible(count > 0);
+    add_->setVisible(count > 0 && !composing);
     // Only the cards that changed get new widgets.
-    if (cards != list_->cards())
-        list_->setCards(std::move(cards));
+    if (!same)
+        list_->setCards(cards());
     list_->setEmptyWidgetShown(!composing);
 }
 
@@ -298,22 +309,22 @@ void TaskLane::composingChanged()
     rebuildCards();
 }
 
-bool TaskLane::write(const std::function<bool()>& operation)
+std::function<void(bool)> TaskLane::reportFailure()
 {
-    const bool ok = operation();
-    if (!ok && hooks_.failed)
-        hooks_.failed(state_.error());
-    return ok;
+    return [self = QPointer<TaskLane>(this)](bool ok) {
+        if (!ok && self && self->hooks_.failed)
+            self->hooks_.failed(self->state_.error());
+    };
 }
 
 void TaskLane::advance(const BoardTask& task)
 {
-    write([&] { return TaskWrites(state_).advance(task.id, task.column); });
+    TaskWrites(state_).advanceShown(task.id, task.column, reportFailure());
 }
 
 void TaskLane::move(const BoardTask& task, TaskColumn to, std::optional<Uuid> before)
 {
-    write([&] { return TaskWrites(state_).move(task.id, to, before, task.column); });
+    TaskWrites(state_).moveShown(task.id, to, before, task.column, reportFailure());
 }
 
 void TaskLane::reorder(const BoardTask& task, int offset)
@@ -336,17 +347,19 @@ void TaskLane::reorder(const BoardTask& task, int offset)
 void TaskLane::remove(const BoardTask& task)
 {
     const QString name = state_.fa() ? QStringLiteral("حذف کار") : QStringLiteral("Delete task");
-    BoardUndo& undo = BoardUndo::of(this, state_);
-    QPointer<BoardUndo> guard(&undo);
-    write([&] {
-        return TaskWrites(state_).remove(task.id, [&](bool removed) {
+    QPointer<BoardUndo> guard(&BoardUndo::of(this, state_));
+    QPointer<TaskLane> self(this);
+    TaskWrites(state_).removeShown(
+        task.id,
+        [self, guard, task, name](bool removed) {
             // A task another program deleted first is not ours to bring back.
-            if (removed && guard) {
-                guard->registerRestore(task, name);
-                showDeleted(*guard);
-            }
-        });
-    });
+            if (!removed || !guard)
+                return;
+            guard->registerRestore(task, name);
+            if (self)
+                self->showDeleted(*guard);
+        },
+        reportFailure());
 }
 
 void TaskLane::showDeleted(BoardUndo& undo)

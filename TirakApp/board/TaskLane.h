@@ -112,7 +112,8 @@ private:
     void setTargeted(bool targeted);
     bool isComposingHere() const;
     void startDrag(TaskTile* tile);
-    bool write(const std::function<bool()>& operation);
+    // Tells the board when a card write of this lane failed.
+    std::function<void(bool ok)> reportFailure();
     void showDeleted(BoardUndo& undo);
 
     AppState& state_;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace tirak {
 
@@ -160,7 +162,18 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::ceil(layoutHeight(width, nullptr))); }
+    int heightForWidth(int width) const override
+    {
+        // The card's layout asks at a few widths, again and again: each answer
+        // is a text layout.
+        for (const auto& [known, height] : heights_)
+            if (known == width)
+                return height;
+        const int height = int(std::ceil(layoutHeight(width, nullptr)));
+        heights_[nextHeight_] = {width, height};
+        nextHeight_ = (nextHeight_ + 1) % heights_.size();
+        return height;
+    }
     QSize sizeHint() const override { return {160, heightForWidth(160)}; }
     // The height at a roomy width: at the narrowest width a long title would
     // ask for a column of single words, and a scrolling lane would scroll that.
@@ -184,6 +197,22 @@ private:
     QString title_;
     bool compact_;
     bool fa_;
+    mutable std::array<std::pair<int, int>, 4> heights_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t nextHeight_ = 0;
+};
+
+// The actions button: its symbol alone, with no frame or menu arrow. Painted
+// here rather than by a style sheet, which every card would parse and polish.
+class ActionsButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        icon().paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
 };
 
 // The stage symbol in its colour.
@@ -244,11 +273,9 @@ TaskTile::TaskTile(const BoardTask& task, bool compact, bool fa, TaskTileActions
     });
     row->addWidget(title_, 1);
 
-    menu_ = new QToolButton(this);
+    menu_ = new ActionsButton(this);
     menu_->setAutoRaise(true);
     menu_->setPopupMode(QToolButton::InstantPopup);
-    menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                        "QToolButton::menu-indicator { image: none; width: 0; }"));
     menu_->setFixedSize(metrics.menuWidth, metrics.menuHeight);
     menu_->setFocusPolicy(Qt::NoFocus);
     menu_->setIcon(symbolIcon("symbol-ellipsis", TirakColors::muted(SurfaceLook::current().dark), 14));

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace tirak {
@@ -20,6 +21,7 @@ AppState::Dependencies AppState::Dependencies::production(bool legacyWidgets)
     dependencies.widgets = WidgetHostReloads::shared();
     dependencies.legacyWidgets = legacyWidgets;
     dependencies.readTasksInBackground = true;
+    dependencies.writeTasksInBackground = true;
     return dependencies;
 }
 
@@ -175,6 +177,7 @@ void AppState::taskNotice()
 void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
 {
     const BoardRevision since = tasks_.revision();
+    const std::uint64_t read = ++readsBegun_;
     TaskBoardChanges changes;
     try {
         changes = deps_.tasks->changesSince(since);
@@ -182,7 +185,7 @@ void AppState::readTasks(bool reportFailure, bool repeatSameFailure)
         taskReadFailed(failure.what(), reportFailure, repeatSameFailure);
         return;
     }
-    tasksRead(since, std::move(changes));
+    tasksRead(since, std::move(changes), read);
 }
 
 void AppState::taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure)
@@ -192,7 +195,7 @@ void AppState::taskReadFailed(const std::string& message, bool reportFailure, bo
     if (reportFailure && (repeatSameFailure || !repeated)) setError(QString::fromStdString(message));
 }
 
-void AppState::tasksRead(const BoardRevision& since, TaskBoardChanges changes)
+void AppState::tasksRead(const BoardRevision& since, TaskBoardChanges changes, std::uint64_t read)
 {
     lastReadFailure_.reset();
     // A read that began before a newer one was taken in starts from a stale
@@ -201,7 +204,95 @@ void AppState::tasksRead(const BoardRevision& since, TaskBoardChanges changes)
         if (!changes.empty()) readTasks(true, false);
         return;
     }
-    if (tasks_.apply(std::move(changes))) Q_EMIT tasksChanged();
+    const bool changed = tasks_.apply(std::move(changes));
+    // The writes this read began after are in what it read.
+    const auto stored = std::remove_if(edits_.begin(), edits_.end(), [&](const ShownEdit& shown) {
+        return shown.clearedByRead != 0 && read >= shown.clearedByRead;
+    });
+    const bool settled = stored != edits_.end();
+    edits_.erase(stored, edits_.end());
+    if (!changed && !settled) return;
+    reshowTasks();
+    Q_EMIT tasksChanged();
+}
+
+std::uint64_t AppState::showTaskEdit(TaskBoardEdit edit)
+{
+    tasks_.showEdit(edit);
+    edits_.push_back({nextTicket_, std::move(edit), 0});
+    Q_EMIT tasksChanged();
+    return nextTicket_++;
+}
+
+void AppState::taskEditWritten(std::uint64_t ticket)
+{
+    for (ShownEdit& shown : edits_)
+        if (shown.ticket == ticket) shown.clearedByRead = readsBegun_ + 1;
+}
+
+void AppState::dropTaskEdit(std::uint64_t ticket)
+{
+    std::erase_if(edits_, [&](const ShownEdit& shown) { return shown.ticket == ticket; });
+    reshowTasks();
+    Q_EMIT tasksChanged();
+}
+
+void AppState::reshowTasks()
+{
+    tasks_.showRead();
+    for (const ShownEdit& shown : edits_) tasks_.showEdit(shown.edit);
+}
+
+void AppState::readTasksAfterWrite()
+{
+    if (deps_.readTasksInBackground)
+        readTasksInBackground();
+    else
+        reloadTasks();
+}
+
+void AppState::queueTaskWrite(TaskWrite write)
+{
+    writes_.push_back(std::move(write));
+    writeNextTask();
+}
+
+void AppState::writeNextTask()
+{
+    if (writingTasks_ || writes_.empty()) return;
+    TaskWrite next = std::move(writes_.front());
+    writes_.pop_front();
+    writingTasks_ = true;
+    const auto run = [](const TaskWrite& write, const TaskBoardStore& store, std::optional<bool>& result,
+                        std::string& failure) {
+        try {
+            result = write.write(store);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    };
+    if (!deps_.writeTasksInBackground) {
+        std::optional<bool> result;
+        std::string failure;
+        run(next, *deps_.tasks, result, failure);
+        taskWriteDone(next, result, failure);
+        return;
+    }
+    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, next = std::move(next), run]() mutable {
+        std::optional<bool> result;
+        std::string failure;
+        run(next, *store, result, failure);
+        postToMainThread(self, [next = std::move(next), result, failure](AppState& state) mutable {
+            state.taskWriteDone(next, result, failure);
+        });
+    });
+}
+
+void AppState::taskWriteDone(TaskWrite& write, std::optional<bool> result, const std::string& failure)
+{
+    writingTasks_ = false;
+    if (write.done) write.done(*this, result, failure);
+    writeNextTask();
 }
 
 void AppState::readTasksInBackground()
@@ -213,7 +304,8 @@ void AppState::readTasksInBackground()
     readingTasks_ = true;
     readTasksAgain_ = false;
     const BoardRevision since = tasks_.revision();
-    runInBackground([self = QPointer<AppState>(this), store = deps_.tasks, since] {
+    const std::uint64_t read = ++readsBegun_;
+    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, since, read] {
         std::optional<TaskBoardChanges> changes;
         std::string failure;
         try {
@@ -221,10 +313,10 @@ void AppState::readTasksInBackground()
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        postToMainThread(self, [since, changes = std::move(changes), failure](AppState& state) mutable {
+        postToMainThread(self, [since, read, changes = std::move(changes), failure](AppState& state) mutable {
             state.readingTasks_ = false;
             if (changes)
-                state.tasksRead(since, std::move(*changes));
+                state.tasksRead(since, std::move(*changes), read);
             else
                 state.taskReadFailed(failure, true, false);
             if (state.readTasksAgain_) state.readTasksInBackground();

@@ -25,6 +25,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,11 +61,14 @@ public:
         bool legacyWidgets = false;
         // Follow the board's change signal on the session bus.
         bool followTaskChanges = true;
-        // Read the board away from the GUI thread at start and on every change
-        // signal; the lists show what they have until the read arrives. Reads
-        // after the state's own writes stay synchronous (they are the few
-        // rows the write touched).
+        // Read the board away from the GUI thread at start, on every change
+        // signal and after the card writes; the lists show what they have
+        // until the read arrives. Reads after the other writes (add, edit)
+        // stay synchronous: they are the few rows the write touched.
         bool readTasksInBackground = false;
+        // Write the cards' moves, deletes and restores on the pool, one at a
+        // time and in order; each shows on the board at once (TaskWrites).
+        bool writeTasksInBackground = false;
 
         // The shared preferences, the shared board and the widget host.
         static Dependencies production(bool legacyWidgets);
@@ -85,6 +90,7 @@ public:
     // Keeps the personal calendars' indexed month in step with the month on show.
     void setCalendarNavigation(const CalendarNavigation& navigation);
     const CivilDay& today() const { return today_; }
+    // As read, with the card writes not yet read back shown on top.
     const std::vector<BoardTask>& tasks() const { return tasks_.board().tasks; }
     // Stored rows the last read could not take as tasks; the board offers their removal.
     const std::vector<UnreadableTask>& unreadableTasks() const { return tasks_.board().unreadable; }
@@ -151,12 +157,38 @@ private:
     // of the previous read (a broken board must not raise one alert per notice).
     void readTasks(bool reportFailure, bool repeatSameFailure);
     void taskNotice();
-    // Reads what changed on a pool thread; one read at a time, and a notice
+    // Reads what changed on the ordered pool (after the writes queued there);
+    // one read at a time, and a notice
     // during a read asks for one more.
     void readTasksInBackground();
-    void tasksRead(const BoardRevision& since, TaskBoardChanges changes);
+    void tasksRead(const BoardRevision& since, TaskBoardChanges changes, std::uint64_t read);
     void taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure);
     void updatePanelHeight(int before);
+
+    // A card write shown before it is stored. Once written it stays shown
+    // until a read begun after the write is taken in.
+    struct ShownEdit {
+        std::uint64_t ticket = 0;
+        TaskBoardEdit edit;
+        std::uint64_t clearedByRead = 0; // 0 while the write runs
+    };
+    std::uint64_t showTaskEdit(TaskBoardEdit edit);
+    void taskEditWritten(std::uint64_t ticket);
+    // The write failed: the board shows what was read.
+    void dropTaskEdit(std::uint64_t ticket);
+    void reshowTasks();
+    // The read after a write of our own: in the background when reads go there.
+    void readTasksAfterWrite();
+
+    // One store write; `done` runs on the GUI thread with its result, or none
+    // and the failure's message.
+    struct TaskWrite {
+        std::function<bool(const TaskBoardStore&)> write;
+        std::function<void(AppState&, std::optional<bool> result, const std::string& failure)> done;
+    };
+    void queueTaskWrite(TaskWrite write);
+    void writeNextTask();
+    void taskWriteDone(TaskWrite& write, std::optional<bool> result, const std::string& failure);
 
     Dependencies deps_;
     QString language_;
@@ -168,6 +200,11 @@ private:
     TaskBoardMirror tasks_;
     bool readingTasks_ = false;
     bool readTasksAgain_ = false;
+    std::uint64_t readsBegun_ = 0;
+    std::vector<ShownEdit> edits_;
+    std::uint64_t nextTicket_ = 1;
+    std::deque<TaskWrite> writes_;
+    bool writingTasks_ = false;
     int focusNew_ = 0;
     std::optional<MarketInstrument> selectedInstrument_;
     MarketFavorites marketFavorites_;

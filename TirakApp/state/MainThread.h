@@ -39,10 +39,28 @@ inline void runInBackground(std::function<void()> job, int priority = 0)
     QThreadPool::globalInstance()->start(std::move(job), priority);
 }
 
-// Waits until the network executor and the shared pool are idle (tests, before their fakes go).
+// One thread, for work that must run one job at a time in the order given
+// (the task board's writes). Always the same thread while it has work, so
+// the memory its jobs free is kept for its next job rather than in one more
+// allocator arena per pool thread. Joined when the application goes.
+inline QThreadPool& orderedPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+// Runs `job` on the ordered pool, after every job given before it.
+inline void runInOrder(std::function<void()> job) { orderedPool().start(std::move(job)); }
+
+// Waits until the network executor and the pools are idle (tests, before their fakes go).
 inline void waitForBackgroundWork()
 {
     NetworkExecutor::process().waitUntilIdle();
+    orderedPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -9,7 +9,10 @@
 //   (what is on screen may be what made the write fail); the page's steps and
 //   the widget reloads do not run.
 // A widget reload is a request to the widget host and never fails the write.
-// GUI thread only; each operation is synchronous.
+// GUI thread only. The plain operations are synchronous. The shown ones (the
+// board's card writes) change the state's task list at once, then write in
+// order, on the pool when the state writes in the background; a failure puts
+// the list back as read and `finished` learns of it, on the GUI thread.
 
 #include "TirakApp/state/AppState.h"
 
@@ -42,7 +45,19 @@ public:
     bool removeUnreadable(std::int64_t row, const Steps& pageSteps = {});
     bool restore(const BoardTask& task, const Steps& pageSteps = {});
 
+    using Finished = std::function<void(bool ok)>;
+    void moveShown(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
+                   const Finished& finished = {});
+    void advanceShown(const Uuid& id, TaskColumn from, const Finished& finished = {});
+    void removeShown(const Uuid& id, const std::function<void(bool removed)>& pageSteps = {},
+                     const Finished& finished = {});
+    void restoreShown(const BoardTask& task, const Finished& finished = {});
+
 private:
+    // `operation` runs on whichever thread writes; its result goes to `pageSteps`.
+    void performShown(TaskBoardEdit edit, std::function<bool(const TaskBoardStore&)> operation,
+                      std::function<void(bool result)> pageSteps, Finished finished);
+
     AppState& state_;
 };
 

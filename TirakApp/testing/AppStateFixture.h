@@ -69,7 +69,8 @@ inline std::unique_ptr<AppState> makeFakeAppState(Preferences* preferences, std:
                                                   std::shared_ptr<RecordingWidgetReloads> widgets,
                                                   std::shared_ptr<ManualAppClock> clock,
                                                   std::shared_ptr<FakeEventStore> events,
-                                                  bool followTaskChanges = false, bool legacyWidgets = false)
+                                                  bool followTaskChanges = false, bool legacyWidgets = false,
+                                                  bool tasksInBackground = false)
 {
     StandIns parts;
     parts.preferences = preferences;
@@ -81,6 +82,7 @@ inline std::unique_ptr<AppState> makeFakeAppState(Preferences* preferences, std:
     parts.prices.rates = std::make_shared<FakeRates>();
     parts.followTaskChanges = followTaskChanges;
     parts.legacyWidgets = legacyWidgets;
+    parts.tasksInBackground = tasksInBackground;
     return std::make_unique<AppState>(standInDependencies(std::move(parts)));
 }
 

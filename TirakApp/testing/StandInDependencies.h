@@ -22,6 +22,8 @@ struct StandIns {
     PriceModel::Dependencies prices;
     bool followTaskChanges = false;
     bool legacyWidgets = false;
+    // Board reads and card writes away from the GUI thread, as the application does.
+    bool tasksInBackground = false;
 };
 
 inline AppState::Dependencies standInDependencies(StandIns parts)
@@ -33,6 +35,8 @@ inline AppState::Dependencies standInDependencies(StandIns parts)
     dependencies.clock = parts.clock;
     dependencies.followTaskChanges = parts.followTaskChanges;
     dependencies.legacyWidgets = parts.legacyWidgets;
+    dependencies.readTasksInBackground = parts.tasksInBackground;
+    dependencies.writeTasksInBackground = parts.tasksInBackground;
     parts.prices.widgets = parts.widgets;
     dependencies.prices = new PriceModel(std::move(parts.prices));
     if (parts.events) {

@@ -230,12 +230,21 @@ CivilDay CivilDay::addingMonths(std::int64_t months) const
 
 DateInterval CivilDay::interval(const TimeZoneID& zone) const
 {
-    const auto icuZone = makeZone(zone);
-    const auto calendar = calendar_detail::makePersianCalendar(*icuZone);
-    // A midnight skipped by a clock change starts the day at the change; a
-    // repeated one at its first occurrence.
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    // Making a zone and a calendar costs many times the question, and a read
+    // of events asks it for each: each thread keeps the last zone's calendar.
+    thread_local std::string cachedID;
+    thread_local std::unique_ptr<icu::TimeZone> icuZone;
+    thread_local std::unique_ptr<icu::Calendar> calendar;
+    if (!calendar || cachedID != zone.id) {
+        calendar.reset();
+        icuZone = makeZone(zone);
+        calendar = calendar_detail::makePersianCalendar(*icuZone);
+        cachedID = zone.id;
+        // A midnight skipped by a clock change starts the day at the change; a
+        // repeated one at its first occurrence.
+        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    }
     const auto startOf = [&](const CivilDay& day) {
         UErrorCode status = U_ZERO_ERROR;
         calendar->clear();

@@ -60,8 +60,20 @@ bool TaskBoardMirror::apply(TaskBoardChanges changes)
     return changed || reorder;
 }
 
+void TaskBoardMirror::showEdit(const TaskBoardEdit& edit)
+{
+    edit.apply(board_.tasks);
+    edited_ = true;
+}
+
+void TaskBoardMirror::showRead()
+{
+    if (edited_) order();
+}
+
 void TaskBoardMirror::order()
 {
+    edited_ = false;
     std::vector<const BoardTask*> sorted;
     sorted.reserve(rows_.size());
     for (const auto& [row, task] : rows_) sorted.push_back(&task);

@@ -63,10 +63,12 @@ protected:
         SurfaceLook::setOverride(std::nullopt);
     }
 
-    AppState& make(const char* language = "en")
+    // `inBackground`: the board is read and its cards written away from the GUI thread.
+    AppState& make(const char* language = "en", bool inBackground = false)
     {
         preferences->set("language", std::string(language));
-        state = makeFakeAppState(preferences.get(), board, widgets, clock, std::make_shared<FakeEventStore>());
+        state = makeFakeAppState(preferences.get(), board, widgets, clock, std::make_shared<FakeEventStore>(), false,
+                                 false, inBackground);
         return *state;
     }
 

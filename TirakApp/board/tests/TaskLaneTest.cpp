@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QUndoStack>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <map>
 
@@ -325,6 +327,97 @@ TEST_F(TaskLaneTest, FailedDeleteRegistersNoUndoAndShowsInThePanel)
     EXPECT_TRUE(!undo || !undo->stack()->canUndo());
     // The list on show stays.
     EXPECT_EQ(kanban.lane(TaskColumn::todo)->tiles().size(), 1u);
+}
+
+// The board file's write lock held by another connection until released.
+class HeldWriteLock {
+public:
+    explicit HeldWriteLock(const std::filesystem::path& file)
+    {
+        sqlite3_open(file.c_str(), &db_);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldWriteLock() { release(); }
+    void release()
+    {
+        if (!db_)
+            return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::vector<std::string> titlesShown(TaskLane* lane)
+{
+    std::vector<std::string> titles;
+    for (const BoardTask& card : lane->list()->cards())
+        titles.push_back(card.title);
+    return titles;
+}
+
+TEST_F(TaskLaneTest, ACardWrittenInTheBackgroundMovesAtOnceAndStaysWhereTheStorePutsIt)
+{
+    make("en", true);
+    build({{"A", "B", "C"}, {"X"}, {"D"}});
+    KanbanBoard& kanban = show(false);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    TaskLane* doing = kanban.lane(TaskColumn::inProgress);
+    TaskLane* done = kanban.lane(TaskColumn::done);
+    ASSERT_TRUE(until([&] { return titlesShown(todo).size() == 3; }));
+
+    HeldWriteLock lock(folder / "tasks.sqlite");
+    // Advanced, then moved before D, while the store cannot write yet: the
+    // cards are where they go at once, the file is as it was.
+    QTest::mouseClick(tile(todo, "A")->stageButton(), Qt::LeftButton);
+    EXPECT_EQ(titlesShown(todo), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(titlesShown(doing), (std::vector<std::string>{"X", "A"}));
+    EXPECT_EQ(todo->countLabel()->text(), QStringLiteral("2"));
+    QMenu menu;
+    todo->fillActions(menu, storedTask("C"));
+    action(menu, "board.action.moveTo.done")->trigger();
+    EXPECT_EQ(titlesShown(done), (std::vector<std::string>{"D", "C"}));
+    EXPECT_EQ(stored(TaskColumn::todo), (std::vector<std::string>{"A", "B", "C"}));
+
+    lock.release();
+    ASSERT_TRUE(until([&] { return stored(TaskColumn::done) == std::vector<std::string>{"D", "C"}; }));
+    waitForBackgroundWork();
+    settle();
+    EXPECT_EQ(stored(TaskColumn::inProgress), (std::vector<std::string>{"X", "A"}));
+    EXPECT_EQ(titlesShown(todo), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(titlesShown(doing), (std::vector<std::string>{"X", "A"}));
+    EXPECT_EQ(titlesShown(done), (std::vector<std::string>{"D", "C"}));
+    EXPECT_EQ(state->tasks(), board->tasks());
+    EXPECT_TRUE(state->error().isEmpty());
+
+    // A delete and its undo the same way: the card goes at once and comes back in its place.
+    QMenu again;
+    todo->fillActions(again, storedTask("B"));
+    action(again, "board.action.delete")->trigger();
+    EXPECT_TRUE(titlesShown(todo).empty());
+    ASSERT_TRUE(until([&] { return todo->deletedNotice()->isVisible(); }));
+    ASSERT_TRUE(BoardUndo::of(window.get(), *state).undo());
+    EXPECT_EQ(titlesShown(todo), (std::vector<std::string>{"B"}));
+    ASSERT_TRUE(until([&] { return stored(TaskColumn::todo) == std::vector<std::string>{"B"}; }));
+}
+
+TEST_F(TaskLaneTest, ABackgroundWriteThatFailsPutsTheCardBackAndSaysWhy)
+{
+    make("en", true);
+    build({{"A", "B"}, {}, {}});
+    KanbanBoard& kanban = show(true);
+    TaskLane* todo = kanban.lane(TaskColumn::todo);
+    ASSERT_TRUE(until([&] { return titlesShown(todo).size() == 2; }));
+    breakBoard();
+    QTest::mouseClick(tile(todo, "A")->stageButton(), Qt::LeftButton);
+    EXPECT_EQ(titlesShown(todo), (std::vector<std::string>{"B"}));
+    ASSERT_TRUE(until([&] { return !kanban.failure().isEmpty(); }));
+    EXPECT_EQ(kanban.failure(), state->error());
+    EXPECT_EQ(titlesShown(todo), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(titlesShown(kanban.lane(TaskColumn::inProgress)).empty());
 }
 
 TEST_F(TaskLaneTest, ALongLaneMakesOnlyTheCardsInViewAndScrollsToTheRest)
