@@ -3,6 +3,7 @@
 #include "TirakCore/kit/TirakResources.h"
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/platform/Preferences.h"
+#include "TirakCore/testing/DesktopTesting.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/IranSceneryView.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include <unistd.h>
 
@@ -64,13 +64,6 @@ TEST(IranSceneryView, EveryPictureIsQuietWhereThePagesControlsStand)
     // edge there that reads as something to click or read.
     viewtesting::application();
     const ResourceBundle& bundle = TirakResources::bundle();
-    const auto luminance = [](QRgb pixel) {
-        const auto channel = [](int value) {
-            const double v = value / 255.0;
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
-    };
     int checked = 0;
     for (const TirakTheme theme : TirakTheme::allCases()) {
         for (const IranScene scene : IranScene::allCases()) {
@@ -87,11 +80,9 @@ TEST(IranSceneryView, EveryPictureIsQuietWhereThePagesControlsStand)
             double sharpest = 1;
             for (int y = 0; y < picture.height() * 45 / 100; ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-                for (int x = 0; x + 3 < picture.width(); ++x) {
-                    const double a = luminance(line[x]);
-                    const double b = luminance(line[x + 3]);
-                    sharpest = std::max(sharpest, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
-                }
+                for (int x = 0; x + 3 < picture.width(); ++x)
+                    sharpest = std::max(sharpest,
+                                        testing::contrastRatio(QColor::fromRgb(line[x]), QColor::fromRgb(line[x + 3])));
             }
             EXPECT_LT(sharpest, 2.0);
         }
