@@ -196,6 +196,17 @@ std::vector<std::pair<QRectF, QColor>> MarketPriceTile::inkedAreas(bool dark) co
     return areas;
 }
 
+const std::vector<QRectF>& MarketPriceTile::scrimsOver(const QImage& layer, qreal ratio, bool dark)
+{
+    ScrimsMeasured now{layer.cacheKey(), ratio, TirakColors::card(dark), inkedAreas(dark)};
+    if (now == scrimsMeasured_) return scrims_;
+    scrims_.clear();
+    for (const auto& [area, ink] : now.inked)
+        if (!BackdropScrim::reads(layer, ratio, now.base, area, ink)) scrims_.push_back(area);
+    scrimsMeasured_ = std::move(now);
+    return scrims_;
+}
+
 QSize MarketPriceTile::sizeHint() const { return {compact_ ? 110 : 220, measures(compact_).height}; }
 
 QSize MarketPriceTile::minimumSizeHint() const { return {compact_ ? 60 : 120, measures(compact_).height}; }
@@ -245,11 +256,7 @@ void MarketPriceTile::paintEvent(QPaintEvent*)
             // A text or the heart standing on a mark of the picture (a code,
             // a coin, a chart line) gets the card's paper under it; elsewhere
             // the picture shows as it is.
-            std::vector<QRectF> scrims;
-            for (const auto& [area, ink] : inkedAreas(dark))
-                if (!BackdropScrim::reads(*layer, ratio, TirakColors::card(dark), area, ink))
-                    scrims.push_back(area);
-            BackdropScrim::paint(painter, scrims, BackdropScrim::paper(dark));
+            BackdropScrim::paint(painter, scrimsOver(*layer, ratio, dark), BackdropScrim::paper(dark));
         }
     }
     // Border stroked inside the shape.

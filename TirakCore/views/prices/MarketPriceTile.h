@@ -77,6 +77,10 @@ private:
     void restyle();
     // Each text and the heart as drawn, with the ink it is drawn in.
     std::vector<std::pair<QRectF, QColor>> inkedAreas(bool dark) const;
+    // The areas that need the card's paper over `layer`: measuring reads the
+    // picture's pixels, so the answer is kept while the picture, the texts'
+    // places and their inks stay the same.
+    const std::vector<QRectF>& scrimsOver(const QImage& layer, qreal ratio, bool dark);
 
     MarketInstrument item_;
     std::shared_ptr<const PriceSnapshots> prices_;
@@ -93,6 +97,17 @@ private:
     MarketAmount* amount_ = nullptr;
     ShrinkingLabel* secondary_ = nullptr;
     MarketFavoriteButton* favorite_ = nullptr;
+
+    struct ScrimsMeasured {
+        qint64 layer = 0;
+        qreal ratio = 0;
+        QColor base;
+        std::vector<std::pair<QRectF, QColor>> inked;
+
+        bool operator==(const ScrimsMeasured&) const = default;
+    };
+    ScrimsMeasured scrimsMeasured_;
+    std::vector<QRectF> scrims_;
 };
 
 class MarketPriceRow : public QWidget {
