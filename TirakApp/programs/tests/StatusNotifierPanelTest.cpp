@@ -81,9 +81,16 @@ TEST(StatusNotifierPanel, ThePanelHangsWhereTheTrayWasClickedInsideTheUsableArea
     testing::PrivateSessionBus bus;
     ASSERT_TRUE(bus.started()) << bus.error();
 
-    QThread watcherThread;
-    watcherThread.start();
     Watcher watcher;
+    // Stopped however the test ends, so that a failed check cannot leave a running thread behind.
+    struct WatcherThread : QThread {
+        ~WatcherThread() override
+        {
+            quit();
+            wait();
+        }
+    } watcherThread;
+    watcherThread.start();
     watcher.moveToThread(&watcherThread);
     QDBusConnection watcherBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test.watcher"));
     ASSERT_TRUE(watcherBus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
@@ -107,6 +114,12 @@ TEST(StatusNotifierPanel, ThePanelHangsWhereTheTrayWasClickedInsideTheUsableArea
 
     // The main window opens at start; the panel is the large window an activation adds.
     ASSERT_TRUE(waitFor([&] { return panelOf(desktop, {}).has_value(); })) << "no main window at start";
+    // Until the window manager has given it the keyboard, the main window's
+    // activation may still come, and a main window taking the keyboard closes
+    // the panel, as it should.
+    const unsigned mainWindow = panelOf(desktop, {})->id;
+    ASSERT_TRUE(waitFor([&] { return desktop.activeWindow() == mainWindow; }, std::chrono::seconds(20)))
+        << "the main window never became active";
     std::set<unsigned> before;
     for (const auto& window : desktop.windows(QStringLiteral("lomarin")))
         if (window.viewable) before.insert(window.id);
@@ -138,7 +151,9 @@ TEST(StatusNotifierPanel, ThePanelHangsWhereTheTrayWasClickedInsideTheUsableArea
             << "the activation opened no panel";
         // Placed once; a settled frame is the one it keeps.
         QThread::msleep(300);
-        const QRect panel = panelOf(desktop, before)->frame;
+        const auto opened = panelOf(desktop, before);
+        ASSERT_TRUE(opened.has_value()) << "the panel closed by itself";
+        const QRect panel = opened->frame;
         EXPECT_LE(panel.left(), c.click.x()) << "not under the click: " << panel.x() << "," << panel.y();
         EXPECT_GE(panel.right(), c.click.x()) << "not under the click: " << panel.x() << "," << panel.y();
         EXPECT_TRUE(screen.contains(panel));
@@ -157,8 +172,6 @@ TEST(StatusNotifierPanel, ThePanelHangsWhereTheTrayWasClickedInsideTheUsableArea
     watcherBus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test.watcher"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test.host"));
-    watcherThread.quit();
-    watcherThread.wait();
 }
 
 } // namespace
