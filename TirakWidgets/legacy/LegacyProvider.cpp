@@ -91,7 +91,7 @@ TirakEntry LegacyProvider::entry(Date at, bool refresh) const
     TirakEntry entry = TirakEntry::starting(*world_, at);
     const auto readTasks = [&] {
         try {
-            entry.cards = world_->tasks();
+            entry.takeTasks(world_->tasks());
         } catch (...) {
             entry.cards.clear();
             entry.taskReadFailed = true;
@@ -99,7 +99,7 @@ TirakEntry LegacyProvider::entry(Date at, bool refresh) const
     };
     if (kind_ == LegacyKind::board) readTasks();
     if (kind_ == LegacyKind::calendar) {
-        entry.events = world_->events(entry.day);
+        entry.takeEvents(world_->events(entry.day));
         readTasks();
     }
     if (isPriceKind(kind_)) {

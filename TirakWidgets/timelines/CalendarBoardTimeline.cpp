@@ -36,14 +36,14 @@ TirakEntry TirakProvider::entry(Date at, WidgetFamily family, const WidgetAppear
         // The calendar store is read apart from the task board and awaited first.
         auto events = std::async(std::launch::async, [world = world_, day = entry.day] { return world->events(day); });
         try {
-            entry.events = events.get();
+            entry.takeEvents(events.get());
         } catch (...) {
             entry.events.clear(); // no events is never an error for a widget
         }
     }
     if (readsTasks) {
         try {
-            entry.cards = world_->tasks();
+            entry.takeTasks(world_->tasks());
         } catch (...) {
             entry.cards.clear();
             entry.taskReadFailed = true;

@@ -3,6 +3,8 @@
 #include "TirakCore/market/MarketFavorites.h"
 #include "TirakWidgets/timelines/WidgetWorld.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -24,7 +26,74 @@ Date tenOClock(const CivilDay& day, const TimeZoneID& zone, Date fallback)
     return Date(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
 }
 
+std::size_t laneIndex(TaskColumn column)
+{
+    switch (column) {
+    case TaskColumn::todo: return 0;
+    case TaskColumn::inProgress: return 1;
+    case TaskColumn::done: return 2;
+    }
+    return 0;
+}
+
 } // namespace
+
+void TirakEntry::takeTasks(const std::vector<BoardTask>& board)
+{
+    std::array<std::size_t, 3> sizes{};
+    std::vector<bool> kept(board.size(), false);
+    std::vector<std::size_t> todo;
+    std::size_t due = 0;
+    for (std::size_t i = 0; i < board.size(); ++i) {
+        const BoardTask& task = board[i];
+        std::size_t& lane = sizes[laneIndex(task.column)];
+        if (lane < cardsPerLane || i < leadingShown) kept[i] = true;
+        ++lane;
+        if (task.column == TaskColumn::todo) todo.push_back(i);
+        if (task.column != TaskColumn::done && task.dueDate == day && due < dueShown) {
+            kept[i] = true;
+            ++due;
+        }
+    }
+    // The medium list's order of to-do tasks: dated first, by day, then by
+    // position, ties in board order. In progress tasks come first in board
+    // order, and the lanes' first cards already hold them.
+    const std::size_t firstTodo = std::min(openShown, todo.size());
+    std::partial_sort(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(firstTodo), todo.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const BoardTask& x = board[a];
+                          const BoardTask& y = board[b];
+                          if (x.dueDate.has_value() != y.dueDate.has_value()) return x.dueDate.has_value();
+                          if (x.dueDate && *x.dueDate != *y.dueDate) return *x.dueDate < *y.dueDate;
+                          if (x.position != y.position) return x.position < y.position;
+                          return a < b;
+                      });
+    for (std::size_t i = 0; i < firstTodo; ++i) kept[todo[i]] = true;
+
+    cards.clear();
+    for (std::size_t i = 0; i < board.size(); ++i)
+        if (kept[i]) cards.push_back(board[i]);
+    laneSizes = sizes;
+}
+
+void TirakEntry::takeEvents(std::vector<SharedEvent> dayEvents)
+{
+    if (dayEvents.size() > eventsShown) dayEvents.erase(dayEvents.begin() + eventsShown, dayEvents.end());
+    events = std::move(dayEvents);
+}
+
+std::size_t TirakEntry::laneSize(TaskColumn column) const
+{
+    if (laneSizes) return (*laneSizes)[laneIndex(column)];
+    return static_cast<std::size_t>(
+        std::count_if(cards.begin(), cards.end(), [column](const BoardTask& task) { return task.column == column; }));
+}
+
+std::size_t TirakEntry::taskCount() const
+{
+    if (laneSizes) return (*laneSizes)[0] + (*laneSizes)[1] + (*laneSizes)[2];
+    return cards.size();
+}
 
 TirakEntry::TirakEntry(Date date, CivilDay day)
     : when(date)

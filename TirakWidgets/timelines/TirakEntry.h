@@ -14,7 +14,10 @@
 #include "TirakWidgets/configuration/WidgetAppearance.h"
 #include "TirakWidgets/host/WidgetBundleInterface.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tirak::widgets {
@@ -35,8 +38,31 @@ struct TirakEntry final : WidgetEntry {
     std::vector<MarketInstrument> favorites;
     std::vector<MarketInstrument> selectedPrices; // US dollar, euro, UAE dirham
     MarketInstrument instrument;                  // Tether
+    // The tasks, in the board's order: the whole board, or after takeTasks
+    // only the ones a face can show.
     std::vector<BoardTask> cards;
+    // The size of each lane (to-do, in progress, done) when `cards` holds only
+    // what the faces show; none when it holds the whole board.
+    std::optional<std::array<std::size_t, 3>> laneSizes;
     bool taskReadFailed = false;
+
+    // What the faces show of a board at most: the first cards of each lane,
+    // the first open tasks of the medium list, the open tasks due on the
+    // entry's day, and the first cards of the legacy list.
+    static constexpr std::size_t cardsPerLane = 3;
+    static constexpr std::size_t openShown = 3;
+    static constexpr std::size_t dueShown = 3;
+    static constexpr std::size_t leadingShown = 10;
+    // The day's events a face shows at most.
+    static constexpr std::size_t eventsShown = 3;
+
+    // Keeps of `board` what the faces can show, and the lanes' sizes: an
+    // entry costs the same at ten tasks or ten thousand.
+    void takeTasks(const std::vector<BoardTask>& board);
+    // Keeps the first of the day's events, as many as a face shows.
+    void takeEvents(std::vector<SharedEvent> dayEvents);
+    std::size_t laneSize(TaskColumn column) const;
+    std::size_t taskCount() const;
 
     WidgetDate date() const override { return when; }
 

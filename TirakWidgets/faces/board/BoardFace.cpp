@@ -139,13 +139,14 @@ NodePtr card(const BoardTask& task, const TirakEntry& entry, const FaceContext& 
                       cardPlate(context, ShapeItem::Kind::roundedRect, 9));
 }
 
-NodePtr laneCards(const std::vector<const BoardTask*>& cards, std::size_t limit, const TirakEntry& entry,
+// `cards`: the lane's first cards; `total`: how many it holds.
+NodePtr laneCards(const std::vector<const BoardTask*>& cards, std::size_t total, std::size_t limit, const TirakEntry& entry,
                   const FaceContext& context, TaskColumn column)
 {
     Nodes parts;
     for (std::size_t i = 0; i < std::min(limit, cards.size()); ++i) parts.push_back(card(*cards[i], entry, context));
-    if (cards.size() > limit) {
-        const QString more = numeral(std::int64_t(cards.size() - limit), entry.persian)
+    if (total > limit) {
+        const QString more = numeral(std::int64_t(total - limit), entry.persian)
             + (entry.persian ? QStringLiteral(" کار دیگر") : QStringLiteral(" more"));
         const QString key = QStringLiteral("board.more.") + QString::fromUtf8(rawValue(column).data(), qsizetype(rawValue(column).size()));
         parts.push_back(link(text(more, {.font = context.font(tirak::TextStyle::caption, QFont::Medium),
@@ -157,12 +158,13 @@ NodePtr laneCards(const std::vector<const BoardTask*>& cards, std::size_t limit,
 
 NodePtr lane(TaskColumn column, const std::vector<const BoardTask*>& cards, const TirakEntry& entry, const FaceContext& context)
 {
+    const std::size_t total = entry.laneSize(column);
     const QString key = QString::fromUtf8(rawValue(column).data(), qsizetype(rawValue(column).size()));
     const NodePtr heading = frame(
         hstack(VAlign::center, 4,
                {text(columnTitle(column, entry.persian), {.font = context.font(12, QFont::DemiBold), .color = context.primary(),
                                                           .minimumScale = 0.85, .tag = QStringLiteral("lane.title.") + key}),
-                text(numeral(std::int64_t(cards.size()), entry.persian),
+                text(numeral(std::int64_t(total), entry.persian),
                      {.font = context.font(tirak::TextStyle::caption), .color = context.widgetMuted(), .monospacedDigits = true,
                       .tag = QStringLiteral("lane.count.") + key})}),
         {.maxWidth = unbounded, .alignment = Alignment::leading()});
@@ -174,8 +176,9 @@ NodePtr lane(TaskColumn column, const std::vector<const BoardTask*>& cards, cons
     rule.tag = QStringLiteral("lane.rule.") + key;
     Nodes parts{heading, frame(shape(rule), {.height = 2})};
     if (!cards.empty())
-        parts.push_back(firstFit(Axis::vertical, {laneCards(cards, 3, entry, context, column), laneCards(cards, 2, entry, context, column),
-                                                  laneCards(cards, 1, entry, context, column)}));
+        parts.push_back(firstFit(Axis::vertical, {laneCards(cards, total, TirakEntry::cardsPerLane, entry, context, column),
+                                                  laneCards(cards, total, 2, entry, context, column),
+                                                  laneCards(cards, total, 1, entry, context, column)}));
     return frame(vstack(HAlign::leading, 7, std::move(parts)),
                  {.maxWidth = unbounded, .maxHeight = unbounded, .alignment = Alignment::topLeading()});
 }
@@ -186,7 +189,7 @@ NodePtr mediumList(const TirakEntry& entry, const FaceContext& context)
     if (open.empty())
         return message(entry.persian ? QStringLiteral("کار بازی ندارید") : QStringLiteral("No open tasks"),
                        QStringLiteral("checkmark.circle"), context);
-    const std::size_t shown = std::min<std::size_t>(3, open.size());
+    const std::size_t shown = std::min(TirakEntry::openShown, open.size());
     Nodes rows;
     for (std::size_t i = 0; i < shown; ++i) {
         const BoardTask& task = open[i];
@@ -240,7 +243,7 @@ FaceContent boardFace(const TirakEntry& entry, const FaceContext& context)
     if (entry.taskReadFailed) {
         content = message(entry.persian ? QStringLiteral("کارها در دسترس نیستند") : QStringLiteral("Tasks are unavailable"),
                           QStringLiteral("exclamationmark.circle"), context);
-    } else if (large && entry.cards.empty()) {
+    } else if (large && entry.taskCount() == 0) {
         content = message(entry.persian ? QStringLiteral("هنوز کاری ثبت نشده") : QStringLiteral("No tasks yet"),
                           QStringLiteral("rectangle.3.group"), context);
     } else if (large) {

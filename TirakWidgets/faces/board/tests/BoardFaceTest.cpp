@@ -1,5 +1,7 @@
 #include "TirakCore/views/testing/ViewTesting.h"
 #include "TirakWidgets/faces/board/BoardFace.h"
+#include "TirakWidgets/faces/calendar/CalendarAgenda.h"
+#include "TirakWidgets/faces/chrome/Numeral.h"
 #include "TirakWidgets/faces/testing/FaceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +205,60 @@ TEST_F(BoardFaceTest, LanesWithOnlyDoneTasksCountZeroElsewhere)
         const qreal todo = plan.tagged<TextRun>("lane.title.todo").front()->rect.center().x();
         const qreal done = plan.tagged<TextRun>("lane.title.done").front()->rect.center().x();
         EXPECT_EQ(todo > done, persian);
+    }
+}
+
+// The entry keeps of a large board only what the faces show: the faces draw
+// the same cards, buttons and counts from it as from the whole board.
+TEST_F(BoardFaceTest, EntryOfALargeBoardShowsTheSameCardsAndCountsAsTheWholeBoard)
+{
+    constexpr int size = 10000;
+    const TaskColumn columns[] = {TaskColumn::done, TaskColumn::todo, TaskColumn::done, TaskColumn::inProgress};
+    std::vector<BoardTask> board;
+    std::size_t todo = 0;
+    std::size_t done = 0;
+    for (int i = 1; i <= size; ++i) {
+        const TaskColumn column = columns[i % 4];
+        // To-do tasks: undated, dated over a month and a few due today, positions not in board order.
+        std::optional<CivilDay> due;
+        if (i % 7 == 0) due = today().addingDays(i % 31 - 10);
+        if (i % 997 == 0) due = today();
+        board.push_back(task(i, "Task " + std::to_string(i), column, (size - i) % 250, due));
+        todo += column == TaskColumn::todo;
+        done += column == TaskColumn::done;
+    }
+    const auto shown = [](const FacePlan& plan) {
+        QStringList parts;
+        for (const TextRun* run : plan.texts()) parts << run->tag + QLatin1Char('=') + run->text;
+        for (const ClickRegion& region : plan.regions) parts << region.identifier + QLatin1Char('@') + region.accessibilityText;
+        return parts;
+    };
+    for (const bool persian : {false, true}) {
+        TirakEntry whole = entryOn(today(), persian);
+        whole.cards = board;
+        TirakEntry kept = entryOn(today(), persian);
+        kept.takeTasks(board);
+        EXPECT_LE(kept.cards.size(), 3 * TirakEntry::cardsPerLane + TirakEntry::openShown + TirakEntry::dueShown
+                                         + TirakEntry::leadingShown);
+        EXPECT_EQ(kept.laneSize(TaskColumn::todo), todo);
+        EXPECT_EQ(kept.laneSize(TaskColumn::done), done);
+        EXPECT_EQ(kept.taskCount(), std::size_t(size));
+        for (const WidgetFamily family : {WidgetFamily::systemLarge, WidgetFamily::systemMedium}) {
+            const FacePlan expected = boardPlan(whole, family);
+            const FacePlan plan = boardPlan(kept, family);
+            EXPECT_EQ(shown(plan), shown(expected)) << persian << int(family);
+            EXPECT_FALSE(plan.tagged<TextRun>("row.title").empty() && plan.tagged<TextRun>("board.more.todo").empty());
+        }
+        EXPECT_EQ(boardPlan(kept, WidgetFamily::systemLarge).text("lane.count.todo"),
+                  numeral(std::int64_t(todo), persian));
+        // The calendar face's tasks due today.
+        const auto ids = [](const Agenda& agenda) {
+            QStringList found;
+            for (const AgendaRow& row : agenda.rows) found << row.id;
+            return found;
+        };
+        EXPECT_EQ(ids(selectAgenda({}, kept, 3)), ids(selectAgenda({}, whole, 3)));
+        EXPECT_FALSE(selectAgenda({}, kept, 3).rows.empty());
     }
 }
 
