@@ -1,7 +1,7 @@
 // The personal calendars at 100, 2,000 and 20,000 events, read as the
 // application's personal calendars read them: evolution's calendar files under
-// a fresh data home, the list of calendars (on the GUI thread), then on a
-// worker thread the events of the month's 42-day grid and their day index.
+// a fresh data home, then on a worker thread the list of calendars, the events
+// of the month's 42-day grid and their day index.
 //
 // For each size it prints, as medians: the first read of a month in the
 // process (what the start-up's build in the background waits for, reading the
@@ -16,6 +16,7 @@
 #include "TirakCore/events/EventDayIndex.h"
 #include "TirakCore/events/PersonalAgenda.h"
 #include "TirakCore/testing/TempDir.h"
+#include "bench/CalendarFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,58 +60,14 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-// `count` events over the year around now in four calendars: meetings of an
-// hour with notes and an alarm, one in forty a series of twenty on Mondays and Wednesdays, one in twenty all day.
-void writeCalendars(const std::filesystem::path& dataHome, int count)
-{
-    const char* names[] = {"work", "home", "family", "sport"};
-    std::string texts[4];
-    for (int c = 0; c < 4; ++c)
-        texts[c] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nX-WR-CALNAME:" + std::string(names[c])
-                   + "\r\n";
-    const std::int64_t first = 1'762'000'000; // November 2025
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t start = first + std::int64_t{i} * 365 * 86400 / count;
-        const auto at = [](std::int64_t seconds, bool date) {
-            const std::chrono::sys_seconds instant{std::chrono::seconds(seconds)};
-            const auto day = std::chrono::floor<std::chrono::days>(instant);
-            const std::chrono::year_month_day ymd(day);
-            const std::chrono::hh_mm_ss time(instant - day);
-            char text[32];
-            if (date)
-                std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(ymd.year()),
-                              static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-            else
-                std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d00Z", static_cast<int>(ymd.year()),
-                              static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                              static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()));
-            return std::string(text);
-        };
-        const bool allDay = i % 20 == 7;
-        std::string event = "BEGIN:VEVENT\r\nUID:event-" + std::to_string(i) + "@bench\r\nDTSTAMP:20251101T000000Z\r\n";
-        event += allDay ? "DTSTART;VALUE=DATE:" + at(start, true) + "\r\nDTEND;VALUE=DATE:" + at(start + 86400, true)
-                        : "DTSTART:" + at(start, false) + "\r\nDTEND:" + at(start + 3600, false);
-        event += "\r\nSUMMARY:Meeting " + std::to_string(i) + "\r\nDESCRIPTION:Notes for the meeting\\, with the points"
-                 " to go through.\r\n";
-        if (i % 40 == 0) event += "RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=20\r\n";
-        event += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
-        texts[i % 4] += event;
-    }
-    for (int c = 0; c < 4; ++c) {
-        const auto folder = dataHome / "evolution" / "calendar" / names[c];
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "calendar.ics", std::ios::binary) << texts[c] << "END:VCALENDAR\r\n";
-    }
-}
-
 struct Figures {
     double first = 0, again = 0, monthSwitch = 0, againCpu = 0, switchCpu = 0, dayAgenda = 0, gui = 0,
            bytesPerEvent = 0;
 };
 std::map<int, Figures> figures;
 
-// The month's grid read and indexed as the personal calendars build it: the
-// calendars listed on the calling thread, the rest on another.
+// The month's grid read and indexed as the personal calendars build it, on
+// another thread; the calling thread only waits.
 struct Build {
     EventDayIndex index;
     double elapsed = 0; // ms
@@ -131,18 +88,20 @@ Build build(const CalendarStore& store, const CivilDay& month)
     const auto start = Clock::now();
     const double cpuStart = threadCpuMilliseconds();
     Build result;
-    benchmark::DoNotOptimize(store.calendars());
-    result.calling = millisecondsSince(start);
-    result.cpu = threadCpuMilliseconds() - cpuStart;
     const auto grid = month.monthGrid();
+    double workerCpu = 0;
     auto reading = std::async(std::launch::async, [&] {
         const double begun = threadCpuMilliseconds();
+        benchmark::DoNotOptimize(store.calendars());
         auto found = PersonalAgenda::readNamingCutShort(store, grid.front(), grid.back(), std::nullopt, tehran);
         EventDayIndex index(found.events, grid.front(), grid.back(), tehran);
-        result.cpu += threadCpuMilliseconds() - begun;
+        workerCpu = threadCpuMilliseconds() - begun;
         return std::make_pair(std::move(index), !found.cutShort.empty());
     });
+    result.calling = millisecondsSince(start);
+    const double callingCpu = threadCpuMilliseconds() - cpuStart;
     std::tie(result.index, result.cutShort) = reading.get();
+    result.cpu = callingCpu + workerCpu;
     result.elapsed = millisecondsSince(start);
     return result;
 }
@@ -155,7 +114,7 @@ void CalendarAtScale(benchmark::State& state)
     bool measuredMemory = false;
     for (auto _ : state) {
         testing::TempDir home;
-        writeCalendars(home / "data", count);
+        bench::writeCalendars(home / "data", count);
         Preferences preferences(home / "preferences.json");
         CalendarStore store(CalendarStore::Folders{home / "data", {}}, preferences);
         store.connect();

@@ -43,6 +43,17 @@ void sortByTitle(std::vector<PersonalCalendar>& calendars)
     });
 }
 
+// The chosen calendars of `calendars`: the stored choice, or all of them without one.
+std::set<std::string> choiceOf(const std::vector<PersonalCalendar>& calendars,
+                               const std::optional<std::vector<std::string>>& stored)
+{
+    std::set<std::string> choice;
+    for (const auto& calendar : calendars)
+        if (!stored || std::find(stored->begin(), stored->end(), calendar.identifier) != stored->end())
+            choice.insert(calendar.identifier);
+    return choice;
+}
+
 } // namespace
 
 PersonalCalendars::Dependencies PersonalCalendars::Dependencies::production(std::shared_ptr<WidgetReloads> widgets,
@@ -128,6 +139,7 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
     displayZone_ = zone;
 
     if (newStatus != CalendarAccess::fullAccess) {
+        listKnown_ = false;
         publishCalendars({});
         publishSelected({});
         publishDayIndex(std::nullopt);
@@ -137,31 +149,30 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
         return;
     }
 
-    std::vector<PersonalCalendar> calendars = deps_.store->calendars();
-    sortByTitle(calendars);
-    std::set<std::string> choice;
+    // The list of calendars is read with the events, off the GUI thread. Until
+    // it arrives the choice is taken over the list shown, which is the one
+    // read last (none since access was granted: the list's arrival decides).
     const auto stored =
         deps_.preferences ? deps_.preferences->stringList(selectionKey) : std::optional<std::vector<std::string>>();
-    for (const auto& calendar : calendars)
-        if (!stored || std::find(stored->begin(), stored->end(), calendar.identifier) != stored->end())
-            choice.insert(calendar.identifier);
-    publishCalendars(std::move(calendars));
-    const bool choiceChanged = choice != selected_;
-    publishSelected(choice);
-
-    if (!choiceChanged && !zoneChanged && newStatus == oldStatus) {
-        // Nothing the index depends on changed: the old one stays until the new one is in.
-        if (invalidateWidgets) reloadWidgets();
-    } else {
-        publishDayIndex(std::nullopt);
-        reloadWidgets();
-    }
-
-    if (choice.empty()) {
-        publishDayIndex(std::nullopt);
-        setReadFailed(false);
-        publishCutShort({});
-        return;
+    const bool dependenciesChanged = zoneChanged || newStatus != oldStatus;
+    bool readsEvents = true;
+    if (listKnown_) {
+        std::set<std::string> choice = choiceOf(calendars_, stored);
+        const bool choiceChanged = choice != selected_;
+        publishSelected(choice);
+        if (!choiceChanged && !dependenciesChanged) {
+            // Nothing the index depends on changed: the old one stays until the new one is in.
+            if (invalidateWidgets) reloadWidgets();
+        } else {
+            publishDayIndex(std::nullopt);
+            reloadWidgets();
+        }
+        if (choice.empty()) {
+            publishDayIndex(std::nullopt);
+            setReadFailed(false);
+            publishCutShort({});
+            readsEvents = false;
+        }
     }
 
     const std::vector<CivilDay> grid = anchor_.monthGrid();
@@ -169,12 +180,22 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
     const CivilDay through = grid.back();
     Build build;
     build.id = ++buildCounter_;
+    build.readsEvents = readsEvents;
+    build.invalidates = !listKnown_ && (dependenciesChanged || invalidateWidgets);
     const std::stop_token stop = build.stop.get_token();
     const std::uint64_t id = build.id;
     building_ = std::move(build);
     runInBackground(
-        [self = QPointer<PersonalCalendars>(this), store = deps_.store, from, through, choice = std::move(choice),
-         zone, stop, id] {
+        [self = QPointer<PersonalCalendars>(this), store = deps_.store, from, through, stored, zone, stop, id] {
+            std::vector<PersonalCalendar> calendars = store->calendars();
+            sortByTitle(calendars);
+            std::set<std::string> choice = choiceOf(calendars, stored);
+            if (stop.stop_requested()) return;
+            postToMainThread(self, [id, calendars, choice](PersonalCalendars& model) mutable {
+                model.listArrived(id, std::move(calendars), std::move(choice));
+            });
+            if (choice.empty()) return;
+
             std::optional<PersonalAgenda::Reading> reading = store->readNamingCutShort(from, through, choice, zone, stop);
             if (stop.stop_requested()) return;
             std::optional<EventDayIndex> index;
@@ -184,11 +205,46 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
                 cutShort = std::move(reading->cutShort);
             }
             postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort)](
-                                       PersonalCalendars& calendars) mutable {
-                calendars.buildArrived(id, std::move(index), std::move(cutShort));
+                                       PersonalCalendars& model) mutable {
+                model.buildArrived(id, std::move(index), std::move(cutShort));
             });
         },
         -1);
+}
+
+void PersonalCalendars::listArrived(std::uint64_t build, std::vector<PersonalCalendar> calendars,
+                                    std::set<std::string> choice)
+{
+    if (!building_ || building_->id != build || building_->stop.stop_requested()) return;
+    if (deps_.store->access() != CalendarAccess::fullAccess) {
+        refresh(false);
+        return;
+    }
+    const bool firstList = !listKnown_;
+    listKnown_ = true;
+    if (firstList) {
+        // Known now, even when it is as empty as before.
+        calendars_ = std::move(calendars);
+        Q_EMIT calendarsChanged();
+    } else {
+        publishCalendars(std::move(calendars));
+    }
+    const bool choiceChanged = choice != selected_;
+    publishSelected(choice);
+    if (choiceChanged || building_->invalidates) {
+        publishDayIndex(std::nullopt);
+        // Once per change: a list taken as it was shown already reloaded them.
+        if (choiceChanged || firstList) reloadWidgets();
+    }
+    if (choice.empty()) {
+        building_.reset();
+        publishDayIndex(std::nullopt);
+        setReadFailed(false);
+        publishCutShort({});
+        return;
+    }
+    // A list that brought a choice where there was none: its events are on their way.
+    building_->readsEvents = true;
 }
 
 void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDayIndex> index,

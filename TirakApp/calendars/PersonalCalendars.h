@@ -53,8 +53,11 @@ public:
     explicit PersonalCalendars(Dependencies dependencies, QObject* parent = nullptr);
     ~PersonalCalendars() override;
 
-    // Sorted by title, digits by value; empty without full access.
+    // Sorted by title, digits by value; empty without full access. Read off
+    // the GUI thread: empty too until the first read since access arrives.
     const std::vector<PersonalCalendar>& calendars() const { return calendars_; }
+    // True once the list was read since access was granted.
+    bool listKnown() const { return listKnown_; }
     CalendarAccess status() const { return status_; }
     bool hasFullAccess() const { return status_ == CalendarAccess::fullAccess; }
     // The access the store grants now, which may have changed since the last refresh.
@@ -90,7 +93,7 @@ public:
     void toggle(const std::string& calendarID);
 
     // True while an index build is on its way.
-    bool isBuilding() const { return building_.has_value(); }
+    bool isBuilding() const { return building_ && building_->readsEvents; }
 
 Q_SIGNALS:
     void calendarsChanged();
@@ -104,12 +107,16 @@ Q_SIGNALS:
     void buildEnded();
 
 private:
+    // A read of the list of calendars and then, when some are chosen, of their events.
     struct Build {
         std::uint64_t id = 0;
         std::stop_source stop;
+        bool readsEvents = true; // false while the list shown chooses none
+        bool invalidates = false; // the list's arrival clears the index and reloads the widgets
     };
 
     void storeChanged();
+    void listArrived(std::uint64_t build, std::vector<PersonalCalendar> calendars, std::set<std::string> choice);
     void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index, std::vector<std::string> cutShort);
     void publishCalendars(std::vector<PersonalCalendar> calendars);
     void publishSelected(std::set<std::string> selected);
@@ -123,6 +130,7 @@ private:
 
     Dependencies deps_;
     std::vector<PersonalCalendar> calendars_;
+    bool listKnown_ = false; // calendars_ was read since access was granted
     CalendarAccess status_ = CalendarAccess::notDetermined;
     std::set<std::string> selected_;
     std::optional<EventDayIndex> dayIndex_;

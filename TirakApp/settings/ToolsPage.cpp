@@ -300,7 +300,8 @@ void ToolsPage::rebuildCalendars()
     const bool dark = AppColorScheme::isDark();
     PersonalCalendars& calendars = state_.calendars();
     if (calendars.hasFullAccess()) {
-        if (calendars.calendars().empty()) {
+        // While the list is read, nothing is said of it.
+        if (calendars.calendars().empty() && calendars.listKnown()) {
             auto* none = plainLabel(text(fa, u"No calendars available", u"تقویمی پیدا نشد"),
                                     TirakFonts::font(TextStyle::body, fa), TirakColors::muted(dark));
             none->setObjectName(QStringLiteral("settings.calendars.none"));

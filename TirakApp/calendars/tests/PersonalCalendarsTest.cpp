@@ -91,13 +91,15 @@ TEST_F(PersonalCalendarsTest, StartWithAccessSortsTheCalendarsChoosesAllAndBuild
                            calendar("d", "Home")};
     store->events = {event("meeting", clock->now() - hours(1))};
     PersonalCalendars& calendars = make();
+    // The list is read off the GUI thread, with the events.
+    EXPECT_TRUE(calendars.isBuilding());
+    ASSERT_TRUE(built());
     std::vector<std::string> order;
     for (const auto& entry : calendars.calendars()) order.push_back(entry.identifier);
     EXPECT_EQ(order, (std::vector<std::string>{"c", "d", "a", "b"}));
     EXPECT_EQ(calendars.selected(), (std::set<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(widgets->calls, (std::vector<std::string>{"*"})); // the choice went from empty to all
 
-    ASSERT_TRUE(built());
     ASSERT_TRUE(calendars.dayIndex());
     const CivilDay esfand30 = *CivilDay::validated(1403, 12, 30);
     ASSERT_EQ(calendars.events(esfand30).size(), 1u);
