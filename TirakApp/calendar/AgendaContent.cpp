@@ -3,6 +3,7 @@
 #include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarConnectButton.h"
 #include "TirakApp/calendar/DayAgenda.h"
+#include "TirakApp/calendar/LazyRows.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/AgendaTime.h"
 #include "TirakApp/style/Headings.h"
@@ -35,62 +36,78 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
     const QFont callout = TirakFonts::font(TextStyle::callout, fa);
     const QFont captionBold = TirakFonts::font(TirakFonts::pixelSize(TextStyle::caption), QFont::DemiBold, fa);
     const QFont caption = TirakFonts::font(TextStyle::caption, fa);
+    // Between the sections, and between the rows of a section.
+    const int section = 21;
+    const int row = 9;
+
+    LazyRows* rows = makeRows(body);
+    parts->addWidget(rows);
 
     if (agenda.empty())
-        parts->addWidget(agendaLabel(nothingScheduled(fa), callout, muted, true, body));
+        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), callout, muted, true, owner); }, section);
 
     const auto occasionGroup = [&](const std::vector<Occasion>& occasions, const QString& title, const QColor& color) {
-        auto* group = new QWidget(body);
-        QVBoxLayout* rows = agendaColumn(group, 7);
-        rows->addWidget(agendaLabel(title, captionBold, color, true, group));
-        for (const Occasion& occasion : occasions) {
-            auto* row = new OccasionTitle(occasion, fa, true, group);
-            row->setFont(callout);
-            setTextColor(row, ink);
-            rows->addWidget(row);
-        }
-        parts->addWidget(group);
+        rows->add(
+            [=](QWidget* owner) {
+                auto* group = new QWidget(owner);
+                QVBoxLayout* lines = agendaColumn(group, 7);
+                lines->addWidget(agendaLabel(title, captionBold, color, true, group));
+                for (const Occasion& occasion : occasions) {
+                    auto* line = new OccasionTitle(occasion, fa, true, group);
+                    line->setFont(callout);
+                    setTextColor(line, ink);
+                    lines->addWidget(line);
+                }
+                return group;
+            },
+            section);
     };
     if (!agenda.holidays.empty())
         occasionGroup(agenda.holidays, text(fa, "تعطیلات رسمی ایران", "Public holidays · Iran"), TirakColors::holiday(dark));
     if (!agenda.occasions.empty())
-        occasionGroup(agenda.occasions, text(fa, "مناسبت\u200cها", "Occasions"), muted);
+        occasionGroup(agenda.occasions, text(fa, "مناسبت‌ها", "Occasions"), muted);
 
     if (!agenda.events.empty()) {
-        auto* group = new QWidget(body);
-        QVBoxLayout* rows = agendaColumn(group, 9);
-        rows->addWidget(new SectionCaption(text(fa, "رویدادهای شخصی", "Personal events"), group));
+        const QString title = text(fa, "رویدادهای شخصی", "Personal events");
+        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section);
+        const CivilDay shown = day();
         for (const SharedEvent& event : agenda.events) {
-            auto* row = new QWidget(group);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(7);
-            line->addWidget(new ColorBar({3, 23}, TirakColors::resolve(pageEventColor(event.colorHex), dark), row), 0,
-                            Qt::AlignTop);
-            auto* texts = new QWidget(row);
-            QVBoxLayout* stack = agendaColumn(texts, 3);
-            stack->addWidget(agendaLabel(QString::fromStdString(event.title), callout, ink, true, texts));
-            stack->addWidget(agendaLabel(agendaTime(event, day(), fa), caption, muted, true, texts));
-            line->addWidget(texts, 1);
-            rows->addWidget(row);
+            rows->add(
+                [=](QWidget* owner) {
+                    auto* line = new QWidget(owner);
+                    auto* items = new QHBoxLayout(line);
+                    items->setContentsMargins(0, 0, 0, 0);
+                    items->setSpacing(7);
+                    items->addWidget(
+                        new ColorBar({3, 23}, TirakColors::resolve(pageEventColor(event.colorHex), dark), line), 0,
+                        Qt::AlignTop);
+                    auto* texts = new QWidget(line);
+                    QVBoxLayout* stack = agendaColumn(texts, 3);
+                    stack->addWidget(agendaLabel(QString::fromStdString(event.title), callout, ink, true, texts));
+                    stack->addWidget(agendaLabel(agendaTime(event, shown, fa), caption, muted, true, texts));
+                    items->addWidget(texts, 1);
+                    return line;
+                },
+                row);
         }
-        parts->addWidget(group);
     }
 
     if (const QString notice = calendarNotice(fa); !notice.isEmpty())
-        parts->addWidget(agendaLabel(notice, caption, muted, true, body));
+        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption, muted, true, owner); }, section);
 
     if (!agenda.tasks.empty()) {
-        auto* group = new QWidget(body);
-        QVBoxLayout* rows = agendaColumn(group, 9);
-        rows->addWidget(new SectionCaption(text(fa, "کارهای این روز", "Tasks due"), group));
+        const QString title = text(fa, "کارهای این روز", "Tasks due");
+        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section);
         const TaskToggleRow::Look look{callout, ink, muted, TirakColors::jade(dark), 14, 16, 6};
         for (const BoardTask& task : agenda.tasks) {
-            auto* row = new TaskToggleRow(task, fa, look, group);
-            connect(row, &TaskToggleRow::toggleRequested, this, &AgendaContent::toggle);
-            rows->addWidget(row);
+            rows->add(
+                [=, this](QWidget* owner) {
+                    auto* line = new TaskToggleRow(task, fa, look, owner);
+                    connect(line, &TaskToggleRow::toggleRequested, this, &AgendaContent::toggle);
+                    return line;
+                },
+                row);
         }
-        parts->addWidget(group);
     }
 }
 

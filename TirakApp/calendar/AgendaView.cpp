@@ -4,6 +4,7 @@
 #include "TirakApp/calendar/DayAgenda.h"
 #include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/calendar/DaySelectionPrompt.h"
+#include "TirakApp/calendar/LazyRows.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/tasks/TaskWrites.h"
 #include "TirakCore/calendar/CalendarOccasions.h"
@@ -53,6 +54,8 @@ void AgendaView::setDay(const CivilDay& day)
     if (day == day_)
         return;
     day_ = day;
+    // Another day starts from its first rows.
+    rows_ = nullptr;
     dayChanged();
     rebuild();
 }
@@ -64,6 +67,9 @@ void AgendaView::rebuild()
     const auto& index = state_.calendars().dayIndex();
     const DayAgenda agenda = DayAgenda::of(day_, state_.tasks(), index ? &*index : nullptr, CalendarOccasions::shared());
 
+    // The same day keeps as many rows made as it had, and so its scroll position.
+    const int made = rows_ ? rows_->made() : 0;
+    rows_ = nullptr;
     if (body_) {
         layout_->removeWidget(body_);
         body_->hide();
@@ -81,8 +87,16 @@ void AgendaView::rebuild()
     parts->addWidget(heading);
 
     fill(parts, body_, agenda, fa, dark);
+    if (rows_)
+        rows_->start(made);
     prices_->showPrices(day_, fa, state_.marketFavorites().items);
     rebuilt();
+}
+
+LazyRows* AgendaView::makeRows(QWidget* owner)
+{
+    rows_ = new LazyRows(owner);
+    return rows_;
 }
 
 bool AgendaView::writeToggle(const BoardTask& task)

@@ -3,7 +3,8 @@
 // What the calendar page's agenda and the panel's share: the day shown, a body
 // built afresh from the state under the day's heading whenever that state
 // changes, the day's prices under the body and the done toggle of its tasks.
-// Each agenda lays out its own rows under the heading.
+// Each agenda lays out its own rows under the heading, in a column that makes
+// them as they come into view.
 
 #include "TirakCore/calendar/CivilDay.h"
 
@@ -19,6 +20,7 @@ namespace tirak {
 
 class AppState;
 class DayPricesSlot;
+class LazyRows;
 struct BoardTask;
 struct DayAgenda;
 
@@ -37,6 +39,8 @@ public:
     static QString nothingScheduled(bool persian);
     // What the agenda says of personal events it could not read whole; empty when none.
     QString calendarNotice(bool persian) const;
+    // The rows of the body; null before the first rebuild.
+    LazyRows* rows() const { return rows_; }
 
 protected:
     struct Look {
@@ -48,12 +52,16 @@ protected:
     // Subclasses call rebuild() once they are built.
     AgendaView(AppState& state, const CivilDay& day, const Look& look, QWidget* parent);
 
-    // Lays out the agenda's rows under the heading in `parts`, owned by `body`.
+    // Lays out the agenda's rows under the heading in `parts`, owned by `body`;
+    // the rows go in the column of makeRows().
     virtual void fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agenda, bool persian, bool dark) = 0;
     // Called when another day is shown, before its rebuild.
     virtual void dayChanged() {}
     // Called at the end of every rebuild.
     virtual void rebuilt() {}
+
+    // The column of the body's rows, on `owner`; made from the end of the rebuild.
+    LazyRows* makeRows(QWidget* owner);
 
     // Moves the task to its toggled lane; false when the write failed.
     bool writeToggle(const BoardTask& task);
@@ -65,6 +73,7 @@ private:
     CivilDay day_;
     Look look_;
     QWidget* body_ = nullptr;
+    LazyRows* rows_ = nullptr;
     DayPricesSlot* prices_;
 };
 

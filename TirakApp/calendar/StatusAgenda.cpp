@@ -2,6 +2,7 @@
 
 #include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/DayAgenda.h"
+#include "TirakApp/calendar/LazyRows.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/AgendaTime.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -41,74 +42,99 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
     const QFont font = TirakFonts::font(12, QFont::Normal, fa);
     const QFont caption2 = TirakFonts::font(TextStyle::caption2, fa);
     const qreal lineHeight = QFontMetricsF(font).height();
+    const int gap = 9;
 
-    auto* rowsHolder = new QWidget(body);
-    QVBoxLayout* rows = agendaColumn(rowsHolder, 9);
+    LazyRows* rows = makeRows(body);
     rows->setContentsMargins(0, 0, 0, 5);
-    parts->addWidget(rowsHolder);
+    parts->addWidget(rows);
 
     for (const Occasion& occasion : agenda.holidays) {
-        auto* row = new QWidget(rowsHolder);
-        QHBoxLayout* items = line(row);
-        items->addWidget(new SymbolBox(CalendarSymbol::flag, holiday, 10, 13, lineHeight, row), 0, Qt::AlignTop);
-        auto* title = new OccasionTitle(occasion, fa, false, row);
-        title->setFont(font);
-        setTextColor(title, holiday);
-        items->addWidget(title, 1);
-        items->addSpacing(2);
-        QLabel* caption = agendaLabel(text(fa, "تعطیل رسمی ایران", "Iranian public holiday"), caption2, holiday, false, row);
-        caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        items->addWidget(caption, 0, Qt::AlignTop);
-        row->setAccessibleName(title->text() + QStringLiteral(", ") + caption->text());
-        rows->addWidget(row);
+        rows->add(
+            [=](QWidget* owner) {
+                auto* row = new QWidget(owner);
+                QHBoxLayout* items = line(row);
+                items->addWidget(new SymbolBox(CalendarSymbol::flag, holiday, 10, 13, lineHeight, row), 0, Qt::AlignTop);
+                auto* title = new OccasionTitle(occasion, fa, false, row);
+                title->setFont(font);
+                setTextColor(title, holiday);
+                items->addWidget(title, 1);
+                items->addSpacing(2);
+                QLabel* caption =
+                    agendaLabel(text(fa, "تعطیل رسمی ایران", "Iranian public holiday"), caption2, holiday, false, row);
+                caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+                items->addWidget(caption, 0, Qt::AlignTop);
+                row->setAccessibleName(title->text() + QStringLiteral(", ") + caption->text());
+                return row;
+            },
+            gap);
     }
     for (const Occasion& occasion : agenda.occasions) {
-        auto* row = new QWidget(rowsHolder);
-        QHBoxLayout* items = line(row);
-        items->addWidget(new SymbolBox(occasion.isInternational ? CalendarSymbol::globe : CalendarSymbol::dot, muted,
-                                       occasion.isInternational ? 10 : 4, 13, lineHeight, row),
-                         0, Qt::AlignTop);
-        auto* title = new OccasionTitle(occasion, fa, false, row);
-        title->setFont(font);
-        setTextColor(title, ink);
-        items->addWidget(title, 1);
-        rows->addWidget(row);
+        rows->add(
+            [=](QWidget* owner) {
+                auto* row = new QWidget(owner);
+                QHBoxLayout* items = line(row);
+                items->addWidget(new SymbolBox(occasion.isInternational ? CalendarSymbol::globe : CalendarSymbol::dot,
+                                               muted, occasion.isInternational ? 10 : 4, 13, lineHeight, row),
+                                 0, Qt::AlignTop);
+                auto* title = new OccasionTitle(occasion, fa, false, row);
+                title->setFont(font);
+                setTextColor(title, ink);
+                items->addWidget(title, 1);
+                return row;
+            },
+            gap);
     }
+    const CivilDay shown = day();
     for (const SharedEvent& event : agenda.events) {
-        auto* row = new QWidget(rowsHolder);
-        QHBoxLayout* items = line(row);
-        items->addWidget(new SymbolBox(CalendarSymbol::calendar, TirakColors::resolve(panelEventColor(event.colorHex), dark),
-                                       10, 13, lineHeight, row),
-                         0, Qt::AlignTop);
-        auto* title = new LineClampLabel(QString::fromStdString(event.title), eventTitleLines, row);
-        title->setFont(font);
-        setTextColor(title, ink);
-        items->addWidget(title, 1);
-        items->addSpacing(3);
-        QLabel* time = agendaLabel(agendaTime(event, day(), fa), caption2, muted, false, row);
-        time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        items->addWidget(time, 0, Qt::AlignTop);
-        row->setAccessibleName(title->fullText() + QStringLiteral(", ") + time->text());
-        rows->addWidget(row);
+        rows->add(
+            [=](QWidget* owner) {
+                auto* row = new QWidget(owner);
+                QHBoxLayout* items = line(row);
+                items->addWidget(new SymbolBox(CalendarSymbol::calendar,
+                                               TirakColors::resolve(panelEventColor(event.colorHex), dark), 10, 13,
+                                               lineHeight, row),
+                                 0, Qt::AlignTop);
+                auto* title = new LineClampLabel(QString::fromStdString(event.title), eventTitleLines, row);
+                title->setFont(font);
+                setTextColor(title, ink);
+                items->addWidget(title, 1);
+                items->addSpacing(3);
+                QLabel* time = agendaLabel(agendaTime(event, shown, fa), caption2, muted, false, row);
+                time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+                items->addWidget(time, 0, Qt::AlignTop);
+                row->setAccessibleName(title->fullText() + QStringLiteral(", ") + time->text());
+                return row;
+            },
+            gap);
     }
     const TaskToggleRow::Look look{font, ink, TirakColors::jade(dark), TirakColors::jade(dark), 12, 13, 8};
     for (const BoardTask& task : agenda.tasks) {
-        auto* row = new TaskToggleRow(task, fa, look, rowsHolder);
-        row->setToolTip({});
-        row->setAccessibleDescription(row->accessibleDescription() + QStringLiteral(". ")
-                                      + (row->done() ? text(fa, "بازگرداندن کار", "Reopen task")
-                                                     : text(fa, "علامت\u200cگذاری به\u200cعنوان انجام\u200cشده", "Mark complete")));
-        connect(row, &TaskToggleRow::toggleRequested, this, &StatusAgenda::toggle);
-        rows->addWidget(row);
+        rows->add(
+            [=, this](QWidget* owner) {
+                auto* row = new TaskToggleRow(task, fa, look, owner);
+                row->setToolTip({});
+                row->setAccessibleDescription(
+                    row->accessibleDescription() + QStringLiteral(". ")
+                    + (row->done() ? text(fa, "بازگرداندن کار", "Reopen task")
+                                   : text(fa, "علامت‌گذاری به‌عنوان انجام‌شده", "Mark complete")));
+                connect(row, &TaskToggleRow::toggleRequested, this, &StatusAgenda::toggle);
+                return row;
+            },
+            gap);
     }
     if (agenda.empty())
-        rows->addWidget(agendaLabel(nothingScheduled(fa), font, muted, true, rowsHolder));
+        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), font, muted, true, owner); }, gap);
     if (const QString notice = calendarNotice(fa); !notice.isEmpty())
-        rows->addWidget(agendaLabel(notice, caption2, muted, true, rowsHolder));
+        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption2, muted, true, owner); }, gap);
     if (!failure_.isEmpty()) {
-        QLabel* failure = agendaLabel(failure_, font, holiday, true, rowsHolder);
-        failure->setObjectName(QStringLiteral("panel.agenda.failure"));
-        rows->addWidget(failure);
+        const QString failure = failure_;
+        rows->add(
+            [=](QWidget* owner) {
+                QLabel* label = agendaLabel(failure, font, holiday, true, owner);
+                label->setObjectName(QStringLiteral("panel.agenda.failure"));
+                return label;
+            },
+            gap);
     }
 }
 

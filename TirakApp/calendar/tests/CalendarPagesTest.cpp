@@ -8,6 +8,7 @@
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
+#include "TirakApp/calendar/LazyRows.h"
 #include "TirakApp/calendar/MonthGridView.h"
 #include "TirakApp/calendar/MonthJumpView.h"
 #include "TirakApp/calendar/PanelDayGrid.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -264,6 +267,106 @@ TEST_F(CalendarPagesTest, AgendaRowsOfADayWithAHolidayAnOccasionAnEventAndADueTa
     EXPECT_EQ(rent->column, TaskColumn::todo);
     EXPECT_EQ(rent->position, 1);
     EXPECT_EQ(widgets->calls.back(), "app.tirak.widget.calendar");
+}
+
+// The text of every label in `widget`, joined.
+QString rowText(const QWidget* widget)
+{
+    QStringList parts;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) parts << label->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) parts << label->text();
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST_F(CalendarPagesTest, LongAgendaMakesItsRowsAsTheyScrollIntoViewDownToTheLast)
+{
+    AppState& state = make();
+    const CivilDay target = day(1405, 3, 6);
+    state.setCalendarNavigation(CalendarNavigation(target));
+    std::vector<SharedEvent> list;
+    for (int i = 0; i < 120; ++i) list.push_back(testing::allDayEvent(QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0')).toStdString(), target));
+    ASSERT_TRUE(indexEvents(list));
+    for (int i = 0; i < 40; ++i) board->add("Task " + std::to_string(i), TaskColumn::todo, target);
+    state.reloadTasks();
+    const auto events = state.calendars().events(target);
+    ASSERT_EQ(events.size(), 120u);
+
+    // The day's occasions come first; the page's agenda has a caption over each section.
+    struct Case {
+        const char* name;
+        std::function<AgendaView*()> make;
+        int captions;
+    };
+    const Case cases[] = {
+        {"page", [&] { return new AgendaContent(state, target); }, 1},
+        {"panel", [&] { return new StatusAgenda(state, target); }, 0},
+    };
+    for (const Case& c : cases) {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        AgendaView* agenda = c.make();
+        area.setWidget(agenda);
+        area.resize(360, 500);
+        area.show();
+        QApplication::processEvents();
+        LazyRows* rows = agenda->rows();
+        ASSERT_TRUE(rows) << c.name;
+        const int firstTask = rows->count() - 40;
+        const int firstEvent = firstTask - c.captions - 120;
+        EXPECT_GE(firstEvent, c.captions) << c.name;
+        EXPECT_LE(firstEvent, c.captions + 2) << c.name;
+        EXPECT_LT(rows->made(), 90) << c.name << ": only the rows in view are made";
+
+        // Scrolled to its end again and again, the agenda makes the rest.
+        EXPECT_TRUE(until([&] {
+            area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+            return rows->made() == rows->count();
+        })) << c.name << ": " << rows->made();
+        EXPECT_TRUE(rowText(rows->row(firstEvent + 119)).contains(QString::fromStdString(events.back().title))) << c.name;
+        EXPECT_TRUE(rowText(rows->row(firstEvent + 60)).contains(QString::fromStdString(events[60].title))) << c.name;
+        const auto* last = qobject_cast<TaskToggleRow*>(rows->row(rows->count() - 1));
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_EQ(last->task().title, "Task 39") << c.name;
+        // Rows follow each other down the column.
+        EXPECT_GT(rows->row(firstTask)->y(), rows->row(firstEvent + 119)->y()) << c.name;
+        EXPECT_EQ(agenda->findChildren<TaskToggleRow*>().size(), 40) << c.name;
+    }
+}
+
+TEST_F(CalendarPagesTest, TabFromTheLastMadeTaskReachesTheNextOne)
+{
+    AppState& state = make();
+    const CivilDay target = day(1405, 3, 6);
+    state.setCalendarNavigation(CalendarNavigation(target));
+    for (int i = 0; i < 100; ++i) board->add("Task " + std::to_string(i), TaskColumn::todo, target);
+    state.reloadTasks();
+
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* agenda = new StatusAgenda(state, target);
+    area.setWidget(agenda);
+    area.resize(360, 400);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    LazyRows* rows = agenda->rows();
+    const int made = rows->made();
+    ASSERT_LT(made, 100);
+    auto* lastMade = qobject_cast<TaskToggleRow*>(rows->row(made - 1));
+    ASSERT_TRUE(lastMade);
+    const int number = std::stoi(lastMade->task().title.substr(5));
+    lastMade->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(lastMade->hasFocus());
+
+    // Each Tab goes to the next task, made or not yet.
+    for (int step = 1; step <= 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        const auto* next = qobject_cast<TaskToggleRow*>(QApplication::focusWidget());
+        ASSERT_TRUE(next) << step;
+        EXPECT_EQ(next->task().title, "Task " + std::to_string(number + step));
+    }
+    EXPECT_GT(rows->made(), made);
 }
 
 TEST_F(CalendarPagesTest, PanelShowsAFailedToggleInline)
