@@ -241,7 +241,9 @@ void CardList::layoutTiles()
 
 void CardList::scheduleMeasuring()
 {
-    if (measuring_ || !isVisible() || heights_.size() >= cards_.size())
+    // Not before the cards in view have been painted once: the visit's turn
+    // is long enough with them alone.
+    if (measuring_ || !painted_ || !isVisible() || heights_.size() >= cards_.size())
         return;
     measuring_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -302,8 +304,13 @@ void CardList::scrollContentsBy(int, int) { layoutTiles(); }
 bool CardList::viewportEvent(QEvent* event)
 {
     // The viewport paints nothing of its own: the lane shows through.
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint) {
+        if (!painted_) {
+            painted_ = true;
+            scheduleMeasuring();
+        }
         return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
