@@ -2,11 +2,11 @@
 // the click's turn to the end of the turn that painted the cards in view, and
 // the longest of those turns), a card advanced, moved by its menu, dragged to
 // another lane, deleted and the delete undone, the memory the board grows by
-// per task and the longest time the GUI thread was busy in one go. Each size runs in a process of its own
-// over a board file made by the task store in a fresh temporary home. A card
-// write shows at once and is stored in the background: a move's time is to
-// the card painted in its new place; the turns that take the write's result
-// in count in the longest stall.
+// per task and the longest time the GUI thread was busy in one turn. Each size
+// runs in a process of its own over a board file made by the task store in a
+// fresh temporary home. A card write shows at once and is stored in the
+// background: a move's time is to the card painted in its new place; the
+// turns that take the write's result in count in the longest stall.
 //
 //     bench_board            every size, and the table with the ratios and goals
 //     bench_board --size N   one size, as one line of figures
@@ -77,7 +77,7 @@ long residentKilobytes()
     return 0;
 }
 
-// The longest single turn of the event loop seen, and the slowest action.
+// The longest single turn of the event loop seen.
 double longestStall = 0;
 const bool trace = std::getenv("BENCH_BOARD_TRACE") != nullptr;
 
@@ -238,6 +238,16 @@ Figures measure(int count)
         settle(300);
     }
     settle(100);
+    // The window is on screen before the tasks are read and the visit made,
+    // as the main window is when its board page is chosen; its pixels are
+    // no task's.
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setLayout(new QVBoxLayout);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(960, 640);
+    window.show();
+    settle(100);
     const long before = residentKilobytes();
 
     Figures figures;
@@ -245,15 +255,6 @@ Figures measure(int count)
     // The start-up read runs away from the GUI thread.
     while (state->tasks().size() < std::size_t(count)) settle();
 
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.setLayout(new QVBoxLayout);
-    window.layout()->setContentsMargins(0, 0, 0, 0);
-    window.resize(960, 640);
-    // The window is on screen before the visit, as the main window is when
-    // its board page is chosen.
-    window.show();
-    settle(100);
     // The visit: the click's turn makes the board and shows it in the
     // window; the turns after it run until the board has painted with the
     // cards in view.
@@ -306,9 +307,9 @@ Figures measure(int count)
         if (trace)
             std::fprintf(stderr, "move: action %.1f, events %.1f, paint %.1f ms\n", acted - began, handled - acted,
                          now() - handled);
-        const double took = now() - began;
-        longestStall = std::max(longestStall, took);
-        return took;
+        // The click's turn, the turn of what it posted and the paint's turn.
+        longestStall = std::max({longestStall, acted - began, handled - acted, now() - handled});
+        return now() - began;
     };
 
     std::vector<double> advance, menu, drag, remove, undo;
