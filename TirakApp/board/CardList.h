@@ -70,8 +70,12 @@ private:
     std::vector<BoardTask> cards_;
     std::vector<int> tops_;
     int contentHeight_ = 0;
-    // Measured heights at measuredWidth_, by card.
-    std::unordered_map<Uuid, int> heights_;
+    // Measured heights at measuredWidth_, by card, with the look measured.
+    struct Measured {
+        int height;
+        std::size_t look;
+    };
+    std::unordered_map<Uuid, Measured> heights_;
     int measuredWidth_ = -1;
     int oneLine_ = 0;
     int oneLineDue_ = 0;
