@@ -1,20 +1,23 @@
-// The task board at 100, 1,000 and 10,000 tasks: the board's first visit, a
-// card advanced, moved by its menu, dragged to another lane, deleted and the
-// delete undone, the memory the board grows by per task and the longest time
-// the GUI thread was busy in one go. Each size runs in a process of its own
-// over a board file made by the task store in a fresh temporary home. A card
-// write shows at once and is stored in the background: a move's time is to
-// the card painted in its new place; the turns that take the write's result
-// in count in the longest stall.
+// The task board at 100, 1,000 and 10,000 tasks: the board's first visit (from
+// the click's turn to the end of the turn that painted the cards in view, and
+// the longest of those turns), a card advanced, moved by its menu, dragged to
+// another lane, deleted and the delete undone, the memory the board grows by
+// per task and the longest time the GUI thread was busy in one turn. Each size
+// runs in a process of its own over a board file made by the task store in a
+// fresh temporary home. A card write shows at once and is stored in the
+// background: a move's time is to the card painted in its new place; the
+// turns that take the write's result in count in the longest stall.
 //
 //     bench_board            every size, and the table with the ratios and goals
 //     bench_board --size N   one size, as one line of figures
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (on Xvfb: DISPLAY set
 // and QT_QPA_PLATFORM=xcb). Use a Release build. BENCH_BOARD_TRACE=1 prints
-// where each first visit and move spends its time.
+// the first visit's turns, where each move spends its time and any turn over
+// 30 ms while the board settles.
 
 #include "TirakApp/board/BoardUndo.h"
+#include "TirakApp/board/CardList.h"
 #include "TirakApp/board/KanbanBoard.h"
 #include "TirakApp/board/TaskLane.h"
 #include "TirakApp/board/TaskTile.h"
@@ -74,7 +77,7 @@ long residentKilobytes()
     return 0;
 }
 
-// The longest single turn of the event loop seen, and the slowest action.
+// The longest single turn of the event loop seen.
 double longestStall = 0;
 const bool trace = std::getenv("BENCH_BOARD_TRACE") != nullptr;
 
@@ -87,6 +90,7 @@ void settle(double forMs = 0)
             QApplication::processEvents(QEventLoop::AllEvents);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             longestStall = std::max(longestStall, now() - start);
+            if (trace && now() - start > 30) std::fprintf(stderr, "a turn of %.1f ms while settling\n", now() - start);
         }
     } while (now() < until);
 }
@@ -130,7 +134,46 @@ void makeBoard(const std::filesystem::path& file, int count)
 }
 
 struct Figures {
-    double firstVisit = 0, advance = 0, menu = 0, drag = 0, remove = 0, undo = 0, bytesPerTask = 0, stall = 0;
+    double firstVisit = 0, advance = 0, menu = 0, drag = 0, remove = 0, undo = 0, bytesPerTask = 0, stall = 0,
+           visitTurn = 0;
+};
+
+// True once every lane with cards shows the cards that fill its view;
+// `counts` are the lanes' sizes.
+bool boardFilled(KanbanBoard* board, const std::map<TaskColumn, std::size_t>& counts)
+{
+    for (const auto& [column, count] : counts) {
+        TaskLane* lane = board->lane(column);
+        const auto& cards = lane->list()->cards();
+        if (count == 0) continue;
+        if (cards.size() != count) return false;
+        const auto tiles = lane->tiles();
+        if (tiles.empty()) return false;
+        const QWidget* view = lane->list()->viewport();
+        if (tiles.back()->task().id != cards.back().id && tiles.back()->geometry().bottom() < view->height())
+            return false;
+    }
+    return true;
+}
+
+// Sees the first paint of a card made once the board is filled: the visit's end.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    KanbanBoard* board = nullptr;
+    std::map<TaskColumn, std::size_t> counts;
+    bool complete = false;
+    double firstPaint = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (firstPaint == 0 && board && event->type() == QEvent::Paint) firstPaint = now();
+        if (!complete && board && event->type() == QEvent::Paint && qobject_cast<TaskTile*>(watched) &&
+            boardFilled(board, counts))
+            complete = true;
+        return false;
+    }
 };
 
 double median(std::vector<double> values)
@@ -195,6 +238,16 @@ Figures measure(int count)
         settle(300);
     }
     settle(100);
+    // The window is on screen before the tasks are read and the visit made,
+    // as the main window is when its board page is chosen; its pixels are
+    // no task's.
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setLayout(new QVBoxLayout);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(960, 640);
+    window.show();
+    settle(100);
     const long before = residentKilobytes();
 
     Figures figures;
@@ -202,26 +255,32 @@ Figures measure(int count)
     // The start-up read runs away from the GUI thread.
     while (state->tasks().size() < std::size_t(count)) settle();
 
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    window.setLayout(new QVBoxLayout);
-    window.layout()->setContentsMargins(0, 0, 0, 0);
-    window.resize(960, 640);
+    // The visit: the click's turn makes the board and shows it in the
+    // window; the turns after it run until the board has painted with the
+    // cards in view.
     longestStall = 0;
-    double start = now();
+    PaintWatch watch;
+    for (const BoardTask& task : state->tasks()) ++watch.counts[task.column];
+    const double start = now();
     auto* kanban = new KanbanBoard(*state, false, &window);
-    const double made = now();
+    watch.board = kanban;
     window.layout()->addWidget(kanban);
-    window.show();
-    const double shown = now();
-    QApplication::processEvents();
-    const double handled = now();
-    window.repaint();
-    if (trace)
-        std::fprintf(stderr, "first visit: make %.1f, show %.1f, events %.1f, paint %.1f ms\n", made - start,
-                     shown - made, handled - shown, now() - handled);
+    kanban->show();
+    std::vector<double> turns{now() - start};
+    while (!watch.complete && turns.size() < 100) {
+        const double began = now();
+        QApplication::processEvents();
+        turns.push_back(now() - began);
+    }
     figures.firstVisit = now() - start;
-    longestStall = std::max(longestStall, figures.firstVisit);
+    figures.visitTurn = *std::max_element(turns.begin(), turns.end());
+    longestStall = std::max(longestStall, figures.visitTurn);
+    if (trace) {
+        std::fprintf(stderr, "first visit %.1f ms in turns of", figures.firstVisit);
+        for (const double turn : turns) std::fprintf(stderr, " %.1f", turn);
+        std::fprintf(stderr, " ms; first paint at %.1f ms\n", watch.firstPaint - start);
+    }
+    qApp->removeEventFilter(&watch);
     settle(count >= 10000 ? 3000 : 500); // the idle measuring of the heights out of view
 
     TaskLane* todo = kanban->lane(TaskColumn::todo);
@@ -248,9 +307,9 @@ Figures measure(int count)
         if (trace)
             std::fprintf(stderr, "move: action %.1f, events %.1f, paint %.1f ms\n", acted - began, handled - acted,
                          now() - handled);
-        const double took = now() - began;
-        longestStall = std::max(longestStall, took);
-        return took;
+        // The click's turn, the turn of what it posted and the paint's turn.
+        longestStall = std::max({longestStall, acted - began, handled - acted, now() - handled});
+        return now() - began;
     };
 
     std::vector<double> advance, menu, drag, remove, undo;
@@ -301,7 +360,7 @@ std::string line(const Figures& f)
 {
     std::ostringstream out;
     out << f.firstVisit << ' ' << f.advance << ' ' << f.menu << ' ' << f.drag << ' ' << f.remove << ' ' << f.undo
-        << ' ' << f.bytesPerTask << ' ' << f.stall;
+        << ' ' << f.bytesPerTask << ' ' << f.stall << ' ' << f.visitTurn;
     return out.str();
 }
 
@@ -324,19 +383,20 @@ int main(int argc, char** argv)
         std::istringstream in(output);
         std::vector<double> values;
         for (double value; in >> value;) values.push_back(value);
-        if (values.size() != 8) {
+        if (values.size() != 9) {
             std::fprintf(stderr, "size %d gave no figures\n", size);
             return 1;
         }
         results[size] = values;
     }
     const char* names[] = {"first visit (ms)", "advance (ms)",   "menu move (ms)",     "drag (ms)",
-                           "delete (ms)",      "undo (ms)",      "memory per task (B)", "longest GUI stall (ms)"};
-    const double goals[] = {100, 30, 30, 30, 30, 30, 2048, 50};
+                           "delete (ms)",      "undo (ms)",      "memory per task (B)", "longest GUI stall (ms)",
+                           "longest visit turn (ms)"};
+    const double goals[] = {100, 30, 30, 30, 30, 30, 2048, 50, 50};
     std::printf("%-24s", "tasks");
     for (const int size : sizes) std::printf("%18d", size);
     std::printf("%10s\n", "goal");
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 9; ++k) {
         std::printf("%-24s", names[k]);
         const double base = results[sizes[0]][std::size_t(k)];
         for (const int size : sizes) {

@@ -22,6 +22,15 @@ bool sameLook(const BoardTask& a, const BoardTask& b)
     return a.title == b.title && a.dueDate == b.dueDate;
 }
 
+// What a card's height depends on, as a number kept beside the height.
+std::size_t lookOf(const BoardTask& task)
+{
+    std::size_t look = std::hash<std::string>{}(task.title);
+    const std::size_t due =
+        task.dueDate ? std::size_t((task.dueDate->year() * 13 + task.dueDate->month()) * 32 + task.dueDate->day()) : 0;
+    return look ^ (due + 0x9e3779b97f4a7c15ULL + (look << 6) + (look >> 2));
+}
+
 } // namespace
 
 CardList::CardList(bool compact, bool fa, MakeTile make, QWidget* parent)
@@ -69,12 +78,9 @@ std::vector<TaskTile*> CardList::tiles() const
 void CardList::setCards(std::vector<BoardTask> cards)
 {
     // A card whose words changed is measured again; the rest keep their height.
-    std::unordered_map<Uuid, const BoardTask*> before;
-    before.reserve(cards_.size());
-    for (const BoardTask& card : cards_) before.emplace(card.id, &card);
     for (const BoardTask& card : cards) {
-        const auto it = before.find(card.id);
-        if (it != before.end() && !sameLook(*it->second, card)) heights_.erase(card.id);
+        const auto it = heights_.find(card.id);
+        if (it != heights_.end() && it->second.look != lookOf(card)) heights_.erase(it);
     }
     // The card at the top of the view stays there.
     std::optional<Uuid> anchor;
@@ -112,7 +118,7 @@ int CardList::estimate(const BoardTask& task) const { return task.dueDate ? oneL
 int CardList::heightOf(std::size_t index) const
 {
     const auto it = heights_.find(cards_[index].id);
-    return it != heights_.end() ? it->second : estimate(cards_[index]);
+    return it != heights_.end() ? it->second.height : estimate(cards_[index]);
 }
 
 void CardList::place()
@@ -193,8 +199,9 @@ void CardList::layoutTiles()
         for (std::size_t i = first; i < last; ++i) {
             if (heights_.contains(cards_[i].id))
                 continue;
-            heights_.emplace(cards_[i].id, measure(cards_[i]));
-            changed = changed || heights_[cards_[i].id] != estimate(cards_[i]);
+            const int height = measure(cards_[i]);
+            heights_.emplace(cards_[i].id, Measured{height, lookOf(cards_[i])});
+            changed = changed || height != estimate(cards_[i]);
         }
         if (!changed)
             break;
@@ -241,7 +248,9 @@ void CardList::layoutTiles()
 
 void CardList::scheduleMeasuring()
 {
-    if (measuring_ || !isVisible() || heights_.size() >= cards_.size())
+    // Not before the cards in view have been painted once: the visit's turn
+    // is long enough with them alone.
+    if (measuring_ || !painted_ || !isVisible() || heights_.size() >= cards_.size())
         return;
     measuring_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -261,7 +270,7 @@ void CardList::measureSome()
         if (heights_.contains(card.id))
             continue;
         const int height = measure(card);
-        heights_.emplace(card.id, height);
+        heights_.emplace(card.id, Measured{height, lookOf(card)});
         changed = changed || height != estimate(card);
     }
     if (changed) {
@@ -302,8 +311,13 @@ void CardList::scrollContentsBy(int, int) { layoutTiles(); }
 bool CardList::viewportEvent(QEvent* event)
 {
     // The viewport paints nothing of its own: the lane shows through.
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint) {
+        if (!painted_) {
+            painted_ = true;
+            scheduleMeasuring();
+        }
         return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -3,8 +3,9 @@
 // The scrolling list of a lane's cards. Only the cards in view, and one on
 // either side of it (a drop at the edge finds its neighbour), are widgets;
 // every other card is a height. Heights are measured as cards come into view
-// and, while nothing else runs, a few at a time, so a lane of thousands opens
-// at once and its scroll range settles as it learns them.
+// and, once the list has painted, a few at a time while nothing else runs, so
+// a lane of thousands opens at once and its scroll range settles as it learns
+// them.
 
 #ifndef Q_MOC_RUN
 #include "TirakCore/tasks/BoardTask.h"
@@ -69,13 +70,18 @@ private:
     std::vector<BoardTask> cards_;
     std::vector<int> tops_;
     int contentHeight_ = 0;
-    // Measured heights at measuredWidth_, by card.
-    std::unordered_map<Uuid, int> heights_;
+    // Measured heights at measuredWidth_, by card, with the look measured.
+    struct Measured {
+        int height;
+        std::size_t look;
+    };
+    std::unordered_map<Uuid, Measured> heights_;
     int measuredWidth_ = -1;
     int oneLine_ = 0;
     int oneLineDue_ = 0;
     std::size_t nextToMeasure_ = 0;
     bool measuring_ = false;
+    bool painted_ = false;
     std::unordered_map<Uuid, QPointer<TaskTile>> built_;
     QPointer<QWidget> empty_;
     bool emptyShown_ = false;

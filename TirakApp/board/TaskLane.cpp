@@ -206,8 +206,13 @@ TaskLane::TaskLane(AppState& state, TaskColumn column, bool compact, TaskLaneHoo
 
 std::vector<BoardTask> TaskLane::cards() const
 {
+    // Counted first: a lane of thousands grown a doubling at a time copies
+    // itself over and over into fresh memory.
+    const auto& all = state_.tasks();
     std::vector<BoardTask> cards;
-    for (const BoardTask& task : state_.tasks())
+    cards.reserve(std::size_t(std::count_if(all.begin(), all.end(),
+                                            [&](const BoardTask& task) { return task.column == column_; })));
+    for (const BoardTask& task : all)
         if (task.column == column_)
             cards.push_back(task);
     return cards;

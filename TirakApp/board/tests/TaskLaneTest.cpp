@@ -457,6 +457,40 @@ TEST_F(TaskLaneTest, ALongLaneMakesOnlyTheCardsInViewAndScrollsToTheRest)
     EXPECT_EQ(*(at + 1), "Card 0");
 }
 
+TEST_F(TaskLaneTest, AMoveBeforeTheFirstPaintLandsAndTheLaneStillLearnsEveryCard)
+{
+    make();
+    std::vector<std::string> titles;
+    for (int i = 0; i < 200; ++i)
+        titles.push_back("Card " + std::to_string(i));
+    build({{"Moved"}, {}, titles});
+    // On show, before any turn has run: the heights out of view are unknown.
+    window = std::make_unique<HostWindow>();
+    auto* kanban = new KanbanBoard(*state, false, window.get());
+    window->layout()->addWidget(kanban);
+    window->resize(960, 640);
+    window->show();
+    TaskLane* done = kanban->lane(TaskColumn::done);
+    EXPECT_LT(done->list()->measuredCount(), 200u);
+    kanban->lane(TaskColumn::todo)->move(storedTask("Moved"), TaskColumn::done, storedTask("Card 1").id);
+    EXPECT_EQ(stored(TaskColumn::done)[1], "Moved");
+
+    ASSERT_TRUE(until([&] { return done->list()->measuredCount() == 201; }));
+    EXPECT_EQ(done->countLabel()->text(), QStringLiteral("201"));
+    auto inView = done->tiles();
+    ASSERT_GE(inView.size(), 3u);
+    EXPECT_EQ(inView[1]->task().title, "Moved");
+    EXPECT_EQ(inView[2]->task().title, "Card 1");
+    // The last card is reachable.
+    QScrollBar* bar = done->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    inView = done->tiles();
+    ASSERT_FALSE(inView.empty());
+    EXPECT_EQ(inView.back()->task().title, "Card 199");
+    EXPECT_LE(inView.back()->geometry().bottom(), done->list()->viewport()->height());
+}
+
 TEST_F(TaskLaneTest, AWriteRemakesOnlyTheCardItChanged)
 {
     make();
