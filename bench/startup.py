@@ -50,15 +50,33 @@ def log(*args):
 class Display:
     """Xvfb with a window manager and a tray."""
 
-    def __init__(self, number):
-        self.name = f":{number}"
+    def __init__(self, number=None):
+        """On display `number`, or on the first free one when None: Xvfb
+        takes it under its lock, so scripts started at once never share one."""
         self.children = []
-        self.children.append(subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        screen = ["-screen", "0", "1440x900x24", "-nolisten", "tcp"]
+        if number is None:
+            reader, writer = os.pipe()
+            server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), *screen], pass_fds=(writer,),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(writer)
+            with os.fdopen(reader) as chosen:
+                number = chosen.readline().strip()
+            if not number:
+                sys.exit("Xvfb found no free display")
+        else:
+            server = subprocess.Popen(["Xvfb", f":{number}", *screen],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.name = f":{number}"
+        self.children.append(server)
         for _ in range(100):
-            if subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
+            # A server that ended found the display taken: answers come from another's.
+            if server.poll() is None and subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                                                        stderr=subprocess.DEVNULL).returncode == 0:
                 break
+            if server.poll() is not None:
+                self.close()
+                sys.exit(f"Xvfb did not start on {self.name}: is the display taken?")
             time.sleep(0.05)
         else:
             self.close()

@@ -10,6 +10,7 @@
 #include "TirakCore/views/common/SegmentedControl.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/ArtworkViews.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
@@ -225,15 +226,41 @@ PricesView::PricesView(AppState& state, PricePageServices services, QWidget* par
 bool PricesView::prepareAhead()
 {
     QWidget* area = parentWidget();
-    if (shown_ || isVisible() || !area || area->size().isEmpty()) return false;
-    resize(area->size());
-    // The first drawing lays the hidden page out; then its cards can be placed and drawn.
-    Warm::render(*this);
-    preparing_ = true;
-    revealVisible();
-    preparing_ = false;
-    Warm::render(*this);
-    return false;
+    if (shown_ || isVisible() || !area || area->size().isEmpty()) {
+        picturesAhead_.clear();
+        return false;
+    }
+    if (!laidOutAhead_) {
+        laidOutAhead_ = true;
+        resize(area->size());
+        // The first drawing lays the hidden page out; then its cards can be placed and drawn.
+        Warm::render(*this);
+        preparing_ = true;
+        revealVisible();
+        preparing_ = false;
+        Warm::render(*this);
+        // A card's backdrop and emblem take a few milliseconds each to make:
+        // those of the cards in view and a card's height around it.
+        QWidget* viewport = results_->viewport();
+        const QRect near = viewport->rect().adjusted(0, -revealMargin, 0, revealMargin);
+        const auto inView = [&](QWidget* view) {
+            return !view->isHidden() && viewport->isAncestorOf(view) &&
+                   near.intersects(QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()));
+        };
+        for (const auto& [id, tile] : tiles_)
+            if (inView(tile)) picturesAhead_.emplace_back(tile);
+        for (const auto& [id, row] : rows_)
+            if (inView(row)) picturesAhead_.emplace_back(row);
+        return !picturesAhead_.empty();
+    }
+    for (int made = 0; made < cardsAheadPerTurn && !picturesAhead_.empty(); picturesAhead_.pop_front()) {
+        if (QWidget* view = picturesAhead_.front(); view && !view->isHidden()) {
+            if (auto* tile = qobject_cast<MarketPriceTile*>(view)) tile->prepare();
+            for (const MarketArtworkView* emblem : view->findChildren<MarketArtworkView*>()) emblem->prepare();
+            ++made;
+        }
+    }
+    return !picturesAhead_.empty();
 }
 
 PricesView::~PricesView()

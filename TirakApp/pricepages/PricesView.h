@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,7 +108,10 @@ private:
     void scrollToCentre(const MarketInstrument& item);
     void revealVisible();
     // Made ahead inside a page area but not shown yet: the cards in view are
-    // made and drawn once off screen, so the first visit finds them ready.
+    // made and drawn once off screen, so the first visit finds them ready;
+    // then, a few a turn, the pictures of every card near the view, which the
+    // page's drawing left unmade: it reaches only what its scroll area shows
+    // while hidden, fewer rows than the first visit does.
     bool prepareAhead() override;
     int measuredRowHeight() const;
     QWidget* tileFor(const MarketInstrument& item);
@@ -121,8 +125,11 @@ private:
     bool listLayout_ = false;
     bool shown_ = false;
     bool preparing_ = false;
+    bool laidOutAhead_ = false;
+    std::deque<QPointer<QWidget>> picturesAhead_;
     int rowHeight_ = 0;
     static constexpr int revealMargin = 160;
+    static constexpr int cardsAheadPerTurn = 2;
     Date rowsAt_;
     std::shared_ptr<const PriceSnapshots> prices_;
     std::vector<MarketSearch::Section> sections_;

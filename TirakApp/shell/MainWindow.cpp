@@ -10,6 +10,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/LayeredView.h"
+#include "TirakApp/style/QuietFocus.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -122,6 +123,7 @@ void WindowRoot::rebuild()
     sideColumn->setSpacing(0);
     sidebar_ = new QListWidget;
     sidebar_->setObjectName(QStringLiteral("sidebar.list"));
+    QuietFocus::install(sidebar_);
     sidebar_->setAccessibleName(titleText(fa));
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setAttribute(Qt::WA_TranslucentBackground);

@@ -9,6 +9,7 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/GlassButton.h"
+#include "TirakApp/style/QuietFocus.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
@@ -28,48 +29,130 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace tirak {
 namespace {
 
 constexpr qreal cornerRadius = 22;
 
-// An X session whose screen has no compositing manager (nobody owns
-// _NET_WM_CM_S<screen>).
-bool uncompositedX11()
+xcb_connection_t* x11Connection()
 {
     // The offscreen platform answers for X11 too, without a connection.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
+        return nullptr;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c))
-        return false;
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen))
-        std::free(host);
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const bool none = atom->atom == XCB_ATOM_NONE;
-    xcb_get_selection_owner_reply_t* owner =
-        none ? nullptr : xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool unowned = none || (owner && owner->owner == XCB_WINDOW_NONE);
-    std::free(owner);
-    std::free(atom);
-    return unowned;
+    return c && !xcb_connection_has_error(c) ? c : nullptr;
 }
+
+// The selection a compositing manager of this screen owns, _NET_WM_CM_S<screen>;
+// none when it cannot be named. Asked of the server once: a name's atom stays
+// (made if no manager made it yet, so that one starting later is seen).
+xcb_atom_t compositorSelection(xcb_connection_t* c)
+{
+    static xcb_atom_t atom = [c] {
+        char* host = nullptr;
+        int display = 0;
+        int screen = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen))
+            std::free(host);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }();
+    return atom;
+}
+
+// Whether an X screen has no compositing manager (nobody owns the selection).
+// The first answer is waited for; after that the last answer stands while
+// the next question is on its way, so that showing the panel never waits for
+// the server, and `changed` is called once an answer differs.
+class CompositorWatch {
+public:
+    bool uncomposited()
+    {
+        if (!known_) {
+            known_ = true;
+            uncomposited_ = askNow();
+        }
+        return uncomposited_;
+    }
+
+    void askAgain(QObject* context, std::function<void()> changed)
+    {
+        xcb_connection_t* c = x11Connection();
+        if (!c || pending_)
+            return;
+        const xcb_atom_t selection = compositorSelection(c);
+        if (selection == XCB_ATOM_NONE)
+            return;
+        pending_ = true;
+        const unsigned int sequence = xcb_get_selection_owner(c, selection).sequence;
+        QTimer::singleShot(0, context, [this, context, sequence, changed = std::move(changed)] {
+            collect(context, sequence, changed, 0);
+        });
+    }
+
+private:
+    static bool askNow()
+    {
+        xcb_connection_t* c = x11Connection();
+        if (!c)
+            return false;
+        const xcb_atom_t selection = compositorSelection(c);
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        const bool unowned = owner && owner->owner == XCB_WINDOW_NONE;
+        std::free(owner);
+        return unowned;
+    }
+
+    // Takes the answer once it is in, without waiting for it.
+    void collect(QObject* context, unsigned int sequence, const std::function<void()>& changed, int tries)
+    {
+        xcb_connection_t* c = x11Connection();
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (c && !xcb_poll_for_reply(c, sequence, &reply, &error)) {
+            if (tries < 100) {
+                QTimer::singleShot(10, context, [this, context, sequence, changed, tries] {
+                    collect(context, sequence, changed, tries + 1);
+                });
+                return;
+            }
+            xcb_discard_reply(c, sequence);
+        }
+        pending_ = false;
+        std::free(error);
+        if (!reply)
+            return;
+        const bool unowned = static_cast<xcb_get_selection_owner_reply_t*>(reply)->owner == XCB_WINDOW_NONE;
+        std::free(reply);
+        if (unowned == uncomposited_)
+            return;
+        uncomposited_ = unowned;
+        changed();
+    }
+
+    bool known_ = false;
+    bool uncomposited_ = false;
+    bool pending_ = false;
+};
 
 // Erases what the content draws outside the rounded shape: children paint over
 // their parent, so the shell's own clip cannot hold them back. Painted last,
@@ -94,6 +177,9 @@ protected:
         }
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             shapeWindow();
+        // A compositing manager may have come or gone while the panel was hidden.
+        if (event->type() == QEvent::Show)
+            compositor_.askAgain(this, [this] { shapeWindow(); });
         return false;
     }
     // Without a compositing manager an X server shows a translucent window's
@@ -104,7 +190,7 @@ protected:
         QWidget* top = shell->window();
         if (top == shell || !top->testAttribute(Qt::WA_TranslucentBackground))
             return;
-        if (!uncompositedX11()) {
+        if (!x11Connection() || !compositor_.uncomposited()) {
             top->clearMask();
             return;
         }
@@ -136,6 +222,9 @@ protected:
             });
         }
     }
+
+private:
+    CompositorWatch compositor_;
 };
 
 QScrollArea* feed(const QString& name, QWidget* content)
@@ -205,6 +294,7 @@ public:
         openButton->setIcon(symbolIcon("symbol-arrow.up.forward.app", TirakColors::muted(SurfaceLook::current().dark), 16));
         openButton->setIconSize(QSize(16, 16));
         openButton->setFixedSize(28, 28);
+        QuietFocus::install(openButton);
     }
     void setPanelWidth(int width)
     {

@@ -3,6 +3,7 @@
 #include "TirakApp/shell/PanelPlacement.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
@@ -53,6 +54,21 @@ void StatusMenuPanel::setContent(QWidget* content)
         content_->deleteLater();
     content_ = content;
     layout()->addWidget(content);
+}
+
+void StatusMenuPanel::makeWindow()
+{
+    create();
+    // On X the backing store is a shared memory segment, made and first
+    // written at the first paint, between the mapping and the frame; the
+    // size it is made at is the size the panel was placed at, which the next
+    // opening keeps unless the tray or the tab changed.
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty() || store->size() == size())
+        return;
+    store->resize(size());
+    store->beginPaint(QRegion(rect()));
+    store->endPaint();
 }
 
 void StatusMenuPanel::place(const QRect& anchor, QSize size)

@@ -32,9 +32,10 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
-    // Makes the native window ahead of the first showing, which would
-    // otherwise make it before it could map it.
-    void makeWindow() { create(); }
+    // Makes the native window and the pixels it paints into ahead of the
+    // first showing, which would otherwise make them before it could map it
+    // and paint.
+    void makeWindow();
     // Places the panel for `anchor` at `size`, shows it and starts watching.
     void present(const QRect& anchor, QSize size);
     // Places it again at the last anchor, for a new size (another tab, another language).

@@ -120,10 +120,18 @@ void DesktopWidgetWindow::draw(WidgetDate at, bool tick)
             if (!region.accessibilityText.isEmpty()) spoken += (spoken.isEmpty() ? QString() : QStringLiteral(", ")) + region.accessibilityText;
         // A tick shows the same kind: its description reads localized texts from the preferences file.
         if (!tick) setAccessibleName(shown->kind->description().displayName);
-        setAccessibleDescription(spoken);
+        // Unchanged on most ticks; setting it anyway sends an accessibility event.
+        if (spoken != accessibleDescription()) setAccessibleDescription(spoken);
     }
     scheduleLiveRepaint(shown);
-    if (!changed.isEmpty()) update(changed);
+    if (changed.isEmpty()) return;
+    // A tick paints and sends its pixels to the display last, in the same
+    // turn: a posted update took another pass of the event loop, and the
+    // display server, woken by the pixels, runs once this thread sleeps.
+    if (tick && isVisible())
+        repaint(changed);
+    else
+        update(changed);
 }
 
 void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<PictureRequest>& shown)
@@ -141,14 +149,15 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<PictureRequest
     PictureRequest next = *shown;
     next.environment.now = *plannedTick_;
     // Each with the entry the timeline shows then, as the scheduler will.
-    const auto timeline = controller_.scheduler().timeline(id_);
+    // Looked at, not copied: a live face asks every second.
+    const WidgetTimeline* timeline = controller_.scheduler().timelineOf(id_);
     const auto entryThen = [&](WidgetDate when) {
         const WidgetEntryPtr entry = timeline ? entryAt(*timeline, when) : nullptr;
         return entry ? entry : shown->entry;
     };
     next.entry = entryThen(next.environment.now);
-    const auto ahead = pictures_.prepared();
-    if (ahead.empty() || !(ahead.front() == next)) {
+    const PictureRequest* ahead = pictures_.nextPrepared();
+    if (!ahead || !(*ahead == next)) {
         std::vector<PictureRequest> ticks;
         for (int i = 0; i < ticksDrawnAhead; ++i) {
             ticks.push_back(next);

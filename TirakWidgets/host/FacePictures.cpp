@@ -191,4 +191,10 @@ std::vector<PictureRequest> FacePictures::prepared() const
     return {ahead_->requests.begin() + static_cast<std::ptrdiff_t>(ahead_->taken), ahead_->requests.end()};
 }
 
+const PictureRequest* FacePictures::nextPrepared() const
+{
+    if (!ahead_ || ahead_->taken >= ahead_->requests.size()) return nullptr;
+    return &ahead_->requests[ahead_->taken];
+}
+
 } // namespace tirak::widgets

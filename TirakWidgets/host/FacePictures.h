@@ -92,6 +92,8 @@ public:
     void drop();
     // The requests drawn ahead and not taken yet, in order.
     std::vector<PictureRequest> prepared() const;
+    // The first of them, without copying the rest (a tick asks each second); null when none.
+    const PictureRequest* nextPrepared() const;
 
 private:
     struct Job;

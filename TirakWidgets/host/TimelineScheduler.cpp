@@ -280,6 +280,12 @@ void TimelineScheduler::rearm()
     timer_.start(static_cast<int>(wait->count()));
 }
 
+const WidgetTimeline* TimelineScheduler::timelineOf(const QString& id) const
+{
+    const auto it = states_.find(id);
+    return it == states_.end() || !it->second.timeline ? nullptr : &*it->second.timeline;
+}
+
 WidgetEntryPtr TimelineScheduler::currentEntry(const QString& id) const
 {
     const auto it = states_.find(id);

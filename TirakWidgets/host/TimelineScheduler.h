@@ -64,6 +64,8 @@ public:
 
     WidgetEntryPtr currentEntry(const QString& id) const;
     std::optional<WidgetTimeline> timeline(const QString& id) const;
+    // The same without a copy, valid until the scheduler next runs; null when none.
+    const WidgetTimeline* timelineOf(const QString& id) const;
     // When the policy will ask for the next timeline; none for `never` or while a call runs.
     std::optional<WidgetDate> reloadDate(const QString& id) const;
     bool callInFlight(const QString& id) const;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,6 +143,46 @@ TEST_F(StatusMenuPanelTest, ResizeKeepsTheAnchor)
     panel.resizeTo(QSize(320, 120));
     EXPECT_EQ(panel.size(), QSize(320, 120));
     EXPECT_EQ(panel.pos(), before);
+}
+
+// Draws the text it holds and remembers what it drew last.
+class Sign : public QWidget {
+public:
+    QString text = QStringLiteral("before");
+    QString drawn;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), text);
+        drawn = text;
+    }
+};
+
+TEST(StatusMenuPanelAhead, ContentChangedWhileHiddenShowsAtTheOpening)
+{
+    viewtesting::application();
+    StatusMenuPanel panel;
+    auto* sign = new Sign;
+    panel.setContent(sign);
+    panel.place(QRect(400, 0, 24, 24), QSize(320, 240));
+    // Its pixels made ahead, as the idle time after the start makes them.
+    panel.makeWindow();
+
+    sign->text = QStringLiteral("after");
+    panel.present(QRect(400, 0, 24, 24), QSize(320, 240));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sign->drawn == QLatin1String("after"); }))
+        << "the opening painted " << sign->drawn.toStdString();
+
+    // The same after a closing, at another size.
+    panel.dismiss();
+    sign->text = QStringLiteral("again");
+    panel.present(QRect(400, 0, 24, 24), QSize(300, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sign->drawn == QLatin1String("again"); }));
+    EXPECT_EQ(panel.size(), QSize(300, 200));
 }
 
 } // namespace

@@ -39,6 +39,11 @@ void MarketArtworkView::setItem(MarketInstrument item)
     update();
 }
 
+void MarketArtworkView::prepare() const
+{
+    marketEmblem(item_, size(), devicePixelRatioF(), AppColorScheme::isDark(), TirakImages::shared());
+}
+
 void MarketArtworkView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -24,6 +24,8 @@ public:
     MarketArtworkView(MarketInstrument item, int diameter, QWidget* parent = nullptr);
     void setItem(MarketInstrument item);
     QSize sizeHint() const override { return {diameter_, diameter_}; }
+    // Makes the emblem its next paint draws, for a view made ahead of showing.
+    void prepare() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

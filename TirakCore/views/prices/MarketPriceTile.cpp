@@ -223,6 +223,25 @@ void MarketPriceTile::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
 }
 
+std::optional<QImage> MarketPriceTile::backdrop(bool dark, qreal ratio) const
+{
+    const AppearanceState& state = appearance_.state();
+    BackdropOptions options;
+    options.layout = compact_ ? BackdropLayout::compact : BackdropLayout::card;
+    options.dark = dark;
+    options.simplePriceCards = false;
+    options.reduceTransparency = state.reduceTransparency;
+    options.increasedContrast = state.increasedContrast;
+    options.cornerRadius = measures(compact_).radius;
+    return PriceBackdrops::shared().processed(item_, (QSizeF(size()) * ratio).toSize(), options, ratio);
+}
+
+void MarketPriceTile::prepare() const
+{
+    if (showsArtworkBackdrop())
+        backdrop(isDarkPalette(*this), devicePixelRatioF());
+}
+
 void MarketPriceTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -242,16 +261,8 @@ void MarketPriceTile::paintEvent(QPaintEvent*)
                             layer.fillPath(shape, fill);
                         });
     if (rich) {
-        const AppearanceState& state = appearance_.state();
-        BackdropOptions options;
-        options.layout = compact_ ? BackdropLayout::compact : BackdropLayout::card;
-        options.dark = dark;
-        options.simplePriceCards = false;
-        options.reduceTransparency = state.reduceTransparency;
-        options.increasedContrast = state.increasedContrast;
-        options.cornerRadius = m.radius;
         const qreal ratio = devicePixelRatioF();
-        if (const auto layer = PriceBackdrops::shared().processed(item_, (bounds.size() * ratio).toSize(), options, ratio)) {
+        if (const auto layer = backdrop(dark, ratio)) {
             painter.drawImage(bounds, *layer);
             // A text or the heart standing on a mark of the picture (a code,
             // a coin, a chart line) gets the card's paper under it; elsewhere

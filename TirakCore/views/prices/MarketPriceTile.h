@@ -14,9 +14,11 @@
 #include <QAbstractButton>
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,9 @@ public:
     const MarketPriceDisplay& quote() const { return quote_; }
     bool isCompact() const { return compact_; }
     bool showsArtworkBackdrop() const;
+    // Makes the backdrop its next paint draws at its size, for a card made
+    // ahead of showing.
+    void prepare() const;
     QString spokenValue() const;
     static QString hint(bool fa);
 
@@ -77,6 +82,7 @@ private:
     void restyle();
     // Each text and the heart as drawn, with the ink it is drawn in.
     std::vector<std::pair<QRectF, QColor>> inkedAreas(bool dark) const;
+    std::optional<QImage> backdrop(bool dark, qreal ratio) const;
     // The areas that need the card's paper over `layer`: measuring reads the
     // picture's pixels, so the answer is kept while the picture, the texts'
     // places and their inks stay the same.
