@@ -28,6 +28,7 @@
 #include "TirakCore/tasks/TaskStore.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/testing/ViewTesting.h"
+#include "Measuring.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,18 +56,11 @@ using namespace tirak;
 
 namespace {
 
+using tirak::bench::now;
+using tirak::bench::median;
+
 constexpr int sizes[] = {100, 1000, 10000};
 constexpr int repeats = 5;
-
-double now()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 long residentKilobytes()
 {
@@ -175,12 +169,6 @@ protected:
         return false;
     }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A card of the lane in view, `skip` cards from its top.
 TaskTile* cardInView(TaskLane* lane, std::size_t skip = 0)

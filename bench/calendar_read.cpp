@@ -11,6 +11,7 @@
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/testing/TempDir.h"
+#include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
@@ -28,7 +29,10 @@ using namespace tirak;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tirak::bench::millisecondsSince;
+using tirak::bench::median;
+
+using tirak::bench::Clock;
 
 const Date march2026 = dateFromSecondsSince1970(1'772'323'200); // 2026-03-01T00:00:00Z
 const TimeZoneID tehran{"Asia/Tehran"};
@@ -79,11 +83,6 @@ struct OneFile {
     CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences};
 };
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // A stop asked for `after` a read began: how long the read goes on.
 double stopMilliseconds(OneFile& one, std::chrono::microseconds after)
 {
@@ -120,12 +119,6 @@ void readMonth(benchmark::State& state, const std::string& text)
     state.counters["stop_ms"] = stopMilliseconds(one, std::chrono::duration_cast<std::chrono::microseconds>(half));
     state.counters["events"] = static_cast<double>(found);
     state.counters["bytes"] = static_cast<double>(text.size());
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // libical parsing the whole text, and freeing it.

@@ -17,6 +17,7 @@
 #include "TirakCore/events/PersonalAgenda.h"
 #include "TirakCore/testing/TempDir.h"
 #include "bench/CalendarFiles.h"
+#include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,27 +39,14 @@ using namespace tirak;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tirak::bench::millisecondsSince;
+using tirak::bench::median;
+using tirak::bench::heapInUse;
+
+using tirak::bench::Clock;
 const TimeZoneID tehran{"Asia/Tehran"};
 // 12 May 2026, 09:30 in Tehran.
 const Date now = dateFromSecondsSince1970(1'778'565'600);
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::size_t heapInUse()
-{
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-}
 
 struct Figures {
     double first = 0, again = 0, monthSwitch = 0, againCpu = 0, switchCpu = 0, dayAgenda = 0, gui = 0,

@@ -14,6 +14,7 @@
 #include "TirakApp/testing/StandInDependencies.h"
 #include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/testing/ViewTesting.h"
+#include "Measuring.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,24 +31,11 @@ using namespace tirak;
 
 namespace {
 
+using tirak::bench::now;
+using tirak::bench::median;
+
 const TimeZoneID tehran{"Asia/Tehran"};
 const int sizes[] = {10, 100, 1000};
-
-double now()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void settle()
 {
@@ -77,7 +65,7 @@ std::vector<SharedEvent> busyDays(const CivilDay& day, int count)
     return events;
 }
 
-Figures measure(AppState& state, const CivilDay& day, const std::function<AgendaView*(const CivilDay&)>& make)
+Figures measure(const CivilDay& day, const std::function<AgendaView*(const CivilDay&)>& make)
 {
     Figures figures;
     std::vector<double> opens, agains;
@@ -146,8 +134,8 @@ int main(int argc, char** argv)
         state.reloadTasks();
         while (state.calendars().isBuilding() || !state.calendars().dayIndex()) settle();
 
-        page[count] = measure(state, day, [&](const CivilDay& on) { return new AgendaContent(state, on); });
-        panel[count] = measure(state, day, [&](const CivilDay& on) { return new StatusAgenda(state, on); });
+        page[count] = measure(day, [&](const CivilDay& on) { return new AgendaContent(state, on); });
+        panel[count] = measure(day, [&](const CivilDay& on) { return new StatusAgenda(state, on); });
         waitForBackgroundWork();
     }
 

@@ -12,6 +12,7 @@
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/prices/PriceFixture.h"
 #include "TirakCore/views/testing/ViewTesting.h"
+#include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,8 @@
 using namespace tirak;
 
 namespace {
+
+using tirak::bench::median;
 
 class FixedClock final : public AppClock {
 public:
@@ -132,12 +135,6 @@ std::unique_ptr<QWidget> barePage()
     }
     page->setWidget(content);
     return page;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 double timed(const std::function<void()>& work)

@@ -23,6 +23,7 @@
 #include "TirakWidgets/faces/testing/FaceFixtures.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
 #include "TirakWidgets/timelines/CalendarBoardTimeline.h"
+#include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,10 @@
 #include <thread>
 
 namespace {
+
+using tirak::bench::millisecondsSince;
+using tirak::bench::median;
+using tirak::bench::heapInUse;
 
 using namespace tirak::widgets;
 
@@ -111,27 +116,10 @@ BENCHMARK_CAPTURE(drawFace, boardLarge, WidgetFamily::systemLarge, false, true)-
 
 // The faces' timelines at scale.
 
-using Clock = std::chrono::steady_clock;
+using tirak::bench::Clock;
 const tirak::TimeZoneID tehran{"Asia/Tehran"};
 // 12 May 2026, 09:30 in Tehran.
 const tirak::Date benchNow = tirak::dateFromSecondsSince1970(1'778'565'600);
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::size_t heapInUse()
-{
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-}
 
 // `count` tasks as a board used for years holds them: most done, a tenth in
 // progress, the rest to do, one in five dated.

@@ -14,6 +14,7 @@
 #include "TirakWidgets/host/HostServices.h"
 #include "TirakWidgets/host/WidgetBundleLoader.h"
 #include "TirakWidgets/host/WidgetRenderer.h"
+#include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+using tirak::bench::median;
 
 using namespace tirak::widgets;
 
@@ -163,12 +166,6 @@ double timedRun(const QString& program, const QStringList& arguments, QString* e
         return -1;
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The render command (program start, plug-in, timeline, face, PNG, region
