@@ -65,7 +65,7 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
     if (!agenda.holidays.empty())
         occasionGroup(agenda.holidays, text(fa, "تعطیلات رسمی ایران", "Public holidays · Iran"), TirakColors::holiday(dark));
     if (!agenda.occasions.empty())
-        occasionGroup(agenda.occasions, text(fa, "مناسبت‌ها", "Occasions"), muted);
+        occasionGroup(agenda.occasions, text(fa, "مناسبت\u200cها", "Occasions"), muted);
 
     if (!agenda.events.empty()) {
         const QString title = text(fa, "رویدادهای شخصی", "Personal events");

@@ -116,7 +116,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 row->setAccessibleDescription(
                     row->accessibleDescription() + QStringLiteral(". ")
                     + (row->done() ? text(fa, "بازگرداندن کار", "Reopen task")
-                                   : text(fa, "علامت‌گذاری به‌عنوان انجام‌شده", "Mark complete")));
+                                   : text(fa, "علامت\u200cگذاری به\u200cعنوان انجام\u200cشده", "Mark complete")));
                 connect(row, &TaskToggleRow::toggleRequested, this, &StatusAgenda::toggle);
                 return row;
             },

@@ -26,15 +26,8 @@ Date tenOClock(const CivilDay& day, const TimeZoneID& zone, Date fallback)
     return Date(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
 }
 
-std::size_t laneIndex(TaskColumn column)
-{
-    switch (column) {
-    case TaskColumn::todo: return 0;
-    case TaskColumn::inProgress: return 1;
-    case TaskColumn::done: return 2;
-    }
-    return 0;
-}
+// The board's order of lanes is the order of the enumeration.
+std::size_t laneIndex(TaskColumn column) { return static_cast<std::size_t>(column); }
 
 } // namespace
 
@@ -55,18 +48,14 @@ void TirakEntry::takeTasks(const std::vector<BoardTask>& board)
             ++due;
         }
     }
-    // The medium list's order of to-do tasks: dated first, by day, then by
-    // position, ties in board order. In progress tasks come first in board
-    // order, and the lanes' first cards already hold them.
+    // The medium list's first to-do tasks, ties in board order. In progress
+    // tasks come before them in board order, and the lanes' first cards
+    // already hold them.
     const std::size_t firstTodo = std::min(openShown, todo.size());
     std::partial_sort(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(firstTodo), todo.end(),
                       [&](std::size_t a, std::size_t b) {
-                          const BoardTask& x = board[a];
-                          const BoardTask& y = board[b];
-                          if (x.dueDate.has_value() != y.dueDate.has_value()) return x.dueDate.has_value();
-                          if (x.dueDate && *x.dueDate != *y.dueDate) return *x.dueDate < *y.dueDate;
-                          if (x.position != y.position) return x.position < y.position;
-                          return a < b;
+                          if (listedBefore(board[a], board[b])) return true;
+                          return !listedBefore(board[b], board[a]) && a < b;
                       });
     for (std::size_t i = 0; i < firstTodo; ++i) kept[todo[i]] = true;
 
@@ -74,6 +63,13 @@ void TirakEntry::takeTasks(const std::vector<BoardTask>& board)
     for (std::size_t i = 0; i < board.size(); ++i)
         if (kept[i]) cards.push_back(board[i]);
     laneSizes = sizes;
+}
+
+bool TirakEntry::listedBefore(const BoardTask& a, const BoardTask& b)
+{
+    if (a.dueDate.has_value() != b.dueDate.has_value()) return a.dueDate.has_value();
+    if (a.dueDate && *a.dueDate != *b.dueDate) return *a.dueDate < *b.dueDate;
+    return a.position < b.position;
 }
 
 void TirakEntry::takeEvents(std::vector<SharedEvent> dayEvents)

@@ -66,6 +66,9 @@ struct TirakEntry final : WidgetEntry {
 
     WidgetDate date() const override { return when; }
 
+    // The medium list's order of to-do tasks: dated first, by day, then by position.
+    static bool listedBefore(const BoardTask& a, const BoardTask& b);
+
     // Date, day, language and shared favourites at `date`; everything else initial.
     static TirakEntry starting(const WidgetWorld& world, Date date);
     // The fixed sample of galleries and placeholders: sample prices, one

@@ -221,11 +221,7 @@ std::vector<BoardTask> openTasks(const std::vector<BoardTask>& cards)
         if (task.column == TaskColumn::inProgress) progress.push_back(task);
         if (task.column == TaskColumn::todo) todo.push_back(task);
     }
-    std::stable_sort(todo.begin(), todo.end(), [](const BoardTask& a, const BoardTask& b) {
-        if (a.dueDate.has_value() != b.dueDate.has_value()) return a.dueDate.has_value();
-        if (a.dueDate && *a.dueDate != *b.dueDate) return *a.dueDate < *b.dueDate;
-        return a.position < b.position;
-    });
+    std::stable_sort(todo.begin(), todo.end(), TirakEntry::listedBefore);
     progress.insert(progress.end(), todo.begin(), todo.end());
     return progress;
 }
