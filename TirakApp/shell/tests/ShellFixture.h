@@ -41,8 +41,8 @@ public:
         dependencies.followTaskChanges = false;
 
         PriceModel::Dependencies prices;
-        prices.crypto = std::make_shared<FakeCrypto>();
-        prices.rates = std::make_shared<FakeRates>();
+        prices.crypto = crypto;
+        prices.rates = rates;
         prices.widgets = widgets;
         if (portfolio) prices.portfolio = std::make_shared<PortfolioModelQuotes>(portfolio);
         dependencies.prices = new PriceModel(std::move(prices));
@@ -61,6 +61,8 @@ public:
 
     TempDir folder;
     std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>(folder / "shared.json");
+    std::shared_ptr<FakeCrypto> crypto = std::make_shared<FakeCrypto>();
+    std::shared_ptr<FakeRates> rates = std::make_shared<FakeRates>();
     std::shared_ptr<RecordingWidgetReloads> widgets = std::make_shared<RecordingWidgetReloads>();
     // 2026-05-12 09:30 in Tehran: 22 Ordibehesht 1405.
     std::shared_ptr<ManualAppClock> clock =

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +28,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace tirak {
 namespace {
@@ -219,6 +223,91 @@ TEST_F(WindowsTest, APageSwitchPaintsTheSidebarOnce)
         for (int turn = 0; turn < 6; ++turn)
             QCoreApplication::processEvents();
         EXPECT_EQ(sidebar.paints, 1) << rawValue(destination);
+    }
+}
+
+// Counts the paints a widget receives and the area they covered.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A price refresh that fails (an absent network) records when it checked
+// but shows nothing new: it repaints nothing of the window while the prices
+// page is hidden, and only the refresh button while it is on show.
+TEST_F(WindowsTest, AFailedRefreshRepaintsOnlyTheRefreshButton)
+{
+    // Each pass waits for the test to let it end, as a request to an absent network waits for its failure.
+    // Shared with the fakes, which a pass at the fixture's end may still call.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto wait = [release](const std::stop_token& stop) {
+        while (!*release && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    crypto->onRefresh = [this, wait](bool, std::stop_token stop) {
+        wait(stop);
+        return crypto->cached();
+    };
+    const auto checks = std::make_shared<std::atomic<int>>(0);
+    const Date start = clock->now();
+    rates->onRefreshBoard = [checks, start, wait](bool, std::stop_token stop) {
+        wait(stop);
+        FiatSnapshot failed = FiatSnapshot::empty();
+        failed.checkedAt = start + std::chrono::seconds(++*checks);
+        return failed;
+    };
+    AppState& state = make("en");
+    MainWindow window(state);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* backdrop = window.findChild<WorkspaceBackdrop*>();
+    ASSERT_NE(backdrop, nullptr);
+    const auto settle = [] {
+        for (int turn = 0; turn < 6; ++turn) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+    };
+    const auto end = [&] {
+        *release = true;
+        const bool ended = QTest::qWaitFor([&] { return !state.prices().loading(); }, 5000);
+        *release = false;
+        return ended;
+    };
+    ASSERT_TRUE(end());
+    for (const Destination shown : {Destination::prices, Destination::board, Destination::prices}) {
+        SCOPED_TRACE(rawValue(shown));
+        state.navigate(shown, false);
+        settle();
+        auto* refresh = window.findChild<QToolButton*>(QStringLiteral("markets.refresh"));
+        ASSERT_NE(refresh, nullptr);
+        state.prices().refresh(true);
+        ASSERT_TRUE(state.prices().loading());
+        settle();
+        PaintedArea painted(backdrop);
+        QSignalSpy checked(&state.prices(), &PriceModel::fiatChanged);
+        ASSERT_TRUE(end());
+        ASSERT_EQ(checked.count(), 1);
+        settle();
+        if (shown == Destination::board) {
+            EXPECT_EQ(painted.paints, 0);
+        } else {
+            const QRect button(backdrop->mapFrom(&window, refresh->mapTo(&window, QPoint(0, 0))), refresh->size());
+            const QRect beyond = painted.area.subtracted(button).boundingRect();
+            EXPECT_TRUE(beyond.isEmpty()) << "painted beyond the button: " << beyond.x() << "," << beyond.y() << " "
+                                          << beyond.width() << "x" << beyond.height();
+        }
     }
 }
 

@@ -44,12 +44,15 @@ void ShrinkingLabel::setText(const QString& text)
 
 void ShrinkingLabel::setColor(const QColor& color)
 {
+    // Restyled with every new price: the same ink is no reason to paint.
+    if (color == color_) return;
     color_ = color;
     update();
 }
 
 void ShrinkingLabel::setAlignment(Qt::Alignment alignment)
 {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     update();
 }
@@ -58,12 +61,14 @@ void ShrinkingLabel::setForceLeftToRight(bool ltr) { setTextDirection(ltr ? Qt::
 
 void ShrinkingLabel::setTextDirection(Qt::LayoutDirection direction)
 {
+    if (direction == direction_) return;
     direction_ = direction;
     update();
 }
 
 void ShrinkingLabel::setElidesWholeWords(bool whole)
 {
+    if (whole == wholeWords_) return;
     wholeWords_ = whole;
     update();
 }

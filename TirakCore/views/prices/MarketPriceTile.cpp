@@ -151,8 +151,11 @@ void MarketPriceTile::present()
     amount_->setAmount(QString::fromStdString(quote_.primary), quote_.asOf.has_value());
     secondary_->setText(quote_.secondary ? leftToRightIsolated(optionalText(quote_.secondary)) : QString());
     secondary_->setVisible(quote_.secondary.has_value());
-    setToolTip(quote_.primaryNote ? optionalText(quote_.primaryNote) : tooltipText(fa_));
-    setAccessibleDescription(spokenValue() + QStringLiteral(". ") + hint(fa_));
+    // A refresh that brings nothing new changes nothing here.
+    if (const QString tip = quote_.primaryNote ? optionalText(quote_.primaryNote) : tooltipText(fa_); tip != toolTip())
+        setToolTip(tip);
+    if (const QString spoken = spokenValue() + QStringLiteral(". ") + hint(fa_); spoken != accessibleDescription())
+        setAccessibleDescription(spoken);
     restyle();
 }
 
