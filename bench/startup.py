@@ -15,7 +15,12 @@ peak memory.
 Page visits, 3 s after start (what idle time after the first paint has
 prepared is in place by then): Ctrl+Shift+B (task board), Ctrl+Shift+P
 (prices), both once more, then a click on the tray item (the panel) twice,
-each measured from the key or button press to the last paint it caused.
+each measured from the key or button press to the last paint it caused:
+the last before QUIET without one. A page shown while a refresh started
+before the visit goes on turns its spinner until the refresh ends: small
+paints (no more than SPINNER pixels across) from the spinner's first turn
+after the page's last larger paint on are not the visit's, and are reported
+on lines of their own.
 The bare window switches between two bare pages and opens a bare panel.
 Goal: at most 30 ms each, first visit or not.
 
@@ -41,6 +46,7 @@ import time
 STARTUP_WINDOW = 5.0  # seconds of CPU and memory counted after exec
 SETTLE = 3.0  # seconds between the first paint and the first key
 QUIET = 0.8  # an action is over when no paint followed for this long
+SPINNER = 32  # pixels: a paint no wider and no taller may be a spinner's turn or its button's
 
 
 def log(*args):
@@ -191,22 +197,35 @@ class Program:
             sys.exit("no first paint reported; is the build's frame probe in place?")
 
     def frames_after(self, action):
-        """Runs `action`, then returns the latency of the last paint it caused (ms)."""
+        """Runs `action`, then returns the latency of the last paint it caused
+        (ms), and that of the last paint of a spinner turning after it (or None)."""
         # A window already animating (a spinner while the day's prices load)
         # is not the action's doing: act once no paint came for QUIET.
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and any(line.startswith("frame") for _, line in self.lines(QUIET)):
             pass
         action()
-        last = None
+        frames = []  # (ms, small, spinner)
         waited = self.lines(QUIET * 2)
         while waited:
             for _, line in waited:
                 if line.startswith("frame"):
-                    last = float(line.split()[1])
+                    fields = line.split() + ["0"] * 3
+                    w, h, spinner = int(fields[2]), int(fields[3]), fields[4] == "1"
+                    frames.append((float(fields[1]), w <= SPINNER and h <= SPINNER, spinner))
             waited = self.lines(QUIET)
-        return last
-
+        if not frames:
+            return None, None
+        # A page shown while its prices load turns a spinner until they are
+        # in, then repaints its button: small paints from the spinner's first
+        # turn after the page's last larger paint on are not the visit's.
+        tail = len(frames)
+        while tail > 0 and frames[tail - 1][1]:
+            tail -= 1
+        turning = next((i for i in range(tail, len(frames)) if frames[i][2]), None)
+        if turning is None or turning == 0:
+            return frames[-1][0], None
+        return frames[turning - 1][0], frames[-1][0]
     def stop(self):
         """Ends the program; returns (CPU seconds, peak RSS KiB)."""
         self.child.send_signal(signal.SIGTERM)
@@ -280,13 +299,13 @@ def visits(path, home, display, extra):
     result = {}
     for label, keys in (("board first", "ctrl+shift+b"), ("prices first", "ctrl+shift+p"),
                         ("board again", "ctrl+shift+b"), ("prices again", "ctrl+shift+p")):
-        result[label] = program.frames_after(lambda: display.xdotool("key", keys))
+        result[label], result[label + " spinner"] = program.frames_after(lambda: display.xdotool("key", keys))
     item = display.tray_item()
     if item:
         click = lambda: display.xdotool("mousemove", str(item[0]), str(item[1]), "click", "1")
-        result["panel first"] = program.frames_after(click)
+        result["panel first"], result["panel first spinner"] = program.frames_after(click)
         program.frames_after(click)  # closes it
-        result["panel again"] = program.frames_after(click)
+        result["panel again"], result["panel again spinner"] = program.frames_after(click)
     program.stop()
     return result
 
@@ -373,6 +392,11 @@ def main():
         print(f"{label:28} {app[0]:8.2f} /{app[1]:8.2f} {bare[0]:8.2f} /{bare[1]:8.2f} {app[1] / bare[1]:6.2f}x"
               f" {max(values):8.2f} {over:2d}/{len(values)}")
     print("Goal: at most 30 ms each, first or not, in every run.")
+    for label in ("board first", "prices first", "board again", "prices again", "panel first", "panel again"):
+        later = [p[label + " spinner"] for p in pages["lomarin"] if p.get(label + " spinner") is not None]
+        if later:
+            print(f"{label}: in {len(later)} of {len(pages['lomarin'])} runs a spinner turned after it (a refresh"
+                  f" going on), its last small paint at {max(later):.0f} ms; not counted above")
 
 
 if __name__ == "__main__":

@@ -3,13 +3,18 @@
 // For the start-up and page benchmarks (bench/startup.py) only, when
 // TIRAK_BENCH_FRAMES=1: prints "painted <ms>" once the first window has been
 // painted (milliseconds since the probe was installed), and after the first
-// input "frame <ms>" for every window paint, measured from the latest key or
-// button press. Header-only and Qt-only so the bare anchor program uses the
-// same probe.
+// input "frame <ms> <w> <h> <spinner>" for every window paint, measured from
+// the latest key or button press, with the size of the area its widgets
+// painted and 1 when a busy indicator was among them (so a spinner's turn
+// tells itself from a page's paint). Header-only and Qt-only so the bare
+// anchor program uses the same probe.
 
 #include <QApplication>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -37,6 +42,15 @@ protected:
         case QEvent::MouseButtonPress:
             input_.start();
             break;
+        case QEvent::Paint:
+            // Not a hidden page drawn ahead off screen.
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isVisible()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                const QRect area = static_cast<QPaintEvent*>(event)->region().boundingRect();
+                area_ |= area.translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+                spinner_ |= QByteArrayView(widget->metaObject()->className()).endsWith("BusyIndicator");
+            }
+            break;
         case QEvent::Expose:
         case QEvent::UpdateRequest:
             // A window's paint: the widgets are drawn while this event is
@@ -59,14 +73,19 @@ private:
             painted_ = true;
             std::printf("painted %.2f\n", double(sinceStart_.nsecsElapsed()) / 1e6);
         } else if (input_.isValid()) {
-            std::printf("frame %.2f\n", double(input_.nsecsElapsed()) / 1e6);
+            std::printf("frame %.2f %d %d %d\n", double(input_.nsecsElapsed()) / 1e6, area_.width(), area_.height(),
+                        int(spinner_));
         }
         std::fflush(stdout);
+        area_ = QRect();
+        spinner_ = false;
     }
 
     QElapsedTimer sinceStart_;
     QElapsedTimer input_;
     bool painted_ = false;
+    QRect area_; // painted since the last report, in window coordinates
+    bool spinner_ = false;
 };
 
 } // namespace tirak
