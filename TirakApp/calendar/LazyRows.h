@@ -1,9 +1,10 @@
 #pragma once
 
 // A column of rows made as they come into view, so that a day with hundreds
-// of events costs the rows on screen, not a widget each. The first rows are
-// made at once; the next ones when the column's end is painted (it scrolled
-// into view) or the keyboard reaches it. Rows made later take their place
+// of events costs the rows on screen, not a widget each. The rows that fill
+// the height the column can be seen in are made at once (again once it is
+// placed, should it have been made elsewhere); the next ones when the column's
+// end is painted (it scrolled into view) or the keyboard reaches it. Rows made later take their place
 // in the tab order, right after the rows above them.
 
 #include <QWidget>
@@ -20,15 +21,19 @@ class LazyRows : public QWidget {
 public:
     using MakeRow = std::function<QWidget*(QWidget* parent)>;
 
-    // Rows made at a time.
+    // Rows made at a time once the column's end comes into view.
     static constexpr int batch = 30;
+    // Rows made past those that fill the view, for the first scroll.
+    static constexpr int margin = 2;
 
     explicit LazyRows(QWidget* parent = nullptr);
 
-    // Adds a row after the others, `gap` pixels below the one above it. Rows
-    // are made from start() on.
-    void add(MakeRow make, int gap);
-    // Makes the first rows: at least one batch, and at least `made`.
+    // Adds a row after the others, `gap` pixels below the one above it, that
+    // takes at least `least` pixels (its first line). Rows are made from
+    // start() on.
+    void add(MakeRow make, int gap, int least);
+    // Makes the first rows: those that fill the height the column can be
+    // seen in, and at least `made`.
     void start(int made = 0);
 
     int count() const { return static_cast<int>(rows_.size()); }
@@ -37,6 +42,12 @@ public:
     void makeUpTo(int count);
     // The made row at `index`; null when not made yet.
     QWidget* row(int index) const;
+    // The height the column can be seen in: its scroll area's, else its
+    // window's once sized, else its screen's.
+    int viewHeight() const;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     class Edge;
@@ -44,9 +55,12 @@ private:
     struct Row {
         MakeRow make;
         int gap;
+        int least;
         QWidget* widget = nullptr;
     };
 
+    // Makes the rows that fill `height` at their least, and the margin.
+    void fill(int height);
     // The column's end came into view.
     void edgeShown();
     // The keyboard reached the column's end.
