@@ -160,7 +160,9 @@ void LineClampLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
         shownRoom_ = unmeasured;
-        setText(shown(width()));
+        // Before its first size the label has no width to cut at: its resize does that.
+        if (testAttribute(Qt::WA_Resized))
+            setText(shown(width()));
     }
     MeasuredLabel::changeEvent(event);
 }

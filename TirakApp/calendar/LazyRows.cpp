@@ -46,8 +46,7 @@ void LazyRows::add(MakeRow make, int gap, int least) { rows_.push_back({std::mov
 
 void LazyRows::start(int made)
 {
-    makeUpTo(made);
-    fill(viewHeight());
+    makeUpTo(std::max(made, filling(0, viewHeight())));
     if (made_ < count() && !edge_) {
         edge_ = new Edge(this);
         column_->addWidget(edge_);
@@ -66,23 +65,23 @@ int LazyRows::viewHeight() const
     return on ? on->availableGeometry().height() : 0;
 }
 
-void LazyRows::fill(int height)
+int LazyRows::filling(int from, int height) const
 {
     // Counted at their least, the rows made cover the height however they wrap.
     int covered = 0;
-    int index = 0;
+    int index = from;
     for (; index < count() && covered < height; ++index) {
         const Row& row = rows_[static_cast<std::size_t>(index)];
         covered += (index > 0 ? row.gap : 0) + row.least;
     }
-    makeUpTo(index + margin);
+    return index + margin;
 }
 
 bool LazyRows::event(QEvent* event)
 {
     // Made before it was placed, the column fills the view it is in now.
     if (event->type() == QEvent::Polish && made_ < count())
-        fill(viewHeight());
+        makeUpTo(filling(0, viewHeight()));
     return QWidget::event(event);
 }
 
@@ -158,7 +157,7 @@ void LazyRows::edgeShown()
     // Not while painting: the new rows change the layout.
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        makeUpTo(made_ + batch);
+        makeUpTo(filling(made_, viewHeight()));
     });
 }
 
@@ -180,7 +179,7 @@ void LazyRows::edgeFocused(Qt::FocusReason reason)
         QWidget* first = nullptr;
         while (!first && made_ < count()) {
             const int from = made_;
-            makeUpTo(made_ + batch);
+            makeUpTo(filling(made_, viewHeight()));
             for (int i = from; i < made_ && !first; ++i) {
                 QWidget* widget = row(i);
                 if (widget->focusPolicy() & Qt::TabFocus) first = widget;

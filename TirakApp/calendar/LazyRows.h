@@ -3,8 +3,8 @@
 // A column of rows made as they come into view, so that a day with hundreds
 // of events costs the rows on screen, not a widget each. The rows that fill
 // the height the column can be seen in are made at once (again once it is
-// placed, should it have been made elsewhere); the next ones when the column's
-// end is painted (it scrolled into view) or the keyboard reaches it. Rows made later take their place
+// placed, should it have been made elsewhere); the next view's worth when the
+// column's end is painted (it scrolled into view) or the keyboard reaches it. Rows made later take their place
 // in the tab order, right after the rows above them.
 
 #include <QWidget>
@@ -21,9 +21,7 @@ class LazyRows : public QWidget {
 public:
     using MakeRow = std::function<QWidget*(QWidget* parent)>;
 
-    // Rows made at a time once the column's end comes into view.
-    static constexpr int batch = 30;
-    // Rows made past those that fill the view, for the first scroll.
+    // Rows made past those that fill the view, for the next scroll.
     static constexpr int margin = 2;
 
     explicit LazyRows(QWidget* parent = nullptr);
@@ -59,8 +57,8 @@ private:
         QWidget* widget = nullptr;
     };
 
-    // Makes the rows that fill `height` at their least, and the margin.
-    void fill(int height);
+    // The end of the rows from `from` on that fill `height` at their least, with the margin.
+    int filling(int from, int height) const;
     // The column's end came into view.
     void edgeShown();
     // The keyboard reached the column's end.
