@@ -3,9 +3,10 @@
 // A column of rows made as they come into view, so that a day with hundreds
 // of events costs the rows on screen, not a widget each. The rows that fill
 // the height the column can be seen in are made at once (again once it is
-// placed, should it have been made elsewhere); the next view's worth when the
-// column's end is painted (it scrolled into view) or the keyboard reaches it. Rows made later take their place
-// in the tab order, right after the rows above them.
+// placed, should it have been made elsewhere); the next view's worth when
+// the column's end is painted (it scrolled into view) or the keyboard
+// reaches it. Rows made later take their place in the tab order, right
+// after the rows above them.
 
 #include <QWidget>
 
