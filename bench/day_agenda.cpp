@@ -65,7 +65,7 @@ std::vector<SharedEvent> busyDays(const CivilDay& day, int count)
     return events;
 }
 
-Figures measure(const CivilDay& day, const std::function<AgendaView*(const CivilDay&)>& make)
+Figures measure(const CivilDay& day, const std::function<AgendaView*(const CivilDay&, QWidget*)>& make)
 {
     Figures figures;
     std::vector<double> opens, agains;
@@ -76,7 +76,8 @@ Figures measure(const CivilDay& day, const std::function<AgendaView*(const Civil
         area.show();
         settle();
         double start = now();
-        AgendaView* agenda = make(day);
+        // Made where it shows, as the calendars make it.
+        AgendaView* agenda = make(day, area.viewport());
         area.setWidget(agenda);
         settle();
         area.repaint();
@@ -134,8 +135,8 @@ int main(int argc, char** argv)
         state.reloadTasks();
         while (state.calendars().isBuilding() || !state.calendars().dayIndex()) settle();
 
-        page[count] = measure(day, [&](const CivilDay& on) { return new AgendaContent(state, on); });
-        panel[count] = measure(day, [&](const CivilDay& on) { return new StatusAgenda(state, on); });
+        page[count] = measure(day, [&](const CivilDay& on, QWidget* parent) { return new AgendaContent(state, on, parent); });
+        panel[count] = measure(day, [&](const CivilDay& on, QWidget* parent) { return new StatusAgenda(state, on, parent); });
         waitForBackgroundWork();
     }
 

@@ -10,9 +10,12 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tirak {
 namespace {
@@ -39,12 +42,16 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
     // Between the sections, and between the rows of a section.
     const int section = 21;
     const int row = 9;
+    // The least a line of text takes in each font.
+    const int calloutLine = QFontMetrics(callout).height();
+    const int captionLine = QFontMetrics(caption).height();
 
     LazyRows* rows = makeRows(body);
     parts->addWidget(rows);
 
     if (agenda.empty())
-        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), callout, muted, true, owner); }, section);
+        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), callout, muted, true, owner); }, section,
+                  calloutLine);
 
     const auto occasionGroup = [&](const std::vector<Occasion>& occasions, const QString& title, const QColor& color) {
         rows->add(
@@ -60,7 +67,7 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
                 }
                 return group;
             },
-            section);
+            section, captionLine + int(occasions.size()) * (7 + calloutLine));
     };
     if (!agenda.holidays.empty())
         occasionGroup(agenda.holidays, text(fa, "تعطیلات رسمی ایران", "Public holidays · Iran"), TirakColors::holiday(dark));
@@ -69,7 +76,7 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
 
     if (!agenda.events.empty()) {
         const QString title = text(fa, "رویدادهای شخصی", "Personal events");
-        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section);
+        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section, captionLine);
         const CivilDay shown = day();
         for (const SharedEvent& event : agenda.events) {
             rows->add(
@@ -88,16 +95,16 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
                     items->addWidget(texts, 1);
                     return line;
                 },
-                row);
+                row, std::max(23, calloutLine + 3 + captionLine));
         }
     }
 
     if (const QString notice = calendarNotice(fa); !notice.isEmpty())
-        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption, muted, true, owner); }, section);
+        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption, muted, true, owner); }, section, captionLine);
 
     if (!agenda.tasks.empty()) {
         const QString title = text(fa, "کارهای این روز", "Tasks due");
-        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section);
+        rows->add([title](QWidget* owner) { return new SectionCaption(title, owner); }, section, captionLine);
         const TaskToggleRow::Look look{callout, ink, muted, TirakColors::jade(dark), 14, 16, 6};
         for (const BoardTask& task : agenda.tasks) {
             rows->add(
@@ -106,7 +113,7 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
                     connect(line, &TaskToggleRow::toggleRequested, this, &AgendaContent::toggle);
                     return line;
                 },
-                row);
+                row, calloutLine);
         }
     }
 }

@@ -18,9 +18,49 @@
 
 namespace tirak {
 
+MeasuredLabel::MeasuredLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+int MeasuredLabel::heightForWidth(int width) const
+{
+    if (QString text = measuredText(); text != text_) {
+        forgetHeights();
+        text_ = std::move(text);
+    }
+    for (const auto& [measured, height] : heights_)
+        if (measured == width)
+            return height;
+    // A few widths: the column's, and the ones tried while a scroll bar comes and goes.
+    if (heights_.size() >= 4)
+        heights_.erase(heights_.begin());
+    const int height = measureHeight(width);
+    heights_.emplace_back(width, height);
+    return height;
+}
+
+int MeasuredLabel::measureHeight(int width) const { return QLabel::heightForWidth(width); }
+
+void MeasuredLabel::forgetHeights() const { heights_.clear(); }
+
+bool MeasuredLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ContentsRectChange)
+        forgetHeights();
+    return QLabel::event(event);
+}
+
+void MeasuredLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetHeights();
+    QLabel::changeEvent(event);
+}
+
 QLabel* agendaLabel(const QString& text, const QFont& font, const QColor& color, bool wrap, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new MeasuredLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -71,7 +111,7 @@ QString clampToLines(const QString& text, const QFont& font, qreal width, int li
 }
 
 LineClampLabel::LineClampLabel(const QString& text, int lines, QWidget* parent)
-    : QLabel(parent)
+    : MeasuredLabel(parent)
     , full_(text)
     , lines_(lines)
 {
@@ -83,10 +123,16 @@ LineClampLabel::LineClampLabel(const QString& text, int lines, QWidget* parent)
 QString LineClampLabel::shown(int width) const
 {
     const QMargins margins = contentsMargins();
-    return clampToLines(full_, font(), width - margins.left() - margins.right(), lines_);
+    const int room = width - margins.left() - margins.right();
+    // Measured at a width, then resized to it: wrapped once.
+    if (room != shownRoom_) {
+        shownText_ = clampToLines(full_, font(), room, lines_);
+        shownRoom_ = room;
+    }
+    return shownText_;
 }
 
-int LineClampLabel::heightForWidth(int width) const
+int LineClampLabel::measureHeight(int width) const
 {
     const QString text = shown(width);
     // What is shown measures as any label's text does.
@@ -112,13 +158,17 @@ void LineClampLabel::resizeEvent(QResizeEvent* event)
 
 void LineClampLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
-        setText(shown(width()));
-    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        shownRoom_ = unmeasured;
+        // Before its first size the label has no width to cut at: its resize does that.
+        if (testAttribute(Qt::WA_Resized))
+            setText(shown(width()));
+    }
+    MeasuredLabel::changeEvent(event);
 }
 
 OccasionTitle::OccasionTitle(const Occasion& occasion, bool persian, bool selectable, QWidget* parent)
-    : QLabel(parent)
+    : MeasuredLabel(parent)
     , persian_(persian)
 {
     setTextFormat(Qt::PlainText);

@@ -12,11 +12,39 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QVBoxLayout;
 
 namespace tirak {
+
+// A label that measures its wrapped text once for each width a layout asks
+// about, not at every pass: shaping the text is what a row costs most.
+class MeasuredLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit MeasuredLabel(QWidget* parent = nullptr);
+
+    int heightForWidth(int width) const override;
+
+protected:
+    // The height of the text at `width`, as it would be measured without the cache.
+    virtual int measureHeight(int width) const;
+    // What a measure depends on besides the width and the font.
+    virtual QString measuredText() const { return text(); }
+    // Forgets the heights measured.
+    void forgetHeights() const;
+
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    mutable QString text_;
+    mutable std::vector<std::pair<int, int>> heights_; // width, height
+};
 
 // A plain-text label in the font and colour given.
 QLabel* agendaLabel(const QString& text, const QFont& font, const QColor& color, bool wrap, QWidget* parent);
@@ -34,30 +62,35 @@ QString clampToLines(const QString& text, const QFont& font, qreal width, int li
 
 // A wrapping plain-text label that shows at most `lines` lines of its text,
 // the last one cut with an ellipsis when the text is longer.
-class LineClampLabel : public QLabel {
+class LineClampLabel : public MeasuredLabel {
     Q_OBJECT
 public:
     LineClampLabel(const QString& text, int lines, QWidget* parent = nullptr);
 
     const QString& fullText() const { return full_; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    int measureHeight(int width) const override;
+    QString measuredText() const override { return full_; }
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     QString shown(int width) const;
 
+    static constexpr int unmeasured = std::numeric_limits<int>::min();
+
     QString full_;
     int lines_;
+    mutable int shownRoom_ = unmeasured;
+    mutable QString shownText_;
 };
 
 // An occasion's title; its context menu offers the entry's source page, which
 // opens in the desktop's browser (web pages only).
-class OccasionTitle : public QLabel {
+class OccasionTitle : public MeasuredLabel {
     Q_OBJECT
 public:
     OccasionTitle(const Occasion& occasion, bool persian, bool selectable, QWidget* parent = nullptr);

@@ -124,7 +124,7 @@ void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
         return;
     clear();
     if (selection) {
-        agenda_ = make_(*selection);
+        agenda_ = make_(*selection, area_->parentWidget());
         area_->addWidget(agenda_);
         if (stretch_)
             area_->addStretch(1);

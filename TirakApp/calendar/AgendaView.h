@@ -81,7 +81,8 @@ private:
 // the prompt to pick a day while the selection lies outside the visible month.
 class AgendaSlot {
 public:
-    using MakeAgenda = std::function<AgendaView*(const CivilDay& day)>;
+    // Makes the agenda of `day` on `parent`, where it shows, so that it knows the height it is seen in.
+    using MakeAgenda = std::function<AgendaView*(const CivilDay& day, QWidget* parent)>;
 
     // `stretch`: the agenda is followed by a stretch and the prompt takes the room.
     AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch);

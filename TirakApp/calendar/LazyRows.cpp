@@ -1,6 +1,8 @@
 #include "TirakApp/calendar/LazyRows.h"
 
+#include <QAbstractScrollArea>
 #include <QFocusEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,15 +42,47 @@ LazyRows::LazyRows(QWidget* parent)
     column_->setSpacing(0);
 }
 
-void LazyRows::add(MakeRow make, int gap) { rows_.push_back({std::move(make), gap}); }
+void LazyRows::add(MakeRow make, int gap, int least) { rows_.push_back({std::move(make), gap, least}); }
 
 void LazyRows::start(int made)
 {
-    makeUpTo(std::max(made, batch));
+    makeUpTo(std::max(made, filling(0, viewHeight())));
     if (made_ < count() && !edge_) {
         edge_ = new Edge(this);
         column_->addWidget(edge_);
     }
+}
+
+int LazyRows::viewHeight() const
+{
+    for (const QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(above))
+            return area->height();
+    const QWidget* top = window();
+    if (top != this && (top->isVisible() || top->testAttribute(Qt::WA_Resized)))
+        return top->height();
+    const QScreen* on = screen();
+    return on ? on->availableGeometry().height() : 0;
+}
+
+int LazyRows::filling(int from, int height) const
+{
+    // Counted at their least, the rows made cover the height however they wrap.
+    int covered = 0;
+    int index = from;
+    for (; index < count() && covered < height; ++index) {
+        const Row& row = rows_[static_cast<std::size_t>(index)];
+        covered += (index > 0 ? row.gap : 0) + row.least;
+    }
+    return index + margin;
+}
+
+bool LazyRows::event(QEvent* event)
+{
+    // Made before it was placed, the column fills the view it is in now.
+    if (event->type() == QEvent::Polish && made_ < count())
+        makeUpTo(filling(0, viewHeight()));
+    return QWidget::event(event);
 }
 
 QWidget* LazyRows::row(int index) const
@@ -123,7 +157,7 @@ void LazyRows::edgeShown()
     // Not while painting: the new rows change the layout.
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        makeUpTo(made_ + batch);
+        makeUpTo(filling(made_, viewHeight()));
     });
 }
 
@@ -145,7 +179,7 @@ void LazyRows::edgeFocused(Qt::FocusReason reason)
         QWidget* first = nullptr;
         while (!first && made_ < count()) {
             const int from = made_;
-            makeUpTo(made_ + batch);
+            makeUpTo(filling(made_, viewHeight()));
             for (int i = from; i < made_ && !first; ++i) {
                 QWidget* widget = row(i);
                 if (widget->focusPolicy() & Qt::TabFocus) first = widget;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace tirak {
 namespace {
@@ -43,6 +44,9 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
     const QFont caption2 = TirakFonts::font(TextStyle::caption2, fa);
     const qreal lineHeight = QFontMetricsF(font).height();
     const int gap = 9;
+    // The least a row takes: its first line.
+    const int least = qCeil(lineHeight);
+    const int captionLine = QFontMetrics(caption2).height();
 
     LazyRows* rows = makeRows(body);
     rows->setContentsMargins(0, 0, 0, 5);
@@ -66,7 +70,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 row->setAccessibleName(title->text() + QStringLiteral(", ") + caption->text());
                 return row;
             },
-            gap);
+            gap, least);
     }
     for (const Occasion& occasion : agenda.occasions) {
         rows->add(
@@ -82,7 +86,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 items->addWidget(title, 1);
                 return row;
             },
-            gap);
+            gap, least);
     }
     const CivilDay shown = day();
     for (const SharedEvent& event : agenda.events) {
@@ -105,7 +109,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 row->setAccessibleName(title->fullText() + QStringLiteral(", ") + time->text());
                 return row;
             },
-            gap);
+            gap, least);
     }
     const TaskToggleRow::Look look{font, ink, TirakColors::jade(dark), TirakColors::jade(dark), 12, 13, 8};
     for (const BoardTask& task : agenda.tasks) {
@@ -120,12 +124,12 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 connect(row, &TaskToggleRow::toggleRequested, this, &StatusAgenda::toggle);
                 return row;
             },
-            gap);
+            gap, least);
     }
     if (agenda.empty())
-        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), font, muted, true, owner); }, gap);
+        rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), font, muted, true, owner); }, gap, least);
     if (const QString notice = calendarNotice(fa); !notice.isEmpty())
-        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption2, muted, true, owner); }, gap);
+        rows->add([=](QWidget* owner) { return agendaLabel(notice, caption2, muted, true, owner); }, gap, captionLine);
     if (!failure_.isEmpty()) {
         const QString failure = failure_;
         rows->add(
@@ -134,7 +138,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
                 label->setObjectName(QStringLiteral("panel.agenda.failure"));
                 return label;
             },
-            gap);
+            gap, least);
     }
 }
 

@@ -45,7 +45,7 @@ StatusCalendar::StatusCalendar(AppState& state, QWidget* parent)
     agendaArea->setContentsMargins(0, 0, 0, 0);
     column->addLayout(agendaArea, 1);
     agenda_ = std::make_unique<AgendaSlot>(
-        agendaArea, [this](const CivilDay& day) { return new StatusAgenda(state_, day, this); }, QMargins(18, 0, 18, 0),
+        agendaArea, [this](const CivilDay& day, QWidget* parent) { return new StatusAgenda(state_, day, parent); }, QMargins(18, 0, 18, 0),
         true);
 
     const auto again = [this] { refresh(); };

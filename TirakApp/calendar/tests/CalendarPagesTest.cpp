@@ -35,6 +35,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace tirak {
 namespace {
@@ -330,6 +331,88 @@ TEST_F(CalendarPagesTest, LongAgendaMakesItsRowsAsTheyScrollIntoViewDownToTheLas
         // Rows follow each other down the column.
         EXPECT_GT(rows->row(firstTask)->y(), rows->row(firstEvent + 119)->y()) << c.name;
         EXPECT_EQ(agenda->findChildren<TaskToggleRow*>().size(), 40) << c.name;
+    }
+}
+
+TEST_F(CalendarPagesTest, AgendaMadeInItsPlaceFillsTheViewAtTheFirstPaint)
+{
+    AppState& state = make();
+    const CivilDay target = day(1405, 3, 6);
+    state.setCalendarNavigation(CalendarNavigation(target));
+    std::vector<SharedEvent> list;
+    for (int i = 0; i < 150; ++i)
+        list.push_back(testing::allDayEvent(QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0')).toStdString(), target));
+    ASSERT_TRUE(indexEvents(list));
+
+    struct Case {
+        const char* name;
+        std::function<AgendaView*(QWidget*)> make;
+    };
+    const Case cases[] = {
+        {"page", [&](QWidget* parent) { return new AgendaContent(state, target, parent); }},
+        {"panel", [&](QWidget* parent) { return new StatusAgenda(state, target, parent); }},
+    };
+    for (const Case& c : cases) {
+        std::map<int, int> made;
+        for (const int height : {260, 900}) {
+            const std::string name = std::string(c.name) + " " + std::to_string(height);
+            QScrollArea area;
+            area.setWidgetResizable(true);
+            area.resize(360, height);
+            area.show();
+            QApplication::processEvents();
+            // Made on the area, as the calendars make it, then laid out and painted once.
+            AgendaView* agenda = c.make(area.viewport());
+            area.setWidget(agenda);
+            area.repaint();
+            LazyRows* rows = agenda->rows();
+            ASSERT_TRUE(rows) << name;
+            ASSERT_LT(rows->made(), rows->count()) << name;
+            // The last row made ends below the view: no gap at its foot.
+            const QWidget* last = rows->row(rows->made() - 1);
+            ASSERT_TRUE(last->isVisible()) << name;
+            EXPECT_GT(last->mapTo(area.viewport(), QPoint(0, last->height())).y(), area.viewport()->height()) << name;
+            made[height] = rows->made();
+        }
+        EXPECT_LT(made[260], made[900]) << c.name << ": a short view makes fewer rows";
+    }
+}
+
+TEST_F(CalendarPagesTest, AgendaLabelsMeasureAgainWhatChanged)
+{
+    make();
+    const QString shortText = QStringLiteral("Call");
+    const QString longText = QStringLiteral("Quarterly planning meeting with the regional sales teams and the finance "
+                                            "department about next year's budget");
+    const QFont small = TirakFonts::font(11, QFont::Normal, false);
+    const QFont large = TirakFonts::font(20, QFont::Normal, false);
+    const auto fresh = [](const QString& text, const QFont& font, const QMargins& margins) {
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setWordWrap(true);
+        label.setText(text);
+        label.setFont(font);
+        label.setContentsMargins(margins);
+        return label.heightForWidth(160);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QLabel&)> change;
+        QString text;
+        QFont font;
+        QMargins margins;
+    };
+    const Case cases[] = {
+        {"text", [&](QLabel& label) { label.setText(longText); }, longText, small, {}},
+        {"font", [&](QLabel& label) { label.setFont(large); }, shortText, large, {}},
+        {"margins", [&](QLabel& label) { label.setContentsMargins(0, 30, 0, 0); }, shortText, small, {0, 30, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        QLabel* label = agendaLabel(shortText, small, Qt::black, true, &owner);
+        ASSERT_EQ(label->heightForWidth(160), fresh(shortText, small, {})) << c.name;
+        c.change(*label);
+        EXPECT_EQ(label->heightForWidth(160), fresh(c.text, c.font, c.margins)) << c.name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/shell/ErrorAlert.h"
 #include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/MenuTabPicker.h"
@@ -6,6 +7,7 @@
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
+#include "TirakApp/state/MainThread.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakImages.h"
@@ -411,6 +413,15 @@ TEST_F(WindowsTest, LanguageRoundTripsLeaveNoWidgetOfTheOldPagesOrPanelBehind)
             state.setLanguage(language);
             QCoreApplication::processEvents();
         }
+        // Counted once what is made ahead in idle turns and what waits for a
+        // background result (the calendar's day prices) are all made, however
+        // slowly the turns came.
+        for (int turn = 0; turn < 1000 && !AheadQueue::instance().empty(); ++turn) {
+            waitForBackgroundWork();
+            QCoreApplication::processEvents();
+        }
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return QApplication::allWidgets().size();
     };
@@ -494,6 +505,12 @@ TEST_F(WindowsTest, CalendarTabScrollsDownToItsLastFavouriteCard)
         PopoverShell shell(state, noBanner);
         shell.show();
         QCoreApplication::processEvents();
+        // The day's prices come from the background and lengthen the feed;
+        // each level of layouts it passes up takes a turn.
+        for (int turn = 0; turn < 4; ++turn) {
+            waitForBackgroundWork();
+            QCoreApplication::processEvents();
+        }
         auto* feed = shell.findChild<QScrollArea*>("menu.calendar.feed");
         ASSERT_TRUE(feed);
         auto* markets = feed->widget()->findChild<QWidget*>("menu.quotes");

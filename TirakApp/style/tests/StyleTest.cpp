@@ -93,6 +93,19 @@ TEST_F(AgendaTimeTest, PersianRangeUsesPersianDigits)
         EXPECT_FALSE(c.isDigit() && c.unicode() < 128) << text.toStdString();
 }
 
+TEST_F(AgendaTimeTest, EachCallWritesInItsOwnLanguageAndZone)
+{
+    // 9:00 to 10:30 in Tehran is 5:30 to 7:00 in UTC.
+    const SharedEvent meeting = event(at(12, 9, 0), at(12, 10, 30));
+    const TimeZoneID utc{"UTC"};
+    auto plain = [](QString s) { return s.replace(QChar(0x2009), u' ').replace(QChar(0x202F), u' ').simplified(); };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(plain(agendaTime(meeting, day, false, tehran)), QStringLiteral("9:00 \u2013 10:30 AM")) << round;
+        EXPECT_EQ(plain(agendaTime(meeting, day, false, utc)), QStringLiteral("5:30 \u2013 7:00 AM")) << round;
+        EXPECT_TRUE(agendaTime(meeting, day, true, utc).contains(QStringLiteral("۷"))) << round;
+    }
+}
+
 TEST(SurfaceLook, PlainSurfaceRule)
 {
     struct Case {

@@ -270,14 +270,19 @@ TEST_F(PortfolioHistoryServiceTest, SlowSourceDoesNotHoldUpTheOthers)
     auto refresh = std::async(std::launch::async, [&] { return keeper->refresh(held, noon); });
 
     // The others are merged, and readable, while the candles are still on their way.
+    // On a loaded machine the others can be merged before the slow request
+    // has even reached the server: wait for both.
     bool othersMerged = false;
-    for (int attempt = 0; attempt < 1000 && !othersMerged; ++attempt) {
+    bool candlesAsked = false;
+    for (int attempt = 0; attempt < 1000 && !(othersMerged && candlesAsked); ++attempt) {
         const auto history = keeper->cached().history;
         othersMerged = history.series.contains("xaus") && history.series.contains("USD");
-        if (!othersMerged) std::this_thread::sleep_for(10ms);
+        candlesAsked = server.inFlight(wallexPath) == 1;
+        if (!(othersMerged && candlesAsked)) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(othersMerged);
-    EXPECT_EQ(server.inFlight(wallexPath), 1);
+    EXPECT_TRUE(candlesAsked);
+    EXPECT_EQ(refresh.wait_for(0ms), std::future_status::timeout) << "the refresh waits for the candles";
     gate.open();
     EXPECT_TRUE(refresh.get().history.series.contains("wallex-SOL"));
 }

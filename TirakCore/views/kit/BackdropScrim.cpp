@@ -118,21 +118,27 @@ bool BackdropScrim::reads(const QImage& layer, qreal ratio, const QColor& base, 
                               : layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRect box = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & pixels.rect();
     const int baseR = base.red(), baseG = base.green(), baseB = base.blue();
-    const qreal inkAlpha = ink.alphaF();
+    // Hoisted: the pixel loop reads every pixel behind a card's texts.
+    const double inkAlpha = ink.alphaF();
+    const double keep = 1 - inkAlpha;
+    const double inkR = ink.red() * inkAlpha, inkG = ink.green() * inkAlpha, inkB = ink.blue() * inkAlpha;
+    const bool opaqueInk = ink.alpha() == 255;
+    const double opaqueText = luminance(ink.red(), ink.green(), ink.blue());
+    // Non-negative, so adding a half and truncating rounds as lround does.
+    const auto blended = [](double inkPart, double keep, int under) { return int(inkPart + under * keep + 0.5); };
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         for (int x = box.left(); x <= box.right(); ++x) {
             const QRgb p = line[x];
             const int a = qAlpha(p);
             // Premultiplied picture over the opaque base.
-            const int r = qRed(p) + baseR * (255 - a) / 255;
-            const int g = qGreen(p) + baseG * (255 - a) / 255;
-            const int b = qBlue(p) + baseB * (255 - a) / 255;
-            const int inkR = int(std::lround(ink.red() * inkAlpha + r * (1 - inkAlpha)));
-            const int inkG = int(std::lround(ink.green() * inkAlpha + g * (1 - inkAlpha)));
-            const int inkB = int(std::lround(ink.blue() * inkAlpha + b * (1 - inkAlpha)));
-            const double behind = luminance(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-            const double text = luminance(inkR, inkG, inkB);
+            const int r = std::clamp(qRed(p) + baseR * (255 - a) / 255, 0, 255);
+            const int g = std::clamp(qGreen(p) + baseG * (255 - a) / 255, 0, 255);
+            const int b = std::clamp(qBlue(p) + baseB * (255 - a) / 255, 0, 255);
+            const double behind = luminance(r, g, b);
+            const double text = opaqueInk ? opaqueText
+                                          : luminance(blended(inkR, keep, r), blended(inkG, keep, g),
+                                                      blended(inkB, keep, b));
             if ((std::max(behind, text) + 0.05) / (std::min(behind, text) + 0.05) < least) return false;
         }
     }

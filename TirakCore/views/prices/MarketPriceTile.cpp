@@ -20,6 +20,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace tirak {
 
 namespace {
@@ -203,9 +206,21 @@ const std::vector<QRectF>& MarketPriceTile::scrimsOver(const QImage& layer, qrea
 {
     ScrimsMeasured now{layer.cacheKey(), ratio, TirakColors::card(dark), inkedAreas(dark)};
     if (now == scrimsMeasured_) return scrims_;
-    scrims_.clear();
-    for (const auto& [area, ink] : now.inked)
-        if (!BackdropScrim::reads(layer, ratio, now.base, area, ink)) scrims_.push_back(area);
+    // Cards made again over the same picture with the same texts (a page
+    // rebuilt for a language or a search) take the answer of the last ones.
+    static std::unordered_multimap<qint64, std::pair<ScrimsMeasured, std::vector<QRectF>>> measured;
+    const auto [from, to] = measured.equal_range(now.layer);
+    const auto known = std::find_if(from, to, [&](const auto& entry) { return entry.second.first == now; });
+    if (known != to) {
+        scrims_ = known->second.second;
+    } else {
+        scrims_.clear();
+        for (const auto& [area, ink] : now.inked)
+            if (!BackdropScrim::reads(layer, ratio, now.base, area, ink)) scrims_.push_back(area);
+        // A few cards' worth per picture; old pictures are dropped wholesale.
+        if (measured.size() >= 1024) measured.clear();
+        measured.emplace(now.layer, std::pair{now, scrims_});
+    }
     scrimsMeasured_ = std::move(now);
     return scrims_;
 }
@@ -239,10 +254,12 @@ std::optional<QImage> MarketPriceTile::backdrop(bool dark, qreal ratio) const
     return PriceBackdrops::shared().processed(item_, (QSizeF(size()) * ratio).toSize(), options, ratio);
 }
 
-void MarketPriceTile::prepare() const
+void MarketPriceTile::prepare()
 {
-    if (showsArtworkBackdrop())
-        backdrop(isDarkPalette(*this), devicePixelRatioF());
+    if (!showsArtworkBackdrop()) return;
+    const bool dark = isDarkPalette(*this);
+    const qreal ratio = devicePixelRatioF();
+    if (const auto layer = backdrop(dark, ratio)) scrimsOver(*layer, ratio, dark);
 }
 
 void MarketPriceTile::paintEvent(QPaintEvent*)

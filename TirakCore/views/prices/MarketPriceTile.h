@@ -60,9 +60,9 @@ public:
     const MarketPriceDisplay& quote() const { return quote_; }
     bool isCompact() const { return compact_; }
     bool showsArtworkBackdrop() const;
-    // Makes the backdrop its next paint draws at its size, for a card made
-    // ahead of showing.
-    void prepare() const;
+    // Makes the backdrop its next paint draws at its size and measures where
+    // its texts need paper over it, for a card made ahead of showing.
+    void prepare();
     QString spokenValue() const;
     static QString hint(bool fa);
 
