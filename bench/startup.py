@@ -206,9 +206,11 @@ class Program:
             pass
         action()
         frames = []  # (ms, small, spinner)
+        said = []  # every line the program printed meanwhile, for a slow visit's log
         waited = self.lines(QUIET * 2)
         while waited:
             for _, line in waited:
+                said.append(line)
                 if line.startswith("frame"):
                     fields = line.split() + ["0"] * 3
                     w, h, spinner = int(fields[2]), int(fields[3]), fields[4] == "1"
@@ -216,6 +218,8 @@ class Program:
             waited = self.lines(QUIET)
         if not frames:
             return None, None
+        if frames[-1][0] > 30:
+            log("over 30 ms; its frames (ms, area painted, spinner):", "; ".join(said))
         # A page shown while its prices load turns a spinner until they are
         # in, then repaints its button: small paints from the spinner's first
         # turn after the page's last larger paint on are not the visit's.
