@@ -16,11 +16,12 @@ Page visits, 3 s after start (what idle time after the first paint has
 prepared is in place by then): Ctrl+Shift+B (task board), Ctrl+Shift+P
 (prices), both once more, then a click on the tray item (the panel) twice,
 each measured from the key or button press to the last paint it caused:
-the last before QUIET without one. A page shown while a refresh started
-before the visit goes on turns its spinner until the refresh ends: small
-paints (no more than SPINNER pixels across) from the spinner's first turn
-after the page's last larger paint on are not the visit's, and are reported
-on lines of their own.
+the last before QUIET without one. A refresh on the page, one going on
+when the page is shown or one starting after it, turns its spinner alone in
+a small paint (no more than SPINNER pixels across): from that paint on,
+what is painted (the spinner's turns, the header when the refresh starts or
+ends) is the refresh's, not the visit's, and is reported on lines of its
+own. A visit over 30 ms logs every frame it counted.
 The bare window switches between two bare pages and opens a bare panel.
 Goal: at most 30 ms each, first visit or not.
 
@@ -198,7 +199,7 @@ class Program:
 
     def frames_after(self, action):
         """Runs `action`, then returns the latency of the last paint it caused
-        (ms), and that of the last paint of a spinner turning after it (or None)."""
+        (ms), and that of the last paint of a refresh on the page after it (or None)."""
         # A window already animating (a spinner while the day's prices load)
         # is not the action's doing: act once no paint came for QUIET.
         deadline = time.monotonic() + 30
@@ -218,18 +219,16 @@ class Program:
             waited = self.lines(QUIET)
         if not frames:
             return None, None
-        if frames[-1][0] > 30:
+        # A refresh on the page (one going on when the page is shown, or one
+        # starting after it) turns its spinner alone in a small paint: from
+        # that paint on, what is painted (the spinner, the page's header when
+        # the refresh starts or ends) is the refresh's, not the visit's.
+        turning = next((i for i in range(1, len(frames)) if frames[i][1] and frames[i][2]), None)
+        visit = frames[-1][0] if turning is None else frames[turning - 1][0]
+        if visit > 30:
             log("over 30 ms; its frames (ms, area painted, spinner):", "; ".join(said))
-        # A page shown while its prices load turns a spinner until they are
-        # in, then repaints its button: small paints from the spinner's first
-        # turn after the page's last larger paint on are not the visit's.
-        tail = len(frames)
-        while tail > 0 and frames[tail - 1][1]:
-            tail -= 1
-        turning = next((i for i in range(tail, len(frames)) if frames[i][2]), None)
-        if turning is None or turning == 0:
-            return frames[-1][0], None
-        return frames[turning - 1][0], frames[-1][0]
+        return visit, None if turning is None else frames[-1][0]
+
     def stop(self):
         """Ends the program; returns (CPU seconds, peak RSS KiB)."""
         self.child.send_signal(signal.SIGTERM)
@@ -399,8 +398,8 @@ def main():
     for label in ("board first", "prices first", "board again", "prices again", "panel first", "panel again"):
         later = [p[label + " spinner"] for p in pages["lomarin"] if p.get(label + " spinner") is not None]
         if later:
-            print(f"{label}: in {len(later)} of {len(pages['lomarin'])} runs a spinner turned after it (a refresh"
-                  f" going on), its last small paint at {max(later):.0f} ms; not counted above")
+            print(f"{label}: in {len(later)} of {len(pages['lomarin'])} runs a refresh on the page painted after it,"
+                  f" its last paint at {max(later):.0f} ms; not counted above")
 
 
 if __name__ == "__main__":
