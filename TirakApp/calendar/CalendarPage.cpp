@@ -206,7 +206,9 @@ void CalendarPage::buildBody(bool wide)
     agendaHolder->setContentsMargins(10, 10, 10, 10);
     agendaCard_->setContent(agendaContent);
     agenda_ = std::make_unique<AgendaSlot>(
-        agendaHolder, [this](const CivilDay& day, QWidget* parent) { return new AgendaContent(state_, day, parent); }, QMargins(), false);
+        agendaHolder,
+        [this](const CivilDay& day, QWidget* parent) { return new AgendaContent(state_, day, parent); }, QMargins(),
+        false);
 
     if (wide) {
         auto* row = new QHBoxLayout(body_);

@@ -41,15 +41,15 @@ public:
     void makeUpTo(int count);
     // The made row at `index`; null when not made yet.
     QWidget* row(int index) const;
-    // The height the column can be seen in: its scroll area's, else its
-    // window's once sized, else its screen's.
-    int viewHeight() const;
-
 protected:
     bool event(QEvent* event) override;
 
 private:
     class Edge;
+
+    // The height the column can be seen in: its scroll area's, else its
+    // window's once sized, else its screen's.
+    int viewHeight() const;
 
     struct Row {
         MakeRow make;

@@ -45,8 +45,8 @@ StatusCalendar::StatusCalendar(AppState& state, QWidget* parent)
     agendaArea->setContentsMargins(0, 0, 0, 0);
     column->addLayout(agendaArea, 1);
     agenda_ = std::make_unique<AgendaSlot>(
-        agendaArea, [this](const CivilDay& day, QWidget* parent) { return new StatusAgenda(state_, day, parent); }, QMargins(18, 0, 18, 0),
-        true);
+        agendaArea, [this](const CivilDay& day, QWidget* parent) { return new StatusAgenda(state_, day, parent); },
+        QMargins(18, 0, 18, 0), true);
 
     const auto again = [this] { refresh(); };
     connect(&state_, &AppState::calendarNavigationChanged, this, again);

@@ -37,6 +37,17 @@
 namespace tirak {
 namespace {
 
+// Turns the event loop until what is made ahead in idle turns and what waits
+// for a background result (the calendar's day prices) are in; each level of
+// layouts a result passes up takes a turn of its own.
+void settleBackgroundWork()
+{
+    for (int turn = 0; turn < 1000 && (turn < 4 || !AheadQueue::instance().empty()); ++turn) {
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+    }
+}
+
 class WindowsTest : public ::testing::Test, public testing::ShellFixture {
 protected:
     PopoverShell::Options noBanner{false};
@@ -413,15 +424,8 @@ TEST_F(WindowsTest, LanguageRoundTripsLeaveNoWidgetOfTheOldPagesOrPanelBehind)
             state.setLanguage(language);
             QCoreApplication::processEvents();
         }
-        // Counted once what is made ahead in idle turns and what waits for a
-        // background result (the calendar's day prices) are all made, however
-        // slowly the turns came.
-        for (int turn = 0; turn < 1000 && !AheadQueue::instance().empty(); ++turn) {
-            waitForBackgroundWork();
-            QCoreApplication::processEvents();
-        }
-        waitForBackgroundWork();
-        QCoreApplication::processEvents();
+        // Counted once all is made, however slowly the turns came.
+        settleBackgroundWork();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return QApplication::allWidgets().size();
     };
@@ -505,12 +509,8 @@ TEST_F(WindowsTest, CalendarTabScrollsDownToItsLastFavouriteCard)
         PopoverShell shell(state, noBanner);
         shell.show();
         QCoreApplication::processEvents();
-        // The day's prices come from the background and lengthen the feed;
-        // each level of layouts it passes up takes a turn.
-        for (int turn = 0; turn < 4; ++turn) {
-            waitForBackgroundWork();
-            QCoreApplication::processEvents();
-        }
+        // The day's prices lengthen the feed.
+        settleBackgroundWork();
         auto* feed = shell.findChild<QScrollArea*>("menu.calendar.feed");
         ASSERT_TRUE(feed);
         auto* markets = feed->widget()->findChild<QWidget*>("menu.quotes");
