@@ -67,7 +67,29 @@ void DesktopWidgetWindow::refresh()
     // An entry due at a whole second arrives just before that second's tick:
     // drawn for the tick's moment, it is the picture drawn ahead for it.
     const WidgetDate now = controller_.clock()->now();
-    draw(plannedTick_ ? tickMoment(face_.refresh, *plannedTick_, now) : now, false);
+    const WidgetDate at = plannedTick_ ? tickMoment(face_.refresh, *plannedTick_, now) : now;
+    // A live face already shown is drawn again on the pool, with its next
+    // ticks, and shown once drawn: drawn on this thread, Qt's raster engine
+    // split each large fill over every thread of the pool, tens of wake-ups
+    // for one price reload.
+    if (face_.refresh != LiveRefresh::none && !picture_.isNull()) {
+        if (const auto shown = request(at)) {
+            // Drawn ahead already (an entry due at the next tick): the tick shows it.
+            if (const PictureRequest* next = pictures_.nextPrepared(); next && *next == *shown) return;
+            pictures_.prepare(picturesFrom(*shown, ticksDrawnAhead + 1), [this, at] {
+                QMetaObject::invokeMethod(this, [this, at] { showDrawnAhead(at); }, Qt::QueuedConnection);
+            });
+            return;
+        }
+    }
+    draw(at, false);
+}
+
+void DesktopWidgetWindow::showDrawnAhead(WidgetDate at)
+{
+    // Not when a tick or a newer refresh took its place meanwhile.
+    const PictureRequest* next = pictures_.nextPrepared();
+    if (next && next->environment.now == at) draw(at, false);
 }
 
 void DesktopWidgetWindow::tick()
@@ -148,25 +170,32 @@ void DesktopWidgetWindow::scheduleLiveRepaint(const std::optional<PictureRequest
     // thread wakes for every few ticks; a tick only shows its picture.
     PictureRequest next = *shown;
     next.environment.now = *plannedTick_;
-    // Each with the entry the timeline shows then, as the scheduler will.
-    // Looked at, not copied: a live face asks every second.
-    const WidgetTimeline* timeline = controller_.scheduler().timelineOf(id_);
-    const auto entryThen = [&](WidgetDate when) {
-        const WidgetEntryPtr entry = timeline ? entryAt(*timeline, when) : nullptr;
-        return entry ? entry : shown->entry;
-    };
-    next.entry = entryThen(next.environment.now);
+    next.entry = entryThen(next.environment.now, shown->entry);
     const PictureRequest* ahead = pictures_.nextPrepared();
     if (!ahead || !(*ahead == next)) {
-        std::vector<PictureRequest> ticks;
-        for (int i = 0; i < ticksDrawnAhead; ++i) {
-            ticks.push_back(next);
-            next.environment.now = *nextTick(face_.refresh, next.environment.now);
-            next.entry = entryThen(next.environment.now);
-        }
-        pictures_.prepare(std::move(ticks));
+        pictures_.prepare(picturesFrom(next, ticksDrawnAhead));
     }
     liveTimer_.start(static_cast<int>(ceil<milliseconds>(*plannedTick_ - now).count()));
+}
+
+WidgetEntryPtr DesktopWidgetWindow::entryThen(WidgetDate when, const WidgetEntryPtr& otherwise) const
+{
+    // As the scheduler will show it. Looked at, not copied: a live face asks every second.
+    const WidgetTimeline* timeline = controller_.scheduler().timelineOf(id_);
+    WidgetEntryPtr entry = timeline ? entryAt(*timeline, when) : nullptr;
+    return entry ? entry : otherwise;
+}
+
+std::vector<PictureRequest> DesktopWidgetWindow::picturesFrom(const PictureRequest& first, int count) const
+{
+    std::vector<PictureRequest> pictures{first};
+    PictureRequest next = first;
+    for (int i = 1; i < count; ++i) {
+        next.environment.now = *nextTick(face_.refresh, next.environment.now);
+        next.entry = entryThen(next.environment.now, first.entry);
+        pictures.push_back(next);
+    }
+    return pictures;
 }
 
 void DesktopWidgetWindow::paintEvent(QPaintEvent*)

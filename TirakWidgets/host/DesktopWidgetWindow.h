@@ -62,6 +62,10 @@ private:
     void draw(WidgetDate at, bool tick);
     std::optional<PictureRequest> request(WidgetDate at);
     void scheduleLiveRepaint(const std::optional<PictureRequest>& shown);
+    void showDrawnAhead(WidgetDate at);
+    WidgetEntryPtr entryThen(WidgetDate when, const WidgetEntryPtr& otherwise) const;
+    // `count` pictures: `first`, then those of the ticks after it.
+    std::vector<PictureRequest> picturesFrom(const PictureRequest& first, int count) const;
 
     WidgetHostController& controller_;
     QString id_;

@@ -112,6 +112,7 @@ struct FacePictures::Job {
     bool dropped = false;               // nobody wants the rest
     std::vector<FacePicture> pictures; // in the requests' order, as they are drawn: the first whole, then patches
     std::size_t taken = 0;              // the owner's: pictures handed out
+    std::function<void()> firstDrawn;   // called under the lock, so a drop waits for it
 };
 
 FacePicture FacePictures::take(const PictureRequest& request)
@@ -135,13 +136,14 @@ FacePicture FacePictures::take(const PictureRequest& request)
     return {renderWindowFace(request, radius_), std::nullopt};
 }
 
-void FacePictures::prepare(std::vector<PictureRequest> requests)
+void FacePictures::prepare(std::vector<PictureRequest> requests, std::function<void()> firstDrawn)
 {
     drop();
     if (requests.empty()) return;
     auto job = std::make_shared<Job>();
     job->requests = std::move(requests);
     job->radius = radius_;
+    job->firstDrawn = std::move(firstDrawn);
     ahead_ = job;
     // The job holds what it draws; a window gone meanwhile only drops the pictures.
     QThreadPool::globalInstance()->start([job] {
@@ -172,6 +174,7 @@ void FacePictures::prepare(std::vector<PictureRequest> requests)
             std::lock_guard lock(job->mutex);
             job->pictures.push_back(std::move(picture));
             job->drawn.notify_all();
+            if (job->pictures.size() == 1 && job->firstDrawn && !job->dropped) job->firstDrawn();
         }
     });
 }

@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,8 +88,10 @@ public:
     // was prepared is whole: a later one is a patch on the one before.
     FacePicture take(const PictureRequest& request);
     // Starts drawing `requests` in order, in one piece of the pool's work;
-    // whatever was drawn ahead before and not taken is dropped.
-    void prepare(std::vector<PictureRequest> requests);
+    // whatever was drawn ahead before and not taken is dropped. `firstDrawn`
+    // runs on the pool's thread once the first picture is ready, never after
+    // this work was dropped (nor after the pictures' owner is gone).
+    void prepare(std::vector<PictureRequest> requests, std::function<void()> firstDrawn = {});
     void drop();
     // The requests drawn ahead and not taken yet, in order.
     std::vector<PictureRequest> prepared() const;

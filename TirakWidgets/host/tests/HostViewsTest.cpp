@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -208,6 +209,49 @@ TEST_F(Views, ALiveWindowDrawsItsNextTickAheadAndShowsItWhenTheTickComes)
         return !next.empty() && next.front().environment.now > second;
     }));
     EXPECT_EQ(window.picture(), renderWindowFace(ahead[1], 20).image);
+}
+
+// A new entry for a live face shown already (a price reload) is drawn on the
+// pool with the ticks after it, and shown once drawn; a window closed
+// meanwhile is not called back. One the next tick has drawn ahead is left to it.
+TEST_F(Views, ALiveWindowsNewEntryIsDrawnAheadAndShownOnceDrawn)
+{
+    const QString id = controller->addWidget(QStringLiteral("test.live"), WidgetFamily::systemLarge, {100, 60});
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->scheduler().timeline(id).has_value(); }));
+    const auto old = controller->scheduler().timeline(id)->entries;
+    auto window = std::make_unique<DesktopWidgetWindow>(*controller, id, WidgetEnvironment{});
+    ASSERT_FALSE(window->picture().isNull());
+
+    // Just before a tick, the entry the scheduler shows then is drawn ahead already.
+    const auto ahead = window->preparedTicks();
+    ASSERT_FALSE(ahead.empty());
+    plugin.clock->advance(std::chrono::duration_cast<std::chrono::microseconds>(ahead.front().environment.now -
+                                                                                controller->clock()->now()) - 2ms);
+    window->refresh();
+    EXPECT_EQ(window->preparedTicks(), ahead);
+
+    ASSERT_TRUE(controller->scheduler().reloadKind(QStringLiteral("test.live")));
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->scheduler().timeline(id)->entries != old; }));
+    const WidgetEntryPtr entry = controller->scheduler().currentEntry(id);
+    window->refresh();
+    const auto queued = window->preparedTicks();
+    ASSERT_GE(queued.size(), 2u);
+    const PictureRequest shown = queued.front();
+    EXPECT_EQ(shown.entry, entry);
+    EXPECT_LT(shown.environment.now, nextTick(LiveRefresh::everySecond, controller->clock()->now()));
+    EXPECT_EQ(queued[1].environment.now, nextTick(LiveRefresh::everySecond, shown.environment.now));
+
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto next = window->preparedTicks();
+        return !next.empty() && next.front().environment.now > shown.environment.now;
+    }));
+    EXPECT_EQ(window->picture(), renderWindowFace(shown, 20).image);
+    EXPECT_EQ(window->preparedTicks().front(), queued[1]);
+
+    window->refresh();
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    testing::drainEvents();
 }
 
 TEST(WidgetPlacement, AWidgetNoScreenShowsMovesOntoTheNearestScreen)
