@@ -254,10 +254,10 @@ std::optional<QRect> StatusController::trayGeometry() const
     return std::nullopt;
 }
 
-std::optional<QRect> StatusController::anchorRect() const
+QRect StatusController::anchorRect(const std::optional<QRect>& tray) const
 {
-    if (std::optional<QRect> geometry = trayGeometry())
-        return geometry;
+    if (tray)
+        return *tray;
     // Without the icon's geometry: where the tray says the click was (the
     // item may be activated from a bar or a list away from the pointer), else
     // where the pointer is. The panel then hangs there, kept inside the
@@ -277,15 +277,6 @@ std::optional<QRect> StatusController::visibleAreaFor(const QRect& anchor)
     if (const std::optional<ScreenArea> screen = screenFor(anchor, screens))
         return screen->available;
     return std::nullopt;
-}
-
-void StatusController::watchAnchor()
-{
-    // The tray says nothing when it moves the icon; while the panel is open its
-    // geometry is read again now and then.
-    if (!trayGeometry())
-        return;
-    anchorWatch_.start();
 }
 
 void StatusController::anchorWatchStep()
@@ -311,22 +302,27 @@ void StatusController::toggle()
         menuPanel_->dismiss();
         return;
     }
-    const std::optional<QRect> anchor = anchorRect();
-    if (!anchor)
-        return;
-    const std::optional<QRect> visible = visibleAreaFor(*anchor);
+    // Read once: on X each read waits for the display server, which is busy
+    // mapping the panel once it is shown.
+    const std::optional<QRect> tray = trayGeometry();
+    const QRect anchor = anchorRect(tray);
+    const std::optional<QRect> visible = visibleAreaFor(anchor);
     if (!visible)
         return;
 
     preparePanel();
 
+    state_.setMenuPanelSize(panelLimits(anchor, *visible));
+    menuPanel_->present(anchor, QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
+    // Read while the window manager maps the panel: its first paint waits
+    // for the mapping, and shows what these bring.
     update();
     state_.reloadTasks();
     state_.calendars().refresh(false);
-
-    state_.setMenuPanelSize(panelLimits(*anchor, *visible));
-    menuPanel_->present(*anchor, QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
-    watchAnchor();
+    // The tray says nothing when it moves the icon; while the panel is open its
+    // geometry is read again now and then.
+    if (tray)
+        anchorWatch_.start();
 }
 
 void StatusController::preparePanel()

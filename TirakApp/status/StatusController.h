@@ -132,10 +132,10 @@ private:
     void retitleTrayMenu();
     void rotationStep();
     void settleActivation();
-    std::optional<QRect> anchorRect() const;
+    // The tray item's geometry when the tray tells it, else where the click was.
+    QRect anchorRect(const std::optional<QRect>& tray) const;
     std::optional<QRect> trayGeometry() const;
     static std::optional<QRect> visibleAreaFor(const QRect& anchor);
-    void watchAnchor();
     void anchorWatchStep();
 
     AppState& state_;

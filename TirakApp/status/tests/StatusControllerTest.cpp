@@ -376,7 +376,8 @@ namespace tirak {
 namespace {
 
 // The tray moves the icon while the panel is open: the panel follows it on
-// its own, and a resize (another tab) reads the icon's place again too.
+// its own, and a resize (another tab) reads the icon's place again too. The
+// opening itself reads it once.
 TEST(StatusController, OpenPanelFollowsTheTrayIcon)
 {
     for (const bool resize : {false, true}) {
@@ -385,13 +386,20 @@ TEST(StatusController, OpenPanelFollowsTheTrayIcon)
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QRect icon(screen.center().x(), screen.top(), 24, 24);
         StatusController::Options options;
-        options.trayAnchor = [&icon] { return icon; };
+        int reads = 0;
+        options.trayAnchor = [&icon, &reads] {
+            ++reads;
+            return icon;
+        };
         options.anchorWatchInterval = resize ? std::chrono::milliseconds(1h) : 10ms;
         StatusController& controller = f.controller(options);
         controller.start();
+        reads = 0;
         controller.toggle();
         StatusMenuPanel& panel = controller.menuPanel();
         ASSERT_TRUE(panel.isOpen());
+        // On X each read waits for the display server, busy mapping the panel.
+        EXPECT_EQ(reads, 1) << "the opening reads the icon's place once";
         const auto centredUnder = [&panel](const QRect& anchor) {
             return std::abs(panel.geometry().center().x() - anchor.center().x()) <= 1 &&
                    panel.geometry().top() >= anchor.bottom();
