@@ -28,7 +28,9 @@ public:
                         FaceAppearance appearance = {});
 
     const QString& id() const { return id_; }
-    // Draws the current entry again (a new entry, a live repaint, a new scheme).
+    // Draws the current entry again (a new entry, a live repaint, a new
+    // scheme); a live face shown already shows its new picture once the pool
+    // has drawn it.
     void refresh();
     void setEnvironment(const WidgetEnvironment& environment);
     // Draws again when the theme or the simple-widgets setting changed.
