@@ -91,6 +91,12 @@ void StatusMenuPanel::present(const QRect& anchor, QSize size)
 {
     place(anchor, size);
     show();
+    // On X the window manager maps the panel some milliseconds after the
+    // show, and a window is painted only once mapped. Taken as mapped now,
+    // the panel is drawn while the manager works, and the mapping only has
+    // the picture put on the screen.
+    if (placesItself_)
+        setAttribute(Qt::WA_Mapped);
     raise();
     activateWindow();
     installMonitors();
