@@ -60,9 +60,9 @@ void StatusMenuPanel::makeWindow()
 {
     create();
     // On X the backing store is a shared memory segment, made and first
-    // written at the first paint, between the mapping and the frame; the
-    // size it is made at is the size the panel was placed at, which the next
-    // opening keeps unless the tray or the tab changed.
+    // written at the first paint, on the opening's path; the size it is made
+    // at is the size the panel was placed at, which the next opening keeps
+    // unless the tray or the tab changed.
     QBackingStore* store = backingStore();
     if (!store || size().isEmpty() || store->size() == size())
         return;
