@@ -95,6 +95,16 @@ bool PriceModel::publishFiat(FiatSnapshot snapshot)
     return true;
 }
 
+bool PriceModel::publishFiatWith(FiatSnapshot snapshot, std::optional<SetAsideFile> unreadable)
+{
+    const bool told = unreadable == unreadableRates_;
+    unreadableRates_ = std::move(unreadable);
+    if (publishFiat(std::move(snapshot))) return true;
+    // The set-aside file alone changes what the rates' popover says.
+    if (!told) Q_EMIT fiatChanged();
+    return false;
+}
+
 void PriceModel::start()
 {
     if (polling_) return;
@@ -103,19 +113,23 @@ void PriceModel::start()
     runInBackground([self = QPointer<PriceModel>(this), crypto = deps_.crypto, rates = deps_.rates, generation] {
         MarketSnapshot snapshot = crypto->cached();
         FiatSnapshot fiat = rates->cached();
-        postToMainThread(self, [generation, snapshot = std::move(snapshot), fiat = std::move(fiat)](
-                                   PriceModel& model) mutable {
+        // The first read sets a damaged rates file aside: said before any refresh reaches the network.
+        auto unreadable = rates->unreadableCache();
+        postToMainThread(self, [generation, snapshot = std::move(snapshot), fiat = std::move(fiat),
+                                unreadable = std::move(unreadable)](PriceModel& model) mutable {
             // A stop (and perhaps a new start) since then makes this read stale.
             if (!model.polling_ || model.pollingGeneration_ != generation) return;
-            model.startupRead(std::move(snapshot), std::move(fiat));
+            model.startupRead(std::move(snapshot), std::move(fiat), std::move(unreadable));
         });
     });
 }
 
-void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat)
+void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadable)
 {
     publishCrypto(std::move(crypto));
-    publishFiat(std::move(fiat));
+    // A pass may have come first and told of it already.
+    if (!unreadable) unreadable = unreadableRates_;
+    publishFiatWith(std::move(fiat), std::move(unreadable));
     const Date now = deps_.clock->now();
     if (deps_.portfolio) deps_.portfolio->updateQuotes(snapshot_, fiat_, now);
     const auto wait = PricePolling::catalogueWait(fiat_, now);
@@ -221,11 +235,7 @@ void PriceModel::cryptoArrived(std::uint64_t pass, MarketSnapshot snapshot)
 void PriceModel::fiatArrived(std::uint64_t pass, FiatSnapshot snapshot)
 {
     if (!pass_ || pass_->id != pass) return;
-    auto unreadable = deps_.rates->unreadableCache();
-    const bool told = unreadable == unreadableRates_;
-    unreadableRates_ = std::move(unreadable);
-    if (publishFiat(std::move(snapshot))) pass_->fiatChanged = true;
-    else if (!told) Q_EMIT fiatChanged();
+    if (publishFiatWith(std::move(snapshot), deps_.rates->unreadableCache())) pass_->fiatChanged = true;
     partDone();
 }
 

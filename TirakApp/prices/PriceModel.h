@@ -75,7 +75,7 @@ public:
     // The check time behind an instrument's price.
     std::optional<Date> lastChecked(const MarketInstrument& instrument) const;
     // The rates cache the rate service could not read and set aside this
-    // session; told with fiatChanged().
+    // session (at the start's first read or later); told with fiatChanged().
     const std::optional<SetAsideFile>& unreadableRates() const { return unreadableRates_; }
 
     // For tests and diagnostics: the check time the next poll is due from,
@@ -107,11 +107,13 @@ private:
     void fiatArrived(std::uint64_t pass, FiatSnapshot snapshot);
     void partDone();
     void finishPass();
-    void startupRead(MarketSnapshot crypto, FiatSnapshot fiat);
+    void startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadable);
     void pollTurn();
     void scheduleTurn(std::chrono::microseconds delay);
     bool publishCrypto(MarketSnapshot snapshot);
     bool publishFiat(FiatSnapshot snapshot);
+    // publishFiat, and the rates file set aside; true when the rates changed.
+    bool publishFiatWith(FiatSnapshot snapshot, std::optional<SetAsideFile> unreadable);
 
     Dependencies deps_;
     MarketSnapshot snapshot_;

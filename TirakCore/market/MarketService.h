@@ -4,13 +4,15 @@
 // that another process wrote to "markets.json", refreshes from the three
 // exchanges on demand (one refresh at a time; later callers join it), and
 // writes the result back with the coordinated atomic write, keeping a
-// snapshot that another process wrote after this refresh began.
+// snapshot that another process wrote after this refresh began. A file that
+// cannot be read or decoded is moved aside when first met, never written over.
 
 #include "TirakCore/market/MarketHTTP.h"
 #include "TirakCore/market/MarketQuote.h"
 #include "TirakCore/market/MarketSnapshot.h"
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpClient.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <chrono>
 #include <filesystem>
@@ -63,7 +65,8 @@ private:
         std::stop_source stop;
     };
 
-    std::optional<MarketSnapshot> readFile() const;
+    // The file's snapshot; a file that cannot be read or decoded is set aside.
+    std::optional<MarketSnapshot> readFile();
     MarketSnapshot run(const MarketSnapshot& current, Date startedAt, std::stop_token stop);
     MarketSnapshot publish(const MarketSnapshot& snapshot, Date startedAt);
 
@@ -72,6 +75,7 @@ private:
     const QuoteSource quotes_;
     // Made once, so cooldowns after a 429 carry over between refreshes.
     const std::unique_ptr<MarketHTTP> http_;
+    std::optional<DamagedFileKeeper> damage_; // with a cache file
 
     std::mutex mutex_;
     MarketSnapshot memory_;

@@ -473,11 +473,13 @@ void FileLock::release()
 
 std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes,
                                            UnreadableFile unreadable, Durability durability,
-                                           const UnreadableKept& kept)
+                                           const UnreadableKept& kept, const FileCheck& readable)
 {
     FileLock lock(path, FileLock::Mode::exclusive);
     if (!lock) return lock.error();
     FileContents current = readFileContents(path, maxBytes);
+    if (current.bytes && readable && !readable(*current.bytes))
+        current.error = FileError{FileError::Kind::damaged, "not a document of its store: " + path.string()};
     if (current.error) {
         if (unreadable == UnreadableFile::stop) return current.error;
         current.bytes.reset();
@@ -497,6 +499,14 @@ std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdat
     std::optional<std::string> next = decide(current.bytes);
     if (!next) return std::nullopt;
     return atomicWrite(path, *next, durability);
+}
+
+std::optional<FileError> setAsideIfDamaged(const fs::path& path, const FileCheck& readable,
+                                           const UnreadableKept& kept, std::size_t maxBytes)
+{
+    return coordinatedUpdate(
+        path, [](const std::optional<std::string>&) { return std::optional<std::string>(); }, maxBytes,
+        UnreadableFile::setAside, Durability::durable, kept, readable);
 }
 
 } // namespace tirak

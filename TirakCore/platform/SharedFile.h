@@ -26,6 +26,7 @@ struct FileError {
         tooLarge,   // larger than the caller's cap
         notRegular, // a folder, FIFO, device or socket stands where the file should be
         io,         // anything else the system reported
+        damaged,    // read whole, but its bytes are no document of its store
     };
     Kind kind = Kind::io;
     std::string message;
@@ -185,12 +186,24 @@ enum class UnreadableFile {
 // Where an update moved a file it could not read, and why it could not read it.
 using UnreadableKept = std::function<void(const std::filesystem::path& keptAs, const FileError& reason)>;
 
+// Whether the bytes of a file read whole are a document of its store. Bytes
+// it refuses are damage (FileError::Kind::damaged), handled like a file that
+// cannot be read.
+using FileCheck = std::function<bool(const std::string& bytes)>;
+
 // Re-read, decide, write under the exclusive lock of the file, so that
 // concurrent updaters in any process never lose each other's changes.
 std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
                                            std::size_t maxBytes = defaultFileReadCap,
                                            UnreadableFile unreadable = UnreadableFile::stop,
                                            Durability durability = Durability::durable,
-                                           const UnreadableKept& kept = {});
+                                           const UnreadableKept& kept = {}, const FileCheck& readable = {});
+
+// Under the exclusive lock of the file, reads it again (another process may
+// have replaced it meanwhile) and, when it exists but cannot be read or
+// `readable` refuses its bytes, moves it aside as moveAsideUnreadable does and
+// tells `kept`. Nothing is written. Returns the error that kept it in place.
+std::optional<FileError> setAsideIfDamaged(const std::filesystem::path& path, const FileCheck& readable,
+                                           const UnreadableKept& kept, std::size_t maxBytes = defaultFileReadCap);
 
 } // namespace tirak

@@ -2,6 +2,7 @@
 
 #include "TirakCore/platform/Concurrency.h"
 #include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +35,8 @@ PortfolioHistoryService::PortfolioHistoryService(std::optional<std::filesystem::
     , hosts_(options.hosts ? *options.hosts : PortfolioHistorySource::Hosts::fromConfiguration())
     , options_(std::move(options))
 {
+    if (cacheFile_)
+        damage_.emplace(*cacheFile_, [](const std::string& bytes) { return PortfolioHistory::decode(bytes).has_value(); });
 }
 
 std::int64_t PortfolioHistoryService::earliestDay(std::int64_t today)
@@ -64,10 +67,18 @@ void PortfolioHistoryService::load()
         if (history_) return;
     }
     std::optional<PortfolioHistory> onFile;
-    if (cacheFile_)
-        if (const auto bytes = readFile(*cacheFile_)) onFile = PortfolioHistory::decode(*bytes);
+    std::optional<FileStamp> stamp;
+    if (cacheFile_) {
+        const FileContents contents = readFileContents(*cacheFile_);
+        if (contents.bytes) onFile = PortfolioHistory::decode(*contents.bytes);
+        if (onFile) stamp = contents.stamp;
+        // Kept aside before anything is written over it; the history starts afresh.
+        else if (contents.bytes || contents.error) damage_->setAside();
+    }
     std::lock_guard lock(mutex_);
-    if (!history_) history_ = onFile ? std::move(*onFile) : PortfolioHistory::empty();
+    if (history_) return;
+    history_ = onFile ? std::move(*onFile) : PortfolioHistory::empty();
+    knownStamp_ = stamp;
 }
 
 VersionedHistory PortfolioHistoryService::currentLocked() const { return VersionedHistory{*history_, revision_}; }
@@ -216,6 +227,15 @@ void PortfolioHistoryService::persist()
     if (!cacheFile_) return;
     std::error_code ignored;
     std::filesystem::create_directories(cacheFile_->parent_path(), ignored);
+    // Changed since it was read or written here: one that is no history now is kept, not written over.
+    if (const auto stamp = fileStamp(*cacheFile_)) {
+        bool changed = false;
+        {
+            std::lock_guard lock(mutex_);
+            changed = stamp != knownStamp_;
+        }
+        if (changed) damage_->setAside();
+    }
     // The lock orders this program's writers with each other and with the
     // other instance; whoever holds it writes the newest history in memory.
     const FileLock fileLock(*cacheFile_);
@@ -228,8 +248,10 @@ void PortfolioHistoryService::persist()
         revision = revision_;
     }
     if (atomicWrite(*cacheFile_, latest->encode())) return; // memory keeps it; the next change writes again
+    const auto written = fileStamp(*cacheFile_);
     std::lock_guard lock(mutex_);
     if (revision > writtenRevision_) writtenRevision_ = revision;
+    knownStamp_ = written;
 }
 
 } // namespace tirak

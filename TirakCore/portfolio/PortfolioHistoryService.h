@@ -4,7 +4,8 @@
 // from "portfolio-market-history.json" on first use, filled from the rate
 // site's yearly archives, exchange candles and the world-gold history, and
 // written back atomically under the file's lock after every change. Only
-// this service writes the file; it is never re-read once loaded.
+// this service writes the file; it is never re-read once loaded. A file that
+// cannot be read or decoded is moved aside, never written over.
 //
 // Every method blocks and may be called from any thread. One lock guards the
 // state and is never held across a download or a file access. Concurrent
@@ -16,6 +17,7 @@
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/portfolio/PortfolioHistoryProvider.h"
 #include "TirakCore/portfolio/PortfolioHistorySource.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -55,7 +57,8 @@ public:
     PortfolioHistoryService(const PortfolioHistoryService&) = delete;
     PortfolioHistoryService& operator=(const PortfolioHistoryService&) = delete;
 
-    // A missing, unreadable or undecodable file gives the empty history.
+    // A missing, unreadable or undecodable file gives the empty history; a
+    // file that exists is then moved aside (SetAsideFiles).
     VersionedHistory cached() override;
     VersionedHistory refresh(const InstrumentSet& held, Date at, std::stop_token stop = {}) override;
     VersionedHistory record(const FiatSnapshot& fiat, Date at) override;
@@ -84,11 +87,13 @@ private:
     const std::shared_ptr<HttpClient> session_;
     const PortfolioHistorySource::Hosts hosts_;
     const Options options_;
+    std::optional<DamagedFileKeeper> damage_; // with a cache file
 
     mutable std::mutex mutex_;
     std::optional<PortfolioHistory> history_;
     std::uint64_t revision_ = 0;
     std::uint64_t writtenRevision_ = 0;
+    std::optional<FileStamp> knownStamp_; // of the file as last read or written here
     std::map<PortfolioHistorySource, std::shared_future<void>> pending_;
     std::map<PortfolioHistorySource, Date> attempted_;
     std::size_t downloading_ = 0;

@@ -14,16 +14,15 @@ PortfolioStore::PortfolioStore() : PortfolioStore(SharedSpace::directory()) {}
 namespace {
 
 // The document of the file, read under its lock. A file that exists but is no
-// holdings document (damaged, too large, not a regular file, another version)
-// is moved aside and reported, so that the store starts empty and saving works
-// again. Errors that may pass (permission, I/O) are thrown as they are.
+// holdings document (damaged, too large, not a regular file, not readable by
+// us, another version) is moved aside and reported, so that the store starts
+// empty and saving works again. An I/O error, which may pass, is thrown as it is.
 PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now)
 {
     const FileContents contents = readFileContents(file);
     std::string reason;
     if (contents.error) {
-        const auto kind = contents.error->kind;
-        if (kind != FileError::Kind::tooLarge && kind != FileError::Kind::notRegular)
+        if (contents.error->kind == FileError::Kind::io)
             throw PortfolioStorageError(PortfolioStorageError::Kind::file, contents.error->message);
         reason = contents.error->message;
     } else {

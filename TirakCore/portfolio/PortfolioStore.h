@@ -25,8 +25,8 @@ public:
     // The store over the shared folder.
     PortfolioStore();
     // The store over "portfolio-holdings.json" in `directory`. A file that is
-    // no holdings document (damaged, too large, not a regular file, another
-    // version) is moved aside beside it and reported through SetAsideFiles;
+    // no holdings document (damaged, too large, not a regular file, not
+    // readable by us, another version) is moved aside beside it and reported through SetAsideFiles;
     // the holdings then start empty and saving works again.
     explicit PortfolioStore(const std::filesystem::path& directory,
                             std::shared_ptr<Clock> clock = Clock::system());

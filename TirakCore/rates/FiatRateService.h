@@ -6,9 +6,10 @@
 // "fiat-rates.json". A marker file beside the cache ("….last-request",
 // "….last-listed-request") lets one process fetch a part while the other
 // waits for its result; the cache is written with a coordinated atomic
-// write that first adopts a newer file; a cache file that cannot be read is
-// moved aside and written anew. Nothing here fails its caller: every failure
-// leaves the previous data in place.
+// write that first adopts a newer file. A cache file that cannot be read or
+// decoded is moved aside the first time a read meets it (at start, without
+// any request) and never written over. Nothing here fails its caller: every
+// failure leaves the previous data in place.
 
 #include "TirakCore/listed/ListedQuotes.h"
 #include "TirakCore/platform/Clock.h"
@@ -105,8 +106,8 @@ public:
     // Stops every running part: nothing more is fetched or published.
     void cancelRefresh();
 
-    // The last cache file this instance could not read and moved aside before
-    // writing a new one; none while every file it met could be read.
+    // The last cache file this instance could not read or decode and moved
+    // aside; none while every file it met could be read.
     std::optional<SetAsideFile> unreadableCache();
 
     // "<cache file>.last-request" for the board, "<cache file>.last-listed-request" for the listings.
@@ -138,7 +139,9 @@ private:
     // Adopts the snapshot when its revision is newer than memory's (or, with
     // `orEqual`, as new) and at most 30 s ahead. Call with `mutex_` held.
     void adoptLocked(std::optional<FiatSnapshot> onFile, bool orEqual);
-    std::optional<FiatSnapshot> readFile() const;
+    // The file's snapshot; a file that cannot be read or decoded is set aside.
+    std::optional<FiatSnapshot> readFile();
+    void keptAside(SetAsideFile file);
 
     const std::optional<std::filesystem::path> cacheFile_;
     const std::shared_ptr<HttpClient> session_;
@@ -148,6 +151,7 @@ private:
     const ListingFeed worldListings_;
     const BulletinReader commodityBulletin_;
     const Timing timing_;
+    std::optional<DamagedFileKeeper> damage_; // with a cache file
 
     std::mutex mutex_;
     FiatSnapshot memory_;

@@ -68,4 +68,30 @@ std::vector<SetAsideFile> SetAsideFiles::take(const fs::path& original)
     return taken;
 }
 
+DamagedFileKeeper::DamagedFileKeeper(fs::path file, FileCheck readable)
+    : file_(std::move(file)), readable_(std::move(readable))
+{
+}
+
+std::optional<SetAsideFile> DamagedFileKeeper::setAside()
+{
+    const auto stamp = fileStamp(file_);
+    if (!stamp) return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (stamp == unmovable_) return std::nullopt;
+    }
+    std::optional<SetAsideFile> kept;
+    const auto failure = setAsideIfDamaged(file_, readable_, [&](const fs::path& keptAs, const FileError& reason) {
+        kept = SetAsideFile{file_, keptAs, reason.message};
+        SetAsideFiles::report(*kept);
+    });
+    if (failure) {
+        std::cerr << "tirak: " << file_.string() << " could not be read nor set aside: " << failure->message << '\n';
+        std::lock_guard lock(mutex_);
+        unmovable_ = stamp;
+    }
+    return kept;
+}
+
 } // namespace tirak

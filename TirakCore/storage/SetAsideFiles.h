@@ -5,8 +5,10 @@
 // the views tell the user once: each record is handed out by take() only once.
 
 #include "TirakCore/platform/Clock.h"
+#include "TirakCore/platform/SharedFile.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -42,5 +44,28 @@ std::vector<SetAsideFile> take();
 std::vector<SetAsideFile> take(const std::filesystem::path& original);
 
 } // namespace SetAsideFiles
+
+// A store's file that a read made outside its lock may find damaged (it
+// exists but cannot be read, or `readable` refuses its bytes). setAside()
+// reads it again under the lock, since the other program may have replaced it
+// meanwhile, and when it is still damaged moves it aside and reports it. A
+// file that could not be moved (a read-only folder) is not tried again while
+// it stays as it is, so that later reads do not each take the lock.
+class DamagedFileKeeper {
+public:
+    DamagedFileKeeper(std::filesystem::path file, FileCheck readable);
+
+    const std::filesystem::path& file() const { return file_; }
+    const FileCheck& readable() const { return readable_; }
+
+    // The record of the file moved aside; none when it stayed.
+    std::optional<SetAsideFile> setAside();
+
+private:
+    const std::filesystem::path file_;
+    const FileCheck readable_;
+    std::mutex mutex_;
+    std::optional<FileStamp> unmovable_;
+};
 
 } // namespace tirak

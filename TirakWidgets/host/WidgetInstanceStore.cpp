@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 #include <QSet>
 
+#include <chrono>
 #include <system_error>
 
 namespace tirak::widgets {
@@ -110,29 +111,24 @@ InstanceLoad WidgetInstanceStore::load() const
         }
     } else {
         problem = QString::fromStdString(contents.error->message);
-        if (contents.error->kind == FileError::Kind::permissionDenied) {
-            // Not damaged, only unreadable: leave it where it is.
+        if (contents.error->kind == FileError::Kind::io) {
+            // An I/O error may pass: the file stays where it is, and is not written over.
             result.problem = hostText("cannot read %1: %2", QStringLiteral("%1 خوانده نمی\u200cشود: %2"))
                                  .arg(QString::fromStdString(file_.string()), problem);
             return result;
         }
     }
-    // Keep the damaged bytes for the user; the next save starts a fresh file.
-    fs::path aside = file_;
-    aside += ".damaged";
-    for (int n = 2; fs::exists(aside) && n < 1000; ++n) {
-        aside = file_;
-        aside += ".damaged-" + std::to_string(n);
-    }
+    // Keep the damaged file for the user, as every store does; the next save starts a fresh one.
     std::error_code ec;
-    fs::rename(file_, aside, ec);
+    const auto aside = moveAsideUnreadable(
+        file_, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), ec);
     result.problem = hostText("the widget list %1 is damaged (%2)", QStringLiteral("فهرست ویجت\u200cها در %1 آسیب دیده است (%2)"))
                          .arg(QString::fromStdString(file_.string()), problem);
-    if (ec)
+    if (!aside)
         result.problem += hostText("; it could not be moved aside: %1", QStringLiteral("؛ نمی\u200cشود آن را کنار گذاشت: %1"))
                               .arg(QString::fromStdString(ec.message()));
     else
-        result.setAside = aside;
+        result.setAside = *aside;
     return result;
 }
 

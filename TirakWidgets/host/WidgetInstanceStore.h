@@ -55,8 +55,9 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    // A missing file is an empty list. A damaged one is renamed to
-    // "instances.json.damaged" (numbered when that exists) and reported.
+    // A missing file is an empty list. One that cannot be read (but for an
+    // I/O error, which may pass) or decoded is renamed to
+    // "instances.json.unreadable-<time>" (moveAsideUnreadable) and reported.
     InstanceLoad load() const;
     // Writes the instances and, after them, the unreadable entries of the
     // load unchanged. Returns the error text, or none on success.

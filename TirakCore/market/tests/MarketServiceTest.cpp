@@ -250,13 +250,32 @@ TEST_F(MarketServiceTest, ServiceWithoutACacheFileKeepsItsSnapshotInMemory)
     EXPECT_EQ(exchanges.passes(), 1);
 }
 
-TEST_F(MarketServiceTest, CacheFileThatIsNotJsonIsReplaced)
+// Written over, such a file would be lost; it is kept beside from the first
+// read on, before any refresh.
+TEST_F(MarketServiceTest, CacheFileThatIsNoSnapshotIsKeptAsideAtTheFirstReadAndReplaced)
 {
-    std::filesystem::create_directories(cache.parent_path());
-    testing::writeFile(cache, "garbage");
-    auto service = makeService(cache);
-    const auto result = service->refresh(false);
-    EXPECT_EQ(readCache(), result);
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", "garbage"},
+        {"JSON of another shape", R"({"rows": "none"})"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(cache.parent_path());
+        std::filesystem::create_directories(cache.parent_path());
+        testing::writeFile(cache, bytes);
+        auto service = makeService(cache);
+        EXPECT_EQ(service->cached(), MarketSnapshot::empty());
+        EXPECT_FALSE(std::filesystem::exists(cache));
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(cache.parent_path()))
+            if (entry.path().filename().string().starts_with("markets.json.unreadable-")) kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(testing::readFile(kept[0]), bytes);
+
+        const auto result = service->refresh(false);
+        EXPECT_EQ(readCache(), result);
+        EXPECT_EQ(testing::readFile(kept[0]), bytes);
+    }
 }
 
 // Left in place, such a file would keep both programs on their own memory for good.

@@ -382,6 +382,54 @@ TEST(SharedFile, SettingAsideUpdateKeepsAnUnreadableFileAndSaysWhere)
     }
 }
 
+// Bytes read whole but no document of the store are damage too: kept, never written over.
+TEST(SharedFile, BytesTheStoreRefusesAreSetAsideLikeAnUnreadableFile)
+{
+    TempDir dir;
+    const fs::path file = dir / "cache.json";
+    const FileCheck isDocument = [](const std::string& bytes) { return bytes.starts_with("{"); };
+    std::vector<std::pair<fs::path, FileError>> told;
+    const UnreadableKept tell = [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); };
+
+    // Only looking: a document stays, nothing is written.
+    testing::writeFile(file, "{}");
+    EXPECT_FALSE(setAsideIfDamaged(file, isDocument, tell));
+    EXPECT_EQ(testing::readFile(file), "{}");
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(setAsideIfDamaged(dir / "missing.json", isDocument, tell));
+    EXPECT_TRUE(told.empty());
+
+    testing::writeFile(file, "garbage");
+    EXPECT_FALSE(setAsideIfDamaged(file, isDocument, tell));
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second.kind, FileError::Kind::damaged);
+    EXPECT_EQ(testing::readFile(told[0].first), "garbage");
+
+    // An update sees no current contents once the refused bytes are aside.
+    told.clear();
+    testing::writeFile(file, "more garbage");
+    std::optional<std::string> seen = "not called";
+    const auto fresh = [&](const std::optional<std::string>& current) {
+        seen = current;
+        return std::optional<std::string>("{\"fresh\": true}");
+    };
+    ASSERT_FALSE(coordinatedUpdate(file, fresh, defaultFileReadCap, UnreadableFile::setAside, Durability::durable,
+                                   tell, isDocument));
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(testing::readFile(file), "{\"fresh\": true}");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(testing::readFile(told[0].first), "more garbage");
+
+    // Stopping on them reports the damage and leaves the file as it is.
+    testing::writeFile(file, "garbage again");
+    const auto stopped = coordinatedUpdate(file, fresh, defaultFileReadCap, UnreadableFile::stop, Durability::durable,
+                                           tell, isDocument);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->kind, FileError::Kind::damaged);
+    EXPECT_EQ(testing::readFile(file), "garbage again");
+}
+
 // A FIFO in the lock's place would block a plain open until a writer came.
 TEST(SharedFile, LockWhereAFifoStandsFailsAtOnce)
 {

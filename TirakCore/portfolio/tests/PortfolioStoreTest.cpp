@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <future>
 #include <mutex>
@@ -85,10 +87,18 @@ TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
         {"negative amount", bytes(R"({"version":1,"positions":{"USD":{"amount":-1,"time":1,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}})"), true},
         {"too large", [](const fs::path& file) { testing::writeFile(file, ""); fs::resize_file(file, defaultFileReadCap + 1); }, true},
         {"a folder", [](const fs::path& file) { fs::create_directory(file); }, true},
+        {"not readable by us",
+         [](const fs::path& file) {
+             testing::writeFile(file, R"({"version":1,"positions":{}})");
+             fs::permissions(file, fs::perms::none);
+         },
+         true},
         {"broken after the start", bytes("{broken"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Root reads a file of any mode.
+        if (c.name == std::string("not readable by us") && ::geteuid() == 0) continue;
         testing::TempDir dir;
         const fs::path file = dir / "portfolio-holdings.json";
         SetAsideFiles::take();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace tirak {
@@ -49,10 +51,22 @@ std::uint64_t hashBytes(const unsigned char* data, std::size_t size)
     return hash;
 }
 
+// The formats kept, all four bytes a pixel.
+constexpr QImage::Format keptFormats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                          QImage::Format_ARGB32};
+
 bool supported(QImage::Format format)
 {
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ||
-           format == QImage::Format_ARGB32;
+    return std::find(std::begin(keptFormats), std::end(keptFormats), format) != std::end(keptFormats);
+}
+
+// The number read from a file is checked before it becomes a QImage::Format:
+// a value outside the enumeration cannot be held by it.
+std::optional<QImage::Format> keptFormat(std::uint32_t raw)
+{
+    for (const auto format : keptFormats)
+        if (raw == std::uint32_t(format)) return format;
+    return std::nullopt;
 }
 
 // Reads exactly `size` bytes; false at a short file or an error.
@@ -110,8 +124,8 @@ std::optional<QImage> PictureDiskCache::load(const PictureKey& pictureKey, const
         header.keyLength > longestKey || header.sourceSize != std::uint64_t(stamp->size) ||
         header.sourceModified != stamp->modifiedNanoseconds)
         return std::nullopt;
-    const auto format = QImage::Format(header.format);
-    if (!supported(format) || header.width == 0 || header.height == 0 || header.width > largestSide ||
+    const auto format = keptFormat(header.format);
+    if (!format || header.width == 0 || header.height == 0 || header.width > largestSide ||
         header.height > largestSide)
         return std::nullopt;
     // Every format kept has four bytes a pixel and no padding. The file must
@@ -122,7 +136,7 @@ std::optional<QImage> PictureDiskCache::load(const PictureKey& pictureKey, const
         return std::nullopt;
     std::string stored(header.keyLength, '\0');
     if (!readExactly(file, stored.data(), stored.size()) || stored != key) return std::nullopt;
-    QImage image(int(header.width), int(header.height), format);
+    QImage image(int(header.width), int(header.height), *format);
     if (image.isNull() || std::uint32_t(image.bytesPerLine()) != header.bytesPerLine ||
         std::uint64_t(image.sizeInBytes()) != payload)
         return std::nullopt;
@@ -189,14 +203,26 @@ void PictureDiskCache::write(const fs::path& file, const Waiting& entry)
     header.width = std::uint32_t(image.width());
     header.height = std::uint32_t(image.height());
     header.format = std::uint32_t(image.format());
-    header.bytesPerLine = std::uint32_t(image.bytesPerLine());
+    // Lines are kept tightly packed: an image over a wider buffer (or a view
+    // into a larger one) has longer lines than its pixels fill.
+    const std::size_t line = std::size_t(image.width()) * 4;
+    header.bytesPerLine = std::uint32_t(line);
     header.sourceSize = entry.sourceSize;
     header.sourceModified = entry.sourceModified;
-    header.payloadHash = hashBytes(image.constBits(), std::size_t(image.sizeInBytes()));
 
-    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    const std::size_t payloadStart = sizeof header + entry.key.size();
+    std::string bytes;
+    bytes.reserve(payloadStart + line * std::size_t(image.height()));
+    bytes.resize(sizeof header);
     bytes += entry.key;
-    bytes.append(reinterpret_cast<const char*>(image.constBits()), std::size_t(image.sizeInBytes()));
+    if (std::size_t(image.bytesPerLine()) == line)
+        bytes.append(reinterpret_cast<const char*>(image.constBits()), line * std::size_t(image.height()));
+    else
+        for (int y = 0; y < image.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), line);
+    header.payloadHash = hashBytes(reinterpret_cast<const unsigned char*>(bytes.data() + payloadStart),
+                                   bytes.size() - payloadStart);
+    std::memcpy(bytes.data(), &header, sizeof header);
 
     std::error_code error;
     fs::create_directories(folder_, error);

@@ -5,6 +5,9 @@
 
 #include <QJsonArray>
 
+#include <functional>
+#include <string>
+
 namespace tirak::widgets {
 namespace {
 
@@ -55,32 +58,49 @@ TEST(WidgetInstanceStore, DefaultFileLivesInTheHostsConfigFolder)
               fs::path(std::getenv("XDG_CONFIG_HOME")) / "tirak-widget-host" / "instances.json");
 }
 
+bool keptAsUnreadable(const fs::path& keptAs, const fs::path& file)
+{
+    return keptAs.parent_path() == file.parent_path()
+        && keptAs.filename().string().starts_with(file.filename().string() + ".unreadable-");
+}
+
 TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
 {
-    const char* damaged[] = {
-        "{\"version\": 1, \"instances\": [",                                       // cut short
-        "[1, 2, 3]",                                                               // not an object
-        "{\"version\": 9, \"instances\": []}",                                    // another version
+    const auto bytes = [](std::string text) {
+        return [text](const fs::path& file) { testing::writeFile(file, text); };
     };
-    for (const char* bytes : damaged) {
-        SCOPED_TRACE(bytes);
+    const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
+        {"cut short", bytes("{\"version\": 1, \"instances\": [")},
+        {"not an object", bytes("[1, 2, 3]")},
+        {"another version", bytes("{\"version\": 9, \"instances\": []}")},
+        {"a folder in its place", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
         testing::TempDir dir;
         const WidgetInstanceStore store(dir / "instances.json");
-        testing::writeFile(store.file(), bytes);
+        damage(store.file());
+        const auto type = fs::symlink_status(store.file()).type();
+        const std::string before = type == fs::file_type::regular ? testing::readFile(store.file()) : std::string();
         const auto load = store.load();
         EXPECT_TRUE(load.instances.empty());
         EXPECT_FALSE(load.problem.isEmpty());
         ASSERT_TRUE(load.setAside);
-        EXPECT_EQ(*load.setAside, dir / "instances.json.damaged");
-        EXPECT_EQ(testing::readFile(*load.setAside), bytes); // the user's bytes are kept
+        EXPECT_TRUE(keptAsUnreadable(*load.setAside, store.file())) << load.setAside->string();
+        EXPECT_EQ(fs::symlink_status(*load.setAside).type(), type);
+        if (type == fs::file_type::regular) EXPECT_EQ(testing::readFile(*load.setAside), before); // the user's bytes are kept
         EXPECT_FALSE(fs::exists(store.file()));
+        ASSERT_EQ(store.save(sample()), std::nullopt);
+        EXPECT_EQ(store.load().instances, sample());
 
         // A second damaged file does not replace the first copy.
         testing::writeFile(store.file(), "garbage");
         const auto again = store.load();
         ASSERT_TRUE(again.setAside);
-        EXPECT_EQ(*again.setAside, dir / "instances.json.damaged-2");
-        EXPECT_EQ(testing::readFile(*load.setAside), bytes);
+        EXPECT_NE(*again.setAside, *load.setAside);
+        EXPECT_TRUE(keptAsUnreadable(*again.setAside, store.file()));
+        EXPECT_EQ(testing::readFile(*again.setAside), "garbage");
+        if (type == fs::file_type::regular) EXPECT_EQ(testing::readFile(*load.setAside), before);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 // The sanitizer's allocation hooks, when the tests run under it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
@@ -68,13 +69,25 @@ TEST(PictureDiskCache, APictureComesBackAsStoredUnderItsKeyAndSource)
     Folder f;
     PictureDiskCache cache(f.root / "pictures");
     EXPECT_FALSE(cache.load(scene("10x10"), f.source)) << "nothing stored yet";
-    for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        const QImage stored = picture({37, 21}, QColor(10, 200, 30), format);
+    // Lines longer than the pixels fill, as in a picture over a wider buffer.
+    constexpr int paddedLine = 37 * 4 + 20;
+    std::vector<uchar> wide(std::size_t(paddedLine) * 21, 0xee);
+    QImage padded(wide.data(), 37, 21, paddedLine, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(QColor(10, 200, 30));
+    padded.setPixelColor(36, 20, Qt::black);
+    ASSERT_EQ(padded.bytesPerLine(), paddedLine);
+    const std::pair<const char*, QImage> pictures[] = {
+        {"premultiplied", picture({37, 21}, QColor(10, 200, 30), QImage::Format_ARGB32_Premultiplied)},
+        {"opaque", picture({37, 21}, QColor(10, 200, 30), QImage::Format_RGB32)},
+        {"padded lines", padded},
+    };
+    for (const auto& [name, stored] : pictures) {
         cache.store(scene("37x21"), f.source, stored);
+        cache.settle(); // read back from the disk, not from the pictures waiting to be written
         const auto loaded = cache.load(scene("37x21"), f.source);
-        ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->format(), format);
-        EXPECT_EQ(*loaded, stored);
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_EQ(loaded->format(), stored.format()) << name;
+        EXPECT_EQ(*loaded, stored) << name;
     }
     // Another format is kept premultiplied.
     cache.store(scene("indexed"), f.source, picture({4, 4}, Qt::red, QImage::Format_RGB888));
@@ -106,6 +119,13 @@ TEST(PictureDiskCache, DamagedStaleOrForeignEntriesReadAsAbsent)
         {"longer", [](const fs::path& entry) { std::ofstream(entry, std::ios::app | std::ios::binary) << "more"; }},
         {"not an entry", [](const fs::path& entry) { testing::writeFile(entry, "garbage"); }},
         {"empty", [](const fs::path& entry) { testing::writeFile(entry, ""); }},
+        {"a format outside QImage::Format",
+         [](const fs::path& entry) {
+             std::fstream file(entry, std::ios::in | std::ios::out | std::ios::binary);
+             const std::uint32_t format = 0x54070004; // at offset 20 of the header
+             file.seekp(20);
+             file.write(reinterpret_cast<const char*>(&format), sizeof format);
+         }},
         {"a changed source", [&](const fs::path&) { testing::writeFile(f.source, "the artwork, redrawn"); }},
     };
     for (const auto& [name, harm] : harms)
