@@ -3,6 +3,7 @@
 #include "TirakApp/campaigns/BannerArtwork.h"
 #include "TirakApp/campaigns/BannerNetwork.h"
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
+#include "TirakApp/campaigns/HouseBanner.h"
 #include "TirakApp/state/MainThread.h"
 #include "TirakCore/campaigns/BannerService.h"
 #include "TirakCore/campaigns/MainTimers.h"
@@ -344,8 +345,9 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const bool placeholder = !model_->shown() && !model_->showsFallback() && model_->connected() != false;
     if (!model_->shown() && !placeholder && defaultBannerEnabled_) {
-        // The house banner: made once at the size drawn and kept on disk, so
-        // neither its decoding nor its scaling recurs, not even at the next start.
+        // The house banner, its picture and its words: made once at the size
+        // drawn and kept on disk, so neither its decoding, its scaling nor its
+        // text layout recurs, not even at the next start.
         if (const auto source = TirakResources::bundle().url("lomarin-banner", "png")) {
             const qreal ratio = PaintedLayers::ratioOf(painter);
             const QSize pixels = (QSizeF(box.size()) * ratio).toSize();
@@ -357,8 +359,9 @@ void AppCampaignBanner::paintEvent(QPaintEvent*)
                 const auto house = BannerArtwork::fallback();
                 {
                     QPainter face(&image);
-                    paintBox(face, QRect(QPoint(), box.size()),
-                             house ? std::optional(house->firstFrame()) : std::nullopt);
+                    const QRect inside(QPoint(), box.size());
+                    paintBox(face, inside, house ? std::optional(house->firstFrame()) : std::nullopt);
+                    if (house) HouseBanner::paintWords(face, inside);
                 }
                 return image;
             });

@@ -29,8 +29,8 @@ class BannerWindowAnchor;
 class AppCampaignBanner : public QWidget {
     Q_OBJECT
 public:
-    // Narrower than this, a banner's small print (the house banner's subtitles
-    // are 1/50 of its width) drops below 8 px: the slot stays empty instead.
+    // Narrower than this, a campaign picture's small print (about 1/50 of its
+    // width) drops below 8 px: the slot stays empty instead.
     static constexpr int legibleWidth = 400;
     // Except for the calendar placement: it lives in the calendar page's side
     // column, 179 to 250 wide, and its artwork is made for that size.

@@ -81,16 +81,21 @@ protected:
 // strength.
 class HeadingRule : public QWidget {
 public:
-    explicit HeadingRule(QWidget* parent) : QWidget(parent) { setFixedSize(32, 1); }
+    HeadingRule(const ScenicHeading& heading, QWidget* parent) : QWidget(parent), heading_(heading)
+    {
+        setFixedSize(32, 1);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const SurfaceLook look = SurfaceLook::current();
-        QColor color = look.plainHeading() ? TirakColors::ink(look.dark) : QColor(Qt::white);
+        QColor color = heading_.ink();
         color.setAlphaF(color.alphaF() * 0.5f);
         QPainter(this).fillRect(rect(), color);
     }
+
+private:
+    const ScenicHeading& heading_;
 };
 
 // The empty search's message stands on a soft shade of the scenery: its
@@ -381,14 +386,19 @@ PricesView::Section PricesView::buildSection(MarketCategory category, QWidget* p
     auto* stack = new QVBoxLayout(section.view);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(9);
+    // The title and its rule on a plate, so they read wherever the scroll
+    // leaves them over the scenery.
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    auto* plate = new HeadingPlate(section.view);
+    plate->setObjectName(QStringLiteral("markets.section.heading"));
     auto* title =
         new ScenicHeading(QString::fromUtf8(category.title(fa_).data(), qsizetype(category.title(fa_).size())),
-                          TirakFonts::pixelSize(TextStyle::headline), QFont::DemiBold, fa_, section.view);
+                          TirakFonts::pixelSize(TextStyle::headline), QFont::DemiBold, fa_, plate);
     title->setAccessibleName(title->text());
-    header->addWidget(title);
-    header->addWidget(new HeadingRule(section.view), 0, Qt::AlignVCenter);
+    title->setOnPlate(true);
+    plate->row()->addWidget(title);
+    plate->row()->addWidget(new HeadingRule(*title, plate), 0, Qt::AlignVCenter);
+    header->addWidget(plate);
     header->addStretch(1);
     stack->addLayout(header);
     section.grid = new PriceFlow(

@@ -1,12 +1,15 @@
 #include "TirakApp/style/Headings.h"
 
 #include "TirakApp/style/SurfaceLook.h"
+#include "TirakCore/views/kit/BackdropScrim.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace tirak {
 namespace {
@@ -33,6 +36,20 @@ void ScenicHeading::setText(const QString& text)
     setAccessibleName(text_);
     updateGeometry();
     update();
+}
+
+void ScenicHeading::setOnPlate(bool onPlate)
+{
+    if (onPlate_ == onPlate)
+        return;
+    onPlate_ = onPlate;
+    update();
+}
+
+QColor ScenicHeading::ink() const
+{
+    const SurfaceLook look = SurfaceLook::current();
+    return look.plainHeading() || onPlate_ ? TirakColors::ink(look.dark) : QColor(Qt::white);
 }
 
 QFont ScenicHeading::headingFont() const
@@ -63,8 +80,8 @@ void ScenicHeading::paintEvent(QPaintEvent*)
     const int leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const int flags = Qt::AlignVCenter | Qt::AlignAbsolute | leading | Qt::TextSingleLine;
     const QString shown = QFontMetrics(painter.font()).elidedText(text_, Qt::ElideRight, area.width());
-    if (look.plainHeading()) {
-        painter.setPen(TirakColors::ink(look.dark));
+    if (look.plainHeading() || onPlate_) {
+        painter.setPen(ink());
         painter.drawText(area, flags, shown);
         return;
     }
@@ -87,6 +104,31 @@ PageHeading::PageHeading(QString title, QWidget* parent)
     : ScenicHeading(std::move(title), 28, QFont::DemiBold, std::nullopt, parent)
 {
     setObjectName(QStringLiteral("page.heading"));
+}
+
+HeadingPlate::HeadingPlate(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this))
+{
+    row_->setContentsMargins(12, 4, 12, 4);
+    row_->setSpacing(10);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void HeadingPlate::paintEvent(QPaintEvent*)
+{
+    const SurfaceLook look = SurfaceLook::current();
+    if (look.plainHeading())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The paper a price card lays under its texts, and the card's hairline.
+    const qreal lineWidth = 0.65;
+    const QRectF box = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, BackdropScrim::paper(look.dark));
+    QColor line = TirakColors::line(look.dark);
+    line.setAlphaF(0.31f);
+    painter.strokePath(capsule, QPen(line, lineWidth));
 }
 
 SectionCaption::SectionCaption(const QString& text, QWidget* parent) : QLabel(parent)

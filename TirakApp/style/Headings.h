@@ -1,14 +1,17 @@
 #pragma once
 
 // Text drawn over the scenery: the scenic heading (white with a soft shadow,
-// or plain ink under the plain-surface rule), the page heading built on it,
-// and the small section caption. All show their text verbatim, never as
-// rich text.
+// or plain ink under the plain-surface rule or on a heading plate), the page
+// heading built on it, the heading plate, and the small section caption. All
+// show their text verbatim, never as rich text.
 
+#include <QColor>
 #include <QLabel>
 #include <QWidget>
 
 #include <optional>
+
+class QHBoxLayout;
 
 namespace tirak {
 
@@ -21,6 +24,10 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
+    // Stands on a `HeadingPlate`: drawn in ink, without the shadow.
+    void setOnPlate(bool onPlate);
+    // The colour its words are drawn in now.
+    QColor ink() const;
     QFont headingFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +41,25 @@ private:
     qreal pixelSize_;
     int weight_;
     std::optional<bool> persian_;
+    bool onPlate_ = false;
+};
+
+// A small plate of the price cards' paper behind a heading's row over the
+// scenery: white words keep 4.5:1 over a dark dome but not over a pale sky,
+// ink on the plate keeps it over both. Under the plain-surface rule the page
+// is plain paper and the plate is not drawn.
+class HeadingPlate : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeadingPlate(QWidget* parent = nullptr);
+
+    QHBoxLayout* row() const { return row_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QHBoxLayout* row_;
 };
 
 // The title line at the top of a main-window page: 28 px semibold.

@@ -1,6 +1,8 @@
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/campaigns/BannerWindowAnchor.h"
+#include "TirakApp/campaigns/HouseBanner.h"
 #include "TirakApp/campaigns/tests/FakeBannerBackend.h"
+#include "TirakCore/testing/DesktopTesting.h"
 #include "TirakCore/testing/ManualTimers.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/testing/TempDir.h"
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -258,6 +261,71 @@ TEST_F(AppCampaignBannerTest, TooNarrowToReadStaysEmptyAndUncounted)
     EXPECT_TRUE(slot->model().visible());
     slot->setCampaignBannersVisible(false);
     EXPECT_FALSE(slot->model().visible());
+}
+
+TEST_F(AppCampaignBannerTest, HouseBannerWritesItsTaglinesOnlyWhereTheyRead)
+{
+    // The slots of the hosts: the calendar page's side column, the price
+    // sheet and the panel (about 400 wide), and wider pages. Left out, the
+    // taglines leave the names and the emblem.
+    struct Case {
+        BannerPlacement placement;
+        int width;
+        bool taglines;
+    };
+    const Case cases[] = {{BannerPlacement::calendar, 179, false},   {BannerPlacement::calendar, 250, false},
+                          {BannerPlacement::priceDetail, 400, false}, {BannerPlacement::dashboard, 424, false},
+                          {BannerPlacement::priceDetail, 480, true},  {BannerPlacement::calendar, 720, true},
+                          {BannerPlacement::priceDetail, 1440, true}};
+    const auto house = BannerArtwork::fallback();
+    ASSERT_TRUE(house);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        AppCampaignBanner slot(c.placement, false, backend, clock, timers);
+        slot.setDefaultBannerEnabled(true);
+        slot.model().setConnected(false); // offline: the house banner at once
+        viewtesting::render(slot, {c.width, slot.heightForWidth(c.width)});
+        ASSERT_FALSE(slot.collapsed());
+        const QImage drawn = viewtesting::ownPainting(slot, Qt::transparent);
+        const QRect box = slot.boxRect();
+        // The picture alone: where the words are drawn, the slot differs from it.
+        QImage picture(slot.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            slot.paintBox(painter, box, house->firstFrame());
+        }
+        const std::vector<HouseBanner::Word> words = HouseBanner::words(box.size());
+        int names = 0;
+        int taglines = 0;
+        QRect inked;
+        for (const HouseBanner::Word& word : words) {
+            SCOPED_TRACE(word.text.toStdString());
+            (word.kind == HouseBanner::Kind::name ? names : taglines) += 1;
+            if (word.kind == HouseBanner::Kind::tagline) {
+                EXPECT_GE(HouseBanner::pixelSize(word.font), HouseBanner::smallestTagline);
+            }
+            const QImage alone = viewtesting::paint(slot.size(), [&](QPainter& painter) {
+                HouseBanner::paint(painter, QRectF(box), word);
+            });
+            QRect ink;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x)
+                    if (qAlpha(alone.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+            ASSERT_TRUE(box.contains(ink));
+            inked |= ink;
+            EXPECT_GE(testing::leastContrast(picture, ink, word.color), 4.5);
+        }
+        EXPECT_EQ(names, 2);
+        EXPECT_EQ(taglines, c.taglines ? 2 : 0);
+        // What the slot draws over its picture is these words and nothing else.
+        QRect changed;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != picture.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(inked.contains(changed));
+        EXPECT_TRUE(changed.adjusted(-1, -1, 1, 1).contains(inked));
+    }
 }
 
 TEST_F(AppCampaignBannerTest, ReduceMotionStillsTheSheen)

@@ -3,9 +3,14 @@
 #include "TirakApp/pricepages/MarketDetail.h"
 #include "TirakApp/pricepages/PriceFlow.h"
 #include "TirakApp/pricepages/tests/PricePagesFixture.h"
+#include "TirakApp/state/Destination.h"
+#include "TirakApp/style/DesktopSurfaces.h"
+#include "TirakApp/style/Headings.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/views/common/PeriodicTicker.h"
 #include "TirakCore/views/common/SegmentedControl.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
+#include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
 #include "TirakCore/views/prices/MarketPriceTile.h"
 #include "TirakCore/views/prices/PriceFixture.h"
@@ -15,6 +20,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -87,6 +93,65 @@ TEST_F(PricesViewTest, EmptySearchReadsOverALightSkyAndADarkDome)
             ASSERT_FALSE(box.isEmpty());
             EXPECT_GE(testing::leastContrast(behind, box, Qt::white), 4.5)
                 << part->objectName().toStdString() << " " << behind.pixelColor(box.center()).name().toStdString();
+        }
+    }
+}
+
+TEST_F(PricesViewTest, SectionHeadingsReadOnTheScenery)
+{
+    // Each section title against what is painted behind its words: the page
+    // without the title, over the prices scenery of every theme, in light and
+    // dark, with the title scrolled as high up the results as it goes, where
+    // the sky is palest. Both languages: the Persian titles are other widths.
+    const struct LiveLookAgain {
+        ~LiveLookAgain()
+        {
+            SurfaceLook::setOverride(std::nullopt);
+            AppColorScheme::applyToApplication(false);
+        }
+    } restore;
+    const QSize window(1000, 800);
+    for (const bool dark : {false, true}) {
+        SurfaceLook look;
+        look.dark = dark;
+        SurfaceLook::setOverride(look);
+        AppColorScheme::applyToApplication(dark);
+        std::vector<std::pair<TirakTheme, QImage>> sceneries;
+        for (const TirakTheme theme : TirakTheme::allCases()) {
+            QImage scenery(window, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&scenery);
+            paintPageScenery(painter, QRectF(QPointF(), QSizeF(window)), scene(Destination::prices, theme), theme,
+                             false, look);
+            painter.end();
+            ASSERT_NE(scenery.pixelColor(window.width() / 2, 40), TirakColors::paper(dark))
+                << "the picture of " << theme.rawValue();
+            sceneries.emplace_back(theme, scenery);
+        }
+        for (const bool fa : {false, true}) {
+            state.reset();
+            auto view = page(fa);
+            view->resize(window);
+            QApplication::processEvents();
+            ASSERT_EQ(view->sections().size(), 5u);
+            QWidget* viewport = view->results()->viewport();
+            const QRect inView(viewport->mapTo(view.get(), QPoint()), viewport->size());
+            for (const auto& section : view->sections()) {
+                auto* title = view->sectionView(section.id)->findChild<ScenicHeading*>();
+                ASSERT_NE(title, nullptr);
+                SCOPED_TRACE(title->text().toStdString() + (dark ? " dark" : " light"));
+                view->results()->verticalScrollBar()->setValue(title->mapTo(view->results()->widget(), QPoint()).y());
+                QApplication::processEvents();
+                const QImage drawn = viewtesting::paintingWithout(*view, *title, Qt::transparent);
+                const QRect box = viewtesting::drawnBox(*title, *view);
+                ASSERT_TRUE(inView.contains(box));
+                for (const auto& [theme, scenery] : sceneries) {
+                    QImage behind = scenery;
+                    QPainter painter(&behind);
+                    painter.drawImage(0, 0, drawn);
+                    painter.end();
+                    EXPECT_GE(testing::leastContrast(behind, box, title->ink()), 4.5) << theme.rawValue();
+                }
+            }
         }
     }
 }
