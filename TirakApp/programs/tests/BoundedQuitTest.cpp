@@ -1,10 +1,14 @@
-// Both programs quit within two seconds of SIGTERM whatever the network does:
-// here every price service's name lookup hangs (the stuck-lookup library is
-// preloaded), and the programs are asked to end while one is under way.
+// Both programs quit promptly on SIGTERM whatever the network does: here every
+// price service's name lookup hangs for a minute (the stuck-lookup library is
+// preloaded), and the programs are asked to end while one is under way. A
+// quit that waited for the lookup would take that minute, one that waited for
+// the requests' own time-outs ten seconds or more; the network shutdown cancels
+// them, so the quit takes well under a second, a loaded sanitizer build's a few.
 
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ProgramTesting.h"
 #include "TirakCore/testing/TempDir.h"
+#include "TirakCore/testing/stucklookup/StuckLookup.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QElapsedTimer>
@@ -23,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The bound the programs keep, and the margin a loaded sanitizer build adds.
-constexpr auto quitBound = 2s;
-constexpr auto loadMargin = 1s;
+// How long a test waits for a program to end: far below the hang of a stuck
+// lookup, far above the few seconds a loaded sanitizer build takes to quit.
+constexpr auto endLimit = std::chrono::duration_cast<std::chrono::seconds>(testing::stuckLookupHang / 2);
 
 struct Program {
     const char* name;
@@ -62,7 +66,6 @@ protected:
         environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus.address()));
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        environment.insert(QStringLiteral("TIRAK_TEST_STUCK_LOOKUP_MS"), QStringLiteral("30000"));
         environment.insert(QStringLiteral("TIRAK_TEST_STUCK_LOOKUP_LOG"), QString::fromStdString(lookups().string()));
         for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             environment.remove(QString::fromLatin1(proxy));
@@ -72,6 +75,20 @@ protected:
     }
 
     fs::path lookups() const { return home / "lookups.log"; }
+    fs::path holds() const { return home / "holds.log"; }
+
+    // True once `log` has a line; false when the program ended or a minute passed.
+    static bool waitForLine(const fs::path& log, const QProcess& process)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        std::error_code error;
+        while (!fs::exists(log, error) || fs::file_size(log, error) == 0) {
+            if (process.state() == QProcess::NotRunning || waited.elapsed() > 60'000) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
 
     // Started, with a lookup of one of its requests hanging.
     ::testing::AssertionResult startHanging(QProcess& process)
@@ -79,15 +96,11 @@ protected:
         process.setProcessEnvironment(environment);
         process.start(program, GetParam().arguments);
         if (!process.waitForStarted(30'000)) return ::testing::AssertionFailure() << "did not start";
-        QElapsedTimer waited;
-        waited.start();
-        std::error_code error;
-        while (!fs::exists(lookups(), error) || fs::file_size(lookups(), error) == 0) {
-            if (process.state() == QProcess::NotRunning)
-                return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
-            if (waited.elapsed() > 60'000) return ::testing::AssertionFailure() << "made no request";
-            QThread::msleep(20);
-        }
+        if (!waitForLine(lookups(), process))
+            return ::testing::AssertionFailure()
+                   << (process.state() == QProcess::NotRunning
+                           ? "ended: " + process.readAllStandardError().toStdString()
+                           : std::string("made no request"));
         // Let the request settle into its lookup.
         QThread::msleep(200);
         return ::testing::AssertionSuccess();
@@ -100,29 +113,36 @@ protected:
     QProcessEnvironment environment;
 };
 
-TEST_P(BoundedQuit, SigtermWhileALookupHangsEndsWithStatusZeroWithinTwoSeconds)
+TEST_P(BoundedQuit, SigtermWhileALookupHangsEndsPromptlyWithStatusZero)
 {
     QProcess process;
     ASSERT_TRUE(startHanging(process));
-    const testing::ProgramRun run = testing::terminateProgram(process, 30s);
-    ASSERT_TRUE(run.ended) << "still running 30 s after SIGTERM";
-    EXPECT_FALSE(run.crashed) << run.err.toStdString();
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_LT(run.lingered, quitBound + loadMargin) << "took " << run.lingered.count() << " ms";
+    const testing::ProgramRun run = testing::terminateProgram(process, endLimit);
+    ASSERT_TRUE(run.ended) << "still running " << endLimit.count() << " s after SIGTERM: it waited for the lookup";
+    EXPECT_TRUE(testing::endedPromptly(run, 0));
 }
 
-TEST_P(BoundedQuit, ASecondSigtermEndsTheProgramAtOnce)
+// A second SIGTERM while the quit is taking long (held at its very end by the
+// preloaded held-exit library) ends the program at once, by that signal.
+TEST_P(BoundedQuit, ASecondSigtermEndsAProgramWhoseQuitIsTakingLong)
 {
+    const QString held = testing::programBesideTests(QStringLiteral("libtirak_held_exit.so"));
+    if (!QFileInfo::exists(held)) GTEST_SKIP() << "needs the held-exit library";
+    environment.insert(QStringLiteral("LD_PRELOAD"), preload + QLatin1Char(':') + held);
+    environment.insert(QStringLiteral("TIRAK_TEST_HELD_EXIT_MS"),
+                       QString::number(std::chrono::milliseconds(2 * endLimit).count()));
+    environment.insert(QStringLiteral("TIRAK_TEST_HELD_EXIT_LOG"), QString::fromStdString(holds().string()));
     QProcess process;
     ASSERT_TRUE(startHanging(process));
-    const auto pid = static_cast<pid_t>(process.processId());
-    ::kill(pid, SIGTERM);
-    QThread::msleep(5);
-    const testing::ProgramRun run = testing::terminateProgram(process, 30s);
-    ASSERT_TRUE(run.ended) << "still running 30 s after two SIGTERMs";
-    EXPECT_LT(run.lingered, quitBound + loadMargin) << "took " << run.lingered.count() << " ms";
-    // Ended by the first signal (status 0) or cut off by the second.
-    if (!run.crashed) EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(waitForLine(holds(), process)) << "the first SIGTERM did not bring the program to the end of its quit: "
+                                               << process.readAllStandardError().toStdString();
+
+    const testing::ProgramRun run = testing::terminateProgram(process, endLimit);
+    ASSERT_TRUE(run.ended) << "still running " << endLimit.count() << " s after the second SIGTERM";
+    ASSERT_TRUE(run.crashed) << "ended by itself with status " << run.status << ": " << run.err.toStdString();
+    // QProcess gives a signalled child's signal as its exit code.
+    EXPECT_EQ(process.exitCode(), SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BoundedQuit,

@@ -160,7 +160,11 @@ TEST_F(WorldListedFeedTest, SourcesMergedPerInstrument)
 
 TEST_F(WorldListedFeedTest, RequestsCarryTheirHeadersAndQuery)
 {
+    // Without the silver spot no answer completes the set, so no request is
+    // cancelled before it is sent and every one is answered before the fetch returns.
+    configure({"cnbc", "runama", "nasdaq"});
     fetchNow();
+    ASSERT_EQ(server.requestCount(), 4u);
     const auto board = server.requests(cnbcPath).at(0);
     EXPECT_EQ(board.queryValue("symbols"), ".DJI|.FTSE|.GDAXI|.HSI|.IXIC|.N225|.NDX|.SPX|AAPL|AMZN|ASML|BRK.B|GOOGL|JPM|META|MSFT|NVDA|SPCX|TSLA|TSM");
     EXPECT_EQ(board.queryValue("output"), "json");

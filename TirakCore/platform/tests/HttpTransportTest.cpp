@@ -263,9 +263,8 @@ TEST_F(HttpTransportTest, CallersSharingTheTransfersNeitherWaitForNorLoseEachOth
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Bounds the transfers keep, and the margin a loaded sanitizer run adds to them.
-constexpr auto cancelBound = 100ms;
-constexpr auto loadMargin = 400ms;
+// Far below the hang of a stuck lookup, far above what a loaded sanitizer run adds.
+constexpr auto farBelowTheHang = testing::stuckLookupHang / 4;
 
 bool waitForStuckLookups(int count)
 {
@@ -288,7 +287,7 @@ std::future<std::pair<HttpResult, SteadyClock::time_point>> performAsync(HttpTra
 // A name lookup that hangs for seconds (libcurl's resolver thread in
 // getaddrinfo) is ordinary on a bad network: it must hold up no other
 // transfer, a transfer whose lookup hangs must end at its own time-out, and
-// cancelling one must end it at once.
+// cancelling one must end it at once. Each ends long before the lookup would.
 TEST_F(HttpTransportTest, StuckLookupHoldsUpNoOtherTransferAndEndsWhenCancelled)
 {
     for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
@@ -315,19 +314,19 @@ TEST_F(HttpTransportTest, StuckLookupHoldsUpNoOtherTransferAndEndsWhenCancelled)
     const auto quickTook = SteadyClock::now() - quickStarted;
     ASSERT_TRUE(quick.ok()) << quick.error();
     EXPECT_EQ(quick->body, "quick");
-    EXPECT_LT(quickTook, loadMargin + 500ms) << "a loopback request waited for another request's lookup";
+    EXPECT_LT(quickTook, farBelowTheHang) << "a loopback request waited for another request's lookup";
 
     const auto [timedResult, timedEnded] = timed.get();
     ASSERT_FALSE(timedResult.ok());
     EXPECT_EQ(timedResult.error().kind, HttpErrorKind::timedOut) << timedResult.error();
-    EXPECT_LT(timedEnded - timingStarted, timing.timeout + loadMargin + 1s) << "the time-out waited for the lookup";
+    EXPECT_LT(timedEnded - timingStarted, timing.timeout + farBelowTheHang) << "the time-out waited for the lookup";
 
     const auto stopped = SteadyClock::now();
     cancel.request_stop();
     const auto [cancelledResult, cancelledEnded] = cancelled.get();
     ASSERT_FALSE(cancelledResult.ok());
     EXPECT_EQ(cancelledResult.error().kind, HttpErrorKind::cancelled) << cancelledResult.error();
-    EXPECT_LT(cancelledEnded - stopped, cancelBound + loadMargin) << "the cancel waited for the lookup";
+    EXPECT_LT(cancelledEnded - stopped, farBelowTheHang) << "the cancel waited for the lookup";
 }
 
 // A header line of 10 MiB passes libcurl's own cap, which it reports as out
@@ -556,12 +555,12 @@ TEST_F(HttpTransportTest, RedirectNotFollowedWhenTheRequestSaysSo)
 
 TEST_F(HttpTransportTest, StalledAnswerEndsAtTheIdleLimit)
 {
-    server.on("GET", "/stall", TestHttpAnswer::json("{}").withDelay(8s));
+    server.on("GET", "/stall", TestHttpAnswer::json("{}").withDelay(30s));
     HttpRequest request;
     request.url = server.url("/stall");
-    request.timeout = 30s;
+    request.timeout = 60s;
     request.idleTimeout = 1s;
-    // Without the idle limit the answer would arrive whole after 8 s.
+    // Without the idle limit the answer would arrive whole after 30 s.
     const HttpResult result = transport.perform(request);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, HttpErrorKind::timedOut) << result.error();

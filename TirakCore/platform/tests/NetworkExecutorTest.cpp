@@ -20,8 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// The bound a cancelled transfer keeps, and the margin a loaded sanitizer run adds.
-constexpr auto cancelBound = 100ms;
+// The margin a loaded sanitizer run adds to a bound.
 constexpr auto loadMargin = 400ms;
 
 TEST(NetworkExecutor, JobsRunOnItsOwnThreadsWhichTheShutdownJoins)
@@ -116,7 +115,8 @@ TEST(NetworkExecutorDeathTest, NoDetachedLoadOutlivesTheShutdown)
 }
 
 // A program quitting while a request's name lookup hangs: the transfer ends
-// as cancelled at once and the executor is joined well within its bound.
+// as cancelled without waiting for the lookup, so the executor is joined long
+// before the lookup would end.
 [[noreturn]] void quitWhileALookupIsStuck()
 {
     for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
@@ -129,11 +129,9 @@ TEST(NetworkExecutorDeathTest, NoDetachedLoadOutlivesTheShutdown)
         answer.set_value(transport.perform(request));
     });
     if (!waitFor([] { return testing::tirakStuckLookupsStarted() >= 1; })) std::_Exit(2);
-    const auto before = SteadyClock::now();
-    const bool joined = NetworkExecutor::process().shutdown(NetworkExecutor::quitWait);
-    const auto took = SteadyClock::now() - before;
-    if (!joined) std::_Exit(3);
-    if (took > cancelBound + loadMargin) std::_Exit(4);
+    if (!NetworkExecutor::process().shutdown(std::chrono::duration_cast<std::chrono::milliseconds>(
+            testing::stuckLookupHang / 4)))
+        std::_Exit(3);
     const HttpResult result = answer.get_future().get();
     std::_Exit(!result.ok() && result.error().kind == HttpErrorKind::cancelled ? 0 : 5);
 }

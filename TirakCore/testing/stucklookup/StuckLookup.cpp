@@ -52,7 +52,7 @@ extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* no
     ++started;
     note();
     const char* text = std::getenv("TIRAK_TEST_STUCK_LOOKUP_MS");
-    const long ms = text && *text ? std::strtol(text, nullptr, 10) : 8000;
+    const long ms = text && *text ? std::strtol(text, nullptr, 10) : tirak::testing::stuckLookupHang.count();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return EAI_AGAIN;
 }
