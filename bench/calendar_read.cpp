@@ -1,7 +1,9 @@
 // The worst iCalendar files a month's read meets: many sub-daily series, one
 // counted series of a hundred million occurrences, a counted series that began
-// years before the window, two hourly series from year 1 (the slow fuzz seeds
-// under fuzz/seeds/icalendar), and a file at the size limit full of series.
+// years before the window, hourly series from year 1 and 1013, all-day ones
+// among them, a minutely all-day series libical finds no first minute for (the
+// slow fuzz seeds under fuzz/seeds/icalendar), and a file at the size limit
+// full of series.
 // Each must be read within about a second, and a stop must end the read at
 // once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
@@ -191,6 +193,21 @@ void HourlyLongAllDaySinceYearOne(benchmark::State& state) { readMonth(state, se
 // One hourly event from year 1 until 9999.
 void HourlyFromYearOneTo9999(benchmark::State& state) { readMonth(state, seed("ics-hourly-year1-to-9999.ics")); }
 
+// One all-day event every hour from year 1, a hundred million of them: the month's days.
+void HourlyAllDayCountedFromYearOne(benchmark::State& state)
+{
+    readMonth(state, seed("allday-hourly-year1-counted.ics"));
+}
+
+// One all-day event lasting two millennia, every hour from 1013: the first 10,000 days, from 1013.
+void HourlyAllDayLastingMillenniaFrom1013(benchmark::State& state)
+{
+    readMonth(state, seed("allday-hourly-1013-millennia.ics"));
+}
+
+// One all-day event every minute at a quarter past: libical finds no first minute of a date.
+void MinutelyAllDayAtAQuarterPast(benchmark::State& state) { readMonth(state, seed("allday-minutely-quarter-past.ics")); }
+
 // About 64 MB: the largest file the store reads, parsed anew by every read.
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
@@ -220,6 +237,9 @@ BENCHMARK(SecondlySeriesCountedToAHundredMillion)->Unit(benchmark::kMillisecond)
 BENCHMARK(QuarterHoursCountedSince2019)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourlyLongAllDaySinceYearOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourlyFromYearOneTo9999)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyAllDayCountedFromYearOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(HourlyAllDayLastingMillenniaFrom1013)->Unit(benchmark::kMillisecond);
+BENCHMARK(MinutelyAllDayAtAQuarterPast)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);

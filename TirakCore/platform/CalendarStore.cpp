@@ -36,9 +36,10 @@ CalendarStore::Folders CalendarStore::Folders::ofThisProcess()
     return folders;
 }
 
-CalendarStore::CalendarStore(Folders folders, Preferences& preferences)
+CalendarStore::CalendarStore(Folders folders, Preferences& preferences, ParseCache* cache)
     : folders_(std::move(folders))
     , preferences_(preferences)
+    , cache_(cache ? *cache : ParseCache::ofThisProcess())
 {
 }
 
@@ -125,9 +126,8 @@ constexpr std::int64_t describedLines = 1024;
 // The file's calendar, from what is kept of it or from a parse of its
 // beginning; none for no calendar or when a stop ended the parse. A longer
 // file is described by the part parsed.
-std::optional<PersonalCalendar> describedFile(const fs::path& file, const std::stop_token& stop)
+std::optional<PersonalCalendar> describedFile(ParseCache& cache, const fs::path& file, const std::stop_token& stop)
 {
-    ParseCache& cache = ParseCache::ofThisProcess();
     const auto stamp = fileStamp(file);
     if (!stamp) return std::nullopt;
     if (auto known = cache.description(file, *stamp)) return *known;
@@ -155,20 +155,21 @@ std::shared_ptr<SharedParse> freshParse(const fs::path& file, ReadLimits& limits
 }
 
 // The file parsed, as kept or within the read's lines; null for no calendar.
-std::shared_ptr<SharedParse> parsedFile(const fs::path& file, ReadLimits& limits)
+std::shared_ptr<SharedParse> parsedFile(ParseCache& cache, const fs::path& file, ReadLimits& limits)
 {
     if (const auto stamp = fileStamp(file))
-        if (auto kept = ParseCache::ofThisProcess().parse(file, *stamp)) return kept;
+        if (auto kept = cache.parse(file, *stamp)) return kept;
     return freshParse(file, limits);
 }
 
 // Collects the file's occurrences in the window from its events filed for
 // the zone, filing them first when the parse holds none yet. Events filed for
 // another zone are filed again from a parse of their own.
-void collectFromFile(const fs::path& file, const std::string& identifier, const TimeZoneID& zone, Date start,
-                     Date end, ReadLimits& limits, std::vector<CalendarEvent>& out, std::set<std::string>& cutShort)
+void collectFromFile(ParseCache& cache, const fs::path& file, const std::string& identifier, const TimeZoneID& zone,
+                     Date start, Date end, ReadLimits& limits, std::vector<CalendarEvent>& out,
+                     std::set<std::string>& cutShort)
 {
-    auto parse = parsedFile(file, limits);
+    auto parse = parsedFile(cache, file, limits);
     if (!parse) return;
     std::unique_lock walking(parse->walking);
     if (parse->events && parse->events->floatingZone() != zone) {
@@ -188,7 +189,7 @@ void collectFromFile(const fs::path& file, const std::string& identifier, const 
     if (!events.complete()) return;
     parse->events = std::move(events);
     // Weighed anew: most of the tree is gone.
-    ParseCache::ofThisProcess().keep(file, parse);
+    cache.keep(file, parse);
 }
 
 } // namespace
@@ -198,7 +199,7 @@ std::vector<PersonalCalendar> CalendarStore::calendars(std::stop_token stop) con
     std::vector<PersonalCalendar> found;
     for (const auto& file : calendarFiles()) {
         if (stop.stop_requested()) break;
-        if (auto described = describedFile(file, stop)) found.push_back(std::move(*described));
+        if (auto described = describedFile(cache_, file, stop)) found.push_back(std::move(*described));
     }
     return found;
 }
@@ -216,7 +217,8 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
             cutShort.insert(calendar.identifier);
             continue;
         }
-        collectFromFile(calendar.file, calendar.identifier, floatingZone, start, end, limits, found.events, cutShort);
+        collectFromFile(cache_, calendar.file, calendar.identifier, floatingZone, start, end, limits, found.events,
+                        cutShort);
     }
     keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
     for (const auto& calendar : calendars)

@@ -37,6 +37,10 @@
 
 namespace tirak {
 
+namespace calendarfiles {
+class ParseCache;
+}
+
 // An sRGB colour; the components are nominally 0 ... 1.
 struct CalendarColor {
     double red = 0;
@@ -95,8 +99,9 @@ public:
     static constexpr const char* sourcesKey = "personalCalendars.sources";
     static constexpr std::size_t mostSources = 64;
 
-    // `preferences` holds the access flag and must outlive the store.
-    CalendarStore(Folders folders, Preferences& preferences);
+    // `preferences` holds the access flag and must outlive the store. What
+    // reads keep of the files goes into `cache`, the process's own when none.
+    CalendarStore(Folders folders, Preferences& preferences, calendarfiles::ParseCache* cache = nullptr);
     // Must not run inside one of the store's own change callbacks.
     ~CalendarStore();
     CalendarStore(const CalendarStore&) = delete;
@@ -166,6 +171,7 @@ private:
 
     const Folders folders_;
     Preferences& preferences_;
+    calendarfiles::ParseCache& cache_;
 
     std::mutex mutex_;
     std::map<SubscriptionToken, ChangeCallback> subscribers_;

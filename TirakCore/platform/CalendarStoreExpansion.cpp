@@ -27,6 +27,8 @@ constexpr int maxWalkSteps = 200'000;
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
+// libical's recurrence iterator ends with this year.
+constexpr int lastIteratedYear = 2582;
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
 constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
@@ -409,6 +411,7 @@ private:
     void expandRule(icalrecurrencetype rule)
     {
         if (rule.freq == ICAL_NO_RECURRENCE) return;
+        if (record_.allDay && findsNoFirstTime(rule)) return;
         if (!icaltime_is_null_time(rule.until)) {
             // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
             icaltimetype until = rule.until;
@@ -423,6 +426,7 @@ private:
             }
             rule.until = until;
         }
+        if (record_.allDay && expandDatesByCycle(rule)) return;
 
         // The walk starts close to the window: a whole number of the rule's cycles after the series' start,
         // at least a cycle before anything that can reach the window, so that the phase stays and a start that
@@ -431,9 +435,9 @@ private:
         const std::int64_t first = secondsAsUTC(record_.startWall);
         const std::int64_t target = secondsAsUTC(record_.clock.toWall(windowStart_ - record_.span()));
         if (rule.count == 0) {
-            if (const std::int64_t period = uncountedCycle(rule); period > 0 && target > first) {
+            if (const std::int64_t period = inWholeDays(uncountedCycle(rule)); period > 0 && target > first) {
                 const std::int64_t periods = (target - first) / period - 1;
-                if (periods > 0) seriesStart = movedStart(first + periods * period, periods * period);
+                if (periods > 0) seriesStart = shifted(record_.startWall, periods * period);
             }
         } else if (!skipCounted(rule, seriesStart, first, target)) {
             return; // the count ends before the window
@@ -458,25 +462,77 @@ private:
         }
         // The walk ends past the window or at the series' end; it is cut short at the cap, after too many
         // steps that show nothing, past the earliest occurrences the read keeps, or when the read's work is spent.
+        // An all-day series of hours or minutes gives each date many times over: one occurrence.
+        std::optional<DateKey> lastDate;
+        bool lastShown = false;
         for (int idle = 0; idle < maxWalkSteps && found_.size() < maxOccurrencesPerRead;) {
             if (!limits_.take()) break;
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next) || !isUsable(next)) return;
+            if (record_.allDay) {
+                if (lastDate == dateKey(next)) {
+                    if (!lastShown) ++idle;
+                    continue;
+                }
+                lastDate = dateKey(next);
+            }
             const Occurrence occurrence = record_.at(next);
             if (occurrence.start > windowEnd_) return;
             if (limits_.beyondKept(occurrence.start)) break;
-            if (!add(occurrence)) ++idle;
+            lastShown = add(occurrence);
+            if (!lastShown) ++idle;
         }
         complete_ = false;
     }
 
     static bool has(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }
 
-    // The series' start moved this far, kept a date for an all-day series moved by whole days.
-    icaltimetype movedStart(std::int64_t seconds, std::int64_t by) const
+    template <std::size_t size>
+    static bool leavesOutMidnight(const short (&parts)[size])
     {
-        const icaltimetype moved = wallFromSecondsAsUTC(seconds);
-        return record_.allDay && by % 86400 == 0 ? asDate(moved) : moved;
+        if (!has(parts)) return false;
+        for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (parts[i] == 0) return false;
+        return true;
+    }
+
+    // Whether libical, given a date start, looks for the rule's first occurrence until its last year (or
+    // the UNTIL) and gives none: an hourly, minutely or secondly rule whose hours (minutes, seconds) at
+    // or above its own unit leave out midnight's.
+    static bool findsNoFirstTime(const icalrecurrencetype& rule)
+    {
+        switch (rule.freq) {
+        case ICAL_SECONDLY_RECURRENCE:
+            if (leavesOutMidnight(rule.by_second)) return true;
+            [[fallthrough]];
+        case ICAL_MINUTELY_RECURRENCE:
+            if (leavesOutMidnight(rule.by_minute)) return true;
+            [[fallthrough]];
+        case ICAL_HOURLY_RECURRENCE: return leavesOutMidnight(rule.by_hour);
+        default: return false;
+        }
+    }
+
+    // The same start some 400-year cycles of the calendar later, where rules are counted: libical places
+    // the weekdays of early centuries as the Julian calendar does.
+    static icaltimetype inModernCycles(icaltimetype wall)
+    {
+        if (wall.year < 1900) wall.year += (1900 - wall.year + 399) / 400 * 400;
+        return wall;
+    }
+
+    // The wall time `seconds` later; an all-day series moves by whole days and stays a date.
+    icaltimetype shifted(const icaltimetype& wall, std::int64_t seconds) const
+    {
+        if (record_.allDay) return asDate(addingDays(wall, seconds / 86400));
+        return wallFromSecondsAsUTC(secondsAsUTC(wall) + seconds);
+    }
+
+    // A cycle an all-day series may move by: whole days too. libical walks a date start's hours from
+    // midnight and treats it unlike a time of day (its UNTIL, its BYHOUR), so the start must stay a date.
+    std::int64_t inWholeDays(std::int64_t cycle) const
+    {
+        return record_.allDay && cycle > 0 ? std::lcm(cycle, std::int64_t{86400}) : cycle;
     }
 
     // For an hourly, minutely or secondly rule: how far its start may move at once and keep every
@@ -534,9 +590,9 @@ private:
 
     // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;
     // false when the count ends before the window. A rule that repeats in a cycle has the occurrences of
-    // its first two cycles counted (the first may hold fewer); every later cycle holds as many as the
-    // second. A plain monthly or yearly rule on a day that every month has occurs once a period. Any other
-    // rule is walked from its start.
+    // its first two cycles counted (the first may hold fewer), and a series started a cycle later must show
+    // the second cycle's again: then every later cycle holds as many as the second. A plain monthly or
+    // yearly rule on a day that every month has occurs once a period. Any other rule is walked from its start.
     bool skipCounted(icalrecurrencetype& rule, icaltimetype& seriesStart, std::int64_t first, std::int64_t target)
     {
         if (target <= first) return true;
@@ -559,41 +615,134 @@ private:
             seriesStart.month = static_cast<int>(month % 12 + 1);
             return true;
         }
-        const std::int64_t cycle = countedCycle(rule);
+        const std::int64_t cycle = inWholeDays(countedCycle(rule));
         if (cycle <= 0) return true;
         const std::int64_t cycles = (target - first) / cycle - 1;
         if (cycles < 2) return true;
-        // Counted on the same start some 400-year cycles of the calendar later: libical places the
-        // weekdays of early centuries as the Julian calendar does.
-        icaltimetype counted = record_.startWall;
-        if (counted.year < 1900) counted.year += (1900 - counted.year + 399) / 400 * 400;
-        const std::int64_t shift = secondsAsUTC(counted) - first;
+        const auto found = cyclesOf(rule, inModernCycles(record_.startWall), cycle);
+        if (!found) return true;
+        const std::int64_t skipped = found->first.count + (cycles - 1) * found->later.count;
+        // What is left after the new start falls in its first cycle, before anything can reach the window.
+        const std::int64_t left = rule.count - skipped;
+        if (left <= found->later.count) return false;
+        rule.count = static_cast<int>(left);
+        seriesStart = shifted(record_.startWall, cycles * cycle);
+        return true;
+    }
+
+    // The occurrences of one cycle of a rule, as seconds into the cycle: their number and a digest of
+    // their offsets, and for an all-day series its dates' offsets, with the occurrences of each.
+    struct Cycle {
+        std::int64_t count = 0;
+        std::uint64_t digest = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> dates; // offset, occurrences on it
+
+        bool operator==(const Cycle& other) const
+        {
+            return count == other.count && digest == other.digest && dates == other.dates;
+        }
+
+        void add(std::int64_t offset, bool allDay)
+        {
+            ++count;
+            digest = (digest ^ static_cast<std::uint64_t>(offset)) * 0x100000001b3u;
+            if (!allDay) return;
+            if (dates.empty() || dates.back().first != offset) dates.emplace_back(offset, 0);
+            ++dates.back().second;
+        }
+    };
+
+    // The first two cycles of the rule walked from `start` (or the first alone); none when the series
+    // ends before or the read's work is spent.
+    std::optional<std::pair<Cycle, Cycle>> walkedCycles(const icalrecurrencetype& rule, const icaltimetype& start,
+                                                        std::int64_t cycle, int cycles)
+    {
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-            icalrecur_iterator_new(rule, counted), icalrecur_iterator_free);
-        if (!iterator) return true;
-        std::int64_t inFirst = 0, inSecond = 0;
-        bool onCycle = false; // the second cycle begins with an occurrence, as its start must
+            icalrecur_iterator_new(rule, start), icalrecur_iterator_free);
+        if (!iterator) return std::nullopt;
+        const std::int64_t from = secondsAsUTC(start);
+        std::pair<Cycle, Cycle> found;
         for (;;) {
-            if (!limits_.take()) return true; // the walk ends at once too
+            if (!limits_.take()) return std::nullopt;
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
-            if (icaltime_is_null_time(next) || !isUsable(next)) return true; // a short series: walked
-            const std::int64_t at = secondsAsUTC(next) - shift;
-            if (at < first + cycle) {
-                ++inFirst;
-            } else if (at < first + 2 * cycle) {
-                onCycle = onCycle || at == first + cycle;
-                ++inSecond;
-            } else {
-                break;
+            if (icaltime_is_null_time(next) || !isUsable(next)) return std::nullopt;
+            const std::int64_t at = secondsAsUTC(next) - from;
+            if (at >= cycles * cycle) return found;
+            if (at < cycle)
+                found.first.add(at, record_.allDay);
+            else
+                found.second.add(at - cycle, record_.allDay);
+        }
+    }
+
+    struct Cycles {
+        Cycle first;
+        Cycle later; // every cycle after the first
+    };
+
+    // The occurrences of the rule's first cycle and of every later one, walked from `start`: those of
+    // its second, when a series started a cycle later shows them again in its first.
+    std::optional<Cycles> cyclesOf(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t cycle)
+    {
+        const auto two = walkedCycles(rule, start, cycle, 2);
+        if (!two) return std::nullopt;
+        const auto again = walkedCycles(rule, shifted(start, cycle), cycle, 1);
+        if (!again || again->first != two->second) return std::nullopt;
+        return Cycles{two->first, two->second};
+    }
+
+    // An all-day series of hours, minutes or seconds gives each date many times over: walked by libical, a
+    // date costs as many steps. When the rule repeats in a cycle of whole days, its dates come from the
+    // cycle instead, counted as libical counts them. False when the rule has no such cycle.
+    bool expandDatesByCycle(const icalrecurrencetype& rule)
+    {
+        if (rule.freq != ICAL_HOURLY_RECURRENCE && rule.freq != ICAL_MINUTELY_RECURRENCE
+            && rule.freq != ICAL_SECONDLY_RECURRENCE)
+            return false;
+        const std::int64_t cycle = inWholeDays(countedCycle(rule));
+        if (cycle <= 0) return false;
+        if (!limits_.take(stepsPerRule)) {
+            complete_ = false;
+            return true;
+        }
+        // Walked without its end, some 400-year cycles of the calendar later as counting does.
+        icalrecurrencetype endless = rule;
+        endless.count = 0;
+        endless.until = icaltime_null_time();
+        const auto cycles = cyclesOf(endless, inModernCycles(record_.startWall), cycle);
+        if (!cycles) {
+            if (!limits_.spent()) return false; // walked as libical gives it
+            complete_ = false;
+            return true;
+        }
+
+        const std::int64_t first = secondsAsUTC(record_.startWall);
+        const std::int64_t target = secondsAsUTC(record_.clock.toWall(windowStart_ - record_.span()));
+        // Cycles before this one end before anything can reach the window.
+        std::int64_t index = target > first ? (target - first) / cycle : 0;
+        std::int64_t counted = index == 0 ? 0 : cycles->first.count + (index - 1) * cycles->later.count;
+        const bool untilSet = !icaltime_is_null_time(rule.until);
+        for (;; ++index) {
+            const Cycle& one = index == 0 ? cycles->first : cycles->later;
+            if (index > 0 && one.dates.empty()) return true;
+            for (const auto& [offset, occurrences] : one.dates) {
+                if (rule.count > 0 && counted >= rule.count) return true;
+                counted += occurrences;
+                const icaltimetype wall = shifted(record_.startWall, index * cycle + offset);
+                if (wall.year > lastIteratedYear || (untilSet && dateKey(wall) > dateKey(rule.until))) return true;
+                if (!limits_.take()) {
+                    complete_ = false;
+                    return true;
+                }
+                const Occurrence occurrence = record_.at(wall);
+                if (occurrence.start > windowEnd_) return true;
+                if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
+                    complete_ = false;
+                    return true;
+                }
+                add(occurrence);
             }
         }
-        if (!onCycle) return true;
-        // Walked from the new start, the first cycle holds as many as the series' first, the rest as the second.
-        const std::int64_t left = rule.count - cycles * inSecond;
-        if (left <= inFirst) return false;
-        rule.count = static_cast<int>(left);
-        seriesStart = movedStart(first + cycles * cycle, cycles * cycle);
-        return true;
     }
 
     void addExtraDate(icalproperty* property)

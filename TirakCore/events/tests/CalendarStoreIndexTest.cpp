@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace tirak {
 namespace {
@@ -27,6 +26,22 @@ std::string calendarWith(const std::string& eventStart)
            "END:VCALENDAR\r\n";
 }
 
+// Written with a modification time of its own: a rewrite of the same size within the file times' tick
+// still has a new stamp.
+void writeCalendarAt(const fs::path& file, const std::string& text, std::chrono::minutes sinceNewYear)
+{
+    writeCalendar(file, text);
+    const auto newYear = std::chrono::sys_days(std::chrono::year{2026} / std::chrono::January / 1);
+    fs::last_write_time(file, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(newYear + sinceNewYear)));
+}
+
+// Keeps what it is given at once, as the process's cache keeps files written more than a tick ago.
+calendarfiles::ParseCache settledCache()
+{
+    return calendarfiles::ParseCache(calendarfiles::ParseCache::mostLines, calendarfiles::ParseCache::mostFiles,
+                                     std::chrono::seconds(0));
+}
+
 std::vector<std::string> titlesOn(const EventDayIndex& index, const CivilDay& day)
 {
     std::vector<std::string> found;
@@ -41,10 +56,9 @@ TEST_F(CalendarStoreTest, AnEventEditedInItsFileMovesToItsNewDay)
     ASSERT_TRUE(store.connect());
     TempDir folder;
     const fs::path file = folder / "c.ics";
-    writeCalendar(file, calendarWith("20260302T080000Z"));
-    // What was written within the file times' tick is not kept: let it settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences);
+    writeCalendarAt(file, calendarWith("20260302T080000Z"), std::chrono::minutes(0));
+    calendarfiles::ParseCache cache = settledCache();
+    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences, &cache);
     const CivilDay from = gregorianDay(2026, 3, 1), through = gregorianDay(2026, 3, 31);
     const auto indexed = [&] {
         return EventDayIndex(PersonalAgenda::read(fileStore, from, through, std::nullopt, tehran), from, through,
@@ -55,7 +69,7 @@ TEST_F(CalendarStoreTest, AnEventEditedInItsFileMovesToItsNewDay)
     EXPECT_EQ(titlesOn(before, gregorianDay(2026, 3, 2)), (std::vector<std::string>{"Meeting"}));
     EXPECT_EQ(titlesOn(before, gregorianDay(2026, 3, 3)), (std::vector<std::string>{"Weekly"}));
     EXPECT_EQ(titlesOn(before, gregorianDay(2026, 3, 10)), (std::vector<std::string>{"Trip", "Weekly"}));
-    const auto kept = calendarfiles::ParseCache::ofThisProcess().parse(file, *fileStamp(file));
+    const auto kept = cache.parse(file, *fileStamp(file));
     ASSERT_TRUE(kept);
     {
         std::lock_guard walking(kept->walking);
@@ -66,7 +80,7 @@ TEST_F(CalendarStoreTest, AnEventEditedInItsFileMovesToItsNewDay)
     // Read again unchanged, from what was kept.
     EXPECT_EQ(indexed(), before);
 
-    writeCalendar(file, calendarWith("20260312T080000Z"));
+    writeCalendarAt(file, calendarWith("20260312T080000Z"), std::chrono::minutes(1));
     const EventDayIndex after = indexed();
     EXPECT_TRUE(titlesOn(after, gregorianDay(2026, 3, 2)).empty());
     EXPECT_EQ(titlesOn(after, gregorianDay(2026, 3, 12)), (std::vector<std::string>{"Trip", "Meeting"}));
@@ -77,10 +91,11 @@ TEST_F(CalendarStoreTest, AnEventEditedInItsFileMovesToItsNewDay)
 TEST_F(CalendarStoreTest, EventsFiledForOneZoneAreFiledAgainForAnother)
 {
     TempDir folder;
-    writeCalendar(folder / "c.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:f\r\nSUMMARY:F\r\n"
-                                    "DTSTART:20260302T080000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences);
+    const fs::path file = folder / "c.ics";
+    writeCalendar(file, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:f\r\nSUMMARY:F\r\n"
+                        "DTSTART:20260302T080000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    calendarfiles::ParseCache cache = settledCache();
+    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences, &cache);
     const auto calendars = fileStore.calendars();
     for (int round = 0; round < 2; ++round) {
         const auto inTehran = fileStore.events(utcAt(2026, 3, 1), utcAt(2026, 3, 4), calendars, tehran);
@@ -90,6 +105,12 @@ TEST_F(CalendarStoreTest, EventsFiledForOneZoneAreFiledAgainForAnother)
         ASSERT_EQ(inNewYork.size(), 1u);
         EXPECT_EQ(inNewYork[0].start, wallAt(2026, 3, 2, 8, 0, 0, std::chrono::minutes(-300)));
     }
+    // The last zone's filing is the one kept.
+    const auto kept = cache.parse(file, *fileStamp(file));
+    ASSERT_TRUE(kept);
+    std::lock_guard walking(kept->walking);
+    ASSERT_TRUE(kept->events.has_value());
+    EXPECT_EQ(kept->events->floatingZone(), newYork);
 }
 
 // One event whose DESCRIPTION is folded over `bytes` bytes.

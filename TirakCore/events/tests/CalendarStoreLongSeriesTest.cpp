@@ -2,12 +2,17 @@
 // window, and counted series still end where their count ends.
 
 #include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/platform/CalendarStoreExpansion.h"
+#include "TirakCore/platform/CalendarStoreFiles.h"
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +151,196 @@ TEST_F(CalendarStoreTest, LongSeriesKeepTheirExceptions)
         const Read read = readOne(text, utcOf(monday), utcOf(monday + days(5)), preferences);
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(read.starts, expected);
+    }
+}
+
+// One series as a walk from its start reads it: DTSTART a date (all day, lasting `days`) or a UTC time.
+struct Walked {
+    std::string start;
+    std::string rule;
+    std::vector<std::string> excluded = {};   // EXDATE values, of the start's kind
+    std::string movedFrom = {}, movedTo = {}; // one occurrence moved by an override
+    int days = 1;
+};
+
+bool isDate(const std::string& value) { return value.size() == 8; }
+
+Date instantOf(const icaltimetype& time)
+{
+    const sys_days day = year{time.year} / time.month / time.day;
+    return time.is_date ? utcOf(day) : utcOf(day, hours(time.hour) + minutes(time.minute) + seconds(time.second));
+}
+
+Date instantOf(const std::string& value) { return instantOf(icaltime_from_string(value.c_str())); }
+
+// Seconds since 1970, which a failure prints readably.
+std::vector<std::int64_t> secondsOf(const std::vector<Date>& starts)
+{
+    std::vector<std::int64_t> counts;
+    for (const Date start : starts) counts.push_back(duration_cast<seconds>(start.time_since_epoch()).count());
+    return counts;
+}
+
+std::string fileOf(const Walked& series)
+{
+    const bool allDay = isDate(series.start);
+    const std::string kind = allDay ? ";VALUE=DATE:" : ":";
+    const std::string length = allDay ? "DURATION:P" + std::to_string(series.days) + "D\r\n" : "";
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:long\r\nSUMMARY:S\r\nDTSTART" + kind
+                       + series.start + "\r\n" + length + "RRULE:" + series.rule + "\r\n";
+    for (const auto& excluded : series.excluded) text += "EXDATE" + kind + excluded + "\r\n";
+    text += "END:VEVENT\r\n";
+    if (!series.movedFrom.empty())
+        text += "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:Moved\r\nRECURRENCE-ID" + kind + series.movedFrom
+                + "\r\nDTSTART" + kind + series.movedTo + "\r\n" + (allDay ? "DURATION:P1D\r\n" : "")
+                + "END:VEVENT\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
+// libical's iterator run from the series' start to the window's end, the start shown whatever the rule,
+// then the exclusions and the moved occurrence applied: what the read must show without any jump.
+std::vector<Date> walkedFromStart(const Walked& series, Date from, Date through)
+{
+    const microseconds length = isDate(series.start) ? days(series.days) : microseconds(0);
+    std::vector<Date> starts = {instantOf(series.start)};
+    const std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
+        icalrecur_iterator_new(icalrecurrencetype_from_string(series.rule.c_str()),
+                               icaltime_from_string(series.start.c_str())),
+        icalrecur_iterator_free);
+    for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next);
+         next = icalrecur_iterator_next(iterator.get())) {
+        const Date at = instantOf(next);
+        if (at > through) break;
+        if (at != starts.back()) starts.push_back(at); // an all-day series' hours are one occurrence a day
+    }
+    for (const auto& excluded : series.excluded) std::erase(starts, instantOf(excluded));
+    if (!series.movedFrom.empty()) std::erase(starts, instantOf(series.movedFrom));
+    std::erase_if(starts, [&](Date at) { return at > through || at + length < from; });
+    if (!series.movedFrom.empty()) {
+        const Date moved = instantOf(series.movedTo);
+        if (moved <= through && moved + (isDate(series.start) ? days(1) : microseconds(0)) >= from)
+            starts.push_back(moved);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// A series that began years before the window starts near it, in whole cycles of its rule and a count
+// taken off: every way it may do so shows what a walk from its start shows. All-day series of hours
+// keep their dates (the hours of a date are one occurrence), their UNTIL day and libical's odd answer to
+// BYHOUR on a date.
+TEST_F(CalendarStoreTest, LongSeriesShowWhatAWalkFromTheirStartShows)
+{
+    const Date from = utcOf(year{2026} / March / 1), through = utcOf(year{2026} / April / 1);
+    // 6 January 2025 was a Monday; 10 March 2026 is 428 days later.
+    const Walked cases[] = {
+        {"20250106", "FREQ=HOURLY;COUNT=10275"}, // ends on 10 March
+        {"20250106", "FREQ=HOURLY;COUNT=10275", {}, {}, {}, 40},
+        {"20250106", "FREQ=HOURLY;UNTIL=20260310"},
+        {"20250106", "FREQ=HOURLY", {"20260305", "20260306"}, "20260312", "20260502"},
+        {"20250106", "FREQ=HOURLY;COUNT=100000", {"20260305"}, "20260312", "20260502"},
+        {"20250106", "FREQ=HOURLY;INTERVAL=5;COUNT=2058"},
+        {"20250106", "FREQ=HOURLY;INTERVAL=25;COUNT=413"},
+        {"20250106", "FREQ=HOURLY;INTERVAL=25"},
+        {"20250106", "FREQ=HOURLY;BYDAY=MO,TH;COUNT=2940"},
+        {"20250108", "FREQ=HOURLY;BYDAY=MO,TH;COUNT=2940"},
+        {"20250106", "FREQ=HOURLY;BYHOUR=0,10;COUNT=858"},
+        // libical finds no first hour (minute) for a date start whose hours (minutes) leave out midnight's:
+        // each is its start alone.
+        {"20250106", "FREQ=HOURLY;BYHOUR=1,10;UNTIL=20260320"},
+        {"20250106", "FREQ=MINUTELY;BYMINUTE=15;UNTIL=20260320"},
+        {"20250106", "FREQ=HOURLY;BYMONTH=3;COUNT=944"},
+        {"20250106", "FREQ=MINUTELY;INTERVAL=700;COUNT=885"},
+        {"20250106", "FREQ=HOURLY;INTERVAL=7;COUNT=1470"},
+        {"20250106", "FREQ=MINUTELY;INTERVAL=90;BYDAY=MO,FR;COUNT=1960"},
+        {"20250106", "FREQ=SECONDLY;INTERVAL=7200;UNTIL=20260315"},
+        {"20250106", "FREQ=DAILY;BYDAY=MO;COUNT=62", {}, {}, {}, 10},
+        {"20250106T100000Z", "FREQ=HOURLY;BYDAY=MO;COUNT=1483"},
+        {"20250106T100000Z", "FREQ=HOURLY;BYMINUTE=15;COUNT=10280"},
+        {"20250107T100000Z", "FREQ=WEEKLY;BYDAY=MO,WE;COUNT=124"},
+        {"20250106T100000Z", "FREQ=HOURLY;INTERVAL=7;COUNT=1500", {"20260305T010000Z"}, "20260305T080000Z",
+         "20260305T083000Z"},
+        {"20250106T100000Z", "FREQ=HOURLY;INTERVAL=7;UNTIL=20260310T090000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start + " " + c.rule);
+        const Read read = readOne(fileOf(c), from, through, preferences);
+        EXPECT_FALSE(read.cutShort);
+        EXPECT_EQ(secondsOf(read.starts), secondsOf(walkedFromStart(c, from, through)));
+    }
+}
+
+// Reads a file's window within `steps` of work, as the store does with all of a read's.
+struct BoundedRead {
+    std::vector<CalendarEvent> events;
+    bool cutShort = false;
+    bool workSpent = false;
+};
+
+BoundedRead readWithin(const std::string& text, Date from, Date through, std::int64_t steps)
+{
+    TempDir folder;
+    writeCalendar(folder / "c.ics", text);
+    calendarexpansion::ReadLimits parsing;
+    auto parsed = calendarfiles::parseFile(folder / "c.ics", parsing);
+    if (!parsed) return {};
+    calendarexpansion::ReadLimits limits({}, steps);
+    calendarexpansion::FileEvents events(parsed->calendars, TimeZoneID::utc(), limits);
+    BoundedRead read;
+    std::set<std::string> cutShort;
+    events.collect("c", from, through, limits, read.events, cutShort);
+    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
+    std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    read.cutShort = !cutShort.empty();
+    read.workSpent = limits.spent();
+    return read;
+}
+
+// All-day series of every hour from early centuries, as fuzzing found them: the month's days come
+// within a few thousand steps of work, and one whose occurrences last millennia stops at the cap with
+// its first ten thousand days.
+TEST(CalendarStoreHoursOfDates, EarlyAllDaySeriesOfHoursReachTheMonthWithoutWalkingFromTheirStart)
+{
+    const Date from = utcOf(year{2026} / March / 1), through = utcOf(year{2026} / April / 1);
+    const auto allDay = [](const std::string& start, const std::string& end, const std::string& rule) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:h\r\nSUMMARY:H\r\nDTSTART;VALUE=DATE:" + start
+               + "\r\n" + (end.empty() ? "" : "DTEND;VALUE=DATE:" + end + "\r\n") + "RRULE:" + rule
+               + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // Each a day long: every day from the one that ends as the window begins to the one it ends on.
+    std::vector<Date> month;
+    for (sys_days day = year{2026} / February / 28; day <= year{2026} / April / 1; day += days(1))
+        month.push_back(utcOf(day));
+    for (const std::string& text : {allDay("00010101", "", "FREQ=HOURLY;COUNT=100000000"),
+                                    allDay("00010101", "", "FREQ=HOURLY;UNTIL=30000101"),
+                                    allDay("10130101", "", "FREQ=HOURLY;COUNT=99999999"),
+                                    allDay("10130101", "", "FREQ=HOURLY;INTERVAL=3;UNTIL=25000101")}) {
+        SCOPED_TRACE(text);
+        const BoundedRead read = readWithin(text, from, through, 20'000);
+        EXPECT_FALSE(read.workSpent);
+        EXPECT_FALSE(read.cutShort);
+        std::vector<Date> starts;
+        for (const auto& event : read.events) starts.push_back(event.start);
+        EXPECT_EQ(secondsOf(starts), secondsOf(month));
+    }
+    // libical's iterator ends with 2582: so do the days.
+    const BoundedRead late = readWithin(allDay("00010101", "", "FREQ=HOURLY;COUNT=100000000"),
+                                        utcOf(year{2600} / March / 1), utcOf(year{2600} / April / 1), 20'000);
+    EXPECT_FALSE(late.workSpent);
+    EXPECT_TRUE(late.events.empty());
+
+    // Lasting three millennia, each of its days overlaps the month: the first ten thousand of them are
+    // kept, from the series' start. Year 1 is Julian in the zone's calendar, two days before the
+    // proleptic Gregorian date. Each day is 24 steps of the iterator.
+    for (const char* rule : {"FREQ=HOURLY;COUNT=100000000", "FREQ=HOURLY;UNTIL=30000101"}) {
+        SCOPED_TRACE(rule);
+        const BoundedRead read = readWithin(allDay("00010101", "30000101", rule), from, through, 20'000);
+        EXPECT_FALSE(read.workSpent);
+        EXPECT_TRUE(read.cutShort);
+        ASSERT_EQ(read.events.size(), calendarexpansion::maxOccurrencesPerRead);
+        const Date first = utcOf(yearOne) - days(2);
+        for (std::size_t i = 0; i < read.events.size(); ++i)
+            ASSERT_EQ(read.events[i].start, first + days(i)) << i;
     }
 }
 
