@@ -21,7 +21,7 @@ ConfigurationDialog::ConfigurationDialog(const WidgetKind& kind, const WidgetCon
     setObjectName(QStringLiteral("widget.configuration"));
     const ConfigurationSchema schema = kind.configurationSchema();
     setWindowTitle(schema.title.isEmpty() ? kind.description().displayName : schema.title);
-    followHostLanguage(*this);
+    followHostLocale(*this);
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
     layout->addLayout(fields);

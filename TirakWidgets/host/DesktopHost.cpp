@@ -112,7 +112,7 @@ public:
     {
         auto* box = new QMessageBox(QMessageBox::Warning, hostText("Widgets", QStringLiteral("ویجت\u200cها")), message);
         box->setTextFormat(Qt::PlainText);
-        followHostLanguage(*box);
+        followHostLocale(*box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
@@ -205,6 +205,8 @@ private:
 
     WidgetHostController& controller_;
     HostServices& services_;
+    // Before the first window, and switched with the language.
+    HostDirection direction_;
     WidgetEnvironment environment_;
     FaceAppearance appearance_ = FaceAppearance::read(SharedSpace::defaults());
     Preferences::SubscriptionToken appearanceWatch_ = 0;

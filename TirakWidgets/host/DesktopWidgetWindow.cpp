@@ -268,11 +268,13 @@ std::unique_ptr<QMenu> DesktopWidgetWindow::makeContextMenu()
     auto owned = std::make_unique<QMenu>(this);
     QMenu& menu = *owned;
     menu.setObjectName(QStringLiteral("widget.menu"));
-    followHostLanguage(menu);
+    followHostLocale(menu);
     const auto instance = controller_.instance(id_);
     const WidgetKind* kind = instance ? controller_.kind(instance->kind) : nullptr;
+    // A right-to-left mark after a Persian "…" keeps it at the text's end
+    // (its left) whatever the direction of the line it is drawn in.
     if (kind && !kind->configurationSchema().parameters.empty()) {
-        QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ویجت…")));
+        QAction* edit = menu.addAction(hostText("Edit Widget…", QStringLiteral("ویرایش ویجت…\u200f")));
         edit->setObjectName(QStringLiteral("widget.menu.edit"));
         connect(edit, &QAction::triggered, this, [this] { Q_EMIT editRequested(id_); });
     }
@@ -280,7 +282,7 @@ std::unique_ptr<QMenu> DesktopWidgetWindow::makeContextMenu()
     remove->setObjectName(QStringLiteral("widget.menu.remove"));
     connect(remove, &QAction::triggered, this, [this] { controller_.removeWidget(id_); });
     menu.addSeparator();
-    QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ویجت…")));
+    QAction* gallery = menu.addAction(hostText("Add Widgets…", QStringLiteral("افزودن ویجت…\u200f")));
     gallery->setObjectName(QStringLiteral("widget.menu.gallery"));
     connect(gallery, &QAction::triggered, this, &DesktopWidgetWindow::galleryRequested);
     return owned;

@@ -2,7 +2,11 @@
 
 #include "TirakCore/storage/SharedSpace.h"
 
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tirak::widgets {
 
@@ -14,11 +18,26 @@ bool hostIsPersian()
     return QLocale().language() == QLocale::Persian;
 }
 
-void followHostLanguage(QWidget& window)
+void applyHostDirection()
 {
-    const bool persian = hostIsPersian();
-    window.setLayoutDirection(persian ? Qt::RightToLeft : Qt::LeftToRight);
-    window.setLocale(persian ? QLocale(QLocale::Persian, QLocale::Iran) : QLocale(QLocale::English, QLocale::UnitedStates));
+    QGuiApplication::setLayoutDirection(hostIsPersian() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+HostDirection::HostDirection(QObject* parent) : QObject(parent)
+{
+    applyHostDirection();
+    watch_ = SharedSpace::defaults().subscribe([this](const std::vector<std::string>& keys) {
+        // Called on the preferences' watcher thread when another program wrote.
+        if (std::find(keys.begin(), keys.end(), "language") != keys.end())
+            QMetaObject::invokeMethod(this, [] { applyHostDirection(); }, Qt::QueuedConnection);
+    });
+}
+
+HostDirection::~HostDirection() { SharedSpace::defaults().unsubscribe(watch_); }
+
+void followHostLocale(QWidget& window)
+{
+    window.setLocale(hostIsPersian() ? QLocale(QLocale::Persian, QLocale::Iran) : QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 } // namespace tirak::widgets

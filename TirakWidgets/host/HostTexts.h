@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TirakCore/platform/Preferences.h"
+
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 class QWidget;
@@ -23,7 +26,24 @@ inline QString hostNumber(int value)
     return hostIsPersian() ? QLocale(QLocale::Persian, QLocale::Iran).toString(value) : QLocale(QLocale::English, QLocale::UnitedStates).toString(value);
 }
 
-// A window of the host in its language: right to left with the Persian locale, or left to right.
-void followHostLanguage(QWidget& window);
+// The whole host in its language's direction: every window, popup, menu and
+// painter starts from the application's (a painter does not take its
+// widget's, so a menu set right to left alone still draws its texts left to
+// right).
+void applyHostDirection();
+
+// Applies the host's direction now, and again whenever the stored language
+// changes while it lives. On the GUI thread.
+class HostDirection : public QObject {
+public:
+    explicit HostDirection(QObject* parent = nullptr);
+    ~HostDirection() override;
+
+private:
+    Preferences::SubscriptionToken watch_ = 0;
+};
+
+// A window of the host in its language's locale (Persian or English).
+void followHostLocale(QWidget& window);
 
 } // namespace tirak::widgets

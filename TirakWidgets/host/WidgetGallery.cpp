@@ -39,7 +39,7 @@ WidgetGallery::WidgetGallery(WidgetHostController& controller, WidgetEnvironment
 {
     setObjectName(QStringLiteral("widget.gallery"));
     setWindowTitle(hostText("Widgets", QStringLiteral("ویجت\u200cها")));
-    followHostLanguage(*this);
+    followHostLocale(*this);
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
