@@ -123,8 +123,10 @@ std::string saidAtStart(const fs::path& cacheFile, const Damage& damage)
     dependencies.clock = std::make_shared<ManualClock>(noon);
     PriceModel prices(std::move(dependencies));
     prices.start();
-    if (!testing::processEventsUntil([&] { return prices.unreadableRates().has_value(); }))
-        return wrong.str() + "the price model never heard of it";
+    // The start's read tells it before the first pass begins loading.
+    if (!testing::processEventsUntil([&] { return prices.loading() || prices.unreadableRates(); }))
+        return wrong.str() + "the price model never started";
+    if (!prices.unreadableRates()) return wrong.str() + "the price model did not hear of it at the start";
     if (prices.unreadableRates() != told) wrong << "the price model holds another record; ";
     prices.stopPolling();
     testing::processEventsUntil([&] { return !prices.loading(); });
