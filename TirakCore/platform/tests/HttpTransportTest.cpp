@@ -330,11 +330,13 @@ TEST_F(HttpTransportTest, StuckLookupHoldsUpNoOtherTransferAndEndsWhenCancelled)
 }
 
 // A header line of 10 MiB passes libcurl's own cap, which it reports as out
-// of memory: the caller hears that the answer was too large.
+// of memory: the caller hears that the answer was too large. Sending and
+// reading the line takes seconds in a loaded sanitizer run; a time-out there
+// would hide the kind of the failure.
 TEST_F(HttpTransportTest, HugeHeaderLineIsAnAnswerTooLargeNotOutOfMemory)
 {
     server.on("GET", "/huge", TestHttpAnswer::text("{}").withHeader("X-Padding", std::string(10 * 1024 * 1024, 'a')));
-    const HttpResult result = get("/huge");
+    const HttpResult result = get("/huge", 120s);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, HttpErrorKind::tooLarge) << result.error();
     EXPECT_NE(result.error().message.find("too large"), std::string::npos) << result.error();
