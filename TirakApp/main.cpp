@@ -6,7 +6,6 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/status/SingleInstance.h"
 #include "TirakCore/kit/TirakTheme.h"
-#include "TirakCore/platform/NetworkExecutor.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakCore/storage/SharedSpace.h"
@@ -83,7 +82,5 @@ int main(int argc, char** argv)
     // The start-up benchmark measures up to here.
     if (qEnvironmentVariableIntValue("TIRAK_EXIT_WHEN_READY") == 1)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    const int status = app.exec();
-    tirak::NetworkExecutor::shutDownOrLeave(status);
-    return status;
+    return tirak::runUntilQuit(state);
 }

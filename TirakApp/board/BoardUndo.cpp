@@ -27,7 +27,7 @@ public:
     void redo() override {}
     void undo() override
     {
-        TaskWrites(state_).restoreShown(task_);
+        TaskWrites(state_).restore(task_);
         // Nothing is offered for redo.
         setObsolete(true);
     }

@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -265,8 +266,10 @@ void KanbanBoard::rebuildUnreadable()
         lomarinDesktopGlassButton(remove);
         const std::int64_t id = row.row;
         connect(remove, &QToolButton::clicked, this, [this, id] {
-            if (!TaskWrites(state_).removeUnreadable(id))
-                laneFailed(state_.error());
+            TaskWrites(state_).removeUnreadable(id, [self = QPointer<KanbanBoard>(this)](bool ok) {
+                if (!ok && self)
+                    self->laneFailed(self->state_.error());
+            });
         });
         layout->addWidget(remove);
         unreadableRows_->addWidget(line);

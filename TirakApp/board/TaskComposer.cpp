@@ -163,19 +163,27 @@ void TaskComposer::draftChanged()
 void TaskComposer::add()
 {
     const QString title = field_->text().trimmed();
-    if (title.isEmpty())
+    if (title.isEmpty() || adding_)
         return;
+    adding_ = true;
+    // The composer may be gone by the time the write is done.
     QPointer<TaskComposer> self(this);
-    const bool added = TaskWrites(state_).add(title.toStdString(), column_, std::nullopt, [this] {
-        if (close_)
-            close_();
-    }).has_value();
-    if (added || !self)
-        return;
-    if (compact_) {
-        failure_->setText(state_.error());
-        failure_->setVisible(!state_.error().isEmpty());
-    }
+    TaskWrites(state_).add(
+        title.toStdString(), column_, std::nullopt,
+        [self](const BoardTask&) {
+            // Not once closed: the board may show another composer by now.
+            if (self && !self->isHidden() && self->close_)
+                self->close_();
+        },
+        [self](bool added) {
+            if (!self)
+                return;
+            self->adding_ = false;
+            if (added || !self->compact_)
+                return;
+            self->failure_->setText(self->state_.error());
+            self->failure_->setVisible(!self->state_.error().isEmpty());
+        });
 }
 
 void TaskComposer::showEvent(QShowEvent* event)

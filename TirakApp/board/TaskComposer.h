@@ -39,7 +39,8 @@ public:
     // The failure shown under the field (panel only); empty when none.
     QString failure() const;
 
-    // Adds the trimmed text as a task; nothing when it is empty.
+    // Adds the trimmed text as a task; nothing when it is empty, or while
+    // the add asked before is still being written.
     void add();
 
 protected:
@@ -57,6 +58,7 @@ private:
     QLineEdit* field_ = nullptr;
     QToolButton* submit_ = nullptr;
     BoardLabel* failure_ = nullptr;
+    bool adding_ = false;
 };
 
 } // namespace tirak

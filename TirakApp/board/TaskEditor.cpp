@@ -198,20 +198,30 @@ void TaskEditor::refresh()
 
 void TaskEditor::save()
 {
-    if (!canSave())
+    if (!canSave() || saving_)
         return;
+    saving_ = true;
     BoardTask edited = card_;
     edited.title = title_->text().trimmed().toStdString();
     edited.dueDate = hasDate_->isChecked() ? date() : std::nullopt;
+    // The editor may be gone by the time the write is done.
     QPointer<TaskEditor> self(this);
-    const bool saved = TaskWrites(state_).update(edited, [this] {
-        if (close_)
-            close_();
-    });
-    if (saved || !self || !compact_)
-        return;
-    failure_->setText(state_.error());
-    failure_->setVisible(!state_.error().isEmpty());
+    TaskWrites(state_).update(
+        edited,
+        [self] {
+            // Not once cancelled: the board may show another editor by now.
+            if (self && !self->isHidden() && self->close_)
+                self->close_();
+        },
+        [self](bool saved) {
+            if (!self)
+                return;
+            self->saving_ = false;
+            if (saved || !self->compact_)
+                return;
+            self->failure_->setText(self->state_.error());
+            self->failure_->setVisible(!self->state_.error().isEmpty());
+        });
 }
 
 void TaskEditor::cancel()

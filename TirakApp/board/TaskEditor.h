@@ -45,6 +45,7 @@ public:
     // The typed due day when it is a real Solar Hijri day.
     std::optional<CivilDay> date() const;
     bool canSave() const;
+    // Nothing while the save asked before is still being written.
     void save();
     void cancel();
 
@@ -68,6 +69,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
     bool focused_ = false;
+    bool saving_ = false;
 };
 
 } // namespace tirak

@@ -324,12 +324,12 @@ std::function<void(bool)> TaskLane::reportFailure()
 
 void TaskLane::advance(const BoardTask& task)
 {
-    TaskWrites(state_).advanceShown(task.id, task.column, reportFailure());
+    TaskWrites(state_).advance(task.id, task.column, reportFailure());
 }
 
 void TaskLane::move(const BoardTask& task, TaskColumn to, std::optional<Uuid> before)
 {
-    TaskWrites(state_).moveShown(task.id, to, before, task.column, reportFailure());
+    TaskWrites(state_).move(task.id, to, before, task.column, reportFailure());
 }
 
 void TaskLane::reorder(const BoardTask& task, int offset)
@@ -354,7 +354,7 @@ void TaskLane::remove(const BoardTask& task)
     const QString name = state_.fa() ? QStringLiteral("حذف کار") : QStringLiteral("Delete task");
     QPointer<BoardUndo> guard(&BoardUndo::of(this, state_));
     QPointer<TaskLane> self(this);
-    TaskWrites(state_).removeShown(
+    TaskWrites(state_).remove(
         task.id,
         [self, guard, task, name](bool removed) {
             // A task another program deleted first is not ours to bring back.

@@ -99,9 +99,9 @@ LazyRows* AgendaView::makeRows(QWidget* owner)
     return rows_;
 }
 
-bool AgendaView::writeToggle(const BoardTask& task)
+void AgendaView::writeToggle(const BoardTask& task, std::function<void(bool ok)> finished)
 {
-    return TaskWrites(state_).move(task.id, toggledColumn(task.column), std::nullopt, task.column);
+    TaskWrites(state_).move(task.id, toggledColumn(task.column), std::nullopt, task.column, std::move(finished));
 }
 
 void AgendaView::toggle(const BoardTask& task) { writeToggle(task); }

@@ -63,8 +63,9 @@ protected:
     // The column of the body's rows, on `owner`; made from the end of the rebuild.
     LazyRows* makeRows(QWidget* owner);
 
-    // Moves the task to its toggled lane; false when the write failed.
-    bool writeToggle(const BoardTask& task);
+    // Moves the task to its toggled lane, shown at once; `finished` learns
+    // whether the write succeeded.
+    void writeToggle(const BoardTask& task, std::function<void(bool ok)> finished = {});
 
     AppState& state_;
     QVBoxLayout* layout_;

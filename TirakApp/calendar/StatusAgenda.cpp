@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -144,8 +145,15 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
 
 void StatusAgenda::toggle(const BoardTask& task)
 {
-    failure_ = writeToggle(task) ? QString() : state_.error();
-    rebuild();
+    writeToggle(task, [self = QPointer<StatusAgenda>(this)](bool ok) {
+        if (!self)
+            return;
+        const QString failure = ok ? QString() : self->state_.error();
+        if (failure == self->failure_)
+            return;
+        self->failure_ = failure;
+        self->rebuild();
+    });
 }
 
 } // namespace tirak

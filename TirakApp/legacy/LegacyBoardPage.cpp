@@ -5,7 +5,6 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/tasks/TaskWrites.h"
 #include "TirakCore/views/kit/TirakFonts.h"
-#include "TirakCore/widgetkit/TirakWidgetKind.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <exception>
 
 namespace tirak {
 
@@ -157,25 +155,30 @@ void LegacyTaskEditor::refresh()
 
 void LegacyTaskEditor::save()
 {
-    if (title_->text().trimmed().isEmpty()) return;
+    if (title_->text().trimmed().isEmpty() || saving_) return;
+    saving_ = true;
     BoardTask task = original_;
     task.title = title_->text().toStdString();
     task.dueDate = hasDueDate_->isChecked() ? std::optional(picker_->day()) : std::nullopt;
-    try {
-        state_.taskStore().update(task);
-    } catch (const std::exception& failure) {
-        error_->setText(QString::fromUtf8(failure.what()));
-        refresh();
-        return;
-    }
-    // An edit changes what the board and calendar widgets show, like any other write.
-    WidgetReloads* widgets = state_.widgets();
-    const auto close = close_;
-    close();
-    if (widgets) {
-        widgets->reloadTimelines(TirakWidgetKind::board);
-        widgets->reloadTimelines(TirakWidgetKind::calendar);
-    }
+    // An edit changes what the board and calendar widgets show, like any other
+    // write; its failure stays in the sheet.
+    QPointer<LegacyTaskEditor> self(this);
+    TaskWrites(state_).updateShowingFailure(
+        task,
+        [self] {
+            if (!self) return;
+            self->saving_ = false;
+            // Not once dismissed: the page may show another sheet by now.
+            if (self->isHidden()) return;
+            const auto close = self->close_;
+            close();
+        },
+        [self](const QString& failure) {
+            if (!self) return;
+            self->saving_ = false;
+            self->error_->setText(failure);
+            self->refresh();
+        });
 }
 
 LegacyBoardPage::LegacyBoardPage(LegacyWorkspace& workspace, QWidget* parent)
@@ -255,10 +258,19 @@ void LegacyBoardPage::addTask()
 {
     const QString title = field_->text().trimmed();
     if (title.isEmpty()) return;
-    TaskWrites(state_).add(title.toStdString(), TaskColumn::todo, std::nullopt, [this] {
-        field_->clear();
-        workspace_.taskTitle.clear();
-    });
+    if (adding_) return;
+    adding_ = true;
+    QPointer<LegacyBoardPage> self(this);
+    TaskWrites(state_).add(
+        title.toStdString(), TaskColumn::todo, std::nullopt,
+        [self](const BoardTask&) {
+            if (!self) return;
+            self->field_->clear();
+            self->workspace_.taskTitle.clear();
+        },
+        [self](bool) {
+            if (self) self->adding_ = false;
+        });
 }
 
 void LegacyBoardPage::openEditor(const BoardTask& task)

@@ -48,6 +48,7 @@ public:
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
 
+    // Nothing while the save asked before is still being written.
     void save();
 
 private:
@@ -63,6 +64,7 @@ private:
     QLabel* error_;
     QPushButton* save_;
     QPushButton* cancel_;
+    bool saving_ = false;
 };
 
 class LegacyBoardPage : public QWidget {
@@ -81,6 +83,7 @@ public:
     // The open editor sheet, if any.
     LegacyTaskEditor* editor() const { return editor_; }
 
+    // Nothing while the add asked before is still being written.
     void addTask();
     void openEditor(const BoardTask& task);
 
@@ -95,6 +98,7 @@ private:
     QWidget* list_;
     QVBoxLayout* listLayout_;
     QPointer<LegacyTaskEditor> editor_;
+    bool adding_ = false;
 };
 
 } // namespace tirak

@@ -1,5 +1,10 @@
 #include "TirakApp/shell/QuitOnSignal.h"
 
+#include "TirakApp/state/AppState.h"
+#include "TirakCore/platform/NetworkExecutor.h"
+
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +21,14 @@ void preferXWaylandForThePanel()
     const bool onWayland = (session && std::strcmp(session, "wayland") == 0) || (wayland && *wayland);
     if (onWayland && display && *display)
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+int runUntilQuit(AppState& state)
+{
+    const int status = QCoreApplication::exec();
+    state.finishTaskWrites();
+    NetworkExecutor::shutDownOrLeave(status);
+    return status;
 }
 
 } // namespace tirak

@@ -251,61 +251,88 @@ void AppState::readTasksAfterWrite()
         reloadTasks();
 }
 
-void AppState::queueTaskWrite(TaskWrite write)
+void AppState::readTasksAfterFailedWrite()
 {
-    writes_.push_back(std::move(write));
-    writeNextTask();
+    if (deps_.readTasksInBackground)
+        readTasksInBackground(false);
+    else
+        readTasks(false, false);
 }
 
-void AppState::writeNextTask()
+void AppState::showWrittenTask(const BoardTask& task)
 {
-    if (writingTasks_ || writes_.empty()) return;
-    TaskWrite next = std::move(writes_.front());
-    writes_.pop_front();
-    writingTasks_ = true;
-    const auto run = [](const TaskWrite& write, const TaskBoardStore& store, std::optional<bool>& result,
-                        std::string& failure) {
-        try {
-            result = write.write(store);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-    };
+    // A read at once brings it in this very turn.
+    if (!deps_.readTasksInBackground) return;
+    TaskBoardEdit edit = TaskBoardEdit::restore(task);
+    tasks_.showEdit(edit);
+    edits_.push_back({nextTicket_++, std::move(edit), readsBegun_ + 1});
+    Q_EMIT tasksChanged();
+}
+
+void AppState::reloadTaskWidgets()
+{
+    if (!deps_.widgets) return;
+    deps_.widgets->reloadTimelines(TirakWidgetKind::board);
+    deps_.widgets->reloadTimelines(TirakWidgetKind::calendar);
+}
+
+namespace {
+
+std::optional<std::string> runTaskWrite(const std::function<void(const TaskBoardStore&)>& write,
+                                        const TaskBoardStore& store)
+{
+    try {
+        write(store);
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void AppState::queueTaskWrite(TaskWrite write)
+{
     if (!deps_.writeTasksInBackground) {
-        std::optional<bool> result;
-        std::string failure;
-        run(next, *deps_.tasks, result, failure);
-        taskWriteDone(next, result, failure);
+        const auto failure = runTaskWrite(write.write, *deps_.tasks);
+        if (write.done) write.done(*this, failure);
         return;
     }
-    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, next = std::move(next), run]() mutable {
-        std::optional<bool> result;
-        std::string failure;
-        run(next, *store, result, failure);
-        postToMainThread(self, [next = std::move(next), result, failure](AppState& state) mutable {
-            state.taskWriteDone(next, result, failure);
+    // One pool thread: the writes are stored in the order queued, each after
+    // the reads and writes queued before it.
+    ++writesPending_;
+    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, write = std::move(write)]() mutable {
+        auto failure = runTaskWrite(write.write, *store);
+        postToMainThread(self, [done = std::move(write.done), failure = std::move(failure)](AppState& state) {
+            --state.writesPending_;
+            if (done) done(state, failure);
         });
     });
 }
 
-void AppState::taskWriteDone(TaskWrite& write, std::optional<bool> result, const std::string& failure)
+void AppState::finishTaskWrites()
 {
-    writingTasks_ = false;
-    if (write.done) write.done(*this, result, failure);
-    writeNextTask();
+    finishing_->store(true);
+    orderedPool().waitForDone();
+    // Their results wait in an event loop that has ended.
+    if (writesPending_ > 0) reloadTaskWidgets();
 }
 
-void AppState::readTasksInBackground()
+void AppState::readTasksInBackground(bool reportFailure)
 {
     if (readingTasks_) {
         readTasksAgain_ = true;
+        reportReadAgain_ = reportReadAgain_ || reportFailure;
         return;
     }
     readingTasks_ = true;
     readTasksAgain_ = false;
+    reportReadAgain_ = false;
     const BoardRevision since = tasks_.revision();
     const std::uint64_t read = ++readsBegun_;
-    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, since, read] {
+    runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, finishing = finishing_, since, read,
+                reportFailure] {
+        if (finishing->load()) return;
         std::optional<TaskBoardChanges> changes;
         std::string failure;
         try {
@@ -313,13 +340,14 @@ void AppState::readTasksInBackground()
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        postToMainThread(self, [since, read, changes = std::move(changes), failure](AppState& state) mutable {
+        postToMainThread(self, [since, read, reportFailure, changes = std::move(changes),
+                                failure](AppState& state) mutable {
             state.readingTasks_ = false;
             if (changes)
                 state.tasksRead(since, std::move(*changes), read);
             else
-                state.taskReadFailed(failure, true, false);
-            if (state.readTasksAgain_) state.readTasksInBackground();
+                state.taskReadFailed(failure, reportFailure, false);
+            if (state.readTasksAgain_) state.readTasksInBackground(state.reportReadAgain_);
         });
     });
 }

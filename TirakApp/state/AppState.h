@@ -25,8 +25,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,12 +62,11 @@ public:
         // Follow the board's change signal on the session bus.
         bool followTaskChanges = true;
         // Read the board away from the GUI thread at start, on every change
-        // signal and after the card writes; the lists show what they have
-        // until the read arrives. Reads after the other writes (add, edit)
-        // stay synchronous: they are the few rows the write touched.
+        // signal and after the writes; the lists show what they have until
+        // the read arrives.
         bool readTasksInBackground = false;
-        // Write the cards' moves, deletes and restores on the pool, one at a
-        // time and in order; each shows on the board at once (TaskWrites).
+        // Write the board on the ordered pool, one write at a time in the
+        // order asked (TaskWrites); otherwise each write runs at once.
         bool writeTasksInBackground = false;
 
         // The shared preferences, the shared board and the widget host.
@@ -134,6 +133,13 @@ public:
     // True when the board's change signal is followed.
     bool followsTaskChanges() const { return listener_ && listener_->isListening(); }
 
+    // Once the event loop has ended: writes every board write still queued,
+    // in the order asked, and returns when the last has been stored or has
+    // failed (each waits at most the store's lock wait). Reads still queued
+    // are skipped; the widget host is asked to reload for the writes whose
+    // own steps no longer run.
+    void finishTaskWrites();
+
 Q_SIGNALS:
     void languageChanged(const QString& language);
     void menuPanelSizeChanged(QSize size);
@@ -158,9 +164,9 @@ private:
     void readTasks(bool reportFailure, bool repeatSameFailure);
     void taskNotice();
     // Reads what changed on the ordered pool (after the writes queued there);
-    // one read at a time, and a notice
-    // during a read asks for one more.
-    void readTasksInBackground();
+    // one read at a time, and a notice during a read asks for one more.
+    // `reportFailure` false: a failed read leaves the error as it is.
+    void readTasksInBackground(bool reportFailure = true);
     void tasksRead(const BoardRevision& since, TaskBoardChanges changes, std::uint64_t read);
     void taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure);
     void updatePanelHeight(int before);
@@ -179,16 +185,19 @@ private:
     void reshowTasks();
     // The read after a write of our own: in the background when reads go there.
     void readTasksAfterWrite();
+    // The same after a failed write, whose message the read must not replace.
+    void readTasksAfterFailedWrite();
+    // A task this state has just added, shown until a read brings it.
+    void showWrittenTask(const BoardTask& task);
+    void reloadTaskWidgets();
 
-    // One store write; `done` runs on the GUI thread with its result, or none
-    // and the failure's message.
+    // One store write; `done` runs on the GUI thread with the failure's
+    // message, or none.
     struct TaskWrite {
-        std::function<bool(const TaskBoardStore&)> write;
-        std::function<void(AppState&, std::optional<bool> result, const std::string& failure)> done;
+        std::function<void(const TaskBoardStore&)> write;
+        std::function<void(AppState&, const std::optional<std::string>& failure)> done;
     };
     void queueTaskWrite(TaskWrite write);
-    void writeNextTask();
-    void taskWriteDone(TaskWrite& write, std::optional<bool> result, const std::string& failure);
 
     Dependencies deps_;
     QString language_;
@@ -200,11 +209,14 @@ private:
     TaskBoardMirror tasks_;
     bool readingTasks_ = false;
     bool readTasksAgain_ = false;
+    bool reportReadAgain_ = false;
     std::uint64_t readsBegun_ = 0;
     std::vector<ShownEdit> edits_;
     std::uint64_t nextTicket_ = 1;
-    std::deque<TaskWrite> writes_;
-    bool writingTasks_ = false;
+    // Writes queued on the pool whose `done` has not run yet.
+    int writesPending_ = 0;
+    // Set by finishTaskWrites: the reads still queued return at once.
+    std::shared_ptr<std::atomic<bool>> finishing_ = std::make_shared<std::atomic<bool>>(false);
     int focusNew_ = 0;
     std::optional<MarketInstrument> selectedInstrument_;
     MarketFavorites marketFavorites_;

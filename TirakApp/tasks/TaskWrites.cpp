@@ -1,145 +1,126 @@
 #include "TirakApp/tasks/TaskWrites.h"
 
-#include "TirakCore/widgetkit/TirakWidgetKind.h"
-
-#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace tirak {
 
-namespace {
-
-void reloadTaskWidgets(AppState& state)
+void TaskWrites::queue(Write write)
 {
-    if (WidgetReloads* widgets = state.widgets()) {
-        widgets->reloadTimelines(TirakWidgetKind::board);
-        widgets->reloadTimelines(TirakWidgetKind::calendar);
-    }
-}
-
-} // namespace
-
-bool TaskWrites::perform(const std::function<void(const TaskBoardStore&)>& operation, const Steps& pageSteps)
-{
-    try {
-        operation(state_.taskStore());
-    } catch (const std::exception& failure) {
-        state_.readTasks(false, false);
-        state_.setError(QString::fromStdString(failure.what()));
-        return false;
-    }
-    if (pageSteps) pageSteps();
-    state_.reloadTasks();
-    reloadTaskWidgets(state_);
-    return true;
-}
-
-void TaskWrites::performShown(TaskBoardEdit edit, std::function<bool(const TaskBoardStore&)> operation,
-                              std::function<void(bool result)> pageSteps, Finished finished)
-{
-    const std::uint64_t ticket = state_.showTaskEdit(std::move(edit));
-    AppState::TaskWrite write;
-    write.write = std::move(operation);
-    write.done = [ticket, pageSteps = std::move(pageSteps), finished = std::move(finished)](
-                     AppState& state, std::optional<bool> result, const std::string& failure) {
-        if (!result) {
-            state.dropTaskEdit(ticket);
-            state.readTasks(false, false);
-            state.setError(QString::fromStdString(failure));
+    std::optional<std::uint64_t> ticket;
+    if (write.shown) ticket = state_.showTaskEdit(std::move(*write.shown));
+    AppState::TaskWrite queued;
+    queued.write = std::move(write.operation);
+    queued.done = [ticket, pageSteps = std::move(write.pageSteps), finished = std::move(write.finished),
+                   failed = std::move(write.failed)](AppState& state, const std::optional<std::string>& failure) {
+        if (failure) {
+            if (ticket) state.dropTaskEdit(*ticket);
+            state.readTasksAfterFailedWrite();
+            const QString message = QString::fromStdString(*failure);
+            if (failed)
+                failed(message);
+            else
+                state.setError(message);
             if (finished) finished(false);
             return;
         }
-        state.taskEditWritten(ticket);
-        if (pageSteps) pageSteps(*result);
+        if (ticket) state.taskEditWritten(*ticket);
+        if (pageSteps) pageSteps(state);
         state.readTasksAfterWrite();
-        reloadTaskWidgets(state);
+        state.reloadTaskWidgets();
         if (finished) finished(true);
     };
-    state_.queueTaskWrite(std::move(write));
+    state_.queueTaskWrite(std::move(queued));
 }
 
-void TaskWrites::moveShown(const Uuid& id, TaskColumn to, std::optional<Uuid> before,
-                           std::optional<TaskColumn> expected, const Finished& finished)
+void TaskWrites::add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate,
+                     std::function<void(const BoardTask& added)> pageSteps, Finished finished)
 {
-    performShown(
-        TaskBoardEdit::move(id, to, before, expected),
-        [=](const TaskBoardStore& store) {
-            store.move(id, to, before, expected);
-            return true;
-        },
-        {}, finished);
+    // Filled on the writing thread, read on the GUI thread once the write is done.
+    auto added = std::make_shared<BoardTask>();
+    Write write;
+    write.operation = [added, title = std::string(title), column, dueDate](const TaskBoardStore& store) {
+        *added = store.add(title, column, dueDate);
+    };
+    write.pageSteps = [added, pageSteps = std::move(pageSteps)](AppState& state) {
+        if (pageSteps) pageSteps(*added);
+        // Closing the composer and showing the card in one turn.
+        state.showWrittenTask(*added);
+    };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-void TaskWrites::advanceShown(const Uuid& id, TaskColumn from, const Finished& finished)
+TaskWrites::Write TaskWrites::updating(const BoardTask& task, Steps pageSteps)
 {
-    performShown(
-        TaskBoardEdit::advance(id, from),
-        [=](const TaskBoardStore& store) {
-            store.advance(id, from);
-            return true;
-        },
-        {}, finished);
+    Write write;
+    write.shown = TaskBoardEdit::update(task);
+    write.operation = [task](const TaskBoardStore& store) { store.update(task); };
+    if (pageSteps) write.pageSteps = [pageSteps = std::move(pageSteps)](AppState&) { pageSteps(); };
+    return write;
 }
 
-void TaskWrites::removeShown(const Uuid& id, const std::function<void(bool removed)>& pageSteps,
-                             const Finished& finished)
+void TaskWrites::update(const BoardTask& task, Steps pageSteps, Finished finished)
 {
-    performShown(
-        TaskBoardEdit::remove(id), [=](const TaskBoardStore& store) { return store.remove(id); }, pageSteps,
-        finished);
+    Write write = updating(task, std::move(pageSteps));
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-void TaskWrites::restoreShown(const BoardTask& task, const Finished& finished)
+void TaskWrites::updateShowingFailure(const BoardTask& task, Steps pageSteps,
+                                      std::function<void(const QString&)> failed)
 {
-    performShown(
-        TaskBoardEdit::restore(task),
-        [=](const TaskBoardStore& store) {
-            store.restore(task);
-            return true;
-        },
-        {}, finished);
+    Write write = updating(task, std::move(pageSteps));
+    write.failed = failed ? std::move(failed) : [](const QString&) {};
+    queue(std::move(write));
 }
 
-std::optional<BoardTask> TaskWrites::add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate,
-                                         const Steps& pageSteps)
+void TaskWrites::move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
+                      Finished finished)
 {
-    std::optional<BoardTask> added;
-    const bool ok = perform([&](const TaskBoardStore& store) { added = store.add(title, column, dueDate); }, pageSteps);
-    return ok ? added : std::nullopt;
+    Write write;
+    write.shown = TaskBoardEdit::move(id, to, before, expected);
+    write.operation = [=](const TaskBoardStore& store) { store.move(id, to, before, expected); };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-bool TaskWrites::update(const BoardTask& task, const Steps& pageSteps)
+void TaskWrites::advance(const Uuid& id, TaskColumn from, Finished finished)
 {
-    return perform([&](const TaskBoardStore& store) { store.update(task); }, pageSteps);
+    Write write;
+    write.shown = TaskBoardEdit::advance(id, from);
+    write.operation = [=](const TaskBoardStore& store) { store.advance(id, from); };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-bool TaskWrites::move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
-                      const Steps& pageSteps)
+void TaskWrites::remove(const Uuid& id, std::function<void(bool removed)> pageSteps, Finished finished)
 {
-    return perform([&](const TaskBoardStore& store) { store.move(id, to, before, expected); }, pageSteps);
+    auto removed = std::make_shared<bool>(false);
+    Write write;
+    write.shown = TaskBoardEdit::remove(id);
+    write.operation = [removed, id](const TaskBoardStore& store) { *removed = store.remove(id); };
+    if (pageSteps) write.pageSteps = [removed, pageSteps = std::move(pageSteps)](AppState&) { pageSteps(*removed); };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-bool TaskWrites::advance(const Uuid& id, TaskColumn from, const Steps& pageSteps)
+void TaskWrites::restore(const BoardTask& task, Finished finished)
 {
-    return perform([&](const TaskBoardStore& store) { store.advance(id, from); }, pageSteps);
+    Write write;
+    write.shown = TaskBoardEdit::restore(task);
+    write.operation = [task](const TaskBoardStore& store) { store.restore(task); };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
-bool TaskWrites::remove(const Uuid& id, const std::function<void(bool removed)>& pageSteps)
+void TaskWrites::removeUnreadable(std::int64_t row, Finished finished)
 {
-    bool removed = false;
-    return perform([&](const TaskBoardStore& store) { removed = store.remove(id); },
-                   [&] {
-                       if (pageSteps) pageSteps(removed);
-                   });
-}
-
-bool TaskWrites::removeUnreadable(std::int64_t row, const Steps& pageSteps)
-{
-    return perform([&](const TaskBoardStore& store) { store.removeUnreadable(row); }, pageSteps);
-}
-
-bool TaskWrites::restore(const BoardTask& task, const Steps& pageSteps)
-{
-    return perform([&](const TaskBoardStore& store) { store.restore(task); }, pageSteps);
+    Write write;
+    write.operation = [row](const TaskBoardStore& store) { store.removeUnreadable(row); };
+    write.finished = std::move(finished);
+    queue(std::move(write));
 }
 
 } // namespace tirak

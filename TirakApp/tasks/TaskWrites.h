@@ -1,20 +1,21 @@
 #pragma once
 
-// Every task write a page makes goes through here, so a failure shows in one
-// place and a success always refreshes the task list and the two widget kinds
-// that show tasks:
+// Every task write of the application goes through here, into one queue in
+// the order asked: on the ordered pool when AppState writes in the background
+// (so a busy board never holds the GUI thread), at once otherwise (tests).
+// When a write is done, on the GUI thread:
 // - success: the page's own steps (closing a sheet, registering an undo), the
 //   list reload, then the board and calendar widget reloads, in that order;
-// - failure: the store's message in AppState's error and the list read again
-//   (what is on screen may be what made the write fail); the page's steps and
-//   the widget reloads do not run.
-// A widget reload is a request to the widget host and never fails the write.
-// GUI thread only. The plain operations are synchronous. The shown ones (the
-// board's card writes) change the state's task list at once, then write in
-// order, on the pool when the state writes in the background; a failure puts
-// the list back as read and `finished` learns of it, on the GUI thread.
+// - failure: the store's message in AppState's error and the list read again;
+//   the page's steps and the widget reloads do not run.
+// `finished` comes last, with whether it succeeded. Moves, deletes, restores
+// and edits show at once, an added task once written; a failure puts the
+// list back as read. What is still queued at quit is written by
+// AppState::finishTaskWrites().
 
 #include "TirakApp/state/AppState.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -26,37 +27,37 @@ namespace tirak {
 class TaskWrites {
 public:
     using Steps = std::function<void()>;
+    using Finished = std::function<void(bool ok)>;
 
     explicit TaskWrites(AppState& state) : state_(state) {}
 
-    // Runs one store operation under the protocol; true when it succeeded.
-    bool perform(const std::function<void(const TaskBoardStore&)>& operation, const Steps& pageSteps = {});
-
-    std::optional<BoardTask> add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate,
-                                 const Steps& pageSteps = {});
-    bool update(const BoardTask& task, const Steps& pageSteps = {});
-    bool move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
-              const Steps& pageSteps = {});
-    bool advance(const Uuid& id, TaskColumn from, const Steps& pageSteps = {});
+    // `pageSteps` gets the task as stored: its id and place.
+    void add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate,
+             std::function<void(const BoardTask& added)> pageSteps = {}, Finished finished = {});
+    void update(const BoardTask& task, Steps pageSteps = {}, Finished finished = {});
+    void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
+              Finished finished = {});
+    void advance(const Uuid& id, TaskColumn from, Finished finished = {});
     // `pageSteps` learns whether a row went: a task another program deleted
     // first is no delete of ours, and must not be offered for undo.
-    bool remove(const Uuid& id, const std::function<void(bool removed)>& pageSteps = {});
+    void remove(const Uuid& id, std::function<void(bool removed)> pageSteps = {}, Finished finished = {});
+    void restore(const BoardTask& task, Finished finished = {});
     // Deletes a stored row the board could not read.
-    bool removeUnreadable(std::int64_t row, const Steps& pageSteps = {});
-    bool restore(const BoardTask& task, const Steps& pageSteps = {});
-
-    using Finished = std::function<void(bool ok)>;
-    void moveShown(const Uuid& id, TaskColumn to, std::optional<Uuid> before, std::optional<TaskColumn> expected,
-                   const Finished& finished = {});
-    void advanceShown(const Uuid& id, TaskColumn from, const Finished& finished = {});
-    void removeShown(const Uuid& id, const std::function<void(bool removed)>& pageSteps = {},
-                     const Finished& finished = {});
-    void restoreShown(const BoardTask& task, const Finished& finished = {});
+    void removeUnreadable(std::int64_t row, Finished finished = {});
+    // As update(), for a sheet that shows its own failure: the message goes
+    // to `failed`, not to the state's error.
+    void updateShowingFailure(const BoardTask& task, Steps pageSteps, std::function<void(const QString&)> failed);
 
 private:
-    // `operation` runs on whichever thread writes; its result goes to `pageSteps`.
-    void performShown(TaskBoardEdit edit, std::function<bool(const TaskBoardStore&)> operation,
-                      std::function<void(bool result)> pageSteps, Finished finished);
+    struct Write {
+        std::optional<TaskBoardEdit> shown; // shown at once, until read back
+        std::function<void(const TaskBoardStore&)> operation;
+        std::function<void(AppState&)> pageSteps;
+        Finished finished;
+        std::function<void(const QString&)> failed;
+    };
+    static Write updating(const BoardTask& task, Steps pageSteps);
+    void queue(Write write);
 
     AppState& state_;
 };

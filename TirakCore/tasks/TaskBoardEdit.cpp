@@ -38,6 +38,14 @@ TaskBoardEdit TaskBoardEdit::restore(const BoardTask& task)
     return edit;
 }
 
+TaskBoardEdit TaskBoardEdit::update(const BoardTask& task)
+{
+    TaskBoardEdit edit;
+    edit.kind = Kind::update;
+    edit.task = task;
+    return edit;
+}
+
 namespace {
 
 std::size_t laneIndex(TaskColumn column)
@@ -65,6 +73,11 @@ void TaskBoardEdit::apply(std::vector<BoardTask>& tasks) const
     };
 
     switch (kind) {
+    case Kind::update:
+        if (found == tasks.end()) return;
+        found->title = task.title;
+        found->dueDate = task.dueDate;
+        return;
     case Kind::remove: {
         if (found == tasks.end()) return;
         const TaskColumn column = found->column;

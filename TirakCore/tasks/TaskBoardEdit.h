@@ -14,9 +14,11 @@
 namespace tirak {
 
 struct TaskBoardEdit {
-    enum class Kind { move, remove, restore };
+    enum class Kind { move, remove, restore, update };
     Kind kind = Kind::move;
-    BoardTask task;                       // restore: the task put back; otherwise only its id counts
+    // restore: the task put back; update: the title and due day written;
+    // otherwise only its id counts.
+    BoardTask task;
     TaskColumn to = TaskColumn::todo;     // move
     std::optional<Uuid> before;           // move: the card it goes before, when in `to`
     std::optional<TaskColumn> expected;   // move: nothing changes unless the task is there
@@ -26,6 +28,8 @@ struct TaskBoardEdit {
     static TaskBoardEdit advance(const Uuid& id, TaskColumn from);
     static TaskBoardEdit remove(const Uuid& id);
     static TaskBoardEdit restore(const BoardTask& task);
+    // The title and due day of the task with that id; its lane and place stay.
+    static TaskBoardEdit update(const BoardTask& task);
 
     // `tasks` in board order (lane, then place) stays so; the lanes it
     // touches are numbered 0, 1, 2 … as the store numbers them.

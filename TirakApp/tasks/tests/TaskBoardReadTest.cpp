@@ -30,7 +30,9 @@ TEST_F(TaskBoardReadTest, AChangeOfOneTaskReachesTheStateWithoutAWholeRead)
     state.reloadTasks();
     EXPECT_EQ(state.tasks()[7], renamed);
 
-    ASSERT_TRUE(TaskWrites(state).advance(state.tasks()[0].id, TaskColumn::todo));
+    bool advanced = false;
+    TaskWrites(state).advance(state.tasks()[0].id, TaskColumn::todo, [&](bool ok) { advanced = ok; });
+    ASSERT_TRUE(advanced);
     other.remove(state.tasks()[1].id);
     state.reloadTasks();
     EXPECT_EQ(state.tasks(), other.tasks()) << "the state holds what the file holds";
@@ -64,10 +66,13 @@ TEST_F(TaskBoardReadTest, ABackgroundReadShowsTheBoardOnceItArrives)
     };
     ASSERT_TRUE(until([&] { return state->tasks().size() == 1; }));
     EXPECT_EQ(changes, 1);
-    // A write of this state reads at once; the notice's later read finds nothing new.
-    ASSERT_TRUE(TaskWrites(*state).add("second", TaskColumn::todo, {}));
+    // A task this state adds shows once written, before the read that brings it.
+    bool added = false;
+    TaskWrites(*state).add("second", TaskColumn::todo, {}, {}, [&](bool ok) { added = ok; });
+    ASSERT_TRUE(added);
     EXPECT_EQ(state->tasks().size(), 2u);
     EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(until([&] { return state->tasks() == other.tasks() && changes == 3; }));
 }
 
 } // namespace

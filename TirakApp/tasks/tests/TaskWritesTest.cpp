@@ -79,26 +79,41 @@ TEST_F(TaskWritesTest, SuccessRunsThePageStepsThenTheReloadThenBothWidgetKinds)
     AppState& app = makeWithHost();
     TaskWrites writes(app);
 
-    const auto added = writes.add("  Call the bank \n", TaskColumn::todo, std::nullopt, [&] { log.push_back("page"); });
+    std::optional<BoardTask> added;
+    writes.add(
+        "  Call the bank \n", TaskColumn::todo, std::nullopt,
+        [&](const BoardTask& task) {
+            added = task;
+            log.push_back("page");
+        },
+        [&](bool ok) { log.push_back(ok ? "finished" : "failed"); });
     ASSERT_TRUE(added);
     EXPECT_EQ(added->title, "Call the bank");
-    EXPECT_EQ(log, (std::vector<std::string>{"page", "tasks", "widget " + boardKind, "widget " + calendarKind}));
+    EXPECT_EQ(log, (std::vector<std::string>{"page", "tasks", "widget " + boardKind, "widget " + calendarKind,
+                                             "finished"}));
     ASSERT_EQ(app.tasks().size(), 1u);
+    EXPECT_EQ(app.tasks().front(), *added);
     EXPECT_TRUE(app.error().isEmpty());
     ASSERT_TRUE(hostReceived(host, 2));
     EXPECT_EQ(host.calls, (std::vector<std::string>{boardKind, calendarKind}));
 
     // Every operation follows the same protocol.
+    int succeeded = 0;
+    const auto count = [&](bool ok) { succeeded += ok ? 1 : 0; };
     BoardTask edited = app.tasks().front();
     edited.title = "Call the bank at nine";
     edited.dueDate = CivilDay::validated(1404, 1, 15);
-    EXPECT_TRUE(writes.update(edited));
-    EXPECT_TRUE(writes.advance(edited.id, TaskColumn::todo));
+    writes.update(edited, {}, count);
+    EXPECT_EQ(app.tasks().front().title, "Call the bank at nine");
+    writes.advance(edited.id, TaskColumn::todo, count);
     EXPECT_EQ(app.tasks().front().column, TaskColumn::inProgress);
-    EXPECT_TRUE(writes.remove(edited.id));
+    bool removed = false;
+    writes.remove(edited.id, [&](bool gone) { removed = gone; }, count);
+    EXPECT_TRUE(removed);
     EXPECT_TRUE(app.tasks().empty());
-    EXPECT_TRUE(writes.restore(edited));
+    writes.restore(edited, count);
     EXPECT_EQ(app.tasks().size(), 1u);
+    EXPECT_EQ(succeeded, 4);
     ASSERT_TRUE(hostReceived(host, 10));
     for (std::size_t i = 0; i < host.calls.size(); ++i)
         EXPECT_EQ(host.calls[i], i % 2 == 0 ? boardKind : calendarKind) << i;
@@ -108,14 +123,19 @@ TEST_F(TaskWritesTest, StaleMoveIsANoOpThatStillReloads)
 {
     AppState& app = makeWithHost();
     TaskWrites writes(app);
-    const auto task = writes.add("Pay rent", TaskColumn::todo, std::nullopt);
+    std::optional<BoardTask> task;
+    writes.add("Pay rent", TaskColumn::todo, std::nullopt, [&](const BoardTask& added) { task = added; });
     ASSERT_TRUE(task);
     log.clear();
-    EXPECT_TRUE(writes.move(task->id, TaskColumn::done, std::nullopt, TaskColumn::inProgress,
-                            [&] { log.push_back("page"); }));
+    writes.move(task->id, TaskColumn::done, std::nullopt, TaskColumn::inProgress,
+                [&](bool ok) { log.push_back(ok ? "finished" : "failed"); });
     EXPECT_EQ(app.tasks().front().column, TaskColumn::todo);
-    // The list did not change, so it is not announced again; both widget kinds still reload.
-    EXPECT_EQ(log, (std::vector<std::string>{"page", "widget " + boardKind, "widget " + calendarKind}));
+    EXPECT_EQ(board->tasks().front().column, TaskColumn::todo);
+    EXPECT_TRUE(app.error().isEmpty());
+    // Both widget kinds still reload.
+    const std::vector<std::string> last = {"widget " + boardKind, "widget " + calendarKind, "finished"};
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), last);
 }
 
 TEST_F(TaskWritesTest, FailureShowsTheMessageReloadsTheListAndNothingElse)
@@ -129,18 +149,26 @@ TEST_F(TaskWritesTest, FailureShowsTheMessageReloadsTheListAndNothingElse)
     log.clear();
 
     bool pageRan = false;
-    EXPECT_FALSE(writes.add(" \n\t", TaskColumn::todo, std::nullopt, [&] { pageRan = true; }));
+    std::optional<bool> result;
+    writes.add(" \n\t", TaskColumn::todo, std::nullopt, [&](const BoardTask&) { pageRan = true; },
+               [&](bool ok) { result = ok; });
     EXPECT_FALSE(pageRan);
+    EXPECT_EQ(result, false);
     EXPECT_EQ(app.error(), "Enter a task title.");
     EXPECT_EQ(log, (std::vector<std::string>{"tasks"})); // reloaded, no widget asked
     ASSERT_EQ(app.tasks().size(), 1u);
     EXPECT_EQ(app.tasks().front().title, "Written elsewhere");
 
+    // A save shown at once is taken back.
     BoardTask gone = app.tasks().front();
     gone.id = Uuid::random();
     gone.title = "Renamed";
-    EXPECT_FALSE(writes.update(gone));
+    writes.update(gone, [&] { pageRan = true; }, [&](bool ok) { result = ok; });
+    EXPECT_FALSE(pageRan);
+    EXPECT_EQ(result, false);
     EXPECT_EQ(app.error(), "This task was removed.");
+    ASSERT_EQ(app.tasks().size(), 1u);
+    EXPECT_EQ(app.tasks().front().title, "Written elsewhere");
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.calls.empty());
@@ -150,7 +178,9 @@ TEST_F(TaskWritesTest, WriteSucceedsWithoutAWidgetHost)
 {
     AppState& app = makeWithHost();
     TaskWrites writes(app);
-    EXPECT_TRUE(writes.add("Water the plants", TaskColumn::todo, std::nullopt));
+    bool added = false;
+    writes.add("Water the plants", TaskColumn::todo, std::nullopt, {}, [&](bool ok) { added = ok; });
+    EXPECT_TRUE(added);
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.error().isEmpty());
     EXPECT_EQ(app.tasks().size(), 1u);

@@ -22,6 +22,7 @@ TEST(TaskBoardEdit, GivesTheBoardTheStoresOperationGives)
         std::function<TaskBoardEdit(std::map<std::string, BoardTask>&)> edit;
         std::function<void(const TaskStore&, std::map<std::string, BoardTask>&)> write;
         bool gapped = false; // the lanes' places have gaps and repeats, as an older program may leave them
+        bool added = false;  // a task is added once the board has been read
     };
     const auto id = [](std::map<std::string, BoardTask>& t, const char* name) { return t.at(name).id; };
     const std::vector<Case> cases = {
@@ -63,6 +64,18 @@ TEST(TaskBoardEdit, GivesTheBoardTheStoresOperationGives)
         {"restore of a task still there changes nothing",
          [&](auto& t) { auto moved = t.at("A"); moved.position = 2; return TaskBoardEdit::restore(moved); },
          [&](const TaskStore& s, auto& t) { auto moved = t.at("A"); moved.position = 2; s.restore(moved); }},
+        {"update writes the title and due day and keeps the place",
+         [&](auto& t) { auto edited = t.at("B"); edited.title = "B renamed"; edited.dueDate = CivilDay::validated(1405, 3, 6);
+                        edited.column = TaskColumn::done; edited.position = 0; t["edited"] = edited;
+                        return TaskBoardEdit::update(edited); },
+         [&](const TaskStore& s, auto& t) { s.update(t.at("edited")); }},
+        {"update of a task that is gone changes nothing",
+         [&](auto& t) { auto gone = t.at("B"); gone.id = Uuid::random(); gone.title = "gone"; t["gone"] = gone;
+                        return TaskBoardEdit::update(gone); },
+         [&](const TaskStore& s, auto& t) { EXPECT_THROW(s.update(t.at("gone")), TaskStoreError); }},
+        {"an added task, put back as the store returned it, stands where the store put it",
+         [&](auto& t) { return TaskBoardEdit::restore(t.at("added")); },
+         [&](const TaskStore&, auto&) {}, false, true},
         {"move in lanes with gaps numbers them afresh",
          [&](auto& t) { return TaskBoardEdit::move(id(t, "C"), TaskColumn::done, id(t, "E"), std::nullopt); },
          [&](const TaskStore& s, auto& t) { s.move(id(t, "C"), TaskColumn::done, id(t, "E")); }, true},
@@ -87,6 +100,8 @@ TEST(TaskBoardEdit, GivesTheBoardTheStoresOperationGives)
             sqlite3_close(db);
         }
         std::vector<BoardTask> shown = store.tasks();
+        // Added after the board was read: only the edit shows it.
+        if (c.added) t["added"] = store.add("added", TaskColumn::inProgress, std::nullopt);
         const TaskBoardEdit edit = c.edit(t);
         edit.apply(shown);
         c.write(store, t);
