@@ -110,7 +110,7 @@ TEST_F(PricesViewTest, SectionHeadingsReadOnTheScenery)
             AppColorScheme::applyToApplication(false);
         }
     } restore;
-    const QSize window(1000, 800);
+    const QSize window(900, 700);
     for (const bool dark : {false, true}) {
         SurfaceLook look;
         look.dark = dark;
@@ -144,12 +144,13 @@ TEST_F(PricesViewTest, SectionHeadingsReadOnTheScenery)
                 const QImage drawn = viewtesting::paintingWithout(*view, *title, Qt::transparent);
                 const QRect box = viewtesting::drawnBox(*title, *view);
                 ASSERT_TRUE(inView.contains(box));
+                const QImage drawnThere = drawn.copy(box);
                 for (const auto& [theme, scenery] : sceneries) {
-                    QImage behind = scenery;
+                    QImage behind = scenery.copy(box);
                     QPainter painter(&behind);
-                    painter.drawImage(0, 0, drawn);
+                    painter.drawImage(0, 0, drawnThere);
                     painter.end();
-                    EXPECT_GE(testing::leastContrast(behind, box, title->ink()), 4.5) << theme.rawValue();
+                    EXPECT_GE(testing::leastContrast(behind, behind.rect(), title->ink()), 4.5) << theme.rawValue();
                 }
             }
         }
