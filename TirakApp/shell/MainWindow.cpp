@@ -10,7 +10,6 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/LayeredView.h"
-#include "TirakApp/style/QuietFocus.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -123,7 +122,6 @@ void WindowRoot::rebuild()
     sideColumn->setSpacing(0);
     sidebar_ = new QListWidget;
     sidebar_->setObjectName(QStringLiteral("sidebar.list"));
-    QuietFocus::install(sidebar_);
     sidebar_->setAccessibleName(titleText(fa));
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setAttribute(Qt::WA_TranslucentBackground);

@@ -1,7 +1,6 @@
 #include "TirakApp/shell/MenuTabPicker.h"
 
 #include "TirakApp/shell/ShellTables.h"
-#include "TirakApp/style/QuietFocus.h"
 #include "TirakApp/style/SurfaceLook.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -29,7 +28,6 @@ MenuTabPicker::MenuTabPicker(QWidget* parent) : QWidget(parent)
         segment->setAutoRaise(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         segment->setFocusPolicy(Qt::TabFocus);
-        QuietFocus::install(segment);
         layout->addWidget(segment, 1);
         group_->addButton(segment, i);
         segments_[std::size_t(i)] = segment;

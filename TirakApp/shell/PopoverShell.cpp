@@ -9,7 +9,6 @@
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/GlassButton.h"
-#include "TirakApp/style/QuietFocus.h"
 #include "TirakApp/style/SurfaceLookWatch.h"
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
@@ -294,7 +293,6 @@ public:
         openButton->setIcon(symbolIcon("symbol-arrow.up.forward.app", TirakColors::muted(SurfaceLook::current().dark), 16));
         openButton->setIconSize(QSize(16, 16));
         openButton->setFixedSize(28, 28);
-        QuietFocus::install(openButton);
     }
     void setPanelWidth(int width)
     {

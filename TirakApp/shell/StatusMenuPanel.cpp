@@ -60,9 +60,9 @@ void StatusMenuPanel::makeWindow()
 {
     create();
     // On X the backing store is a shared memory segment, made and first
-    // written at the first paint, on the opening's path; the size it is made
-    // at is the size the panel was placed at, which the next opening keeps
-    // unless the tray or the tab changed.
+    // written at the first paint, between the mapping and the frame; the
+    // size it is made at is the size the panel was placed at, which the next
+    // opening keeps unless the tray or the tab changed.
     QBackingStore* store = backingStore();
     if (!store || size().isEmpty() || store->size() == size())
         return;
@@ -91,12 +91,6 @@ void StatusMenuPanel::present(const QRect& anchor, QSize size)
 {
     place(anchor, size);
     show();
-    // On X the window manager maps the panel some milliseconds after the
-    // show, and a window is painted only once mapped. Taken as mapped now,
-    // the panel is drawn while the manager works, and the mapping only has
-    // the picture put on the screen.
-    if (placesItself_)
-        setAttribute(Qt::WA_Mapped);
     raise();
     activateWindow();
     installMonitors();

@@ -314,8 +314,8 @@ void StatusController::toggle()
 
     state_.setMenuPanelSize(panelLimits(anchor, *visible));
     menuPanel_->present(anchor, QSize(state_.menuPanelSize().width(), state_.menuPanelHeight()));
-    // After the show, so the window manager maps the panel meanwhile; the
-    // panel's first paint comes on the next turn.
+    // Read while the window manager maps the panel: its first paint waits
+    // for the mapping, and shows what these bring.
     update();
     state_.reloadTasks();
     state_.calendars().refresh(false);

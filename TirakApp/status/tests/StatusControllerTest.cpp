@@ -10,6 +10,9 @@
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -33,7 +36,7 @@ struct ControllerFixture : ViewsApplication, testing::AppStateFixture {
 
     StatusController& controller(StatusController::Options options = {})
     {
-        options.trayItem = false;
+        options.trayItem = withTrayItem;
         options.watchSystem = false;
         options.applyColorMode = [] {};
         options.reportActivity = [this](bool active) { reports.push_back(active); };
@@ -44,7 +47,7 @@ struct ControllerFixture : ViewsApplication, testing::AppStateFixture {
                 return new PopoverShell(s, PopoverShell::Options{.campaignBanner = false});
             };
         }
-        if (!options.trayAnchor) {
+        if (!options.trayAnchor && !withTrayItem) {
             options.trayAnchor = [] {
                 const QRect screen = QGuiApplication::primaryScreen()->geometry();
                 return QRect(screen.center().x(), screen.top(), 24, 24);
@@ -56,6 +59,8 @@ struct ControllerFixture : ViewsApplication, testing::AppStateFixture {
 
     ~ControllerFixture() { made.reset(); }
 
+    // A tray item of its own, which alone tells where it was clicked.
+    bool withTrayItem = false;
     AppState& state;
     std::shared_ptr<Preferences> appPreferences = std::make_shared<Preferences>(folder / "app.json");
     std::vector<bool> reports;
@@ -410,6 +415,61 @@ TEST(StatusController, OpenPanelFollowsTheTrayIcon)
         if (resize)
             f.state.setMenuTab(MenuTab::note);
         EXPECT_TRUE(QTest::qWaitFor([&] { return centredUnder(icon); }, 2000));
+    }
+}
+
+// The tray item is activated where the pointer is, as most trays are.
+TEST(StatusController, WithoutTheClickPointsStandInThePanelOpensAtThePointer)
+{
+    // The stand-in looks for Qt's item on a bus connection named after it;
+    // this platform's tray makes none, and an item found there must carry
+    // the item's adaptor.
+    const QString itemConnection =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    for (const bool bareItem : {false, true}) {
+        SCOPED_TRACE(bareItem ? "an item without its adaptor" : "no item");
+        QObject item;
+        if (bareItem) {
+            QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, itemConnection);
+            ASSERT_TRUE(connection.isConnected());
+            ASSERT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierItem"), &item));
+        }
+        struct Disconnect {
+            QString name;
+            ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+        } disconnect{itemConnection};
+
+        ControllerFixture f;
+        f.withTrayItem = true;
+        StatusController& controller = f.controller();
+        controller.start();
+        ASSERT_NE(controller.trayIcon(), nullptr);
+        StatusMenuPanel& panel = controller.menuPanel();
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        struct Case {
+            QPoint pointer;
+            bool above;
+        };
+        const Case cases[] = {
+            {{screen.center().x(), screen.top() + 4}, false},
+            {{screen.left() + screen.width() / 3, screen.bottom() - 4}, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.pointer.y()));
+            QCursor::setPos(c.pointer);
+            ASSERT_EQ(QCursor::pos(), c.pointer);
+            controller.toggle();
+            ASSERT_TRUE(panel.isOpen());
+            const QRect frame = panel.geometry();
+            EXPECT_LE(std::abs(frame.center().x() - c.pointer.x()), 1);
+            if (c.above)
+                EXPECT_EQ(frame.y() + frame.height(), c.pointer.y());
+            else
+                EXPECT_EQ(frame.y(), c.pointer.y() + 1);
+            controller.toggle();
+            ASSERT_FALSE(panel.isOpen());
+        }
     }
 }
 
