@@ -6,7 +6,9 @@
 #include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -55,6 +57,123 @@ QImage paint(QSize size, const std::function<void(QPainter&)>& paint)
     paint(painter);
     painter.end();
     return image;
+}
+
+namespace {
+
+// Replays every drawing call on a painter over an image, except texts, which
+// it only notes down.
+class TextlessEngine final : public QPaintEngine {
+public:
+    TextlessEngine(QImage& image, std::vector<DrawnText>& texts) : QPaintEngine(AllFeatures), image_(image), texts_(texts) {}
+
+    bool begin(QPaintDevice*) override { return out_.begin(&image_); }
+    bool end() override { return out_.end(); }
+    Type type() const override { return User; }
+
+    void updateState(const QPaintEngineState& state) override
+    {
+        const DirtyFlags dirty = state.state();
+        // The transform first: a clip comes in the coordinates of the transform sent with it.
+        if (dirty & DirtyTransform) out_.setTransform(state.transform());
+        if (dirty & DirtyPen) out_.setPen(state.pen());
+        if (dirty & DirtyBrush) out_.setBrush(state.brush());
+        if (dirty & DirtyBrushOrigin) out_.setBrushOrigin(state.brushOrigin());
+        if (dirty & DirtyFont) out_.setFont(state.font());
+        if (dirty & DirtyBackground) out_.setBackground(state.backgroundBrush());
+        if (dirty & DirtyBackgroundMode) out_.setBackgroundMode(state.backgroundMode());
+        if (dirty & DirtyHints) {
+            out_.setRenderHints(out_.renderHints(), false);
+            out_.setRenderHints(state.renderHints(), true);
+        }
+        if (dirty & DirtyCompositionMode) out_.setCompositionMode(state.compositionMode());
+        if (dirty & DirtyOpacity) out_.setOpacity(state.opacity());
+        if (dirty & DirtyClipPath) out_.setClipPath(state.clipPath(), state.clipOperation());
+        if (dirty & DirtyClipRegion) out_.setClipRegion(state.clipRegion(), state.clipOperation());
+        if (dirty & DirtyClipEnabled) out_.setClipping(state.isClipEnabled());
+    }
+
+    void drawRects(const QRectF* rects, int count) override { out_.drawRects(rects, count); }
+    void drawLines(const QLineF* lines, int count) override { out_.drawLines(lines, count); }
+    void drawEllipse(const QRectF& rect) override { out_.drawEllipse(rect); }
+    void drawPath(const QPainterPath& path) override { out_.drawPath(path); }
+    void drawPoints(const QPointF* points, int count) override { out_.drawPoints(points, count); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        if (mode == PolylineMode)
+            out_.drawPolyline(points, count);
+        else
+            out_.drawPolygon(points, count, mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+    }
+    void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
+    {
+        out_.drawPixmap(rect, pixmap, source);
+    }
+    void drawTiledPixmap(const QRectF& rect, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        out_.drawTiledPixmap(rect, pixmap, offset);
+    }
+    void drawImage(const QRectF& rect, const QImage& image, const QRectF& source, Qt::ImageConversionFlags flags) override
+    {
+        out_.drawImage(rect, image, source, flags);
+    }
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
+    {
+        QColor color = out_.pen().color();
+        color.setAlphaF(color.alphaF() * static_cast<float>(out_.opacity()));
+        const QRectF run(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        texts_.push_back({item.text(), color, out_.transform().mapRect(run)});
+    }
+
+private:
+    QImage& image_;
+    std::vector<DrawnText>& texts_;
+    QPainter out_;
+};
+
+class TextlessDevice final : public QPaintDevice {
+public:
+    TextlessDevice(QImage& image, std::vector<DrawnText>& texts) : image_(image), engine_(image, texts) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return image_.width();
+        case PdmHeight: return image_.height();
+        case PdmWidthMM: return image_.widthMM();
+        case PdmHeightMM: return image_.heightMM();
+        case PdmNumColors: return image_.colorCount();
+        case PdmDepth: return image_.depth();
+        case PdmDpiX: return image_.logicalDpiX();
+        case PdmDpiY: return image_.logicalDpiY();
+        case PdmPhysicalDpiX: return image_.physicalDpiX();
+        case PdmPhysicalDpiY: return image_.physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QImage& image_;
+    mutable TextlessEngine engine_;
+};
+
+} // namespace
+
+TextlessPainting paintWithoutTexts(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    application();
+    TextlessPainting result;
+    result.behind = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    result.behind.fill(Qt::transparent);
+    TextlessDevice device(result.behind, result.texts);
+    QPainter painter(&device);
+    paint(painter);
+    painter.end();
+    return result;
 }
 
 QImage ownPainting(QWidget& widget, const QColor& behind)

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <functional>
+#include <vector>
 
 class QApplication;
 class QLabel;
@@ -35,6 +37,23 @@ QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under);
 // The box of the pixels `widget` paints itself (its text, its icon), in
 // `ancestor`'s coordinates; empty when it paints none.
 QRect drawnBox(QWidget& widget, QWidget& ancestor);
+
+// A text a painting drew: its characters, its pen's colour (with the
+// painter's opacity in its alpha) and the box of its run (advance by ascent
+// and descent) on the image, in pixels.
+struct DrawnText {
+    QString text;
+    QColor color;
+    QRectF box;
+};
+// What `paint` draws on a transparent image of `size` with every text left
+// out, and the texts it would have drawn: the background each text really
+// stands on, however the painting is made (straight QPainter calls too).
+struct TextlessPainting {
+    QImage behind;
+    std::vector<DrawnText> texts;
+};
+TextlessPainting paintWithoutTexts(QSize size, const std::function<void(QPainter&)>& paint);
 
 // Where an amount's unit shows beside its number in a label's line, laid
 // out as the label lays out plain text (in the direction of its first strong

@@ -7,6 +7,7 @@
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakWidgets/host/ConfigurationDialog.h"
 #include "TirakWidgets/host/DesktopWidgetWindow.h"
+#include "TirakWidgets/host/HostTexts.h"
 #include "TirakWidgets/host/TrayWatch.h"
 #include "TirakWidgets/host/WidgetGallery.h"
 #include "TirakWidgets/host/WidgetHostController.h"
@@ -579,6 +580,8 @@ TEST_F(CatalogHost, APersianChoiceShowsEveryTextOfTheHostInPersianOnAnEnglishSys
     // The application's choice; the system stays English.
     ASSERT_FALSE(test.defaults().set("language", "fa"));
     ASSERT_FALSE(SharedSpace::defaults().set("language", "fa"));
+    // As the desktop host: the application's direction follows the choice.
+    const HostDirection direction;
     const auto persian = [](const QString& text) {
         const bool latin = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x0600; });
         return !text.trimmed().isEmpty() && !latin && text.isRightToLeft();
@@ -605,6 +608,7 @@ TEST_F(CatalogHost, APersianChoiceShowsEveryTextOfTheHostInPersianOnAnEnglishSys
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ظاهر ویجت"));
 
     ASSERT_FALSE(SharedSpace::defaults().remove("language"));
+    applyHostDirection();
 }
 
 TEST_F(CatalogHost, ReloadByKindReachesOnlyThatKindsInstances)

@@ -4,10 +4,14 @@
 
 namespace tirak::widgets::face {
 
-QColor FaceContext::primary() const { return TirakColors::ink(dark); }
-QColor FaceContext::secondary() const { return TirakColors::muted(dark); }
+// A face's texts stand on paper, a theme scene, a price picture or a plate
+// over them, never on the plain panel the application's inks are made for:
+// in the dark scheme its secondary inks are lighter so they keep 4.5:1 on
+// what the scene lifts, and its primary is full white to stay above them.
+QColor FaceContext::primary() const { return dark ? QColor(Qt::white) : TirakColors::ink(false); }
+QColor FaceContext::secondary() const { return dark ? QColor(0xC6, 0xCD, 0xD8) : TirakColors::muted(false); }
 QColor FaceContext::jade() const { return TirakColors::jade(dark); }
-QColor FaceContext::widgetMuted() const { return TirakColors::resolve(TirakPalette::adaptive(0x343F42, 0xBCC5D4), dark); }
+QColor FaceContext::widgetMuted() const { return TirakColors::resolve(TirakPalette::adaptive(0x2A3336, 0xD0D7E2), dark); }
 QColor FaceContext::holidayInk() const { return TirakColors::holiday(dark); }
 QColor FaceContext::selectedFill() const { return TirakColors::selectedFill(dark); }
 

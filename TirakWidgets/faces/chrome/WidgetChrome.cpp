@@ -1,12 +1,15 @@
 #include "TirakWidgets/faces/chrome/WidgetChrome.h"
 
 #include "TirakCore/views/kit/ArtworkPainters.h"
+#include "TirakCore/views/kit/BackdropScrim.h"
 #include "TirakCore/views/kit/LaunchOverlay.h"
 #include "TirakCore/views/kit/PriceBackdrop.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakImages.h"
+#include "TirakWidgets/faces/chrome/WidgetSurface.h"
 
 #include <QLinearGradient>
+#include <QPainter>
 
 #include <cmath>
 
@@ -32,17 +35,49 @@ QImage desaturated(const QImage& source, qreal saturation)
     return image;
 }
 
-// The scene as the light scheme shows it, muted; made once per picture and
-// kept on disk beside the plain one.
-std::optional<QImage> mutedScene(TirakTheme theme, Date date, TirakImages& images)
+constexpr qreal darkSceneOpacity = 0.46;
+constexpr qreal lightSceneOpacity = 0.42;
+
+// The scene as a scheme shows it, made once per picture and kept on disk
+// beside the plain one: muted in the light scheme; in either, drawn towards
+// the paper as far as its brightest parts (its darkest, in the light scheme)
+// need for the faces' muted ink to keep 6:1 over them, which leaves the
+// plates and capsules between the scene and a text room for 4.5:1. Judged
+// on the picture averaged over cells of 8 × 8 pixels, so that a speck of
+// light does not fade a whole scene.
+QImage readableScene(const QImage& plain, bool dark)
+{
+    const QImage picture = dark ? plain : desaturated(plain, 0.86);
+    const QColor paper = surfacePaper(dark);
+    FaceContext context;
+    context.dark = dark;
+    const qreal opacity = dark ? darkSceneOpacity : lightSceneOpacity;
+    const QImage cells = picture.scaled(picture.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const auto over = [](const QImage& image, const QColor& base, qreal strength) {
+        QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+        result.fill(base);
+        QPainter painter(&result);
+        painter.setOpacity(strength);
+        painter.drawImage(0, 0, image);
+        return result;
+    };
+    qreal strength = 1;
+    while (strength > 0.05
+           && !BackdropScrim::reads(over(cells, Qt::transparent, opacity * strength), 1, paper, QRectF(cells.rect()),
+                                    context.widgetMuted(), 6))
+        strength -= 0.05;
+    return over(picture, paper, strength);
+}
+
+std::optional<QImage> sceneFor(TirakTheme theme, Date date, bool dark, TirakImages& images)
 {
     const std::string name = theme.resourceName(TirakTheme::widgetScene(date));
     const auto source = images.file(name, "jpg");
     if (!source) return std::nullopt;
-    const PictureKey key{.kind = "widget-scene-muted", .subject = name, .size = QSize(512, 512)};
+    const PictureKey key{.kind = dark ? "widget-scene-dark" : "widget-scene-muted", .subject = name, .size = QSize(512, 512)};
     return images.made(key, *source, [&] {
         const auto picture = themeWidgetImage(theme, date, images);
-        return picture ? desaturated(*picture, 0.86) : QImage();
+        return picture ? readableScene(*picture, dark) : QImage();
     });
 }
 
@@ -141,13 +176,12 @@ NodePtr brandTab(const FaceContext& context, bool topEdge)
 std::optional<ImageItem> sceneArtwork(TirakTheme theme, WidgetDate date, bool dark, const QRectF& rect)
 {
     const Date at(std::chrono::duration_cast<Date::duration>(date.time_since_epoch()));
-    const auto picture = dark ? themeWidgetImage(theme, at, TirakImages::shared())
-                              : mutedScene(theme, at, TirakImages::shared());
+    const auto picture = sceneFor(theme, at, dark, TirakImages::shared());
     if (!picture || picture->isNull()) return std::nullopt;
     ImageItem item;
     item.rect = placedRect(QSizeF(picture->size()), rect, ContentMode::fill);
     item.image = *picture;
-    item.opacity = dark ? 0.46 : 0.42;
+    item.opacity = dark ? darkSceneOpacity : lightSceneOpacity;
     item.clip = rect;
     item.tag = QStringLiteral("scene");
     return item;

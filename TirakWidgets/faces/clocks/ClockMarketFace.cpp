@@ -10,6 +10,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <optional>
 
 namespace tirak::widgets {
 
@@ -163,10 +164,14 @@ FaceResult paintClockMarketFace(QPainter& painter, const QRectF& rect, const Tir
             else
                 paintLegacyInline(painter, card, quote, style, n);
         } else {
+            // Texts keep off the bright parts of a card's picture, as on the price faces' cards.
+            std::optional<TextsOffArtwork> offArtwork;
             if (n > 2)
                 paintCardPlate(painter, shape, style);
             else
-                paintPriceBackdrop(painter, shape, quote.item, n == 1 ? BackdropLayout::card : BackdropLayout::row, style);
+                offArtwork.emplace(style, shape,
+                                   paintPriceBackdrop(painter, shape, quote.item,
+                                                      n == 1 ? BackdropLayout::card : BackdropLayout::row, style));
             if (n == 1) {
                 paintSingleCard(painter, card, quote, style, false);
             } else {
