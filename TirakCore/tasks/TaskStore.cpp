@@ -8,15 +8,12 @@
 #include "TirakCore/tasks/TaskChangeSignal.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,14 +111,12 @@ struct NotADatabase {
 // One open SQLite connection; it lives exactly as long as the operation that made it.
 class BoardConnection {
 public:
-    // A file that is not a database (or no file we can read: a folder in its
-    // place, one of another user's mode) is moved aside once and a new board
+    // A file that is not a database is moved aside once and a new board
     // started, unless the board is only read from (an older board to import).
     // Only the board itself is made private and brought to the current version.
     explicit BoardConnection(const fs::path& url, bool setAsideBroken = true)
     {
         try {
-            if (auto unusable = unusableFile(url)) throw NotADatabase{std::move(*unusable)};
             open(url, setAsideBroken);
         } catch (const NotADatabase& failure) {
             if (!setAsideBroken) throw TaskStoreError::database(failure.message);
@@ -402,7 +397,7 @@ private:
     {
         const FileLock lock(url);
         if (!lock) throw TaskStoreError::database(reason);
-        if (!unusableFile(url) && !stillNotADatabase(url)) return;
+        if (!stillNotADatabase(url)) return;
         std::error_code error;
         const Date now = Clock::system()->now();
         const auto kept = SetAsideFiles::moveAside(url, now, error);
@@ -416,22 +411,6 @@ private:
             fs::rename(journal, keptJournal, error);
         }
         SetAsideFiles::report({url, *kept, reason});
-    }
-
-    // Why SQLite could never open the file, when it exists: the error to show
-    // for it. A missing file is a new board.
-    static std::optional<std::string> unusableFile(const fs::path& url)
-    {
-        struct stat info {};
-        if (::stat(url.c_str(), &info) != 0) return std::nullopt;
-        if (!S_ISREG(info.st_mode)) return "not a regular file: " + url.string();
-        const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (errno == EACCES || errno == EPERM) return "cannot open " + url.string() + ": " + std::strerror(errno);
-        return std::nullopt;
     }
 
     static bool stillNotADatabase(const fs::path& url)

@@ -11,11 +11,9 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tirak {
 namespace {
@@ -498,49 +496,35 @@ TEST_F(TaskStoreTest, UnopenableLocationsReportTheirCause)
     } catch (const TaskStoreError& error) {
         EXPECT_EQ(error.kind(), TaskStoreError::Kind::fileSystem);
     }
+    std::filesystem::create_directories(dir / "folder.sqlite");
+    try {
+        TaskStore(dir / "folder.sqlite").tasks();
+        FAIL() << "opened a folder as a board";
+    } catch (const TaskStoreError& error) {
+        EXPECT_EQ(error.kind(), TaskStoreError::Kind::database);
+        EXPECT_FALSE(error.message().empty());
+    }
 }
 
 // Left in place, such a file would keep every operation failing for good.
 TEST_F(TaskStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndANewBoardStarts)
 {
-    namespace fs = std::filesystem;
-    struct Case {
-        const char* name;
-        std::optional<std::string> bytes; // none: a folder in its place
-        bool unreadable;                  // mode 0
-        std::string reason;               // its start
-    };
-    const Case cases[] = {
-        {"not a database", std::string(4096, 'x'), false, "file is not a database"},
-        {"a folder in its place", std::nullopt, false, "not a regular file"},
-        {"not readable by us", std::string("SQLite format 3"), true, "cannot open"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Root reads a file of any mode.
-        if (c.unreadable && ::geteuid() == 0) continue;
-        SetAsideFiles::take();
-        const auto board = dir / (std::string(c.name) + ".sqlite");
-        if (c.bytes) testing::writeFile(board, *c.bytes);
-        else fs::create_directories(board / "inside");
-        if (c.unreadable) fs::permissions(board, fs::perms::none);
-        TaskStore store(board);
-        EXPECT_TRUE(store.tasks().empty());
-        store.add("new", TaskColumn::todo, {});
-        EXPECT_EQ(store.tasks().size(), 1u);
+    SetAsideFiles::take();
+    const auto garbage = dir / "garbage.sqlite";
+    testing::writeFile(garbage, std::string(4096, 'x'));
+    TaskStore board(garbage);
+    EXPECT_TRUE(board.tasks().empty());
+    board.add("new", TaskColumn::todo, {});
+    EXPECT_EQ(board.tasks().size(), 1u);
 
-        const auto told = SetAsideFiles::take();
-        ASSERT_EQ(told.size(), 1u);
-        const fs::path kept = told.front().keptAs;
-        EXPECT_EQ(told.front().original, board);
-        EXPECT_TRUE(told.front().reason.starts_with(c.reason)) << told.front().reason;
-        EXPECT_EQ(kept.parent_path(), dir.path());
-        EXPECT_TRUE(kept.filename().string().starts_with(board.filename().string() + ".unreadable-"));
-        if (c.unreadable) fs::permissions(kept, fs::perms::owner_read);
-        if (c.bytes) EXPECT_EQ(testing::readFile(kept), *c.bytes);
-        else EXPECT_TRUE(fs::is_directory(kept / "inside"));
-        EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
-    }
+    const auto told = SetAsideFiles::take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().original, garbage);
+    EXPECT_EQ(told.front().reason, "file is not a database");
+    EXPECT_EQ(told.front().keptAs.parent_path(), dir.path());
+    EXPECT_TRUE(told.front().keptAs.filename().string().starts_with("garbage.sqlite.unreadable-"));
+    EXPECT_EQ(testing::readFile(told.front().keptAs), std::string(4096, 'x'));
+    EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
 }
 
 TEST_F(TaskStoreTest, AWriterWaitsForTheLockThenGivesUp)
