@@ -1,10 +1,13 @@
 #pragma once
 
-// What the benchmarks measure with: wall time, medians and the heap in use.
+// What the benchmarks measure with: wall time, medians, the heap in use and
+// the resident memory.
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <malloc.h>
@@ -36,6 +39,16 @@ inline std::size_t heapInUse()
 {
     malloc_trim(0);
     return mallinfo2().uordblks;
+}
+
+// The process's resident memory (VmRSS), in KiB.
+inline long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
 }
 
 } // namespace tirak::bench

@@ -58,18 +58,10 @@ namespace {
 
 using tirak::bench::now;
 using tirak::bench::median;
+using tirak::bench::residentKilobytes;
 
 constexpr int sizes[] = {100, 1000, 10000};
 constexpr int repeats = 5;
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
 
 // The longest single turn of the event loop seen.
 double longestStall = 0;

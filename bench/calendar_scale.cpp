@@ -8,10 +8,11 @@
 // files), the same month again (what the panel's opening and every later visit
 // wait for), a switch to the next month, a day's agenda from the index, the
 // longest time spent on the calling (GUI) thread, the CPU time of a read
-// again and a switch (what they wait for on a machine of their own), and the heap held per event
-// once the files are read. Each figure is printed
+// again and a switch (what they wait for on a machine of their own), the heap held per event
+// once the files are read, and the resident memory (VmRSS) after the first read. Each figure is printed
 // with its ratio to the 100-event figure and its goal: 50 ms for every wait
-// but the first read, which runs off the GUI thread, and 1 KB per event.
+// but the first read, which runs off the GUI thread, 1 KB of heap per event, and 1 KB
+// resident per event above the 100-event figure.
 
 #include "TirakCore/events/EventDayIndex.h"
 #include "TirakCore/events/PersonalAgenda.h"
@@ -42,6 +43,7 @@ namespace {
 using tirak::bench::millisecondsSince;
 using tirak::bench::median;
 using tirak::bench::heapInUse;
+using tirak::bench::residentKilobytes;
 
 using tirak::bench::Clock;
 const TimeZoneID tehran{"Asia/Tehran"};
@@ -50,7 +52,7 @@ const Date now = dateFromSecondsSince1970(1'778'565'600);
 
 struct Figures {
     double first = 0, again = 0, monthSwitch = 0, againCpu = 0, switchCpu = 0, dayAgenda = 0, gui = 0,
-           bytesPerEvent = 0;
+           bytesPerEvent = 0, residentMiB = 0, residentPerEvent = 0;
 };
 std::map<int, Figures> figures;
 
@@ -78,19 +80,25 @@ Build build(const CalendarStore& store, const CivilDay& month)
     Build result;
     const auto grid = month.monthGrid();
     double workerCpu = 0;
+    std::promise<std::pair<EventDayIndex, bool>> handedOver;
+    auto indexed = handedOver.get_future();
     auto reading = std::async(std::launch::async, [&] {
         const double begun = threadCpuMilliseconds();
         benchmark::DoNotOptimize(store.calendars());
         auto found = PersonalAgenda::readNamingCutShort(store, grid.front(), grid.back(), std::nullopt, tehran);
         EventDayIndex index(found.events, grid.front(), grid.back(), tehran);
         workerCpu = threadCpuMilliseconds() - begun;
-        return std::make_pair(std::move(index), !found.cutShort.empty());
+        handedOver.set_value(std::make_pair(std::move(index), !found.cutShort.empty()));
+        found = {};
+        // As the personal calendars do, once the index is handed over.
+        CalendarStore::giveBackFreedMemory();
     });
     result.calling = millisecondsSince(start);
     const double callingCpu = threadCpuMilliseconds() - cpuStart;
-    std::tie(result.index, result.cutShort) = reading.get();
+    std::tie(result.index, result.cutShort) = indexed.get();
     result.cpu = callingCpu + workerCpu;
     result.elapsed = millisecondsSince(start);
+    reading.wait();
     return result;
 }
 
@@ -117,6 +125,8 @@ void CalendarAtScale(benchmark::State& state)
         double calling = built.calling;
         if (!measuredMemory) {
             // Once: later rounds may push earlier rounds' files out of what the process keeps.
+            // The resident memory first: measuring the heap gives freed memory back.
+            result.residentMiB = static_cast<double>(residentKilobytes()) / 1024;
             const std::size_t heapAfter = heapInUse();
             result.bytesPerEvent = static_cast<double>(heapAfter - std::min(heapBefore, heapAfter)) / count;
             measuredMemory = true;
@@ -157,20 +167,25 @@ void CalendarAtScale(benchmark::State& state)
     state.counters["day_agenda_ms"] = result.dayAgenda;
     state.counters["gui_longest_ms"] = result.gui;
     state.counters["bytes_per_event"] = result.bytesPerEvent;
+    state.counters["resident_mib"] = result.residentMiB;
 }
 
 void printSummary()
 {
     if (figures.empty()) return;
     const Figures& smallest = figures.begin()->second;
+    // A goal of 0 is none.
     const auto row = [&](const char* name, double Figures::*figure, const char* unit, double goal) {
-        std::printf("%-22s", name);
+        std::printf("%-30s", name);
         for (const auto& [count, values] : figures) {
             const double base = smallest.*figure;
             std::printf("  %6d: %8.1f %s (%4.1fx)", count, values.*figure, unit, base > 0 ? values.*figure / base : 0.0);
         }
-        std::printf("   goal %.0f %s\n", goal, unit);
+        if (goal > 0) std::printf("   goal %.0f %s", goal, unit);
+        std::printf("\n");
     };
+    for (auto& [count, values] : figures)
+        values.residentPerEvent = (values.residentMiB - smallest.residentMiB) * 1024 * 1024 / count;
     std::printf("\nevents per size, median figure (ratio to the smallest size), goal\n");
     row("first read (worker)", &Figures::first, "ms", 1000);
     row("read again", &Figures::again, "ms", 50);
@@ -180,6 +195,8 @@ void printSummary()
     row("day agenda", &Figures::dayAgenda, "ms", 50);
     row("calling thread longest", &Figures::gui, "ms", 50);
     row("memory per event", &Figures::bytesPerEvent, "B ", 1024);
+    row("resident after a read", &Figures::residentMiB, "MB", 0);
+    row("resident above 100, per event", &Figures::residentPerEvent, "B ", 1024);
 }
 
 } // namespace

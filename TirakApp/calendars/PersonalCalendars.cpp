@@ -1,6 +1,7 @@
 #include "TirakApp/calendars/PersonalCalendars.h"
 
 #include "TirakApp/state/MainThread.h"
+#include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/storage/SharedSpace.h"
 
 #include <QPointer>
@@ -197,17 +198,21 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
             if (choice.empty()) return;
 
             std::optional<PersonalAgenda::Reading> reading = store->readNamingCutShort(from, through, choice, zone, stop);
-            if (stop.stop_requested()) return;
-            std::optional<EventDayIndex> index;
-            std::vector<std::string> cutShort;
-            if (reading) {
-                index.emplace(reading->events, from, through, zone);
-                cutShort = std::move(reading->cutShort);
+            if (!stop.stop_requested()) {
+                std::optional<EventDayIndex> index;
+                std::vector<std::string> cutShort;
+                if (reading) {
+                    index.emplace(reading->events, from, through, zone);
+                    cutShort = std::move(reading->cutShort);
+                }
+                postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort)](
+                                           PersonalCalendars& model) mutable {
+                    model.buildArrived(id, std::move(index), std::move(cutShort));
+                });
             }
-            postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort)](
-                                       PersonalCalendars& model) mutable {
-                model.buildArrived(id, std::move(index), std::move(cutShort));
-            });
+            reading.reset();
+            // Once the index is on its way: it does not wait for this.
+            CalendarStore::giveBackFreedMemory();
         },
         -1);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -146,6 +147,10 @@ std::optional<PersonalCalendar> describedFile(ParseCache& cache, const fs::path&
     return described;
 }
 
+// Parses of this many lines freed some megabytes of libical's trees between what the reads keep.
+constexpr std::int64_t linesWorthGivingBack = 20'000;
+std::atomic<std::int64_t> linesParsedSinceGivenBack{0};
+
 // Kept once its events are filed: the whole tree would push others out.
 std::shared_ptr<SharedParse> freshParse(const fs::path& file, ReadLimits& limits)
 {
@@ -223,7 +228,19 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
     keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
     for (const auto& calendar : calendars)
         if (cutShort.erase(calendar.identifier)) found.cutShort.push_back(calendar.identifier);
+    linesParsedSinceGivenBack += calendarexpansion::linesPerRead - limits.linesLeft();
     return found;
+}
+
+void CalendarStore::giveBackFreedMemory()
+{
+    // glibc keeps what a thread's arena freed for that arena's next allocations, and a pool thread may
+    // not read again for long: the trees would stay resident.
+    std::int64_t parsed = linesParsedSinceGivenBack.load();
+    if (parsed < linesWorthGivingBack || !linesParsedSinceGivenBack.compare_exchange_strong(parsed, 0)) return;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::vector<CalendarEvent> CalendarStore::events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,

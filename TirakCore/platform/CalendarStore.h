@@ -144,6 +144,10 @@ public:
     // `stop` is asked for.
     Read read(Date start, Date end, const std::vector<PersonalCalendar>& calendars, const TimeZoneID& floatingZone,
               std::stop_token stop = {}) const;
+    // Gives the heap that reads freed back to the system once they parsed many lines since the last
+    // time (libical's trees of large files): some tens of milliseconds then, nothing otherwise. For the
+    // thread that read, once the read's result is handed over.
+    static void giveBackFreedMemory();
     // The occurrences of read().
     std::vector<CalendarEvent> events(Date start, Date end, const std::vector<PersonalCalendar>& calendars,
                                       const TimeZoneID& floatingZone) const;

@@ -487,6 +487,14 @@ private:
 
     static bool has(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }
 
+    // A rule without parts: every interval from its start.
+    static bool isPlain(const icalrecurrencetype& rule)
+    {
+        return !has(rule.by_second) && !has(rule.by_minute) && !has(rule.by_hour) && !has(rule.by_day)
+               && !has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_week_no) && !has(rule.by_month)
+               && !has(rule.by_set_pos);
+    }
+
     template <std::size_t size>
     static bool leavesOutMidnight(const short (&parts)[size])
     {
@@ -589,17 +597,13 @@ private:
     }
 
     // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;
-    // false when the count ends before the window. A rule that repeats in a cycle has the occurrences of
-    // its first two cycles counted (the first may hold fewer), and a series started a cycle later must show
-    // the second cycle's again: then every later cycle holds as many as the second. A plain monthly or
-    // yearly rule on a day that every month has occurs once a period. Any other rule is walked from its start.
+    // false when the count ends before the window. A rule that repeats in a cycle skips its first cycle's
+    // occurrences and the later cycles' (cyclesOf). A plain monthly or yearly rule on a day that every
+    // month has occurs once a period. Any other rule is walked from its start.
     bool skipCounted(icalrecurrencetype& rule, icaltimetype& seriesStart, std::int64_t first, std::int64_t target)
     {
         if (target <= first) return true;
-        const bool plain = !has(rule.by_second) && !has(rule.by_minute) && !has(rule.by_hour) && !has(rule.by_day)
-                           && !has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_week_no)
-                           && !has(rule.by_month) && !has(rule.by_set_pos);
-        if (plain && (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE)) {
+        if (isPlain(rule) && (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE)) {
             if (record_.startWall.day > 28) return true; // months without the day are skipped
             const std::int64_t step =
                 std::max<std::int64_t>(1, rule.interval) * (rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
@@ -630,22 +634,17 @@ private:
         return true;
     }
 
-    // The occurrences of one cycle of a rule, as seconds into the cycle: their number and a digest of
-    // their offsets, and for an all-day series its dates' offsets, with the occurrences of each.
+    // The occurrences of one cycle of a rule, as seconds into the cycle: their number, whether one begins
+    // the cycle, and for an all-day series its dates' offsets with the occurrences on each.
     struct Cycle {
         std::int64_t count = 0;
-        std::uint64_t digest = 0;
-        std::vector<std::pair<std::int64_t, std::int64_t>> dates; // offset, occurrences on it
-
-        bool operator==(const Cycle& other) const
-        {
-            return count == other.count && digest == other.digest && dates == other.dates;
-        }
+        bool begun = false;
+        std::vector<std::pair<std::int64_t, std::int64_t>> dates;
 
         void add(std::int64_t offset, bool allDay)
         {
             ++count;
-            digest = (digest ^ static_cast<std::uint64_t>(offset)) * 0x100000001b3u;
+            begun = begun || offset == 0;
             if (!allDay) return;
             if (dates.empty() || dates.back().first != offset) dates.emplace_back(offset, 0);
             ++dates.back().second;
@@ -680,14 +679,30 @@ private:
         Cycle later; // every cycle after the first
     };
 
-    // The occurrences of the rule's first cycle and of every later one, walked from `start`: those of
-    // its second, when a series started a cycle later shows them again in its first.
+    // The occurrences of the rule's first cycle and of every later one, from `start`: every interval for a
+    // plain rule; for any other, its first two cycles walked, every later one taken to hold the second's. A
+    // series moved a cycle on must then show the second cycle's: libical counts its start as an occurrence,
+    // so for a time of day the second cycle must begin with one; an all-day series shows its hours only as
+    // dates, so the moved series is walked too.
     std::optional<Cycles> cyclesOf(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t cycle)
     {
+        if (isPlain(rule)) {
+            const std::int64_t period = repeatPeriod(rule);
+            if (period <= 0) return std::nullopt;
+            Cycle each;
+            for (std::int64_t at = 0; at < cycle; at += period)
+                each.add(record_.allDay ? at - at % 86400 : at, record_.allDay);
+            return Cycles{each, each};
+        }
         const auto two = walkedCycles(rule, start, cycle, 2);
         if (!two) return std::nullopt;
+        if (!record_.allDay) {
+            if (!two->second.begun) return std::nullopt;
+            return Cycles{two->first, two->second};
+        }
         const auto again = walkedCycles(rule, shifted(start, cycle), cycle, 1);
-        if (!again || again->first != two->second) return std::nullopt;
+        if (!again || again->first.count != two->second.count || again->first.dates != two->second.dates)
+            return std::nullopt;
         return Cycles{two->first, two->second};
     }
 

@@ -39,6 +39,8 @@ public:
     // Whether takeLine would grant a line of `bytes` bytes now; false also once a stop was asked for.
     bool mayTakeLine(std::size_t bytes) const;
     bool spent() const { return spent_; }
+    // The lines still to be parsed; none once a line was refused.
+    std::int64_t linesLeft() const { return linesLeft_; }
     // Whether a stop ended the work.
     bool stopped() const { return stop_.stop_requested(); }
 

@@ -296,7 +296,7 @@ BoundedRead readWithin(const std::string& text, Date from, Date through, std::in
     return read;
 }
 
-// All-day series of every hour from early centuries, as fuzzing found them: the month's days come
+// All-day series of every hour (or second) from early centuries, as fuzzing found them: the month's days come
 // within a few thousand steps of work, and one whose occurrences last millennia stops at the cap with
 // its first ten thousand days.
 TEST(CalendarStoreHoursOfDates, EarlyAllDaySeriesOfHoursReachTheMonthWithoutWalkingFromTheirStart)
@@ -314,7 +314,8 @@ TEST(CalendarStoreHoursOfDates, EarlyAllDaySeriesOfHoursReachTheMonthWithoutWalk
     for (const std::string& text : {allDay("00010101", "", "FREQ=HOURLY;COUNT=100000000"),
                                     allDay("00010101", "", "FREQ=HOURLY;UNTIL=30000101"),
                                     allDay("10130101", "", "FREQ=HOURLY;COUNT=99999999"),
-                                    allDay("10130101", "", "FREQ=HOURLY;INTERVAL=3;UNTIL=25000101")}) {
+                                    allDay("10130101", "", "FREQ=HOURLY;INTERVAL=3;UNTIL=25000101"),
+                                    allDay("00010101", "", "FREQ=SECONDLY;UNTIL=25000101")}) {
         SCOPED_TRACE(text);
         const BoundedRead read = readWithin(text, from, through, 20'000);
         EXPECT_FALSE(read.workSpent);
