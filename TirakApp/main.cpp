@@ -2,6 +2,7 @@
 #include "TirakApp/entry/DesktopApplication.h"
 #include "TirakApp/entry/EntryArguments.h"
 #include "TirakApp/shell/FrameProbe.h"
+#include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/QuitOnSignal.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/status/SingleInstance.h"
@@ -9,9 +10,11 @@
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/platform/ProcessRole.h"
 #include "TirakCore/storage/SharedSpace.h"
+#include "TirakCore/views/kit/LaunchOverlay.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -62,6 +65,11 @@ int main(int argc, char** argv)
     // The old single appearance flag becomes two; nothing changes once moved.
     if (!legacy)
         tirak::TirakAppearance::migratePriceCardPreference(tirak::SharedSpace::defaults());
+
+    // The launch animation's first frame is drawn before the window shows:
+    // its pictures are read meanwhile, beside the state's and the window's making.
+    if (!legacy)
+        tirak::readLaunchFrameAhead(tirak::MainWindow::openingSize, QGuiApplication::primaryScreen()->devicePixelRatio());
 
     tirak::AppState state(tirak::AppState::Dependencies::production(legacy));
     tirak::DesktopApplication::Options options;

@@ -293,7 +293,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("main"));
     root_ = new WindowRoot(state_, this);
     setCentralWidget(root_);
-    resize(1140, 740);
+    resize(openingSize);
     alert_ = new ErrorAlert(state_, this);
     retitle();
     connect(&state_, &AppState::languageChanged, this, &MainWindow::retitle);

@@ -71,6 +71,9 @@ private:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The size it opens at, in points.
+    static constexpr QSize openingSize{1140, 740};
+
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
     ~MainWindow() override;
 

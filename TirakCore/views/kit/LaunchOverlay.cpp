@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 namespace tirak {
 
@@ -382,6 +384,38 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
     painter.restore();
 }
 
+namespace {
+
+std::mutex aheadMutex;
+std::shared_future<void> ahead;
+
+} // namespace
+
+void readLaunchFrameAhead(QSizeF size, qreal ratio, BrandPlates& plates)
+{
+    std::lock_guard lock(aheadMutex);
+    ahead = std::async(std::launch::async, [size, ratio, &plates] {
+        // A frame drawn into one pixel at the window's ratio asks for the
+        // pictures at the sizes the window's frame does; drawing is clipped away.
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.setDevicePixelRatio(ratio);
+        QPainter painter(&pixel);
+        paintLaunchFrame(painter, QRectF(QPointF(), size), LaunchFrame::at(std::chrono::milliseconds(0), false), false,
+                         plates);
+    }).share();
+}
+
+void waitForLaunchFrameAhead()
+{
+    std::shared_future<void> reading;
+    {
+        std::lock_guard lock(aheadMutex);
+        reading = std::exchange(ahead, {});
+    }
+    if (reading.valid())
+        reading.wait();
+}
+
 LaunchOverlay::LaunchOverlay(QWidget* window, bool reduceMotion, std::function<void()> finished)
     : QWidget(window)
     , reduceMotion_(reduceMotion)
@@ -474,6 +508,7 @@ bool LaunchOverlay::eventFilter(QObject* watched, QEvent* event)
 
 void LaunchOverlay::paintEvent(QPaintEvent*)
 {
+    waitForLaunchFrameAhead();
     QPainter painter(this);
     // The frame the pending change was measured against, so a part redrawn matches the rest.
     paintLaunchFrame(painter, rect(), shown_, reduceMotion_, BrandPlates::shared());

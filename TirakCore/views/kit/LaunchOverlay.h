@@ -94,6 +94,14 @@ std::chrono::milliseconds nextLaunchStep(std::chrono::milliseconds elapsed, bool
 void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
                       BrandPlates& plates);
 
+// Reads the pictures the animation's first frame over a window of `size`
+// points at `ratio` draws (its backdrop and signature), on a thread of its
+// own, so that frame finds them in memory; the overlay's first paint waits
+// for the reading rather than reading them again.
+void readLaunchFrameAhead(QSizeF size, qreal ratio, BrandPlates& plates = BrandPlates::shared());
+// Returns once what readLaunchFrameAhead started has been read.
+void waitForLaunchFrameAhead();
+
 // Covers its parent window while the animation plays, lets every click
 // through, and removes itself at the end. `finished` runs once: at the end of
 // the animation, or when the overlay goes away earlier (the window closed).

@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace tirak {
 
 namespace fs = std::filesystem;
@@ -54,6 +57,40 @@ std::uint64_t hashBytes(const unsigned char* data, std::size_t size)
 // The formats kept, all four bytes a pixel.
 constexpr QImage::Format keptFormats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
                                           QImage::Format_ARGB32};
+
+// The payload's check: four lanes of the mixing above, folded at the end, so
+// the lanes run side by side rather than one word waiting on the last.
+std::uint64_t hashPixels(const unsigned char* data, std::size_t size)
+{
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull,
+                              0xc2b2ae3d27d4eb4full};
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i + 8 * k, 8);
+            lanes[k] = (lanes[k] ^ word) * 0x100000001b3ull;
+            lanes[k] ^= lanes[k] >> 29;
+        }
+    }
+    std::uint64_t hash = hashBytes(data + i, size - i);
+    for (const std::uint64_t lane : lanes) {
+        hash = (hash ^ lane) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+// Makes the pages under [data, data + size) in one call, rather than one
+// fault at a time as a read first writes them.
+void prefault(void* data, std::size_t size)
+{
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 bool supported(QImage::Format format)
 {
@@ -140,8 +177,9 @@ std::optional<QImage> PictureDiskCache::load(const PictureKey& pictureKey, const
     if (image.isNull() || std::uint32_t(image.bytesPerLine()) != header.bytesPerLine ||
         std::uint64_t(image.sizeInBytes()) != payload)
         return std::nullopt;
+    prefault(image.bits(), std::size_t(payload));
     if (!readExactly(file, image.bits(), std::size_t(payload)) ||
-        hashBytes(image.constBits(), std::size_t(payload)) != header.payloadHash)
+        hashPixels(image.constBits(), std::size_t(payload)) != header.payloadHash)
         return std::nullopt;
     return image;
 }
@@ -220,7 +258,7 @@ void PictureDiskCache::write(const fs::path& file, const Waiting& entry)
     else
         for (int y = 0; y < image.height(); ++y)
             bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), line);
-    header.payloadHash = hashBytes(reinterpret_cast<const unsigned char*>(bytes.data() + payloadStart),
+    header.payloadHash = hashPixels(reinterpret_cast<const unsigned char*>(bytes.data() + payloadStart),
                                    bytes.size() - payloadStart);
     std::memcpy(bytes.data(), &header, sizeof header);
 

@@ -238,6 +238,24 @@ TEST(BrandPlates, AFrameKeepsEveryPlateItDrawsAtItsDrawnSize)
     }
 }
 
+// Read ahead for a window, the plates are in memory at the sizes that
+// window's first frame draws them, whatever its density.
+TEST(BrandPlates, ReadAheadKeepsWhatTheFirstFrameDraws)
+{
+    viewtesting::application();
+    for (const double ratio : {1.0, 2.0}) {
+        BrandPlates plates(TirakResources::bundle());
+        readLaunchFrameAhead(QSizeF(800, 500), ratio, plates);
+        waitForLaunchFrameAhead();
+        const QSize backdrop = ratio == 1.0 ? QSize(832, 520) : QSize(1536, 960);
+        const int signature = ratio == 1.0 ? 384 : 704;
+        EXPECT_TRUE(plates.holds(BrandPlate::backdrop, backdrop)) << "backdrop at " << ratio;
+        for (const BrandPlate plate : {BrandPlate::enBase, BrandPlate::enBrowLeft, BrandPlate::enBrowRight})
+            EXPECT_TRUE(plates.holds(plate, signature)) << plate.suffix() << " at " << ratio;
+        EXPECT_FALSE(plates.holds(BrandPlate::backdrop, QSize(1152, 748))) << "nothing for another window";
+    }
+}
+
 // The backdrop kept is the part of the square plate the window shows, and
 // the window looks as it did with the whole plate filling it.
 TEST(BrandPlates, BackdropIsKeptAsTheWindowShowsIt)
