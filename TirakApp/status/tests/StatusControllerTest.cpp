@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -428,20 +429,21 @@ TEST(StatusController, WithoutTheClickPointsStandInThePanelOpensAtThePointer)
         QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     for (const bool bareItem : {false, true}) {
         SCOPED_TRACE(bareItem ? "an item without its adaptor" : "no item");
+        // Made first: the item's connection goes to this fixture's own bus.
+        ControllerFixture f;
+        f.withTrayItem = true;
         QObject item;
-        if (bareItem) {
-            QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, itemConnection);
-            // Qt's own tray may hold the connection of that name already.
-            if (!connection.isConnected()) GTEST_SKIP() << "no second connection named after the item here";
-            ASSERT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierItem"), &item));
-        }
         struct Disconnect {
             QString name;
             ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
         } disconnect{itemConnection};
+        if (bareItem) {
+            QDBusConnection connection =
+                QDBusConnection::connectToBus(QString::fromStdString(f.bus.address()), itemConnection);
+            ASSERT_TRUE(connection.isConnected()) << connection.lastError().message().toStdString();
+            ASSERT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierItem"), &item));
+        }
 
-        ControllerFixture f;
-        f.withTrayItem = true;
         StatusController& controller = f.controller();
         controller.start();
         ASSERT_NE(controller.trayIcon(), nullptr);
