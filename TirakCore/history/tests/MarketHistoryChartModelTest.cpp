@@ -202,10 +202,12 @@ TEST_F(MarketHistoryChartModelTest, LeavingCancelsAndComingBackLoadsAgain)
     model.setRange(MarketHistoryRange::week);
     EXPECT_EQ(server.requestCount(path), 1u);
 
+    // Coming back loads the range picked (its answer may land before the
+    // phase could be read as loading).
     serve();
     model.appear(std::nullopt);
-    EXPECT_EQ(model.state().phase, Phase::loading);
     ASSERT_TRUE(settled());
+    EXPECT_EQ(server.requestCount(path), 2u);
     EXPECT_EQ(model.state().phase, Phase::loaded);
     EXPECT_EQ(model.state().series->range, "7d");
 }
