@@ -53,4 +53,13 @@ void writeFile(const fs::path& path, const std::string& contents)
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<fs::path> copiesSetAside(const fs::path& file)
+{
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+            kept.push_back(entry.path());
+    return kept;
+}
+
 } // namespace tirak::testing

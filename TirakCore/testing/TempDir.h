@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tirak::testing {
 
@@ -26,5 +27,8 @@ void isolateUserFolders();
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+
+// The copies of a damaged `file` set aside beside it ("<name>.unreadable-<time>").
+std::vector<std::filesystem::path> copiesSetAside(const std::filesystem::path& file);
 
 } // namespace tirak::testing

@@ -266,9 +266,7 @@ TEST_F(MarketServiceTest, CacheFileThatIsNoSnapshotIsKeptAsideAtTheFirstReadAndR
         auto service = makeService(cache);
         EXPECT_EQ(service->cached(), MarketSnapshot::empty());
         EXPECT_FALSE(std::filesystem::exists(cache));
-        std::vector<std::filesystem::path> kept;
-        for (const auto& entry : std::filesystem::directory_iterator(cache.parent_path()))
-            if (entry.path().filename().string().starts_with("markets.json.unreadable-")) kept.push_back(entry.path());
+        const auto kept = testing::copiesSetAside(cache);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(testing::readFile(kept[0]), bytes);
 

@@ -390,15 +390,6 @@ TEST(Preferences, ATransactionSeesTheFileAndWritesOnlyWhatItChanged)
     EXPECT_EQ(testing::readFile(file), before);
 }
 
-std::vector<fs::path> keptCopies(const fs::path& file)
-{
-    std::vector<fs::path> kept;
-    for (const auto& entry : fs::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
-            kept.push_back(entry.path());
-    return kept;
-}
-
 // The write starts a new file and keeps the old one beside it, as the other stores do.
 TEST(Preferences, UnreadablePreferencesKeptAsideByTheNextWrite)
 {
@@ -479,7 +470,7 @@ TEST(Preferences, UnreadablePreferencesKeptAsideByTheNextWrite)
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
             EXPECT_EQ(Preferences(file).allValues(), c.written);
             EXPECT_EQ(prefs.allValues(), c.written);
-            const auto kept = keptCopies(file);
+            const auto kept = testing::copiesSetAside(file);
             ASSERT_EQ(kept.size(), 1u);
             c.check(kept[0], elsewhere);
         }
@@ -494,7 +485,7 @@ TEST(Preferences, ReadablePreferencesAreWrittenOnWithoutACopy)
         const fs::path file = dir / "p.json";
         testing::writeFile(file, contents);
         ASSERT_FALSE(Preferences(file).set("language", "en"));
-        EXPECT_EQ(keptCopies(file), std::vector<fs::path>{}) << contents;
+        EXPECT_EQ(testing::copiesSetAside(file), std::vector<fs::path>{}) << contents;
         EXPECT_EQ(Preferences(file).string("language"), "en") << contents;
     }
 }

@@ -319,9 +319,7 @@ TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
         UnreadableFile::replace);
     ASSERT_FALSE(error) << error->message;
     EXPECT_EQ(testing::readFile(file), "fresh");
-    std::vector<fs::path> kept;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.path().filename().string().starts_with("cache.json.unreadable-")) kept.push_back(entry.path());
+    const auto kept = testing::copiesSetAside(file);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(testing::readFile(kept.front() / "inside"), "kept");
 

@@ -217,15 +217,6 @@ TEST_F(PortfolioHistoryServiceTest, MergePrunesEverySeries)
     EXPECT_TRUE(history.checked.contains("wallex-TRX"));
 }
 
-std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& file)
-{
-    std::vector<std::filesystem::path> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
-            kept.push_back(entry.path());
-    return kept;
-}
-
 // Kept beside, never written over: at the first read, or at the next write
 // when the file was damaged after it was read.
 TEST_F(PortfolioHistoryServiceTest, UnreadableFileIsKeptAsideStartsEmptyAndIsReplaced)
@@ -245,7 +236,7 @@ TEST_F(PortfolioHistoryServiceTest, UnreadableFileIsKeptAsideStartsEmptyAndIsRep
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(file);
-        for (const auto& kept : keptCopies(file)) std::filesystem::remove_all(kept);
+        for (const auto& kept : testing::copiesSetAside(file)) std::filesystem::remove_all(kept);
         const auto damage = [&] {
             if (c.bytes) testing::writeFile(file, *c.bytes);
             else std::filesystem::create_directories(file / "inside");
@@ -254,14 +245,14 @@ TEST_F(PortfolioHistoryServiceTest, UnreadableFileIsKeptAsideStartsEmptyAndIsRep
         const auto keeper = service();
         EXPECT_EQ(keeper->cached().history, PortfolioHistory::empty());
         if (c.afterTheRead) {
-            EXPECT_TRUE(keptCopies(file).empty());
+            EXPECT_TRUE(testing::copiesSetAside(file).empty());
             damage();
         } else {
-            EXPECT_EQ(keptCopies(file).size(), 1u) << "at the first read";
+            EXPECT_EQ(testing::copiesSetAside(file).size(), 1u) << "at the first read";
         }
         keeper->record(snapshot({dollar("82000", noon - 60s)}), noon);
         EXPECT_TRUE(PortfolioHistory::decode(testing::readFile(file)));
-        const auto kept = keptCopies(file);
+        const auto kept = testing::copiesSetAside(file);
         ASSERT_EQ(kept.size(), 1u);
         if (c.bytes) EXPECT_EQ(testing::readFile(kept[0]), *c.bytes);
         else EXPECT_TRUE(std::filesystem::is_directory(kept[0] / "inside"));

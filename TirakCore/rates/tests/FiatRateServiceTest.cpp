@@ -370,15 +370,6 @@ TEST_F(FiatRateServiceTest, UnreadableCacheOrMarkerIsReplacedByTheNextPublish)
     }
 }
 
-std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& file)
-{
-    std::vector<std::filesystem::path> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
-            kept.push_back(entry.path());
-    return kept;
-}
-
 // The cache kept aside, a new one written at once, and the service says so.
 TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsKeptAsideAndWrittenAnew)
 {
@@ -408,7 +399,7 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsKeptAsideAndWrittenAnew)
 
         const FiatSnapshot snapshot = rates->refreshBoard(true);
         EXPECT_EQ(onFile(), snapshot) << c.name;
-        const auto kept = keptCopies(cacheFile);
+        const auto kept = testing::copiesSetAside(cacheFile);
         ASSERT_EQ(kept.size(), 1u) << c.name;
         EXPECT_EQ(std::filesystem::symlink_status(kept[0]).type(), c.type) << c.name;
         const auto told = rates->unreadableCache();
@@ -416,7 +407,7 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsKeptAsideAndWrittenAnew)
         EXPECT_EQ(told->original, cacheFile) << c.name;
         EXPECT_EQ(told->keptAs, kept[0]) << c.name;
         // Its markers are only reservations: replaced, never kept.
-        EXPECT_EQ(keptCopies(FiatRateService::markerPath(cacheFile, FiatRateService::Part::board)).size(), 0u);
+        EXPECT_EQ(testing::copiesSetAside(FiatRateService::markerPath(cacheFile, FiatRateService::Part::board)).size(), 0u);
     }
 }
 
@@ -458,7 +449,7 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheOfMode0IsKeptAsideAndWrittenAnew
                                               {cacheFile.string(), server.baseUrl()});
     EXPECT_EQ(child.wait(), 0);
 
-    const auto kept = keptCopies(cacheFile);
+    const auto kept = testing::copiesSetAside(cacheFile);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(testing::readFile(kept[0]), old);
     EXPECT_EQ(sourceRequests(), 3u);
