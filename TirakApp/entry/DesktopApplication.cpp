@@ -4,7 +4,7 @@
 #include "TirakApp/entry/ApplicationLook.h"
 #include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/MainWindow.h"
-#include "TirakApp/shell/PaintedShow.h"
+#include "TirakApp/shell/BackgroundShow.h"
 #include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/style/ControlStyle.h"
 #include "TirakApp/state/AppState.h"
@@ -66,8 +66,9 @@ void DesktopApplication::start()
                                      [this] { AheadQueue::instance().add(this); });
         overlay_->show();
     }
-    // The window's first frame, the animation's first, is on the screen from its mapping on.
-    showPainted(window_.window);
+    // From its mapping on, the window shows the colour its first frame is
+    // mostly made of: the animation's backdrop, or the window's own.
+    showWithBackground(window_.window, overlay_ ? launchBackdropColour() : window_.window->palette().color(QPalette::Window));
     // The first frame draws none of these; looking up the icon theme, drawing
     // the tray icon and starting the price passes took about a third of the
     // time to it.

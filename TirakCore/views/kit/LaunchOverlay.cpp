@@ -384,6 +384,12 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
     painter.restore();
 }
 
+QColor launchBackdropColour()
+{
+    // The backdrop's mean: a deep navy that varies little across it.
+    return QColor(12, 35, 102);
+}
+
 namespace {
 
 std::mutex aheadMutex;

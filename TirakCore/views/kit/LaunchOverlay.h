@@ -94,6 +94,10 @@ std::chrono::milliseconds nextLaunchStep(std::chrono::milliseconds elapsed, bool
 void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& frame, bool reduceMotion,
                       BrandPlates& plates);
 
+// The colour the launch backdrop is mostly made of, for what shows before
+// the first frame is painted.
+QColor launchBackdropColour();
+
 // Reads the pictures the animation's first frame over a window of `size`
 // points at `ratio` draws (its backdrop and signature), on a thread of its
 // own, so that frame finds them in memory; the overlay's first paint waits

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tirak {
 namespace {
 
@@ -213,6 +216,39 @@ TEST(LaunchOverlay, AFrameCoversTheWindowWithTheBackdrop)
         cyan += c.green() > 180 && c.blue() > 180 && c.red() < 120;
     }
     EXPECT_GT(cyan, 20);
+}
+
+// What the window shows between its mapping and the first paint is the
+// backdrop's colour: across the first frame's backdrop, every part of it is
+// close to that colour, so the frame arrives without a flash.
+TEST(LaunchOverlay, TheBackgroundBeforeTheFirstPaintIsTheBackdropsColour)
+{
+    viewtesting::application();
+    const QColor background = launchBackdropColour();
+    for (const QSize size : {QSize(800, 500), QSize(1140, 740)}) {
+        BrandPlates plates(TirakResources::bundle());
+        const auto backdrop = plates.covering(BrandPlate::backdrop, size);
+        ASSERT_TRUE(backdrop);
+        const QImage image = backdrop->convertToFormat(QImage::Format_RGB32);
+        double sum[3] = {};
+        int count = 0;
+        int far = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) {
+                const QColor c = image.pixelColor(x, y);
+                sum[0] += c.red();
+                sum[1] += c.green();
+                sum[2] += c.blue();
+                ++count;
+                far += std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                                 std::abs(c.blue() - background.blue())}) > 40;
+            }
+        SCOPED_TRACE(::testing::PrintToString(size.width()));
+        EXPECT_NEAR(sum[0] / count, background.red(), 4);
+        EXPECT_NEAR(sum[1] / count, background.green(), 4);
+        EXPECT_NEAR(sum[2] / count, background.blue(), 4);
+        EXPECT_LT(far, count / 50) << "parts of the backdrop far from its colour";
+    }
 }
 
 // A frame decodes each plate at the size it is drawn, so all of them stay in
