@@ -549,7 +549,13 @@ TEST_F(TaskLaneTest, ADeleteSaysSoInItsLaneAndItsUndoPutsTheCardBack)
 TEST_F(TaskLaneTest, DropTargetSkipsTheDraggedCardAndCardsWithoutMidpoints)
 {
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
-    const std::vector<BoardTask> cards{{a, "A"}, {b, "B"}, {c, "C"}};
+    const auto card = [](Uuid id, std::string title) {
+        BoardTask task;
+        task.id = id;
+        task.title = std::move(title);
+        return task;
+    };
+    const std::vector<BoardTask> cards{card(a, "A"), card(b, "B"), card(c, "C")};
     const std::vector<std::pair<Uuid, qreal>> mids{{a, 10}, {c, 50}};
     const struct {
         qreal y;

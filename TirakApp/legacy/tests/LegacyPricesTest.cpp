@@ -235,7 +235,7 @@ TEST_F(LegacyPricesTest, DetailSheetKeepsTheWholeChartAndScrollsWhatDoesNotFit)
                 const int shownHeight = scroll->viewport()->height();
                 EXPECT_EQ(scroll->verticalScrollBar()->maximum(), std::max(0, content - shownHeight))
                     << content << " in " << shownHeight;
-                if (!banner) EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet alone fits";
+                if (!banner) { EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet alone fits"; }
                 state->setSelectedInstrument(std::nullopt);
             }
         }

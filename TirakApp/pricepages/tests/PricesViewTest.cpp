@@ -286,7 +286,7 @@ TEST_F(PricesViewTest, ListRowsHaveDividersBetweenThemOnly)
     // Each divider sits between a row and the next one, none under the last.
     for (std::size_t i = 0; i < dividers.size(); ++i) {
         EXPECT_EQ(dividers[i].y(), fiat->slotRect(i).bottom());
-        if (QWidget* row = fiat->view(fiat->items()[i])) EXPECT_EQ(row->geometry(), fiat->slotRect(i));
+        if (QWidget* row = fiat->view(fiat->items()[i])) { EXPECT_EQ(row->geometry(), fiat->slotRect(i)); }
         EXPECT_EQ(dividers[i].left(), 14);
         EXPECT_EQ(dividers[i].width(), fiat->width() - 28);
     }

@@ -22,7 +22,7 @@ TEST_P(RouteKinds, ReadsTheLink)
 {
     const auto route = routeForURL(GetParam().url);
     ASSERT_EQ(route.has_value(), GetParam().kind.has_value()) << GetParam().url;
-    if (route) EXPECT_EQ(route->kind, *GetParam().kind) << GetParam().url;
+    if (route) { EXPECT_EQ(route->kind, *GetParam().kind) << GetParam().url; }
 }
 
 INSTANTIATE_TEST_SUITE_P(

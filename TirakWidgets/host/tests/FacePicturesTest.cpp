@@ -74,7 +74,7 @@ struct Face {
         WidgetEnvironment environment;
         environment.family = WidgetFamily::systemMedium;
         environment.now = now;
-        return {&kind, entry, environment, scale};
+        return {.kind = &kind, .entry = entry, .environment = environment, .scale = scale, .appearance = {}};
     }
 };
 
@@ -125,7 +125,12 @@ TEST(FacePictures, ALiveFacesNextTicksAreDrawnAheadInOnePieceOfPoolWorkAndShownA
     const Case cases[] = {
         {"a later moment", second},
         {"another scale", face.at(t0 + 1005ms, 2)},
-        {"another entry", {&face.kind, std::make_shared<testing::PlainEntry>(t0), first.environment, 1}},
+        {"another entry",
+         {.kind = &face.kind,
+          .entry = std::make_shared<testing::PlainEntry>(t0),
+          .environment = first.environment,
+          .scale = 1,
+          .appearance = {}}},
         // The plug-in may have heard of a theme or simple-widgets change the pictures predate.
         {"another theme", {&face.kind, first.entry, first.environment, 1, {TirakTheme::space, false}}},
         {"simple widgets turned on", {&face.kind, first.entry, first.environment, 1, {first.appearance.theme, true}}},

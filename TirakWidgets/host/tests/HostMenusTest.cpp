@@ -126,7 +126,7 @@ TEST_F(WidgetHostMenus, RightToLeftInPersian)
             if (!action->text().contains(QChar(0x2026))) continue;
             const End end = rtl ? End::left : End::right;
             EXPECT_EQ(ellipsisEnd(action->text(), menu->font(), c.direction), end) << text;
-            if (rtl) EXPECT_EQ(ellipsisEnd(action->text(), menu->font(), Qt::LeftToRight), end) << text;
+            if (rtl) { EXPECT_EQ(ellipsisEnd(action->text(), menu->font(), Qt::LeftToRight), end) << text; }
         }
         ASSERT_EQ(leading.size(), 3u);
         const auto spread = [](const std::vector<int>& edges) {

@@ -88,7 +88,7 @@ TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
         ASSERT_TRUE(load.setAside);
         EXPECT_TRUE(keptAsUnreadable(*load.setAside, store.file())) << load.setAside->string();
         EXPECT_EQ(fs::symlink_status(*load.setAside).type(), type);
-        if (type == fs::file_type::regular) EXPECT_EQ(testing::readFile(*load.setAside), before); // the user's bytes are kept
+        if (type == fs::file_type::regular) { EXPECT_EQ(testing::readFile(*load.setAside), before); } // the user's bytes are kept
         EXPECT_FALSE(fs::exists(store.file()));
         ASSERT_EQ(store.save(sample()), std::nullopt);
         EXPECT_EQ(store.load().instances, sample());
@@ -100,7 +100,7 @@ TEST(WidgetInstanceStore, ADamagedFileIsSetAsideAndReported)
         EXPECT_NE(*again.setAside, *load.setAside);
         EXPECT_TRUE(keptAsUnreadable(*again.setAside, store.file()));
         EXPECT_EQ(testing::readFile(*again.setAside), "garbage");
-        if (type == fs::file_type::regular) EXPECT_EQ(testing::readFile(*load.setAside), before);
+        if (type == fs::file_type::regular) { EXPECT_EQ(testing::readFile(*load.setAside), before); }
     }
 }
 

@@ -35,7 +35,7 @@ TEST(PriceRotationStore, KeysKeepTheirFormatAndNeverCollide)
     const auto& all = MarketInstrument::allCases();
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = 0; j < all.size(); ++j)
-            if (i != j) EXPECT_TRUE(keys.insert(PriceRotationStore::key({all[i], all[j]})).second);
+            if (i != j) { EXPECT_TRUE(keys.insert(PriceRotationStore::key({all[i], all[j]})).second); }
 }
 
 TEST(PriceRotationStore, AnchorIsKeptCreatedOrRepaired)

@@ -93,8 +93,8 @@ TEST_F(PriceCardsTest, EveryKindAsFullCardCompactCardAndRowInBothLanguages)
             const auto* amount = full->findChild<MarketAmount*>();
             ASSERT_NE(amount, nullptr);
             EXPECT_EQ(amount->available(), c.available);
-            if (!c.available) EXPECT_EQ(amount->shownText(), fa ? QString::fromUtf8("در دسترس نیست") : QStringLiteral("Unavailable"));
-            if (!fa && *c.note) EXPECT_TRUE(full->spokenValue().contains(QString::fromLatin1(c.note))) << full->spokenValue().toStdString();
+            if (!c.available) { EXPECT_EQ(amount->shownText(), fa ? QString::fromUtf8("در دسترس نیست") : QStringLiteral("Unavailable")); }
+            if (!fa && *c.note) { EXPECT_TRUE(full->spokenValue().contains(QString::fromLatin1(c.note))) << full->spokenValue().toStdString(); }
             // The unit line names the listing's unit.
             bool unitShown = false;
             for (auto* text : full->findChildren<ShrinkingLabel*>()) unitShown |= text->text() == marketUnit(instrument(c.id), fa);
@@ -174,9 +174,11 @@ TEST_F(PriceCardsTest, CompactAmountsAndEstimatesShrinkWholeWithTheirUnitAtPanel
                 EXPECT_LE(amount->drawnArea().right(), amount->width());
                 if (!card->quote().secondary) continue;
                 const QString estimate = QString::fromStdString(*card->quote().secondary);
-                for (auto* text : card->findChildren<ShrinkingLabel*>())
-                    if (withoutIsolates(text->text()) == estimate)
+                for (auto* text : card->findChildren<ShrinkingLabel*>()) {
+                    if (withoutIsolates(text->text()) == estimate) {
                         EXPECT_EQ(text->drawnText(text->width()), estimate);
+                    }
+                }
             }
         }
     }
@@ -297,8 +299,9 @@ TEST_F(PriceCardsTest, TooltipIsTheNoteOrTheHint)
     auto missing = tile("CAD", false, false);
     EXPECT_EQ(missing->toolTip(), QStringLiteral("Show price details"));
     auto listed = tile("AAPL", false, false);
-    if (listed->quote().primaryNote)
+    if (listed->quote().primaryNote) {
         EXPECT_EQ(listed->toolTip(), QString::fromStdString(*listed->quote().primaryNote));
+    }
 }
 
 TEST_F(PriceCardsTest, HeartAsksItsOwnerAndShowsTheAnswer)
