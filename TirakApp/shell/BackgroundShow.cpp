@@ -1,25 +1,15 @@
 #include "TirakApp/shell/BackgroundShow.h"
 
+#include "TirakApp/shell/X11Connection.h"
+
 #include <QColor>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 namespace tirak {
 namespace {
-
-xcb_connection_t* x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // Drops the background once the window has painted itself.
 class PaintedOnce final : public QObject {

@@ -6,6 +6,7 @@
 #include "TirakApp/shell/RootLook.h"
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/WelcomeView.h"
+#include "TirakApp/shell/X11Connection.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
 #include "TirakApp/style/GlassButton.h"
@@ -43,16 +44,6 @@ namespace tirak {
 namespace {
 
 constexpr qreal cornerRadius = 22;
-
-xcb_connection_t* x11Connection()
-{
-    // The offscreen platform answers for X11 too, without a connection.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // The selection a compositing manager of this screen owns, _NET_WM_CM_S<screen>;
 // none when it cannot be named. Asked of the server once: a name's atom stays
