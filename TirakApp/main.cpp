@@ -66,8 +66,8 @@ int main(int argc, char** argv)
     if (!legacy)
         tirak::TirakAppearance::migratePriceCardPreference(tirak::SharedSpace::defaults());
 
-    // The launch animation's first frame is drawn before the window shows:
-    // its pictures are read meanwhile, beside the state's and the window's making.
+    // The launch animation's first frame is the window's first paint: its
+    // pictures are read meanwhile, beside the state's and the window's making.
     if (!legacy)
         tirak::readLaunchFrameAhead(tirak::MainWindow::openingSize, QGuiApplication::primaryScreen()->devicePixelRatio());
 
