@@ -14,42 +14,80 @@
 
 namespace tirak::testing {
 
-// A board that can be told to fail every read, as a broken database does.
-class SwitchableTaskBoard final : public TaskBoardStore {
+// The board over a real file, with a step of the test's own before each
+// read and each write.
+class WrappedTaskBoard : public TaskBoardStore {
 public:
-    explicit SwitchableTaskBoard(std::filesystem::path file) : board_(TaskStore(std::move(file))) {}
+    explicit WrappedTaskBoard(std::filesystem::path file) : board_(TaskStore(std::move(file))) {}
 
     std::vector<BoardTask> tasks() const override
     {
-        ++reads;
-        if (failure) throw TaskStoreError::database(*failure);
+        beforeRead();
         return board_.tasks();
+    }
+    TaskBoard board() const override
+    {
+        beforeRead();
+        return board_.board();
+    }
+    TaskBoardChanges changesSince(const BoardRevision& since) const override
+    {
+        beforeRead();
+        return board_.changesSince(since);
     }
     BoardTask add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const override
     {
+        beforeWrite();
         return board_.add(title, column, dueDate);
     }
-    void update(const BoardTask& task) const override { board_.update(task); }
+    void update(const BoardTask& task) const override
+    {
+        beforeWrite();
+        board_.update(task);
+    }
     void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before,
               std::optional<TaskColumn> expected) const override
     {
+        beforeWrite();
         board_.move(id, to, before, expected);
     }
-    void advance(const Uuid& id, TaskColumn from) const override { board_.advance(id, from); }
-    bool remove(const Uuid& id) const override { return board_.remove(id); }
-    void restore(const BoardTask& task) const override { board_.restore(task); }
-    TaskBoard board() const override
+    void advance(const Uuid& id, TaskColumn from) const override
     {
-        ++reads;
-        if (failure) throw TaskStoreError::database(*failure);
-        return board_.board();
+        beforeWrite();
+        board_.advance(id, from);
     }
-    void removeUnreadable(std::int64_t row) const override { board_.removeUnreadable(row); }
+    bool remove(const Uuid& id) const override
+    {
+        beforeWrite();
+        return board_.remove(id);
+    }
+    void restore(const BoardTask& task) const override
+    {
+        beforeWrite();
+        board_.restore(task);
+    }
+    void removeUnreadable(std::int64_t row) const override
+    {
+        beforeWrite();
+        board_.removeUnreadable(row);
+    }
+
+protected:
+    virtual void beforeRead() const {}
+    virtual void beforeWrite() const {}
+
+private:
+    SqliteTaskBoard board_;
+};
+
+// A board that can be told to fail every read, as a broken database does.
+class SwitchableTaskBoard final : public WrappedTaskBoard {
+public:
+    using WrappedTaskBoard::WrappedTaskBoard;
+
     TaskBoardChanges changesSince(const BoardRevision& since) const override
     {
-        ++reads;
-        if (failure) throw TaskStoreError::database(*failure);
-        auto changes = board_.changesSince(since);
+        auto changes = WrappedTaskBoard::changesSince(since);
         if (changes.whole) ++wholeReads;
         return changes;
     }
@@ -60,7 +98,11 @@ public:
     mutable int wholeReads = 0;
 
 private:
-    SqliteTaskBoard board_;
+    void beforeRead() const override
+    {
+        ++reads;
+        if (failure) throw TaskStoreError::database(*failure);
+    }
 };
 
 // An AppState whose prices come from fakes and whose board, preferences,

@@ -28,11 +28,11 @@ using namespace std::chrono_literals;
 
 // The board over a real file whose writes wait until the gate is opened, as
 // they wait while another program holds the board's lock. Reads pass.
-class GatedTaskBoard final : public TaskBoardStore {
+class GatedTaskBoard final : public testing::WrappedTaskBoard {
 public:
     // `pause`: how long each write takes once through the gate.
     explicit GatedTaskBoard(std::filesystem::path file, std::chrono::milliseconds pause = 0ms)
-        : board_(TaskStore(std::move(file))), pause_(pause)
+        : WrappedTaskBoard(std::move(file)), pause_(pause)
     {
     }
 
@@ -49,48 +49,8 @@ public:
         return writers_;
     }
 
-    std::vector<BoardTask> tasks() const override { return board_.tasks(); }
-    TaskBoard board() const override { return board_.board(); }
-    TaskBoardChanges changesSince(const BoardRevision& since) const override { return board_.changesSince(since); }
-    BoardTask add(std::string_view title, TaskColumn column, std::optional<CivilDay> dueDate) const override
-    {
-        pass();
-        return board_.add(title, column, dueDate);
-    }
-    void update(const BoardTask& task) const override
-    {
-        pass();
-        board_.update(task);
-    }
-    void move(const Uuid& id, TaskColumn to, std::optional<Uuid> before,
-              std::optional<TaskColumn> expected) const override
-    {
-        pass();
-        board_.move(id, to, before, expected);
-    }
-    void advance(const Uuid& id, TaskColumn from) const override
-    {
-        pass();
-        board_.advance(id, from);
-    }
-    bool remove(const Uuid& id) const override
-    {
-        pass();
-        return board_.remove(id);
-    }
-    void restore(const BoardTask& task) const override
-    {
-        pass();
-        board_.restore(task);
-    }
-    void removeUnreadable(std::int64_t row) const override
-    {
-        pass();
-        board_.removeUnreadable(row);
-    }
-
 private:
-    void pass() const
+    void beforeWrite() const override
     {
         {
             std::unique_lock lock(mutex_);
@@ -101,7 +61,6 @@ private:
         std::this_thread::sleep_for(pause_);
     }
 
-    SqliteTaskBoard board_;
     std::chrono::milliseconds pause_;
     mutable std::mutex mutex_;
     mutable std::condition_variable opened_;
