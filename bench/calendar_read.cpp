@@ -2,8 +2,9 @@
 // counted series of a hundred million occurrences, a counted series that began
 // years before the window, hourly series from year 1 and 1013, all-day ones
 // among them, a minutely all-day series libical finds no first minute for (the
-// slow fuzz seeds under fuzz/seeds/icalendar), and a file at the size limit
-// full of series.
+// slow fuzz seeds under fuzz/seeds/icalendar), all-day series of seconds whose
+// cycles last centuries, alone and two hundred in a file, and a file at the
+// size limit full of series.
 // Each must be read within about a second, and a stop must end the read at
 // once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
@@ -39,10 +40,11 @@ using tirak::bench::Clock;
 const Date march2026 = dateFromSecondsSince1970(1'772'323'200); // 2026-03-01T00:00:00Z
 const TimeZoneID tehran{"Asia/Tehran"};
 
+// A start of eight digits is a date: an all-day series.
 std::string series(int index, const std::string& start, const std::string& rule)
 {
-    return "BEGIN:VEVENT\r\nUID:s" + std::to_string(index) + "\r\nSUMMARY:S\r\nDTSTART:" + start + "\r\nRRULE:" + rule
-           + "\r\nEND:VEVENT\r\n";
+    return "BEGIN:VEVENT\r\nUID:s" + std::to_string(index) + "\r\nSUMMARY:S\r\nDTSTART"
+           + (start.size() == 8 ? ";VALUE=DATE:" : ":") + start + "\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
 }
 
 std::string calendarOf(int count, const std::string& start, const std::string& rule)
@@ -208,6 +210,23 @@ void HourlyAllDayLastingMillenniaFrom1013(benchmark::State& state)
 // One all-day event every minute at a quarter past: libical finds no first minute of a date.
 void MinutelyAllDayAtAQuarterPast(benchmark::State& state) { readMonth(state, seed("allday-minutely-quarter-past.ics")); }
 
+// All-day series of seconds whose steps meet a week's (a day's) start only after centuries: the
+// month's Mondays (days) from the series' start and step, not from a walk of whole cycles.
+void AllDayEvery7919SecondsOnMondays(benchmark::State& state)
+{
+    readMonth(state, calendarOf(1, "20240101", "FREQ=SECONDLY;INTERVAL=7919;BYDAY=MO"));
+}
+
+void AllDayEveryDayLessASecondAtMidnight(benchmark::State& state)
+{
+    readMonth(state, calendarOf(1, "20240101", "FREQ=SECONDLY;INTERVAL=86399;BYHOUR=0"));
+}
+
+void TwoHundredAllDaySeriesOfLongCycles(benchmark::State& state)
+{
+    readMonth(state, calendarOf(200, "20240101", "FREQ=SECONDLY;INTERVAL=86399;BYDAY=MO"));
+}
+
 // About 64 MB: the largest file the store reads, parsed anew by every read.
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
@@ -240,6 +259,9 @@ BENCHMARK(HourlyFromYearOneTo9999)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourlyAllDayCountedFromYearOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(HourlyAllDayLastingMillenniaFrom1013)->Unit(benchmark::kMillisecond);
 BENCHMARK(MinutelyAllDayAtAQuarterPast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AllDayEvery7919SecondsOnMondays)->Unit(benchmark::kMillisecond);
+BENCHMARK(AllDayEveryDayLessASecondAtMidnight)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoHundredAllDaySeriesOfLongCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);

@@ -1,8 +1,7 @@
 #include "TirakCore/platform/CalendarStoreExpansion.h"
 
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
+#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
+#include "TirakCore/platform/CalendarStoreClocks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,234 +23,14 @@ namespace {
 // the window (a whole number of their cycles after their start); only counted
 // rules without a cycle to count by are walked from their start.
 constexpr int maxWalkSteps = 200'000;
+// The days of an all-day series looked at for one step of a walk.
+constexpr std::int64_t daysPerStep = 256;
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
-// libical's recurrence iterator ends with this year.
-constexpr int lastIteratedYear = 2582;
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
 constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
-
-// --- Time -------------------------------------------------------------------
-
-std::int64_t secondsAsUTC(const icaltimetype& wall)
-{
-    using namespace std::chrono;
-    const sys_days date =
-        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
-    const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
-    return date.time_since_epoch().count() * std::int64_t{86400} + clock;
-}
-
-icaltimetype wallFromSecondsAsUTC(std::int64_t seconds)
-{
-    using namespace std::chrono;
-    const sys_seconds instant{std::chrono::seconds(seconds)};
-    const sys_days date = floor<days>(instant);
-    const year_month_day ymd(date);
-    const hh_mm_ss clock(instant - date);
-    icaltimetype wall = icaltime_null_time();
-    wall.year = static_cast<int>(ymd.year());
-    wall.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    wall.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    wall.hour = static_cast<int>(clock.hours().count());
-    wall.minute = static_cast<int>(clock.minutes().count());
-    wall.second = static_cast<int>(clock.seconds().count());
-    return wall;
-}
-
-Date dateFromSeconds(std::int64_t seconds) { return Date(microseconds(seconds * 1'000'000)); }
-
-std::int64_t floorSeconds(Date instant)
-{
-    const auto count = instant.time_since_epoch().count();
-    return count >= 0 ? count / 1'000'000 : -((-count + 999'999) / 1'000'000);
-}
-
-// The same wall time `count` days later, in constant time.
-icaltimetype addingDays(icaltimetype wall, std::int64_t count)
-{
-    using namespace std::chrono;
-    const sys_days date =
-        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
-    const year_month_day later(date + days(count));
-    wall.year = static_cast<int>(later.year());
-    wall.month = static_cast<int>(static_cast<unsigned>(later.month()));
-    wall.day = static_cast<int>(static_cast<unsigned>(later.day()));
-    return wall;
-}
-
-icaltimetype withoutZone(icaltimetype wall)
-{
-    wall.zone = nullptr;
-    wall.is_daylight = 0;
-    return wall;
-}
-
-icaltimetype asDate(icaltimetype wall)
-{
-    wall.is_date = 1;
-    wall.hour = wall.minute = wall.second = 0;
-    return withoutZone(wall);
-}
-
-bool isUsable(const icaltimetype& time)
-{
-    return !icaltime_is_null_time(time) && time.year >= 1 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
-           time.day >= 1 && time.day <= 31;
-}
-
-// How the wall times of one property map to instants: through an ICU zone
-// (also for UTC and floating times), or through a file's own VTIMEZONE.
-class WallClock {
-public:
-    static WallClock icu(const TimeZoneID& zone, bool reportsZone)
-    {
-        WallClock clock;
-        UErrorCode status = U_ZERO_ERROR;
-        auto calendar = std::make_shared<icu::GregorianCalendar>(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id)), status);
-        // The same choice as a civil day's interval: a skipped wall time starts
-        // at the change, a repeated one takes its first occurrence.
-        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-        clock.calendar_ = std::move(calendar);
-        if (reportsZone) clock.zone_ = zone;
-        return clock;
-    }
-
-    static WallClock embedded(icaltimezone* zone)
-    {
-        WallClock clock;
-        clock.embedded_ = zone;
-        return clock;
-    }
-
-    // Date values count from their first instant.
-    Date toInstant(const icaltimetype& wall) const
-    {
-        if (embedded_) {
-            icaltimetype local = withoutZone(wall);
-            if (local.is_date) {
-                local = asDate(local);
-                local.is_date = 0;
-            }
-            int daylight = 0;
-            const int offset = icaltimezone_get_utc_offset(embedded_, &local, &daylight);
-            return dateFromSeconds(secondsAsUTC(local) - offset);
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_->clear();
-        if (wall.is_date)
-            calendar_->set(wall.year, wall.month - 1, wall.day, 0, 0, 0);
-        else
-            calendar_->set(wall.year, wall.month - 1, wall.day, wall.hour, wall.minute, wall.second);
-        const UDate milliseconds = calendar_->getTime(status);
-        return Date(microseconds(static_cast<std::int64_t>(milliseconds) * 1000));
-    }
-
-    // A date-time without zone.
-    icaltimetype toWall(Date instant) const
-    {
-        const std::int64_t seconds = floorSeconds(instant);
-        if (embedded_) {
-            icaltimetype utc = wallFromSecondsAsUTC(seconds);
-            int daylight = 0;
-            const int offset = icaltimezone_get_utc_offset_of_utc_time(embedded_, &utc, &daylight);
-            return wallFromSecondsAsUTC(seconds + offset);
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_->setTime(static_cast<UDate>(seconds) * 1000.0, status);
-        icaltimetype wall = icaltime_null_time();
-        wall.year = calendar_->get(UCAL_EXTENDED_YEAR, status);
-        wall.month = calendar_->get(UCAL_MONTH, status) + 1;
-        wall.day = calendar_->get(UCAL_DATE, status);
-        wall.hour = calendar_->get(UCAL_HOUR_OF_DAY, status);
-        wall.minute = calendar_->get(UCAL_MINUTE, status);
-        wall.second = calendar_->get(UCAL_SECOND, status);
-        return wall;
-    }
-
-    // The zone an event in this clock reports: ICU zones only, not floating ones.
-    const std::optional<TimeZoneID>& zone() const { return zone_; }
-
-private:
-    std::shared_ptr<icu::Calendar> calendar_;
-    icaltimezone* embedded_ = nullptr;
-    std::optional<TimeZoneID> zone_;
-};
-
-bool isICUZone(const std::string& id)
-{
-    if (id.empty()) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString canonical;
-    UBool system = false;
-    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id), canonical, system, status);
-    return U_SUCCESS(status) && system;
-}
-
-// The ICU zone a TZID means: the name itself, a Windows zone name, the
-// location a VTIMEZONE states, or the tail of a prefixed name such as
-// "/freeassociation.sourceforge.net/Tzfile/Europe/London".
-std::optional<TimeZoneID> icuZoneFor(const std::string& tzid, icaltimezone* embedded)
-{
-    if (isICUZone(tzid)) return TimeZoneID{tzid};
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString windows;
-    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(tzid), nullptr, windows, status);
-    if (U_SUCCESS(status) && !windows.isEmpty()) {
-        std::string id;
-        windows.toUTF8String(id);
-        if (isICUZone(id)) return TimeZoneID{id};
-    }
-    if (embedded)
-        if (const char* location = icaltimezone_get_location(embedded); location && isICUZone(location))
-            return TimeZoneID{location};
-    for (auto slash = tzid.find('/'); slash != std::string::npos; slash = tzid.find('/', slash + 1)) {
-        const std::string tail = tzid.substr(slash + 1);
-        if (tail.find('/') != std::string::npos && isICUZone(tail)) return TimeZoneID{tail};
-    }
-    return std::nullopt;
-}
-
-// The clocks of one calendar object, each TZID resolved once.
-class ZoneBook {
-public:
-    ZoneBook(icalcomponent* calendar, const TimeZoneID& floatingZone)
-        : calendar_(calendar)
-        , floating_(WallClock::icu(floatingZone, false))
-        , utc_(WallClock::icu(TimeZoneID::utc(), true))
-    {
-    }
-
-    const WallClock& floating() const { return floating_; }
-
-    // The clock of a property's value: UTC, its TZID, or floating.
-    const WallClock& clockFor(icalproperty* property, const icaltimetype& value)
-    {
-        if (icaltime_is_utc(value)) return utc_;
-        icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-        const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
-        if (!tzid || !*tzid) return floating_;
-        const auto known = byTZID_.find(tzid);
-        if (known != byTZID_.end()) return known->second;
-        icaltimezone* embedded = icalcomponent_get_timezone(calendar_, tzid);
-        WallClock clock = floating_;
-        if (const auto zone = icuZoneFor(tzid, embedded))
-            clock = WallClock::icu(*zone, true);
-        else if (embedded)
-            clock = WallClock::embedded(embedded);
-        return byTZID_.emplace(tzid, std::move(clock)).first->second;
-    }
-
-private:
-    icalcomponent* calendar_;
-    WallClock floating_;
-    WallClock utc_;
-    std::map<std::string, WallClock> byTZID_;
-};
 
 // --- Events -----------------------------------------------------------------
 
@@ -426,7 +205,7 @@ private:
             }
             rule.until = until;
         }
-        if (record_.allDay && expandDatesByCycle(rule)) return;
+        if (record_.allDay && expandAllDaySeries(rule)) return;
 
         // The walk starts close to the window: a whole number of the rule's cycles after the series' start,
         // at least a cycle before anything that can reach the window, so that the phase stays and a start that
@@ -707,57 +486,54 @@ private:
     }
 
     // An all-day series of hours, minutes or seconds gives each date many times over: walked by libical, a
-    // date costs as many steps. When the rule repeats in a cycle of whole days, its dates come from the
-    // cycle instead, counted as libical counts them. False when the rule has no such cycle.
-    bool expandDatesByCycle(const icalrecurrencetype& rule)
+    // date costs as many steps, and a far window all the dates before it. Its dates follow from its start
+    // and step instead, counted as libical counts them. False when the rule is not one of these.
+    bool expandAllDaySeries(const icalrecurrencetype& rule)
     {
-        if (rule.freq != ICAL_HOURLY_RECURRENCE && rule.freq != ICAL_MINUTELY_RECURRENCE
-            && rule.freq != ICAL_SECONDLY_RECURRENCE)
-            return false;
-        const std::int64_t cycle = inWholeDays(countedCycle(rule));
-        if (cycle <= 0) return false;
+        const auto series = AllDaySeries::of(rule, calendarDateOf(record_.startWall));
+        if (!series) return false;
         if (!limits_.take(stepsPerRule)) {
             complete_ = false;
             return true;
         }
-        // Walked without its end, some 400-year cycles of the calendar later as counting does.
-        icalrecurrencetype endless = rule;
-        endless.count = 0;
-        endless.until = icaltime_null_time();
-        const auto cycles = cyclesOf(endless, inModernCycles(record_.startWall), cycle);
-        if (!cycles) {
-            if (!limits_.spent()) return false; // walked as libical gives it
-            complete_ = false;
-            return true;
-        }
-
-        const std::int64_t first = secondsAsUTC(record_.startWall);
-        const std::int64_t target = secondsAsUTC(record_.clock.toWall(windowStart_ - record_.span()));
-        // Cycles before this one end before anything can reach the window.
-        std::int64_t index = target > first ? (target - first) / cycle : 0;
-        std::int64_t counted = index == 0 ? 0 : cycles->first.count + (index - 1) * cycles->later.count;
-        const bool untilSet = !icaltime_is_null_time(rule.until);
-        for (;; ++index) {
-            const Cycle& one = index == 0 ? cycles->first : cycles->later;
-            if (index > 0 && one.dates.empty()) return true;
-            for (const auto& [offset, occurrences] : one.dates) {
-                if (rule.count > 0 && counted >= rule.count) return true;
-                counted += occurrences;
-                const icaltimetype wall = shifted(record_.startWall, index * cycle + offset);
-                if (wall.year > lastIteratedYear || (untilSet && dateKey(wall) > dateKey(rule.until))) return true;
-                if (!limits_.take()) {
-                    complete_ = false;
-                    return true;
-                }
-                const Occurrence occurrence = record_.at(wall);
-                if (occurrence.start > windowEnd_) return true;
-                if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
-                    complete_ = false;
-                    return true;
-                }
-                add(occurrence);
+        const DayNumber from =
+            std::max(series->firstDay(), dayNumberOf(calendarDateOf(record_.clock.toWall(windowStart_ - record_.span()))));
+        const DayNumber through = std::min(series->lastDay(), dayNumberOf(calendarDateOf(record_.clock.toWall(windowEnd_))));
+        std::int64_t counted = 0;
+        if (rule.count > 0) {
+            std::int64_t work = 0;
+            counted = series->timesBefore(from, work);
+            if (!limits_.take(work)) {
+                complete_ = false;
+                return true;
             }
         }
+        for (DayNumber day = from; day <= through; ++day) {
+            // Days without a time cost little, but a window of millennia holds many.
+            if ((day - from) % daysPerStep == daysPerStep - 1 && !limits_.take()) {
+                complete_ = false;
+                return true;
+            }
+            const std::int64_t times = series->timesOn(day);
+            if (times == 0) continue;
+            if (rule.count > 0 && counted >= rule.count) return true;
+            counted += times;
+            if (!limits_.take()) {
+                complete_ = false;
+                return true;
+            }
+            const CalendarDate date = calendarDateOf(day);
+            icaltimetype wall = record_.startWall;
+            wall.year = date.year, wall.month = date.month, wall.day = date.day;
+            const Occurrence occurrence = record_.at(wall);
+            if (occurrence.start > windowEnd_) return true;
+            if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
+                complete_ = false;
+                return true;
+            }
+            add(occurrence);
+        }
+        return true;
     }
 
     void addExtraDate(icalproperty* property)

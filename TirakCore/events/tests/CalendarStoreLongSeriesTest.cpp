@@ -345,5 +345,66 @@ TEST(CalendarStoreHoursOfDates, EarlyAllDaySeriesOfHoursReachTheMonthWithoutWalk
     }
 }
 
+// All-day series of hours, minutes or seconds whose steps meet a day's or a week's start again only after
+// decades or centuries: the month shows what a walk from the start shows, within a few thousand steps of
+// work however far the start. INTERVAL=86399 is 20863 to libical, which keeps an interval in a short.
+TEST(CalendarStoreLongSeriesTest, AllDaySeriesWithLongCyclesFindEveryOccurrenceAtOnce)
+{
+    const Date from = utcOf(year{2026} / March / 1), through = utcOf(year{2026} / April / 1);
+    const Walked cases[] = {
+        {"20240101", "FREQ=SECONDLY;INTERVAL=7919;BYDAY=MO"},
+        {"20240101", "FREQ=SECONDLY;INTERVAL=86399;BYHOUR=0"},
+        {"20240101", "FREQ=SECONDLY;INTERVAL=86399;BYDAY=MO", {"20260316"}},
+        {"19990315", "FREQ=SECONDLY;INTERVAL=7919;BYDAY=MO;COUNT=15390"}, // ends on 16 March
+        {"20240101", "FREQ=SECONDLY;INTERVAL=32749;BYDAY=TU,SA;COUNT=610"},
+        {"20240101", "FREQ=SECONDLY;INTERVAL=32749;BYDAY=TU,SA;UNTIL=20260321", {"20260310"}, "20260314", "20260402"},
+        // One unit short of a day: some days hold two steps, and the hours' and days' every one.
+        {"20240101", "FREQ=MINUTELY;INTERVAL=1439;BYMONTHDAY=1,15,31"},
+        {"20240101", "FREQ=HOURLY;INTERVAL=23;BYDAY=MO,FR;COUNT=245"},
+        {"15000301", "FREQ=HOURLY;INTERVAL=23;BYDAY=MO,FR;COUNT=57282"}, // Julian start, ends in the month
+        {"20240101", "FREQ=HOURLY;INTERVAL=23;BYDAY=MO,WE,FR;UNTIL=20260320"},
+        // Steps longer than a day leave days out.
+        {"20240101", "FREQ=HOURLY;INTERVAL=25;BYMONTH=3;BYMONTHDAY=10,11,12,13,14,15"},
+        {"20240101", "FREQ=HOURLY;INTERVAL=49;BYDAY=SU"},
+        {"20240101", "FREQ=MINUTELY;INTERVAL=32767;BYDAY=MO,TU,WE"},
+        {"20240101", "FREQ=HOURLY;INTERVAL=37;BYYEARDAY=60,70,80,90"},
+        // A list of the rule's own unit takes the place of its interval; listed smaller units multiply.
+        {"20260105", "FREQ=SECONDLY;INTERVAL=7;BYSECOND=0,30;BYDAY=MO;COUNT=28810"},
+        {"20240101", "FREQ=HOURLY;INTERVAL=5;BYHOUR=0,12;BYMINUTE=5,10;COUNT=3218"},
+        {"20240101", "FREQ=MINUTELY;BYMINUTE=0;BYSECOND=45,15;COUNT=38600"},
+        // Parts that keep no date: a weekday with a position, a day counted from the month's end.
+        {"20240101", "FREQ=HOURLY;INTERVAL=5;BYDAY=1MO;UNTIL=20260401"},
+        {"20240101", "FREQ=HOURLY;INTERVAL=5;BYMONTHDAY=-1;UNTIL=20260401"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start + " " + c.rule);
+        const BoundedRead read = readWithin(fileOf(c), from, through, 5'000);
+        EXPECT_FALSE(read.workSpent);
+        EXPECT_FALSE(read.cutShort);
+        std::vector<Date> starts;
+        for (const auto& event : read.events) starts.push_back(event.start);
+        EXPECT_EQ(secondsOf(starts), secondsOf(walkedFromStart(c, from, through)));
+    }
+}
+
+// Two hundred such series in one file: every one shows its Mondays, none is cut short by the read's work.
+TEST(CalendarStoreLongSeriesTest, AFileOfManyLongCycleSeriesFindsThemAll)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) + "\r\nSUMMARY:S\r\nDTSTART;VALUE=DATE:20240101\r\n"
+                "RRULE:FREQ=SECONDLY;INTERVAL=" + (i % 2 ? "86399" : "7919") + ";BYDAY=MO\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    const BoundedRead read = readWithin(text, utcOf(year{2026} / March / 1), utcOf(year{2026} / April / 1),
+                                        calendarexpansion::stepsPerRead);
+    EXPECT_FALSE(read.cutShort);
+    std::map<Date, int> perDay;
+    for (const auto& event : read.events) ++perDay[event.start];
+    const std::map<Date, int> mondays = {{utcOf(monday), 200}, {utcOf(monday + days(7)), 200},
+                                         {utcOf(monday + days(14)), 200}, {utcOf(monday + days(21)), 200},
+                                         {utcOf(monday + days(28)), 200}};
+    EXPECT_EQ(perDay, mondays);
+}
+
 } // namespace
 } // namespace tirak
