@@ -1,6 +1,7 @@
 #include "TirakWidgets/host/HostTexts.h"
 
 #include "TirakCore/storage/SharedSpace.h"
+#include "TirakWidgets/host/HostStyle.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -25,6 +26,9 @@ void applyHostDirection()
 
 HostDirection::HostDirection(QObject* parent) : QObject(parent)
 {
+    // Under a right-to-left application the platform's style draws push
+    // buttons' texts away from their icons.
+    useHostStyle();
     applyHostDirection();
     watch_ = SharedSpace::defaults().subscribe([this](const std::vector<std::string>& keys) {
         // Called on the preferences' watcher thread when another program wrote.

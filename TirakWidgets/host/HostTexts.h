@@ -33,7 +33,7 @@ inline QString hostNumber(int value)
 void applyHostDirection();
 
 // Applies the host's direction now, and again whenever the stored language
-// changes while it lives. On the GUI thread.
+// changes while it lives; puts the host's style in place. On the GUI thread.
 class HostDirection : public QObject {
 public:
     explicit HostDirection(QObject* parent = nullptr);

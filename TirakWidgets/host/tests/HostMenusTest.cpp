@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -73,6 +78,40 @@ End ellipsisEnd(const QString& text, const QFont& font, Qt::LayoutDirection dire
     if (std::max(a, b) >= drawn.right() - 0.5) return End::right;
     return End::inside;
 }
+
+// The columns of a button's icon (pure red ink) and of its text (grey ink).
+struct LabelInk {
+    std::optional<Ink> icon;
+    std::optional<Ink> text;
+};
+
+LabelInk labelInkIn(const QImage& image, const QRect& area)
+{
+    const QRect box = area & image.rect();
+    const int background = image.pixelColor(box.topLeft()).lightness();
+    LabelInk ink;
+    const auto add = [](std::optional<Ink>& into, int x) {
+        if (!into) into = Ink{x, x};
+        into->left = std::min(into->left, x);
+        into->right = std::max(into->right, x);
+    };
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60) add(ink.icon, x);
+            else if (std::abs(pixel.lightness() - background) >= 90) add(ink.text, x);
+        }
+    return ink;
+}
+
+struct Language {
+    const char* name;
+    Qt::LayoutDirection direction;
+};
+constexpr Language languages[] = {{"fa", Qt::RightToLeft}, {"en", Qt::LeftToRight}};
+
+const WidgetConfiguration validSteps{{QStringLiteral("price"), QStringLiteral("USD")},
+                                     {QStringLiteral("prices"), QJsonArray{QStringLiteral("USD")}}};
 
 class WidgetHostMenus : public ::testing::Test {
 protected:
@@ -171,6 +210,75 @@ TEST_F(WidgetHostMenus, RightToLeftInPersian)
         EXPECT_EQ(large->geometry().center().x() > row->width() / 2, rtl);
 
         controller->removeWidget(id);
+    }
+}
+
+// The edit dialog's buttons as Qt lays out a dialog's buttons in their
+// direction: icon and text together in the middle, the icon leading. A
+// right-to-left painter once sent the text to the far edge.
+TEST_F(WidgetHostMenus, TheEditDialogsButtonsDrawTheirIconBesideTheirText)
+{
+    for (const Language language : languages) {
+        SCOPED_TRACE(language.name);
+        ASSERT_FALSE(SharedSpace::defaults().set("language", language.name));
+        const HostDirection direction;
+        ConfigurationDialog dialog(plugin.kind(QStringLiteral("test.steps")), validSteps);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(box);
+        // An icon as a desktop theme gives dialog buttons, in a colour no text has.
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        const QDialogButtonBox::StandardButton buttons[] = {QDialogButtonBox::Ok, QDialogButtonBox::Cancel};
+        for (const auto which : buttons) box->button(which)->setIcon(QIcon(red));
+        dialog.show();
+        for (const auto which : buttons) {
+            QPushButton* button = box->button(which);
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(button->isEnabled());
+            EXPECT_EQ(button->layoutDirection(), language.direction);
+            const QRect inside = button->rect().adjusted(4, 4, -4, -4);
+            const LabelInk ink = labelInkIn(button->grab().toImage(), inside);
+            ASSERT_TRUE(ink.icon && ink.text);
+            const int left = std::min(ink.icon->left, ink.text->left) - inside.left();
+            const int right = inside.right() - std::max(ink.icon->right, ink.text->right);
+            // Centred but for the glyphs' side bearings.
+            EXPECT_LE(std::abs(left - right), 6) << left << " " << right;
+            const bool iconOnTheRight = ink.icon->left > ink.text->right;
+            EXPECT_EQ(iconOnTheRight, language.direction == Qt::RightToLeft);
+            const int gap = iconOnTheRight ? ink.icon->left - ink.text->right : ink.text->left - ink.icon->right;
+            EXPECT_LE(gap, 8) << "Qt leaves 4 px between them";
+        }
+    }
+}
+
+// Every text of the edit dialog fits where it is shown, in both languages:
+// the dialog is as wide as its widest text needs.
+TEST_F(WidgetHostMenus, TheEditDialogHoldsItsTexts)
+{
+    for (const Language language : languages) {
+        SCOPED_TRACE(language.name);
+        ASSERT_FALSE(SharedSpace::defaults().set("language", language.name));
+        const HostDirection direction;
+        ConfigurationDialog dialog(plugin.kind(QStringLiteral("test.steps")), {});
+        dialog.show();
+        for (const auto* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->wordWrap()) continue;
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        for (auto* combo : dialog.findChildren<QComboBox*>()) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const int field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_GE(field, combo->fontMetrics().horizontalAdvance(combo->itemText(i)))
+                    << combo->itemText(i).toStdString();
+        }
+        for (const auto* button : dialog.findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
     }
 }
 
