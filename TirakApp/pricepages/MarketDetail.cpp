@@ -308,6 +308,7 @@ void MarketDetail::showQuote()
     }
     info_->setQuote(quote_, checkedAt_, now_);
     info_->setRatesUnreadable(state_.prices().unreadableRates().has_value());
+    info_->setPricesUnreadable(state_.prices().unreadablePrices().has_value());
     card_->update(); // the paper under the amount follows its text
     chart_->setQuote(quote_);
     shareButton_->setEnabled(available);

@@ -18,15 +18,33 @@ std::chrono::milliseconds timerDelay(std::chrono::microseconds delay)
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::microseconds::zero()));
 }
 
+// Publishes a snapshot with the copy of its cache set aside, if any; a new
+// copy alone changes what the popovers say. True when the prices changed.
+template <class Publish, class Changed>
+bool publishWith(std::optional<SetAsideFile>& shown, std::optional<SetAsideFile> unreadable, const Publish& publish,
+                 const Changed& changed)
+{
+    const bool told = unreadable == shown;
+    shown = std::move(unreadable);
+    if (publish()) return true;
+    if (!told) changed();
+    return false;
+}
+
 } // namespace
 
 PriceModel::Dependencies PriceModel::Dependencies::production(std::shared_ptr<WidgetReloads> widgets)
 {
     Dependencies dependencies;
-    dependencies.crypto =
-        std::make_shared<MarketServicePrices>(std::make_shared<MarketService>(SharedSpace::marketURL()));
-    dependencies.rates =
-        std::make_shared<FiatServicePrices>(std::make_shared<FiatRateService>(SharedSpace::fiatURL()));
+    // The window tells the copies of the caches set aside, whichever program set them aside.
+    MarketService::Options market;
+    market.tellsCopiesSetAside = true;
+    FiatRateService::Options rates;
+    rates.tellsCopiesSetAside = true;
+    dependencies.crypto = std::make_shared<MarketServicePrices>(
+        std::make_shared<MarketService>(SharedSpace::marketURL(), HttpClient::shared(), std::move(market)));
+    dependencies.rates = std::make_shared<FiatServicePrices>(
+        std::make_shared<FiatRateService>(SharedSpace::fiatURL(), HttpClient::shared(), std::move(rates)));
     dependencies.portfolio = std::make_shared<PortfolioModelQuotes>(std::make_shared<PortfolioModel>());
     dependencies.widgets = std::move(widgets);
     return dependencies;
@@ -87,6 +105,13 @@ bool PriceModel::publishCrypto(MarketSnapshot snapshot)
     return true;
 }
 
+bool PriceModel::publishCryptoWith(MarketSnapshot snapshot, std::optional<SetAsideFile> unreadable)
+{
+    return publishWith(
+        unreadablePrices_, std::move(unreadable), [&] { return publishCrypto(std::move(snapshot)); },
+        [this] { Q_EMIT snapshotChanged(); });
+}
+
 bool PriceModel::publishFiat(FiatSnapshot snapshot)
 {
     if (!PricePolling::isNewer(snapshot, fiat_)) return false;
@@ -97,12 +122,9 @@ bool PriceModel::publishFiat(FiatSnapshot snapshot)
 
 bool PriceModel::publishFiatWith(FiatSnapshot snapshot, std::optional<SetAsideFile> unreadable)
 {
-    const bool told = unreadable == unreadableRates_;
-    unreadableRates_ = std::move(unreadable);
-    if (publishFiat(std::move(snapshot))) return true;
-    // The set-aside file alone changes what the rates' popover says.
-    if (!told) Q_EMIT fiatChanged();
-    return false;
+    return publishWith(
+        unreadableRates_, std::move(unreadable), [&] { return publishFiat(std::move(snapshot)); },
+        [this] { Q_EMIT fiatChanged(); });
 }
 
 void PriceModel::start()
@@ -110,26 +132,34 @@ void PriceModel::start()
     if (polling_) return;
     polling_ = true;
     const std::uint64_t generation = ++pollingGeneration_;
-    runInBackground([self = QPointer<PriceModel>(this), crypto = deps_.crypto, rates = deps_.rates, generation] {
+    runInBackground([self = QPointer<PriceModel>(this), crypto = deps_.crypto, rates = deps_.rates,
+                     portfolio = deps_.portfolio, generation] {
         MarketSnapshot snapshot = crypto->cached();
         FiatSnapshot fiat = rates->cached();
-        // The first read sets a damaged rates file aside: said before any refresh reaches the network.
-        auto unreadable = rates->unreadableCache();
+        // The first read sets a damaged file aside, or finds one the widget host
+        // set aside: said before any refresh reaches the network.
+        auto unreadablePrices = crypto->unreadableCache();
+        auto unreadableRates = rates->unreadableCache();
         postToMainThread(self, [generation, snapshot = std::move(snapshot), fiat = std::move(fiat),
-                                unreadable = std::move(unreadable)](PriceModel& model) mutable {
+                                unreadablePrices = std::move(unreadablePrices),
+                                unreadableRates = std::move(unreadableRates)](PriceModel& model) mutable {
             // A stop (and perhaps a new start) since then makes this read stale.
             if (!model.polling_ || model.pollingGeneration_ != generation) return;
-            model.startupRead(std::move(snapshot), std::move(fiat), std::move(unreadable));
+            model.startupRead(std::move(snapshot), std::move(fiat), std::move(unreadablePrices),
+                              std::move(unreadableRates));
         });
+        if (portfolio) portfolio->tellCopiesSetAside();
     });
 }
 
-void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadable)
+void PriceModel::startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadablePrices,
+                             std::optional<SetAsideFile> unreadableRates)
 {
-    publishCrypto(std::move(crypto));
-    // A pass may have come first and told of it already.
-    if (!unreadable) unreadable = unreadableRates_;
-    publishFiatWith(std::move(fiat), std::move(unreadable));
+    // A pass may have come first and told of them already.
+    if (!unreadablePrices) unreadablePrices = unreadablePrices_;
+    publishCryptoWith(std::move(crypto), std::move(unreadablePrices));
+    if (!unreadableRates) unreadableRates = unreadableRates_;
+    publishFiatWith(std::move(fiat), std::move(unreadableRates));
     const Date now = deps_.clock->now();
     if (deps_.portfolio) deps_.portfolio->updateQuotes(snapshot_, fiat_, now);
     const auto wait = PricePolling::catalogueWait(fiat_, now);
@@ -228,7 +258,7 @@ void PriceModel::startPass(bool force)
 void PriceModel::cryptoArrived(std::uint64_t pass, MarketSnapshot snapshot)
 {
     if (!pass_ || pass_->id != pass) return;
-    if (publishCrypto(std::move(snapshot))) pass_->cryptoChanged = true;
+    if (publishCryptoWith(std::move(snapshot), deps_.crypto->unreadableCache())) pass_->cryptoChanged = true;
     partDone();
 }
 

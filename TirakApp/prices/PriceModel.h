@@ -74,9 +74,12 @@ public:
 
     // The check time behind an instrument's price.
     std::optional<Date> lastChecked(const MarketInstrument& instrument) const;
-    // The rates cache the rate service could not read and set aside this
-    // session (at the start's first read or later); told with fiatChanged().
+    // The rates cache set aside that the rate service tells this session (it
+    // set it aside at the start's first read or later, or found it set aside
+    // by the widget host or an earlier start); told with fiatChanged().
     const std::optional<SetAsideFile>& unreadableRates() const { return unreadableRates_; }
+    // The same of the crypto prices' cache; told with snapshotChanged().
+    const std::optional<SetAsideFile>& unreadablePrices() const { return unreadablePrices_; }
 
     // For tests and diagnostics: the check time the next poll is due from,
     // and the delay of the pending poll (none when no poll is scheduled).
@@ -107,10 +110,13 @@ private:
     void fiatArrived(std::uint64_t pass, FiatSnapshot snapshot);
     void partDone();
     void finishPass();
-    void startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadable);
+    void startupRead(MarketSnapshot crypto, FiatSnapshot fiat, std::optional<SetAsideFile> unreadablePrices,
+                     std::optional<SetAsideFile> unreadableRates);
     void pollTurn();
     void scheduleTurn(std::chrono::microseconds delay);
     bool publishCrypto(MarketSnapshot snapshot);
+    // publishCrypto, and the prices file set aside; true when the prices changed.
+    bool publishCryptoWith(MarketSnapshot snapshot, std::optional<SetAsideFile> unreadable);
     bool publishFiat(FiatSnapshot snapshot);
     // publishFiat, and the rates file set aside; true when the rates changed.
     bool publishFiatWith(FiatSnapshot snapshot, std::optional<SetAsideFile> unreadable);
@@ -119,6 +125,7 @@ private:
     MarketSnapshot snapshot_;
     FiatSnapshot fiat_;
     std::optional<SetAsideFile> unreadableRates_;
+    std::optional<SetAsideFile> unreadablePrices_;
     bool loading_ = false;
     bool polling_ = false;
     bool forcedQueued_ = false;

@@ -18,6 +18,8 @@ public:
     virtual ~CryptoPriceSource() = default;
     virtual MarketSnapshot cached() = 0;
     virtual MarketSnapshot refresh(bool force, std::stop_token stop) = 0;
+    // The cache file found unreadable and set aside, if any; answered from memory.
+    virtual std::optional<SetAsideFile> unreadableCache() { return std::nullopt; }
 };
 
 class RatePriceSource {
@@ -36,6 +38,8 @@ class PortfolioQuotes {
 public:
     virtual ~PortfolioQuotes() = default;
     virtual void updateQuotes(const MarketSnapshot& crypto, const FiatSnapshot& fiat, Date at) = 0;
+    // Once at the start, on a worker thread: the stores' copies set aside before it.
+    virtual void tellCopiesSetAside() {}
 };
 
 class MarketServicePrices final : public CryptoPriceSource {
@@ -43,6 +47,7 @@ public:
     explicit MarketServicePrices(std::shared_ptr<MarketService> service) : service_(std::move(service)) {}
     MarketSnapshot cached() override { return service_->cached(); }
     MarketSnapshot refresh(bool force, std::stop_token stop) override { return service_->refresh(force, stop); }
+    std::optional<SetAsideFile> unreadableCache() override { return service_->unreadableCache(); }
 
 private:
     std::shared_ptr<MarketService> service_;
@@ -70,6 +75,7 @@ public:
     {
         model_->updateQuotes(crypto, fiat, at);
     }
+    void tellCopiesSetAside() override { model_->tellCopiesSetAside(); }
     const std::shared_ptr<PortfolioModel>& model() const { return model_; }
 
 private:

@@ -2,7 +2,6 @@
 
 #include "TirakCore/market/QuoteFeeds.h"
 #include "TirakCore/platform/SharedFile.h"
-#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <iostream>
 #include <system_error>
@@ -47,21 +46,22 @@ MarketService::MarketService(std::optional<std::filesystem::path> cacheFile, std
     , memory_(MarketSnapshot::empty())
 {
     if (cacheFile_)
-        damage_.emplace(*cacheFile_, [](const std::string& bytes) { return MarketSnapshot::decode(bytes).has_value(); });
+        file_.emplace(*cacheFile_, [](const std::string& bytes) { return MarketSnapshot::decode(bytes).has_value(); },
+                      options.tellsCopiesSetAside);
 }
 
 std::optional<MarketSnapshot> MarketService::readFile()
 {
-    if (!cacheFile_)
+    if (!file_)
         return std::nullopt;
-    const FileContents contents = readFileContents(*cacheFile_);
-    if (!contents.bytes && !contents.error)
-        return std::nullopt; // none yet
-    if (contents.bytes)
-        if (auto snapshot = MarketSnapshot::decode(*contents.bytes))
-            return snapshot;
-    damage_->setAside();
-    return std::nullopt;
+    return file_->read(MarketSnapshot::decode);
+}
+
+std::optional<SetAsideFile> MarketService::unreadableCache()
+{
+    if (!file_)
+        return std::nullopt;
+    return file_->told();
 }
 
 MarketSnapshot MarketService::cached()
@@ -155,22 +155,14 @@ MarketSnapshot MarketService::publish(const MarketSnapshot& snapshot, Date start
     const Date now = clock_->now();
     // A failure is logged, no more: memory holds the snapshot and the next publish writes the file.
     // A file that cannot be read or decoded is kept aside and replaced, so the two programs share prices again.
-    const auto keep = [this](const std::filesystem::path& keptAs, const FileError& reason) {
-        SetAsideFiles::report({*cacheFile_, keptAs, reason.message});
-    };
-    std::optional<MarketSnapshot> onFile;
-    const auto decodes = [&](const std::string& bytes) {
-        onFile = MarketSnapshot::decode(bytes);
-        return onFile.has_value();
-    };
-    const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+    const auto failure = file_->update(MarketSnapshot::decode, [&](std::optional<MarketSnapshot> onFile) -> std::optional<std::string> {
         // A snapshot the other program wrote after this refresh began wins.
-        if (bytes && onFile && onFile->updatedAt && *onFile->updatedAt > startedAt && !isFromTheFuture(*onFile, now)) {
+        if (onFile && onFile->updatedAt && *onFile->updatedAt > startedAt && !isFromTheFuture(*onFile, now)) {
             adopted = std::move(onFile);
             return std::nullopt;
         }
         return snapshot.encode();
-    }, defaultFileReadCap, UnreadableFile::setAside, Durability::durable, keep, decodes);
+    });
     if (failure) std::cerr << "tirak: the market cache was not updated: " << failure->message << '\n';
 
     std::lock_guard lock(mutex_);

@@ -5,14 +5,16 @@
 // exchanges on demand (one refresh at a time; later callers join it), and
 // writes the result back with the coordinated atomic write, keeping a
 // snapshot that another process wrote after this refresh began. A file that
-// cannot be read or decoded is moved aside when first met, never written over.
+// cannot be read or decoded is moved aside when first met, never written over;
+// the window's service also tells the copies the other program set aside
+// (SharedCacheFile).
 
 #include "TirakCore/market/MarketHTTP.h"
 #include "TirakCore/market/MarketQuote.h"
 #include "TirakCore/market/MarketSnapshot.h"
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpClient.h"
-#include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/storage/SharedCacheFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +41,8 @@ public:
         // Empty: the three exchanges at the configured addresses.
         QuoteSource quotes;
         MarketHTTP::Options http{};
+        // The window's service: copies of the cache that any program set aside are told once each.
+        bool tellsCopiesSetAside = false;
     };
 
     // Without a cache file the snapshot lives in memory only.
@@ -59,6 +63,11 @@ public:
     // Stops the running refresh, if any: its quotes are dropped and it ends with cached().
     void cancelRefresh();
 
+    // The last cache file this instance could not read or decode and moved
+    // aside, or (with tellsCopiesSetAside) that another program or an earlier
+    // start set aside and no window told; none while there is none. From memory.
+    std::optional<SetAsideFile> unreadableCache();
+
 private:
     struct InFlight {
         std::shared_future<MarketSnapshot> result;
@@ -75,7 +84,7 @@ private:
     const QuoteSource quotes_;
     // Made once, so cooldowns after a 429 carry over between refreshes.
     const std::unique_ptr<MarketHTTP> http_;
-    std::optional<DamagedFileKeeper> damage_; // with a cache file
+    std::optional<SharedCacheFile> file_; // with a cache file
 
     std::mutex mutex_;
     MarketSnapshot memory_;

@@ -9,8 +9,10 @@
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/portfolio/PortfolioHistory.h"
 #include "TirakCore/rates/FiatSnapshot.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <unordered_set>
 
@@ -36,6 +38,8 @@ public:
     virtual VersionedHistory refresh(const InstrumentSet& held, Date at, std::stop_token stop = {}) = 0;
     // Files the day's prices of a rate snapshot and returns the history.
     virtual VersionedHistory record(const FiatSnapshot& fiat, Date at) = 0;
+    // The last history file set aside that is to be told; from memory.
+    virtual std::optional<SetAsideFile> unreadableCache() { return std::nullopt; }
 };
 
 } // namespace tirak

@@ -2,7 +2,6 @@
 
 #include "TirakCore/platform/Concurrency.h"
 #include "TirakCore/platform/SharedFile.h"
-#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <algorithm>
 #include <functional>
@@ -36,7 +35,8 @@ PortfolioHistoryService::PortfolioHistoryService(std::optional<std::filesystem::
     , options_(std::move(options))
 {
     if (cacheFile_)
-        damage_.emplace(*cacheFile_, [](const std::string& bytes) { return PortfolioHistory::decode(bytes).has_value(); });
+        file_.emplace(*cacheFile_, [](const std::string& bytes) { return PortfolioHistory::decode(bytes).has_value(); },
+                      options_.tellsCopiesSetAside);
 }
 
 std::int64_t PortfolioHistoryService::earliestDay(std::int64_t today)
@@ -68,17 +68,23 @@ void PortfolioHistoryService::load()
     }
     std::optional<PortfolioHistory> onFile;
     std::optional<FileStamp> stamp;
-    if (cacheFile_) {
-        const FileContents contents = readFileContents(*cacheFile_);
+    if (file_) {
+        const FileContents contents = file_->readContents();
         if (contents.bytes) onFile = PortfolioHistory::decode(*contents.bytes);
         if (onFile) stamp = contents.stamp;
         // Kept aside before anything is written over it; the history starts afresh.
-        else if (contents.bytes || contents.error) damage_->setAside();
+        else if (contents.bytes || contents.error) file_->setAsideDamaged();
     }
     std::lock_guard lock(mutex_);
     if (history_) return;
     history_ = onFile ? std::move(*onFile) : PortfolioHistory::empty();
     knownStamp_ = stamp;
+}
+
+std::optional<SetAsideFile> PortfolioHistoryService::unreadableCache()
+{
+    if (!file_) return std::nullopt;
+    return file_->told();
 }
 
 VersionedHistory PortfolioHistoryService::currentLocked() const { return VersionedHistory{*history_, revision_}; }
@@ -234,7 +240,7 @@ void PortfolioHistoryService::persist()
             std::lock_guard lock(mutex_);
             changed = stamp != knownStamp_;
         }
-        if (changed) damage_->setAside();
+        if (changed) file_->setAsideDamaged();
     }
     // The lock orders this program's writers with each other and with the
     // other instance; whoever holds it writes the newest history in memory.

@@ -5,7 +5,8 @@
 // site's yearly archives, exchange candles and the world-gold history, and
 // written back atomically under the file's lock after every change. Only
 // this service writes the file; it is never re-read once loaded. A file that
-// cannot be read or decoded is moved aside, never written over.
+// cannot be read or decoded is moved aside, never written over; the window's
+// service also tells the copies another start set aside (SharedCacheFile).
 //
 // Every method blocks and may be called from any thread. One lock guards the
 // state and is never held across a download or a file access. Concurrent
@@ -17,7 +18,7 @@
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/portfolio/PortfolioHistoryProvider.h"
 #include "TirakCore/portfolio/PortfolioHistorySource.h"
-#include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/storage/SharedCacheFile.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,8 @@ public:
         // A yearly archive is a few hundred KiB; anything far larger is refused unread.
         std::size_t maxBodySize = 4 * 1024 * 1024;
         std::size_t concurrency = 4; // downloads at once
+        // The window's service: copies of the file that any program set aside are told once each.
+        bool tellsCopiesSetAside = false;
     };
 
     static constexpr std::chrono::seconds retrySpacing{300};
@@ -62,6 +65,7 @@ public:
     VersionedHistory cached() override;
     VersionedHistory refresh(const InstrumentSet& held, Date at, std::stop_token stop = {}) override;
     VersionedHistory record(const FiatSnapshot& fiat, Date at) override;
+    std::optional<SetAsideFile> unreadableCache() override;
 
     // The sources a refresh at `at` downloads for the held instruments, in
     // the order they are started: the archives of the Solar Hijri years of
@@ -87,7 +91,7 @@ private:
     const std::shared_ptr<HttpClient> session_;
     const PortfolioHistorySource::Hosts hosts_;
     const Options options_;
-    std::optional<DamagedFileKeeper> damage_; // with a cache file
+    std::optional<SharedCacheFile> file_; // with a cache file
 
     mutable std::mutex mutex_;
     std::optional<PortfolioHistory> history_;

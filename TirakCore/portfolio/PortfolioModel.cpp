@@ -179,8 +179,24 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
             } catch (...) {
                 return; // the service promises not to fail; if it does, nothing was recorded
             }
-            if (const auto core = weak.lock()) core->recorded(*result, at);
+            if (const auto core = weak.lock()) {
+                core->recorded(*result, at);
+                core->historySetAside(service->unreadableCache());
+            }
         };
+    }
+
+    // The service sets its file aside at its first read, whichever task reads first.
+    void historySetAside(std::optional<SetAsideFile> kept)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (!kept || kept == state.historySetAside) return;
+            state.historySetAside = std::move(kept);
+            effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
     }
 
     void recorded(const VersionedHistory& result, Date at)
@@ -210,6 +226,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
             } ended{weak, id};
             try {
                 const VersionedHistory cached = service->cached();
+                if (const auto core = weak.lock()) core->historySetAside(service->unreadableCache());
                 if (const auto core = weak.lock(); !core || !core->historyArrived(id, stop, cached, at, false)) return;
                 const VersionedHistory refreshed = service->refresh(held, at, stop);
                 if (const auto core = weak.lock()) core->historyArrived(id, stop, refreshed, clock->now(), true);
@@ -263,9 +280,12 @@ PortfolioModel::PortfolioModel(std::shared_ptr<PortfolioStore> store,
                                std::shared_ptr<PortfolioHistoryProvider> historyService, Options options)
 {
     if (!store) store = std::make_shared<PortfolioStore>(SharedSpace::directory());
-    if (!historyService)
-        historyService = std::make_shared<PortfolioHistoryService>(SharedSpace::directory()
-                                                                   / "portfolio-market-history.json");
+    if (!historyService) {
+        PortfolioHistoryService::Options history;
+        history.tellsCopiesSetAside = true; // the window's
+        historyService = std::make_shared<PortfolioHistoryService>(
+            SharedSpace::directory() / "portfolio-market-history.json", HttpClient::shared(), std::move(history));
+    }
     core_ = std::make_shared<Core>(std::move(store), std::move(historyService), std::move(options));
     // The store hands over its current holdings at once, so a stored
     // portfolio is valued and its history asked for during creation.
@@ -318,5 +338,7 @@ void PortfolioModel::updateQuotes(const MarketSnapshot& crypto, const FiatSnapsh
 {
     core_->updateQuotes(crypto, fiat, at);
 }
+
+void PortfolioModel::tellCopiesSetAside() { core_->store->tellCopiesSetAside(); }
 
 } // namespace tirak

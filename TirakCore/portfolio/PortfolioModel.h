@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tirak {
 
@@ -36,6 +37,8 @@ public:
         PortfolioHoldings holdings;
         PortfolioSummary summary;
         bool isLoadingHistory = false;
+        // The history file set aside that the window tells, by this start or another.
+        std::optional<SetAsideFile> historySetAside;
         std::uint64_t version = 0; // grows with every change
 
         bool operator==(const State&) const = default;
@@ -80,6 +83,11 @@ public:
     // New snapshots from a price refresh at `at`: records the rate snapshot
     // into the history, revalues, and asks for the history when it is due.
     void updateQuotes(const MarketSnapshot& crypto, const FiatSnapshot& fiat, Date at);
+
+    // Hands the copies of the holdings file that another program or an
+    // earlier start set aside to the holdings sheet (PortfolioStore::
+    // tellCopiesSetAside). Blocks on the folder: not for the GUI thread.
+    void tellCopiesSetAside();
 
 private:
     struct Core;

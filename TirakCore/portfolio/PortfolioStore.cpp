@@ -17,7 +17,7 @@ namespace {
 // holdings document (damaged, too large, not a regular file, not readable by
 // us, another version) is moved aside and reported, so that the store starts
 // empty and saving works again. An I/O error, which may pass, is thrown as it is.
-PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now)
+PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now, SetAsideCopies& copies)
 {
     const FileContents contents = readFileContents(file);
     std::string reason;
@@ -41,13 +41,15 @@ PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now)
         throw PortfolioStorageError(PortfolioStorageError::Kind::file,
                                     "cannot move aside " + file.string() + ": " + moveError.message());
     SetAsideFiles::report({file, *kept, reason});
+    // The holdings sheet tells it: no later start does.
+    copies.told(*kept);
     return {};
 }
 
 } // namespace
 
 PortfolioStore::PortfolioStore(const std::filesystem::path& directory, std::shared_ptr<Clock> clock)
-    : file_(directory / "portfolio-holdings.json"), clock_(std::move(clock))
+    : file_(directory / "portfolio-holdings.json"), clock_(std::move(clock)), copies_(file_)
 {
     try {
         holdings_ = PortfolioDocument::read(file_).holdings();
@@ -56,7 +58,7 @@ PortfolioStore::PortfolioStore(const std::filesystem::path& directory, std::shar
         // failure leaves no holdings and the next save reports it.
         try {
             const FileLock lock(file_);
-            if (lock) holdings_ = readOrSetAside(file_, clock_->now()).holdings();
+            if (lock) holdings_ = readOrSetAside(file_, clock_->now(), copies_).holdings();
         } catch (const PortfolioStorageError&) {
         }
     }
@@ -108,13 +110,18 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
             std::lock_guard lock(mutex_);
             sequence = ++writtenSequence_;
         }
-        document = readOrSetAside(file_, clock_->now());
+        document = readOrSetAside(file_, clock_->now(), copies_);
         if (document.set(amount, item, clock_->now())) {
             if (const auto error = atomicWrite(file_, document.encode()))
                 throw PortfolioStorageError(PortfolioStorageError::Kind::file, error->message);
         }
     }
     publish(document.holdings(), sequence);
+}
+
+void PortfolioStore::tellCopiesSetAside()
+{
+    for (SetAsideFile& copy : copies_.takeUntold()) SetAsideFiles::report(std::move(copy));
 }
 
 void PortfolioStore::publish(PortfolioHoldings holdings, std::uint64_t sequence)

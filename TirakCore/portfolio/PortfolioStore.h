@@ -7,6 +7,7 @@
 
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/portfolio/PortfolioDocument.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,12 +47,19 @@ public:
     // file found unusable under the lock is moved aside as at the start.
     void save(const Decimal& amount, const MarketInstrument& item);
 
+    // Reports through SetAsideFiles the copies of the file that another
+    // program or an earlier start set aside and no window told, each once
+    // across starts (SetAsideCopies), as if this store had set them aside.
+    // Looks through the folder: not for the GUI thread.
+    void tellCopiesSetAside();
+
 private:
     // `sequence` orders saves as they were written; an older one than memory's is dropped.
     void publish(PortfolioHoldings holdings, std::uint64_t sequence);
 
     std::filesystem::path file_;
     std::shared_ptr<Clock> clock_;
+    SetAsideCopies copies_;
 
     mutable std::mutex mutex_;
     PortfolioHoldings holdings_;

@@ -9,7 +9,6 @@
 #include "TirakCore/rates/GoldSpotFeed.h"
 #include "TirakCore/rates/NerkhAraFeed.h"
 #include "TirakCore/rates/TehranMarketFeed.h"
-#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <condition_variable>
 #include <iostream>
@@ -74,7 +73,8 @@ FiatRateService::FiatRateService(std::optional<std::filesystem::path> cacheFile,
     , memory_(FiatSnapshot::empty())
 {
     if (cacheFile_)
-        damage_.emplace(*cacheFile_, [](const std::string& bytes) { return FiatSnapshot::decode(bytes).has_value(); });
+        file_.emplace(*cacheFile_, [](const std::string& bytes) { return FiatSnapshot::decode(bytes).has_value(); },
+                      options.tellsCopiesSetAside);
 }
 
 std::filesystem::path FiatRateService::markerPath(const std::filesystem::path& cacheFile, Part part)
@@ -86,20 +86,9 @@ std::filesystem::path FiatRateService::markerPath(const std::filesystem::path& c
 
 std::optional<FiatSnapshot> FiatRateService::readFile()
 {
-    if (!cacheFile_) return std::nullopt;
-    const FileContents contents = readFileContents(*cacheFile_);
-    if (!contents.bytes && !contents.error) return std::nullopt; // none yet
-    if (contents.bytes)
-        if (auto snapshot = FiatSnapshot::decode(*contents.bytes)) return snapshot;
+    if (!file_) return std::nullopt;
     // Said at the first read, not only after a refresh that may never reach the network.
-    if (auto kept = damage_->setAside()) keptAside(std::move(*kept));
-    return std::nullopt;
-}
-
-void FiatRateService::keptAside(SetAsideFile file)
-{
-    std::lock_guard lock(mutex_);
-    unreadableCache_ = std::move(file);
+    return file_->read(FiatSnapshot::decode);
 }
 
 void FiatRateService::adoptLocked(std::optional<FiatSnapshot> onFile, bool orEqual)
@@ -122,8 +111,8 @@ FiatSnapshot FiatRateService::cached()
 
 std::optional<SetAsideFile> FiatRateService::unreadableCache()
 {
-    std::lock_guard lock(mutex_);
-    return unreadableCache_;
+    if (!file_) return std::nullopt;
+    return file_->told();
 }
 
 FiatSnapshot FiatRateService::refresh(bool force, std::stop_token caller)
@@ -387,26 +376,15 @@ void FiatRateService::publish(Part part, Date since, const Update& update)
     bool coordinated = false;
     // A write failure is logged, no more: memory keeps the update and the next publish writes the file.
     // A file that cannot be read or decoded is kept aside and replaced, so the two programs share rates again.
-    const auto keep = [this](const std::filesystem::path& keptAs, const FileError& reason) {
-        SetAsideFile file{*cacheFile_, keptAs, reason.message};
-        SetAsideFiles::report(file);
-        keptAside(std::move(file));
-    };
-    std::optional<FiatSnapshot> onFile;
-    const auto decodes = [&](const std::string& bytes) {
-        onFile = FiatSnapshot::decode(bytes);
-        return onFile.has_value();
-    };
-    const auto failure = coordinatedUpdate(*cacheFile_, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+    const auto failure = file_->update(FiatSnapshot::decode, [&](std::optional<FiatSnapshot> onFile) -> std::optional<std::string> {
         coordinated = true;
-        if (!bytes) onFile.reset();
         std::lock_guard lock(mutex_);
         adoptLocked(std::move(onFile), true);
         // The other process checked this part after this refresh began: its data stand.
         if (!checkedBefore(memory_, part, since)) return std::nullopt;
         memory_ = update(memory_);
         return memory_.encode();
-    }, defaultFileReadCap, UnreadableFile::setAside, Durability::durable, keep, decodes);
+    });
     if (failure) std::cerr << "tirak: the rate cache was not updated: " << failure->message << '\n';
     if (coordinated) return;
     std::lock_guard lock(mutex_);

@@ -8,15 +8,16 @@
 // waits for its result; the cache is written with a coordinated atomic
 // write that first adopts a newer file. A cache file that cannot be read or
 // decoded is moved aside the first time a read meets it (at start, without
-// any request) and never written over. Nothing here fails its caller: every
-// failure leaves the previous data in place.
+// any request) and never written over; the window's service also tells the
+// copies the other program set aside (SharedCacheFile). Nothing here fails its
+// caller: every failure leaves the previous data in place.
 
 #include "TirakCore/listed/ListedQuotes.h"
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/rates/FiatSnapshot.h"
 #include "TirakCore/rates/GlobalCurrencyRates.h"
-#include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/storage/SharedCacheFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -72,6 +73,8 @@ public:
         ListingFeed worldListings;  // empty: the world feed
         BulletinReader commodityBulletin; // empty: the rate site's commodity rows
         Timing timing{};
+        // The window's service: copies of the cache that any program set aside are told once each.
+        bool tellsCopiesSetAside = false;
     };
 
     // A part is not refreshed again while its last check is younger than this.
@@ -107,7 +110,8 @@ public:
     void cancelRefresh();
 
     // The last cache file this instance could not read or decode and moved
-    // aside; none while every file it met could be read.
+    // aside, or (with tellsCopiesSetAside) that another program or an earlier
+    // start set aside and no window told; none while there is none. From memory.
     std::optional<SetAsideFile> unreadableCache();
 
     // "<cache file>.last-request" for the board, "<cache file>.last-listed-request" for the listings.
@@ -141,7 +145,6 @@ private:
     void adoptLocked(std::optional<FiatSnapshot> onFile, bool orEqual);
     // The file's snapshot; a file that cannot be read or decoded is set aside.
     std::optional<FiatSnapshot> readFile();
-    void keptAside(SetAsideFile file);
 
     const std::optional<std::filesystem::path> cacheFile_;
     const std::shared_ptr<HttpClient> session_;
@@ -151,7 +154,7 @@ private:
     const ListingFeed worldListings_;
     const BulletinReader commodityBulletin_;
     const Timing timing_;
-    std::optional<DamagedFileKeeper> damage_; // with a cache file
+    std::optional<SharedCacheFile> file_; // with a cache file
 
     std::mutex mutex_;
     FiatSnapshot memory_;
@@ -159,7 +162,6 @@ private:
     std::optional<Date> globalCheckedAt_;            // the last table request, whatever came of it
     std::map<Part, Running> inFlight_;
     std::map<Part, Date> localRequests_; // starts of refreshes whose marker could not be written
-    std::optional<SetAsideFile> unreadableCache_;
 };
 
 } // namespace tirak

@@ -1,9 +1,14 @@
 #include "TirakCore/storage/SetAsideFiles.h"
 
+#include "TirakCore/platform/Json.h"
 #include "TirakCore/platform/SharedFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace tirak {
@@ -22,6 +27,85 @@ std::vector<SetAsideFile>& records()
 {
     static std::vector<SetAsideFile> files;
     return files;
+}
+
+constexpr const char* toldRecordName = "set-aside-told.json";
+// A few names; anything larger is no record of ours.
+constexpr std::size_t toldRecordCap = 256 * 1024;
+
+// A name that stays inside the folder.
+bool plainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::set<std::string> toldNames(const std::optional<std::string>& bytes)
+{
+    std::set<std::string> names;
+    if (!bytes) return names;
+    const auto json = parseJson(*bytes);
+    if (!json || !json->is_array()) return names;
+    for (const Json& item : *json)
+        if (auto name = stringValue(item); name && plainName(*name)) names.insert(std::move(*name));
+    return names;
+}
+
+// Copies are named "<name>.unreadable-<UTC time>", then "-2", "-3" … within one
+// second: by the time, then by that number ("-10" after "-9").
+std::tuple<std::string, long, std::string> copyOrder(const std::string& suffix)
+{
+    constexpr std::size_t stampLength = 16; // 20261214T090000Z
+    long number = 1;
+    if (suffix.size() > stampLength + 1 && suffix[stampLength] == '-') {
+        const char* first = suffix.data() + stampLength + 1;
+        const char* last = suffix.data() + suffix.size();
+        long parsed = 0;
+        if (const auto [end, error] = std::from_chars(first, last, parsed); error == std::errc() && end == last)
+            number = parsed;
+    }
+    return {suffix.substr(0, stampLength), number, suffix};
+}
+
+// The names of the copies of `file` beside it, oldest first.
+std::vector<std::string> copyNames(const fs::path& file)
+{
+    const std::string prefix = file.filename().string() + ".unreadable-";
+    std::vector<std::pair<std::tuple<std::string, long, std::string>, std::string>> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.starts_with(prefix)) found.emplace_back(copyOrder(name.substr(prefix.size())), std::move(name));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [order, name] : found) names.push_back(std::move(name));
+    return names;
+}
+
+// Adds names to the record under its lock; `added` gets those not there before.
+// Names of copies since removed are dropped, so the record stays as small as the
+// folder's copies. False when the record could not be read or locked.
+bool addTold(const fs::path& record, const std::vector<std::string>& names, std::vector<std::string>& added)
+{
+    bool decided = false;
+    // A record that cannot be read is replaced: at worst a copy is told again.
+    const auto failure = coordinatedUpdate(record, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+        decided = true;
+        std::set<std::string> told = toldNames(bytes);
+        for (const std::string& name : names)
+            if (told.insert(name).second) added.push_back(name);
+        if (added.empty()) return std::nullopt;
+        Json list = Json::array();
+        for (const std::string& name : told) {
+            std::error_code ignored;
+            if (fs::symlink_status(record.parent_path() / name, ignored).type() != fs::file_type::not_found)
+                list.push_back(name);
+        }
+        // Not synced: a record lost in a crash only has a copy told once more.
+        return dumpJson(list);
+    }, toldRecordCap, UnreadableFile::replace, Durability::transient);
+    if (failure) std::cerr << "tirak: the record of copies told was not updated: " << failure->message << '\n';
+    return decided;
 }
 
 } // namespace
@@ -92,6 +176,38 @@ std::optional<SetAsideFile> DamagedFileKeeper::setAside()
         unmovable_ = stamp;
     }
     return kept;
+}
+
+SetAsideCopies::SetAsideCopies(fs::path file) : file_(std::move(file)) {}
+
+fs::path SetAsideCopies::recordFor(const fs::path& file) { return file.parent_path() / toldRecordName; }
+
+std::vector<SetAsideFile> SetAsideCopies::takeUntold()
+{
+    const std::vector<std::string> names = copyNames(file_);
+    if (names.empty()) return {};
+    const fs::path record = recordFor(file_);
+    // Most looks find every copy told: those take no lock and write nothing.
+    const std::set<std::string> told = toldNames(readFile(record, toldRecordCap));
+    std::vector<std::string> untold;
+    for (const std::string& name : names)
+        if (!told.contains(name)) untold.push_back(name);
+    if (untold.empty()) return {};
+    std::vector<std::string> added;
+    // Under the record's lock another window may have told some meanwhile;
+    // without the record they are told all the same, rather than never.
+    if (!addTold(record, untold, added)) added = untold;
+    std::vector<SetAsideFile> copies;
+    for (const std::string& name : names)
+        if (std::find(added.begin(), added.end(), name) != added.end())
+            copies.push_back({file_, file_.parent_path() / name, "set aside before this program read it"});
+    return copies;
+}
+
+void SetAsideCopies::told(const fs::path& keptAs)
+{
+    std::vector<std::string> added;
+    addTold(recordFor(file_), {keptAs.filename().string()}, added);
 }
 
 } // namespace tirak

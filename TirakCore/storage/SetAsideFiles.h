@@ -45,6 +45,29 @@ std::vector<SetAsideFile> take(const std::filesystem::path& original);
 
 } // namespace SetAsideFiles
 
+// The copies of one store's file set aside beside it, by whichever program met
+// it damaged, and which of them the window has told. The names of the copies
+// told are kept in "set-aside-told.json" in the file's folder, so that each
+// copy is told once across starts, whether this program set it aside or the
+// other did. The window's holders of a store use this; the other program
+// tells nothing, and so leaves every copy it sets aside for the window.
+class SetAsideCopies {
+public:
+    explicit SetAsideCopies(std::filesystem::path file);
+
+    const std::filesystem::path& file() const { return file_; }
+    static std::filesystem::path recordFor(const std::filesystem::path& file);
+
+    // The copies beside the file not told yet, oldest first; from now on they
+    // count as told. Looks through the file's folder: not for the GUI thread.
+    std::vector<SetAsideFile> takeUntold();
+    // Counts a copy this program set aside, and tells itself, as told.
+    void told(const std::filesystem::path& keptAs);
+
+private:
+    const std::filesystem::path file_;
+};
+
 // A store's file that a read made outside its lock may find damaged (it
 // exists but cannot be read, or `readable` refuses its bytes). setAside()
 // reads it again under the lock, since the other program may have replaced it

@@ -1,11 +1,13 @@
 // A damaged "fiat-rates.json" is set aside and said at the start, with no
 // network to refresh from: the rate service over the real file, the price
-// model over the service, and the rows of the rates' popover.
+// model over the service, and the rows of the rates' popover. So are both
+// price caches that the widget host set aside before the window started.
 
 #include "TirakApp/prices/PriceModel.h"
 #include "TirakApp/state/MainThread.h"
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/platform/SharedFile.h"
+#include "TirakCore/portfolio/PortfolioHistoryService.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/FileAccess.h"
 #include "TirakCore/testing/TempDir.h"
@@ -182,6 +184,103 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsSaidAtStartWithoutNetwork)
         }
         EXPECT_EQ(saidAtStart(cacheFile, damage), "");
     }
+}
+
+using WindowStartTest = FiatRateServiceTest;
+
+// The widget host starts with the session and reads first: it sets both damaged
+// caches aside. Before, only its standard error said so, and the window's
+// popovers said only that no quote was available. The window's first start
+// says each copy, and hands a holdings copy set aside elsewhere to the
+// holdings sheet; its next start says none again.
+TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
+{
+    testing::TempDir dir;
+    const fs::path rates = dir / "data" / "Lomarin" / "fiat-rates.json";
+    const fs::path markets = rates.parent_path() / "markets.json";
+    const fs::path holdings = rates.parent_path() / "portfolio-holdings.json";
+    make(rates, damageNamed("not JSON"));
+    make(markets, damageNamed("not JSON"));
+    make(holdings, damageNamed("not JSON"));
+    std::error_code error;
+    const auto keptHoldings = SetAsideFiles::moveAside(holdings, noon, error);
+    ASSERT_TRUE(keptHoldings) << error.message();
+    const auto offlineMarkets = [](bool window) {
+        MarketService::Options options;
+        options.clock = std::make_shared<ManualClock>(noon);
+        options.quotes = [](MarketHTTP&, std::stop_token) { return std::vector<MarketQuote>{}; };
+        options.tellsCopiesSetAside = window;
+        return options;
+    };
+    FiatRateService(rates, HttpClient::shared(), offline()).cached();
+    MarketService(markets, HttpClient::shared(), offlineMarkets(false)).cached();
+    const auto keptRates = testing::copiesSetAside(rates);
+    const auto keptMarkets = testing::copiesSetAside(markets);
+    ASSERT_EQ(keptRates.size(), 1u);
+    ASSERT_EQ(keptMarkets.size(), 1u);
+
+    struct Told {
+        std::optional<SetAsideFile> prices;
+        std::optional<SetAsideFile> rates;
+        std::vector<SetAsideFile> holdings;
+    };
+    const auto windowStart = [&]() -> std::optional<Told> {
+        auto rateOptions = offline();
+        rateOptions.tellsCopiesSetAside = true;
+        PriceModel::Dependencies dependencies;
+        dependencies.crypto = std::make_shared<MarketServicePrices>(
+            std::make_shared<MarketService>(markets, HttpClient::shared(), offlineMarkets(true)));
+        dependencies.rates = std::make_shared<FiatServicePrices>(
+            std::make_shared<FiatRateService>(rates, HttpClient::shared(), std::move(rateOptions)));
+        dependencies.clock = std::make_shared<ManualClock>(noon);
+        PortfolioHistoryService::Options noDownloads;
+        noDownloads.hosts = PortfolioHistorySource::Hosts{};
+        dependencies.portfolio = std::make_shared<PortfolioModelQuotes>(std::make_shared<PortfolioModel>(
+            std::make_shared<PortfolioStore>(holdings.parent_path(), dependencies.clock),
+            std::make_shared<PortfolioHistoryService>(std::nullopt, HttpClient::shared(), noDownloads)));
+        SetAsideFiles::take();
+        PriceModel prices(std::move(dependencies));
+        prices.start();
+        // The start's read tells them before it starts a pass, or schedules one
+        // when the caches that the last start wrote are fresh.
+        if (!testing::processEventsUntil([&] { return prices.loading() || prices.scheduledPoll(); }))
+            return std::nullopt;
+        Told told{prices.unreadablePrices(), prices.unreadableRates(), {}};
+        prices.stopPolling();
+        testing::processEventsUntil([&] { return !prices.loading(); });
+        waitForBackgroundWork();
+        told.holdings = SetAsideFiles::take(holdings);
+        return told;
+    };
+
+    const auto first = windowStart();
+    ASSERT_TRUE(first) << "the price model never started";
+    ASSERT_TRUE(first->rates);
+    ASSERT_TRUE(first->prices);
+    EXPECT_EQ(first->rates->keptAs, keptRates[0]);
+    EXPECT_EQ(first->prices->keptAs, keptMarkets[0]);
+    ASSERT_EQ(first->holdings.size(), 1u);
+    EXPECT_EQ(first->holdings[0].keptAs, *keptHoldings);
+    const auto dollar = MarketInstrument::fiat(FiatCurrency::usd);
+    const auto bitcoin = MarketInstrument::crypto(CryptoAsset::btc);
+    for (const bool fa : {false, true}) {
+        SCOPED_TRACE(fa);
+        const auto last = [&](const MarketInstrument& item) {
+            return quoteInfoRows(item, MarketPriceDisplay::unavailable(), std::nullopt, fa, first->rates.has_value(),
+                                 first->prices.has_value())
+                .back();
+        };
+        EXPECT_EQ(last(dollar).kind, QuoteInfoRow::Kind::unreadableRates);
+        EXPECT_EQ(last(bitcoin).kind, QuoteInfoRow::Kind::unreadablePrices);
+        EXPECT_EQ(last(bitcoin).text, fa ? QString::fromUtf8("قیمت\u200cهای ذخیره\u200cشده خوانده نشد و کنار گذاشته شد.")
+                                         : QStringLiteral("The saved prices could not be read and were set aside."));
+    }
+
+    const auto next = windowStart();
+    ASSERT_TRUE(next) << "the price model never started";
+    EXPECT_EQ(next->rates, std::nullopt);
+    EXPECT_EQ(next->prices, std::nullopt);
+    EXPECT_TRUE(next->holdings.empty());
 }
 
 } // namespace

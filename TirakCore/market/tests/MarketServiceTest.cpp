@@ -101,11 +101,12 @@ private:
 
 class MarketServiceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MarketService> makeService(std::optional<std::filesystem::path> file)
+    std::unique_ptr<MarketService> makeService(std::optional<std::filesystem::path> file, bool window = false)
     {
         MarketService::Options options;
         options.clock = clock;
         options.quotes = exchanges.source(clock);
+        options.tellsCopiesSetAside = window;
         return std::make_unique<MarketService>(std::move(file), std::make_shared<HttpTransport>(), options);
     }
     void writeCache(const MarketSnapshot& snapshot) const
@@ -409,6 +410,34 @@ TIRAK_CHILD_ROLE("market-refresher")
     }
     testing::writeFile(args[5], last.encode());
     return 0;
+}
+
+// The widget host, started with the session, usually meets a damaged cache
+// first; before, only its standard error said so and the window never did.
+TEST_F(MarketServiceTest, PricesSetAsideByAnotherProgramAreSaidOnce)
+{
+    std::filesystem::create_directories(cache.parent_path());
+    testing::writeFile(cache, "garbage");
+    auto host = ChildProcess::start("market-refresher", {cache, std::to_string(secondsSince1970(start)), "1", "-", "-",
+                                                         folder / "host.json"});
+    ASSERT_EQ(host.wait(), 0);
+    const auto kept = testing::copiesSetAside(cache);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::readFile(kept[0]), "garbage");
+
+    auto window = makeService(cache, true);
+    EXPECT_EQ(window->cached().updatedAt, start);
+    const auto told = window->unreadableCache();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->original, cache);
+    EXPECT_EQ(told->keptAs, kept[0]);
+    clock->advance(60s);
+    window->refresh(true); // its own write changes the file: nothing more to say
+    EXPECT_EQ(window->unreadableCache(), told);
+
+    auto nextStart = makeService(cache, true);
+    nextStart->cached();
+    EXPECT_EQ(nextStart->unreadableCache(), std::nullopt);
 }
 
 TEST(MarketServiceProcesses, LaterSnapshotWinsWhicheverProcessWritesFirst)

@@ -259,6 +259,40 @@ TEST_F(PortfolioHistoryServiceTest, UnreadableFileIsKeptAsideStartsEmptyAndIsRep
     }
 }
 
+// A history that another start set aside (it ended before the card said it,
+// or an older build told nobody) is said by the window's service, once.
+TEST_F(PortfolioHistoryServiceTest, HistorySetAsideByAnotherStartIsSaidOnce)
+{
+    auto windowOptions = options();
+    windowOptions.tellsCopiesSetAside = true;
+    testing::writeFile(file, "{\"series\"");
+    service()->cached();
+    const auto kept = testing::copiesSetAside(file);
+    ASSERT_EQ(kept.size(), 1u);
+
+    const auto window = service(windowOptions);
+    EXPECT_EQ(window->unreadableCache(), std::nullopt) << "nothing read yet";
+    window->cached();
+    const auto told = window->unreadableCache();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->original, file);
+    EXPECT_EQ(told->keptAs, kept[0]);
+
+    const auto nextStart = service(windowOptions);
+    nextStart->cached();
+    EXPECT_EQ(nextStart->unreadableCache(), std::nullopt);
+
+    // Its own copy is said by the window that set it aside, and then by no later start.
+    testing::writeFile(file, "{\"series\"");
+    const auto setter = service(windowOptions);
+    setter->cached();
+    ASSERT_TRUE(setter->unreadableCache());
+    EXPECT_NE(setter->unreadableCache()->keptAs, kept[0]);
+    const auto last = service(windowOptions);
+    last->cached();
+    EXPECT_EQ(last->unreadableCache(), std::nullopt);
+}
+
 TEST_F(PortfolioHistoryServiceTest, RecordWritesOnlyWhatChanged)
 {
     const auto keeper = service();

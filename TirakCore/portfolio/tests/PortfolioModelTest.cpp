@@ -60,6 +60,17 @@ public:
         return recorded_;
     }
 
+    std::optional<SetAsideFile> unreadableCache() override
+    {
+        std::lock_guard lock(mutex_);
+        return setAside_;
+    }
+    void setAside(SetAsideFile file)
+    {
+        std::lock_guard lock(mutex_);
+        setAside_ = std::move(file);
+    }
+
     void answer(VersionedHistory cached, VersionedHistory refreshed, VersionedHistory recorded)
     {
         std::lock_guard lock(mutex_);
@@ -102,6 +113,7 @@ private:
     std::vector<Refresh> refreshes_;
     std::vector<Date> records_;
     int cachedCalls_ = 0;
+    std::optional<SetAsideFile> setAside_;
 };
 
 // Runs the model's tasks only when the test says so, on the test's thread.
@@ -164,6 +176,25 @@ protected:
     std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
     ManualRunner tasks;
 };
+
+// The service sets its file aside at its first read, in whichever task reads first.
+TEST_F(PortfolioModelTest, HistorySetAsideReachesTheStateFromEitherTask)
+{
+    const SetAsideFile kept{folder / "portfolio-market-history.json",
+                            folder / "portfolio-market-history.json.unreadable-20260110T120000Z", "damaged"};
+    const SetAsideFile later{kept.original, folder / "portfolio-market-history.json.unreadable-20260110T130000Z", "x"};
+    store->save(Decimal(10), usd);
+    history->setAside(kept);
+    const auto model = makeModel();
+    EXPECT_EQ(model->state().historySetAside, std::nullopt);
+    tasks.runAll();
+    EXPECT_EQ(model->state().historySetAside, kept);
+
+    history->setAside(later);
+    model->updateQuotes(MarketSnapshot::empty(), dollarAt("82000", start), start);
+    tasks.runAll();
+    EXPECT_EQ(model->state().historySetAside, later);
+}
 
 TEST_F(PortfolioModelTest, StoredHoldingIsValuedAndItsHistoryAskedForAtOnce)
 {

@@ -123,6 +123,37 @@ TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
     }
 }
 
+// A copy set aside by another program (an older build, the import of older
+// storage), or by an earlier start that never opened its sheet, is handed to
+// the sheet by the next start's look, and by none after it. Its own copy a
+// store hands over at once, and no later start again.
+TEST(PortfolioStore, HoldingsSetAsideByAnotherProgramAreSaidOnce)
+{
+    testing::TempDir dir;
+    const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000));
+    const fs::path file = dir / "portfolio-holdings.json";
+    testing::writeFile(file, "{broken");
+    std::error_code error;
+    const auto elsewhere = SetAsideFiles::moveAside(file, clock->now() - std::chrono::hours(1), error);
+    ASSERT_TRUE(elsewhere) << error.message();
+    SetAsideFiles::take();
+
+    PortfolioStore window(dir.path(), clock);
+    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "nothing looked for on the GUI thread";
+    window.tellCopiesSetAside();
+    const auto told = SetAsideFiles::take(file);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().keptAs, *elsewhere);
+    PortfolioStore(dir.path(), clock).tellCopiesSetAside();
+    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "said once";
+
+    testing::writeFile(file, "{broken");
+    PortfolioStore setter(dir.path(), clock);
+    ASSERT_EQ(SetAsideFiles::take(file).size(), 1u);
+    PortfolioStore(dir.path(), clock).tellCopiesSetAside();
+    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "its own copy said again";
+}
+
 TEST(PortfolioStore, AnEarlierKeptCopyIsNeverReplaced)
 {
     testing::TempDir dir;

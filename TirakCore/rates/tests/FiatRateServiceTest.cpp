@@ -455,6 +455,61 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheOfMode0IsKeptAsideAndWrittenAnew
     EXPECT_EQ(sourceRequests(), 3u);
 }
 
+// The widget host starts with the session and so usually meets a damaged cache
+// first. Before, its copy was said only on its own standard error, and the
+// window's popover said only that no quote was available.
+TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidOnce)
+{
+    const auto window = [this] {
+        auto windowOptions = options();
+        windowOptions.tellsCopiesSetAside = true;
+        return service(std::move(windowOptions));
+    };
+    const auto damage = [this] { testing::writeFile(cacheFile, "{\"rows\": [{\"currency\": \"US"); };
+    std::filesystem::create_directories(cacheFile.parent_path());
+    damage();
+
+    auto host = service();
+    EXPECT_EQ(host->cached(), FiatSnapshot::empty());
+    const auto kept = testing::copiesSetAside(cacheFile);
+    ASSERT_EQ(kept.size(), 1u);
+
+    auto first = window();
+    EXPECT_EQ(first->unreadableCache(), std::nullopt) << "nothing read yet";
+    first->cached();
+    const auto told = first->unreadableCache();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->original, cacheFile);
+    EXPECT_EQ(told->keptAs, kept[0]);
+
+    auto second = window();
+    second->cached();
+    EXPECT_EQ(second->unreadableCache(), std::nullopt) << "the next start says it again";
+
+    // While the window runs, the host's refresh sets the next damaged file aside and writes anew.
+    damage();
+    const FiatSnapshot written = service()->refreshBoard(true);
+    const auto keptLater = testing::copiesSetAside(cacheFile);
+    ASSERT_EQ(keptLater.size(), 2u);
+    EXPECT_EQ(second->cached(), written);
+    const auto toldLater = second->unreadableCache();
+    ASSERT_TRUE(toldLater);
+    EXPECT_NE(toldLater->keptAs, kept[0]);
+    EXPECT_TRUE(toldLater->keptAs == keptLater[0] || toldLater->keptAs == keptLater[1]);
+    second->cached();
+    EXPECT_EQ(second->unreadableCache(), toldLater);
+
+    // What a window set aside itself and said is not said again either.
+    std::filesystem::remove(cacheFile);
+    damage();
+    auto third = window();
+    third->cached();
+    ASSERT_TRUE(third->unreadableCache());
+    auto fourth = window();
+    fourth->cached();
+    EXPECT_EQ(fourth->unreadableCache(), std::nullopt);
+}
+
 TEST_F(FiatRateServiceTest, AWaitingRefreshTakesTheHoldersResult)
 {
     std::filesystem::create_directories(cacheFile.parent_path());

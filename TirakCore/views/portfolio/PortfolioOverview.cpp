@@ -338,6 +338,14 @@ QWidget* PortfolioOverview::buildFullCard()
     staleNote_->setWordWrap(true);
     staleNote_->setContentsMargins(18, 0, 18, 8);
     column->addWidget(staleNote_);
+
+    // The history behind the monthly change was kept aside and started afresh.
+    historySetAside_ = textLabel({}, TirakFonts::font(TextStyle::caption, fa_), card, true);
+    historySetAside_->setObjectName(QStringLiteral("portfolio.historySetAside"));
+    historySetAside_->setWordWrap(true);
+    historySetAside_->setContentsMargins(18, 0, 18, 8);
+    historySetAside_->hide();
+    column->addWidget(historySetAside_);
     return card;
 }
 
@@ -456,6 +464,9 @@ void PortfolioOverview::refresh()
                                            : QStringLiteral("One-month change unavailable.")));
     }
     staleNote_->setVisible(summary.hasStalePrices);
+    const auto& setAside = portfolio_.state().historySetAside;
+    historySetAside_->setVisible(setAside.has_value());
+    if (setAside) historySetAside_->setText(QString::fromStdString(setAside->message(fa_)));
     arrange();
     update();
 }

@@ -118,6 +118,7 @@ private:
     QLabel* inspected_ = nullptr;
     QLabel* changeMissing_ = nullptr;
     QLabel* staleNote_ = nullptr;
+    QLabel* historySetAside_ = nullptr;
 
     PortfolioHistoryChart* chart_ = nullptr;
     PortfolioAllocationView* allocation_ = nullptr;

@@ -24,7 +24,8 @@ QString pick(bool fa, const char* en, const char* persian)
 } // namespace
 
 std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
-                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable)
+                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable,
+                                        bool pricesUnreadable)
 {
     using Kind = QuoteInfoRow::Kind;
     std::vector<QuoteInfoRow> rows;
@@ -54,6 +55,10 @@ std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const Mark
         rows.push_back({Kind::unreadableRates, {},
                         pick(fa, "The saved rates could not be read and were set aside.",
                              "نرخ\u200cهای ذخیره\u200cشده خوانده نشد و کنار گذاشته شد.")});
+    if (pricesUnreadable && item.asCrypto())
+        rows.push_back({Kind::unreadablePrices, {},
+                        pick(fa, "The saved prices could not be read and were set aside.",
+                             "قیمت\u200cهای ذخیره\u200cشده خوانده نشد و کنار گذاشته شد.")});
     return rows;
 }
 
@@ -103,7 +108,7 @@ void MarketQuoteInfoButton::present()
     column->setSpacing(10);
     const bool dark = isDarkPalette(*this);
     const QFont body = TirakFonts::font(TextStyle::subheadline, fa_);
-    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_, ratesUnreadable_)) {
+    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_, ratesUnreadable_, pricesUnreadable_)) {
         auto* text = new QLabel(row.text, content);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);

@@ -17,7 +17,18 @@ namespace tirak {
 class AnchoredPopover;
 
 struct QuoteInfoRow {
-    enum class Kind { title, lastCheck, quoteTime, change, bestAsk, note, delayedConversion, status, unreadableRates };
+    enum class Kind {
+        title,
+        lastCheck,
+        quoteTime,
+        change,
+        bestAsk,
+        note,
+        delayedConversion,
+        status,
+        unreadableRates,
+        unreadablePrices,
+    };
     Kind kind;
     QString label; // empty for a plain text row
     QString text;
@@ -27,9 +38,11 @@ struct QuoteInfoRow {
 
 // The popover's rows, in order, each only when it applies. `ratesUnreadable`:
 // the saved rates could not be read and were set aside, which a rate's
-// popover says (a crypto asset's prices are saved elsewhere).
+// popover says; `pricesUnreadable`: the same of the crypto assets' prices,
+// saved apart from the rates, which a crypto asset's popover says.
 std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
-                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable = false);
+                                        std::optional<Date> checkedAt, bool fa, bool ratesUnreadable = false,
+                                        bool pricesUnreadable = false);
 
 class MarketQuoteInfoButton : public QAbstractButton {
     Q_OBJECT
@@ -38,8 +51,9 @@ public:
                           bool fa, QWidget* parent = nullptr);
 
     void setQuote(MarketPriceDisplay quote, std::optional<Date> checkedAt, Date now);
-    // Whether the saved rates could not be read (see quoteInfoRows).
+    // Whether the saved rates, and the saved crypto prices, could not be read (see quoteInfoRows).
     void setRatesUnreadable(bool unreadable) { ratesUnreadable_ = unreadable; }
+    void setPricesUnreadable(bool unreadable) { pricesUnreadable_ = unreadable; }
     bool isPresented() const;
     // The open popover, none while closed.
     AnchoredPopover* popover() const;
@@ -58,6 +72,7 @@ private:
     Date now_;
     bool fa_;
     bool ratesUnreadable_ = false;
+    bool pricesUnreadable_ = false;
     QPointer<AnchoredPopover> popover_;
 };
 

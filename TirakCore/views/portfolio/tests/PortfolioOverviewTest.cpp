@@ -220,6 +220,24 @@ TEST_F(PortfolioOverviewTest, StaleNoteAndPersianTexts)
     EXPECT_FALSE(fresh->findChild<QLabel*>("portfolio.stale")->isVisibleTo(fresh.get()));
 }
 
+// The monthly change starts afresh when its history was set aside: the card says where the copy is.
+TEST_F(PortfolioOverviewTest, HistorySetAsideIsSaidInBothLanguages)
+{
+    const SetAsideFile kept{"/data/portfolio-market-history.json",
+                            "/data/portfolio-market-history.json.unreadable-20260512T120000Z", "damaged"};
+    auto state = valued("10", "1000000", "1", "1");
+    state.historySetAside = kept;
+    for (const bool fa : {false, true}) {
+        auto view = card(state, fa);
+        auto* note = view->findChild<QLabel*>("portfolio.historySetAside");
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisibleTo(view.get())) << fa;
+        EXPECT_EQ(note->text(), QString::fromStdString(kept.message(fa)));
+    }
+    auto plain = card(valued("10", "1000000", "1", "1"), false);
+    EXPECT_FALSE(plain->findChild<QLabel*>("portfolio.historySetAside")->isVisibleTo(plain.get()));
+}
+
 TEST_F(PortfolioOverviewTest, ButtonsOpenTheSheetAndTheMethodNote)
 {
     auto view = card(valued("10", "1000000", "1", "1"), false);
