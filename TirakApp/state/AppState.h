@@ -121,7 +121,8 @@ public:
     void navigate(Destination destination, bool bringForward);
     // "fa" or "en": stored in the shared preferences, then every widget reloads.
     void setLanguage(const QString& code);
-    // Reads the board again; a failed read keeps the list and shows the failure.
+    // Reads the board again, behind the queued writes off the GUI thread when the
+    // state reads in the background; a failed read keeps the list and shows the failure.
     void reloadTasks();
     // Moves today (and a selection sitting on it) when the civil day has changed.
     void checkDay();
@@ -166,7 +167,7 @@ private:
     // Reads what changed on the ordered pool (after the writes queued there);
     // one read at a time, and a notice during a read asks for one more.
     // `reportFailure` false: a failed read leaves the error as it is.
-    void readTasksInBackground(bool reportFailure = true);
+    void readTasksInBackground(bool reportFailure = true, bool repeatSameFailure = false);
     void tasksRead(const BoardRevision& since, TaskBoardChanges changes, std::uint64_t read);
     void taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure);
     void updatePanelHeight(int before);
@@ -210,6 +211,7 @@ private:
     bool readingTasks_ = false;
     bool readTasksAgain_ = false;
     bool reportReadAgain_ = false;
+    bool repeatReadAgain_ = false;
     std::uint64_t readsBegun_ = 0;
     std::vector<ShownEdit> edits_;
     std::uint64_t nextTicket_ = 1;

@@ -49,7 +49,20 @@ public:
         return writers_;
     }
 
+    // The threads the reads ran on.
+    std::vector<Qt::HANDLE> readers() const
+    {
+        std::lock_guard lock(mutex_);
+        return readers_;
+    }
+
 private:
+    void beforeRead() const override
+    {
+        std::lock_guard lock(mutex_);
+        readers_.push_back(QThread::currentThreadId());
+    }
+
     void beforeWrite() const override
     {
         {
@@ -66,6 +79,7 @@ private:
     mutable std::condition_variable opened_;
     bool open_ = false;
     mutable std::vector<Qt::HANDLE> writers_;
+    mutable std::vector<Qt::HANDLE> readers_;
 };
 
 // The application's state over a gated board, writing and reading in the background.
@@ -289,6 +303,31 @@ TEST_F(BoardWrites, NoWriteRunsOnTheGuiThread)
         state.reset();
         waitForBackgroundWork();
     }
+}
+
+// The board read again as the panel opens waits behind a queued write on the
+// writes' thread, never on the GUI thread, and then shows what was written.
+TEST_F(BoardWrites, AReloadWaitsBehindAQueuedWriteOffTheGuiThread)
+{
+    const TaskStore store(file());
+    fillBoard(store);
+    auto board = std::make_shared<GatedTaskBoard>(file());
+    state = backgroundState(*this, board);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return state->tasks().size() == store.tasks().size(); }));
+    const std::size_t readsBefore = board->readers().size();
+
+    std::optional<bool> added;
+    TaskWrites(*state).add("queued", TaskColumn::todo, std::nullopt, {}, [&](bool ok) { added = ok; });
+    state->reloadTasks();
+    EXPECT_EQ(board->readers().size(), readsBefore) << "read before the queued write";
+    board->open();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return board->readers().size() > readsBefore && added.has_value(); }));
+    const auto readers = board->readers();
+    for (std::size_t i = readsBefore; i < readers.size(); ++i) EXPECT_NE(readers[i], QThread::currentThreadId());
+    EXPECT_TRUE(*added);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return state->tasks() == store.tasks(); }));
+    state.reset();
+    waitForBackgroundWork();
 }
 
 } // namespace
