@@ -164,7 +164,15 @@ void AppState::setLanguage(const QString& code)
     if (deps_.widgets) deps_.widgets->reloadAllTimelines();
 }
 
-void AppState::reloadTasks() { readTasks(true, true); }
+void AppState::reloadTasks()
+{
+    // Off the GUI thread where reads go there: a read here would wait for the
+    // write the ordered pool is storing.
+    if (deps_.readTasksInBackground)
+        readTasksInBackground(true, true);
+    else
+        readTasks(true, true);
+}
 
 void AppState::taskNotice()
 {
@@ -201,7 +209,7 @@ void AppState::tasksRead(const BoardRevision& since, TaskBoardChanges changes, s
     // A read that began before a newer one was taken in starts from a stale
     // place: what it carries is read again from the newer one.
     if (since != tasks_.revision()) {
-        if (!changes.empty()) readTasks(true, false);
+        if (!changes.empty()) taskNotice();
         return;
     }
     const bool changed = tasks_.apply(std::move(changes));
@@ -318,20 +326,22 @@ void AppState::finishTaskWrites()
     if (writesPending_ > 0) reloadTaskWidgets();
 }
 
-void AppState::readTasksInBackground(bool reportFailure)
+void AppState::readTasksInBackground(bool reportFailure, bool repeatSameFailure)
 {
     if (readingTasks_) {
         readTasksAgain_ = true;
         reportReadAgain_ = reportReadAgain_ || reportFailure;
+        repeatReadAgain_ = repeatReadAgain_ || repeatSameFailure;
         return;
     }
     readingTasks_ = true;
     readTasksAgain_ = false;
     reportReadAgain_ = false;
+    repeatReadAgain_ = false;
     const BoardRevision since = tasks_.revision();
     const std::uint64_t read = ++readsBegun_;
     runInOrder([self = QPointer<AppState>(this), store = deps_.tasks, finishing = finishing_, since, read,
-                reportFailure] {
+                reportFailure, repeatSameFailure] {
         if (finishing->load()) return;
         std::optional<TaskBoardChanges> changes;
         std::string failure;
@@ -340,14 +350,14 @@ void AppState::readTasksInBackground(bool reportFailure)
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        postToMainThread(self, [since, read, reportFailure, changes = std::move(changes),
+        postToMainThread(self, [since, read, reportFailure, repeatSameFailure, changes = std::move(changes),
                                 failure](AppState& state) mutable {
             state.readingTasks_ = false;
             if (changes)
                 state.tasksRead(since, std::move(*changes), read);
             else
-                state.taskReadFailed(failure, reportFailure, false);
-            if (state.readTasksAgain_) state.readTasksInBackground(state.reportReadAgain_);
+                state.taskReadFailed(failure, reportFailure, repeatSameFailure);
+            if (state.readTasksAgain_) state.readTasksInBackground(state.reportReadAgain_, state.repeatReadAgain_);
         });
     });
 }

@@ -121,7 +121,8 @@ public:
     void navigate(Destination destination, bool bringForward);
     // "fa" or "en": stored in the shared preferences, then every widget reloads.
     void setLanguage(const QString& code);
-    // Reads the board again; a failed read keeps the list and shows the failure.
+    // Reads the board again (in the background, after the queued writes, when
+    // reads go there); a failed read keeps the list and shows the failure.
     void reloadTasks();
     // Moves today (and a selection sitting on it) when the civil day has changed.
     void checkDay();
@@ -165,8 +166,9 @@ private:
     void taskNotice();
     // Reads what changed on the ordered pool (after the writes queued there);
     // one read at a time, and a notice during a read asks for one more.
-    // `reportFailure` false: a failed read leaves the error as it is.
-    void readTasksInBackground(bool reportFailure = true);
+    // `reportFailure` false: a failed read leaves the error as it is;
+    // `repeatSameFailure` as for readTasks.
+    void readTasksInBackground(bool reportFailure = true, bool repeatSameFailure = false);
     void tasksRead(const BoardRevision& since, TaskBoardChanges changes, std::uint64_t read);
     void taskReadFailed(const std::string& message, bool reportFailure, bool repeatSameFailure);
     void updatePanelHeight(int before);
@@ -210,6 +212,7 @@ private:
     bool readingTasks_ = false;
     bool readTasksAgain_ = false;
     bool reportReadAgain_ = false;
+    bool repeatReadAgain_ = false;
     std::uint64_t readsBegun_ = 0;
     std::vector<ShownEdit> edits_;
     std::uint64_t nextTicket_ = 1;
