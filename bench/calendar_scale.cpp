@@ -9,7 +9,8 @@
 // wait for), a switch to the next month, a day's agenda from the index, the
 // longest time spent on the calling (GUI) thread, the CPU time of a read
 // again and a switch (what they wait for on a machine of their own), the heap held per event
-// once the files are read, and the resident memory (VmRSS) after the first read. Each figure is printed
+// once the files are read, and the resident memory (VmRSS) after the first read and the heap given back
+// as the personal calendars give it back once reads have rested. Each figure is printed
 // with its ratio to the 100-event figure and its goal: 50 ms for every wait
 // but the first read, which runs off the GUI thread, 1 KB of heap per event, and 1 KB
 // resident per event above the 100-event figure.
@@ -89,9 +90,6 @@ Build build(const CalendarStore& store, const CivilDay& month)
         EventDayIndex index(found.events, grid.front(), grid.back(), tehran);
         workerCpu = threadCpuMilliseconds() - begun;
         handedOver.set_value(std::make_pair(std::move(index), !found.cutShort.empty()));
-        found = {};
-        // As the personal calendars do, once the index is handed over.
-        CalendarStore::giveBackFreedMemory();
     });
     result.calling = millisecondsSince(start);
     const double callingCpu = threadCpuMilliseconds() - cpuStart;
@@ -125,7 +123,8 @@ void CalendarAtScale(benchmark::State& state)
         double calling = built.calling;
         if (!measuredMemory) {
             // Once: later rounds may push earlier rounds' files out of what the process keeps.
-            // The resident memory first: measuring the heap gives freed memory back.
+            // As the personal calendars do once reads have rested, not between the reads.
+            CalendarStore::giveBackFreedMemory();
             result.residentMiB = static_cast<double>(residentKilobytes()) / 1024;
             const std::size_t heapAfter = heapInUse();
             result.bytesPerEvent = static_cast<double>(heapAfter - std::min(heapBefore, heapAfter)) / count;

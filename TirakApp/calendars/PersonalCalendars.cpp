@@ -66,6 +66,7 @@ PersonalCalendars::Dependencies PersonalCalendars::Dependencies::production(std:
     dependencies.widgets = std::move(widgets);
     dependencies.clock = std::move(clock);
     dependencies.sharedDirectory = SharedSpace::directory();
+    dependencies.giveBack = &CalendarStore::giveBackFreedMemory;
     return dependencies;
 }
 
@@ -89,6 +90,13 @@ PersonalCalendars::PersonalCalendars(Dependencies dependencies, QObject* parent)
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(deps_.noticeDelay);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] { refresh(true); });
+    giveBackTimer_.setSingleShot(true);
+    giveBackTimer_.setInterval(deps_.giveBackDelay);
+    connect(&giveBackTimer_, &QTimer::timeout, this, [this] {
+        // A read on its way restarts the wait once it ends.
+        if (building_ || !deps_.giveBack) return;
+        runInBackground(deps_.giveBack, -1);
+    });
     subscription_ = deps_.store->subscribe([self = QPointer<PersonalCalendars>(this)] {
         postToMainThread(self, [](PersonalCalendars& calendars) { calendars.storeChanged(); });
     });
@@ -124,6 +132,11 @@ void PersonalCalendars::cancelBuild()
 {
     if (building_) building_->stop.request_stop();
     building_.reset();
+}
+
+void PersonalCalendars::giveBackWhenIdle()
+{
+    if (deps_.giveBack) giveBackTimer_.start();
 }
 
 void PersonalCalendars::refresh(bool invalidateWidgets)
@@ -186,6 +199,7 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
     const std::stop_token stop = build.stop.get_token();
     const std::uint64_t id = build.id;
     building_ = std::move(build);
+    giveBackTimer_.stop();
     runInBackground(
         [self = QPointer<PersonalCalendars>(this), store = deps_.store, from, through, stored, zone, stop, id] {
             std::vector<PersonalCalendar> calendars = store->calendars();
@@ -210,9 +224,6 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
                     model.buildArrived(id, std::move(index), std::move(cutShort));
                 });
             }
-            reading.reset();
-            // Once the index is on its way: it does not wait for this.
-            CalendarStore::giveBackFreedMemory();
         },
         -1);
 }
@@ -243,6 +254,7 @@ void PersonalCalendars::listArrived(std::uint64_t build, std::vector<PersonalCal
     }
     if (choice.empty()) {
         building_.reset();
+        giveBackWhenIdle();
         publishDayIndex(std::nullopt);
         setReadFailed(false);
         publishCutShort({});
@@ -258,6 +270,7 @@ void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDay
     // Overtaken by a newer refresh, or cancelled meanwhile.
     if (!building_ || building_->id != build || building_->stop.stop_requested()) return;
     building_.reset();
+    giveBackWhenIdle();
     if (deps_.store->access() != CalendarAccess::fullAccess) {
         refresh(false);
         return;

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +47,11 @@ public:
         std::optional<std::filesystem::path> sharedDirectory; // where the legacy agenda file may lie
         // Store notices within this time make one refresh (an editor saving a file sends many).
         std::chrono::milliseconds noticeDelay{300};
+        // The heap that large reads freed is given back (`giveBack`, on the pool) once no read has
+        // begun or ended for this long: the release slows every thread of the process while it
+        // runs, so not while the user steps through months or opens the panel.
+        std::chrono::milliseconds giveBackDelay{3000};
+        std::function<void()> giveBack;
 
         static Dependencies production(std::shared_ptr<WidgetReloads> widgets, std::shared_ptr<AppClock> clock);
     };
@@ -127,6 +133,7 @@ private:
     void storeChoice(const std::set<std::string>& choice);
     void cancelBuild();
     void reloadWidgets();
+    void giveBackWhenIdle();
 
     Dependencies deps_;
     std::vector<PersonalCalendar> calendars_;
@@ -143,6 +150,7 @@ private:
     std::optional<Build> building_;
     std::uint64_t buildCounter_ = 0;
     QTimer noticeTimer_;
+    QTimer giveBackTimer_;
 };
 
 } // namespace tirak

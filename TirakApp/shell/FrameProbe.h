@@ -6,8 +6,11 @@
 // input "frame <ms> <w> <h> <spinner>" for every window paint, measured from
 // the latest key or button press, with the size of the area its widgets
 // painted and 1 when a busy indicator was among them (so a spinner's turn
-// tells itself from a page's paint). Header-only and Qt-only so the bare
-// anchor program uses the same probe.
+// tells itself from a page's paint). With TIRAK_BENCH_STALLS=1 as well, a
+// 5 ms beat on the GUI thread prints "stall <ms> <at>" whenever it came more
+// than 20 ms late: the GUI thread was busy or blocked that long (<at>: ms
+// since the probe was installed). Header-only and Qt-only so the bare anchor
+// program uses the same probe.
 
 #include <QApplication>
 #include <QByteArrayView>
@@ -28,8 +31,12 @@ public:
     // Installs the probe on the application when the variable asks for it.
     static void installIfAsked()
     {
-        if (qEnvironmentVariableIntValue("TIRAK_BENCH_FRAMES") == 1)
-            qApp->installEventFilter(new FrameProbe(qApp));
+        if (qEnvironmentVariableIntValue("TIRAK_BENCH_FRAMES") != 1)
+            return;
+        auto* probe = new FrameProbe(qApp);
+        qApp->installEventFilter(probe);
+        if (qEnvironmentVariableIntValue("TIRAK_BENCH_STALLS") == 1)
+            probe->beat();
     }
 
 protected:
@@ -67,6 +74,24 @@ protected:
 private:
     explicit FrameProbe(QObject* parent) : QObject(parent) { sinceStart_.start(); }
 
+    void beat()
+    {
+        auto* beat = new QTimer(this);
+        beat->setTimerType(Qt::PreciseTimer);
+        beat->setInterval(beatInterval);
+        connect(beat, &QTimer::timeout, this, [this] {
+            const double at = double(sinceStart_.nsecsElapsed()) / 1e6;
+            const double late = at - lastBeat_ - beatInterval;
+            lastBeat_ = at;
+            if (late > 20) {
+                std::printf("stall %.2f %.2f\n", late, at);
+                std::fflush(stdout);
+            }
+        });
+        lastBeat_ = double(sinceStart_.nsecsElapsed()) / 1e6;
+        beat->start();
+    }
+
     void report()
     {
         if (!painted_) {
@@ -81,7 +106,10 @@ private:
         spinner_ = false;
     }
 
+    static constexpr int beatInterval = 5; // ms
+
     QElapsedTimer sinceStart_;
+    double lastBeat_ = 0; // ms since start
     QElapsedTimer input_;
     bool painted_ = false;
     QRect area_; // painted since the last report, in window coordinates

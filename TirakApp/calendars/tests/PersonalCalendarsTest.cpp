@@ -9,6 +9,8 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace tirak {
 namespace {
 
@@ -43,6 +45,8 @@ protected:
         dependencies.clock = clock;
         dependencies.sharedDirectory = folder.path();
         dependencies.noticeDelay = milliseconds(20);
+        dependencies.giveBackDelay = giveBackDelay;
+        dependencies.giveBack = [this] { ++givenBack; };
         model = std::make_unique<PersonalCalendars>(std::move(dependencies));
         return *model;
     }
@@ -62,6 +66,8 @@ protected:
     std::shared_ptr<ManualAppClock> clock =
         std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1742500800), TimeZoneID{"Asia/Tehran"});
     std::unique_ptr<PersonalCalendars> model;
+    milliseconds giveBackDelay{30};
+    std::atomic<int> givenBack{0};
 };
 
 TEST_F(PersonalCalendarsTest, FirstStartWithoutAccessShowsNothingAndReloadsNothing)
@@ -185,6 +191,46 @@ TEST_F(PersonalCalendarsTest, FailedReadKeepsThePreviousIndexAndSaysSo)
     calendars.refresh(false);
     ASSERT_TRUE(built());
     EXPECT_FALSE(calendars.readFailed());
+}
+
+TEST_F(PersonalCalendarsTest, TheFreedHeapIsGivenBackOnceReadsHaveRested)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    store->events = {event("one", clock->now())};
+    PersonalCalendars& calendars = make();
+    ASSERT_TRUE(built());
+    ASSERT_TRUE(processEventsUntil([&] { return givenBack == 1; }));
+
+    // Not while a read is on its way, however long it takes.
+    Gate reading;
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        reading.wait();
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{event("two", clock->now())});
+    };
+    calendars.refresh(false);
+    ASSERT_TRUE(reading.waitForWaiters(1));
+    // The pool has threads to spare for a give-back wrongly asked for meanwhile.
+    const auto rested = [&](milliseconds span) {
+        const auto until = steady_clock::now() + span;
+        while (steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    rested(giveBackDelay * 4);
+    EXPECT_EQ(givenBack, 1);
+    reading.open();
+    ASSERT_TRUE(built());
+    ASSERT_TRUE(processEventsUntil([&] { return givenBack == 2; }));
+
+    // Reads in quick succession (months stepped through) give back once, after the last.
+    store->onRead = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        calendars.refresh(false);
+        ASSERT_TRUE(built());
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return givenBack == 3; }));
+    rested(giveBackDelay * 4);
+    waitForBackgroundWork();
+    EXPECT_EQ(givenBack, 3);
 }
 
 TEST_F(PersonalCalendarsTest, CalendarsCutShortAreNamedInBothLanguagesUntilAReadIsWhole)
