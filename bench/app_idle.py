@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from startup import Display, Program, arguments, log, prepare_home  # noqa: E402
+from startup import Display, Program, arguments, find_window, log, prepare_home  # noqa: E402
 from widget_host_idle import wakes  # noqa: E402
 
 
@@ -54,12 +54,7 @@ def main():
         time.sleep(settle)
         log("lomarin: window open")
         shown = wakes(app.child.pid, seconds)
-        window = None
-        for name in ("لومارین!", "Lomarin!"):
-            found = display.xdotool("search", "--onlyvisible", "--name", name).split()
-            if found:
-                window = found[0]
-                break
+        window = find_window(display, ("لومارین!", "Lomarin!"))
         tray = None
         if window:
             display.xdotool("windowactivate", "--sync", window)

@@ -122,12 +122,7 @@ def walk(path, home, display):
         click = lambda: display.xdotool("mousemove", str(item[0]), str(item[1]), "click", "1")
         result["panel first"], _ = program.frames_after(click)
         program.frames_after(click)  # closes it
-    window = None
-    for name in ("لومارین!", "Lomarin!"):
-        found = display.xdotool("search", "--onlyvisible", "--name", name).split()
-        if found:
-            window = found[0]
-            break
+    window = startup.find_window(display, ("لومارین!", "Lomarin!"))
     if window:
         display.xdotool("windowactivate", window)
         time.sleep(0.3)

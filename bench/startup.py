@@ -264,6 +264,15 @@ def loaded(pid):
         return None, None
 
 
+def find_window(display, names):
+    """The first visible window named one of `names`, or None."""
+    for name in names:
+        found = display.xdotool("search", "--onlyvisible", "--name", name).split()
+        if found:
+            return found[0]
+    return None
+
+
 def prepare_home(home):
     # The language is chosen: the start a user sees every day.
     folder = os.path.join(home, "data", "Lomarin")
@@ -290,12 +299,7 @@ def visits(path, home, display, extra):
     program = Program(path, home, display, extra)
     program.wait_painted()
     time.sleep(SETTLE)
-    window = None
-    for name in ("لومارین!", "Lomarin!", "bench_bare_window"):
-        found = display.xdotool("search", "--onlyvisible", "--name", name).split()
-        if found:
-            window = found[0]
-            break
+    window = find_window(display, ("لومارین!", "Lomarin!", "bench_bare_window"))
     if window:
         display.xdotool("windowactivate", window)
         time.sleep(0.3)
