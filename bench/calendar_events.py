@@ -9,10 +9,11 @@ under the frame probe (bench/startup.py), with TIRAK_BENCH_STALLS=1 so the GUI
 thread's stalls over 20 ms are printed too. SETTLE s after the first paint
 (the first read of the files is over by then) it times, from the click or key
 to the last paint it caused: the panel's first opening from the tray item and
-the panel again; on the main window, Down through WEEKS weeks of the month
-grid (six months read), Ctrl+T back to today's month, the board and then
-Ctrl+T (the calendar page), and Down into the next month again. Then it reads the resident
-memory (VmRSS). The longest stall counts from the settle to the end.
+the panel again; on the main window's calendar page, after a click on a day of
+the month grid, Down through WEEKS weeks (six months read), Ctrl+T back to
+today's month, the board and then Ctrl+T (the calendar page), and after a
+click on a day again, Down into the next month again. Then it reads the
+resident memory (VmRSS). The longest stall counts from the settle to the end.
 
     bench/calendar_events.py BUILD [RUNS] [EVENTS] [--display N]
 """
@@ -95,6 +96,15 @@ def resident_mib(pid):
     return None
 
 
+def click_grid(display, window, program):
+    """Clicks the middle of the window, a day of the calendar page's month grid
+    in either language: the arrow keys then move the day there (the sidebar
+    holds the keys until then, and Down would go through the pages)."""
+    geometry = dict(line.split("=", 1) for line in display.xdotool("getwindowgeometry", "--shell", window).split())
+    middle = (str(int(geometry["WIDTH"]) // 2), str(int(geometry["HEIGHT"]) // 2))
+    program.frames_after(lambda: display.xdotool("mousemove", "--window", window, *middle, "click", "1"))
+
+
 def walk(path, home, display):
     display.ensure_tray()
     program = startup.Program(path, home, display, {"TIRAK_BENCH_STALLS": "1"})
@@ -127,11 +137,14 @@ def walk(path, home, display):
         display.xdotool("windowactivate", window)
         time.sleep(0.3)
         key = lambda keys: (lambda: display.xdotool("key", keys))
+        program.frames_after(key("ctrl+t"))
+        click_grid(display, window, program)
         weeks = [program.frames_after(key("Down"))[0] for _ in range(WEEKS)]
         result["a week on, longest"] = max((w for w in weeks if w is not None), default=None)
         result["today's month"], _ = program.frames_after(key("ctrl+t"))
         program.frames_after(key("ctrl+shift+b"))
         result["calendar page"], _ = program.frames_after(key("ctrl+t"))
+        click_grid(display, window, program)
         again = [program.frames_after(key("Down"))[0] for _ in range(6)]
         result["next month again, longest"] = max((w for w in again if w is not None), default=None)
     if item:
