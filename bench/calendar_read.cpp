@@ -4,7 +4,8 @@
 // among them, a minutely all-day series libical finds no first minute for (the
 // slow fuzz seeds under fuzz/seeds/icalendar), all-day series of seconds whose
 // cycles last centuries, alone and two hundred in a file, and a file at the
-// size limit full of series.
+// size limit full of series, and rules whose parts refuse libical's steps for
+// centuries or forever.
 // Each must be read within about a second, and a stop must end the read at
 // once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
@@ -110,18 +111,21 @@ void readMonth(benchmark::State& state, const std::string& text)
     OneFile one(text);
     const auto calendars = one.store.calendars();
     std::size_t found = 0;
+    bool cutShort = false;
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = Clock::now();
         const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
         times.push_back(millisecondsSince(start));
         found = read.events.size();
+        cutShort = !read.cutShort.empty();
         benchmark::DoNotOptimize(found);
     }
     std::sort(times.begin(), times.end());
     const auto half = std::chrono::duration<double, std::milli>(times[times.size() / 2] / 2);
     state.counters["stop_ms"] = stopMilliseconds(one, std::chrono::duration_cast<std::chrono::microseconds>(half));
     state.counters["events"] = static_cast<double>(found);
+    state.counters["cut_short"] = cutShort ? 1 : 0;
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
@@ -226,6 +230,42 @@ void TwoHundredAllDaySeriesOfLongCycles(benchmark::State& state)
 {
     readMonth(state, calendarOf(200, "20240101", "FREQ=SECONDLY;INTERVAL=86399;BYDAY=MO"));
 }
+
+// Rules whose parts refuse libical's steps for centuries, or forever, one call of its walk long: the
+// two that once held a read and the quit, dates that never come, a date of some decades, and three
+// hundred series counted from year 1. `events` and `cut_short` tell what the read found.
+void HostileRule(benchmark::State& state, const std::string& text)
+{
+    readMonth(state, text);
+}
+
+BENCHMARK_CAPTURE(HostileRule, allDaySecondsOnSetPositionsFrom1920,
+                  calendarOf(1, "19200604", "FREQ=SECONDLY;INTERVAL=14;BYDAY=MO,FR,TU;BYMONTHDAY=-17,-25,-19;"
+                                            "BYMONTH=1,4,11,8;BYSETPOS=3;COUNT=1768708"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, secondsOf30FebruaryFrom1950,
+                  calendarOf(1, "19500101T000000Z", "FREQ=SECONDLY;BYMONTHDAY=30;BYMONTH=2"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, secondsOfOneMinuteAYearCountedFrom1950,
+                  calendarOf(1, "19500101T000000Z", "FREQ=SECONDLY;BYMONTH=3;BYMONTHDAY=10;BYHOUR=9;BYMINUTE=30;"
+                                                    "COUNT=100000000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, daysOf31April, calendarOf(1, "20200101T100000Z", "FREQ=DAILY;BYMONTHDAY=31;BYMONTH=4"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, allDay29FebruaryOnMondays,
+                  calendarOf(1, "20160229", "FREQ=DAILY;BYMONTHDAY=29;BYMONTH=2;BYDAY=MO"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, monthsOf30February,
+                  calendarOf(1, "20200101T100000Z", "FREQ=MONTHLY;BYMONTHDAY=30;BYMONTH=2"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, monthsOfASixthMonday, calendarOf(1, "20200101T100000Z", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, threeHundredAllDayCountedFromYearOne,
+                  calendarOf(300, "00010101", "FREQ=HOURLY;INTERVAL=25;BYYEARDAY=60;COUNT=100000000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, threeHundredMinutelyCountedFromYearOne,
+                  calendarOf(300, "00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000"))
+    ->Unit(benchmark::kMillisecond);
 
 // About 64 MB: the largest file the store reads, parsed anew by every read.
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)

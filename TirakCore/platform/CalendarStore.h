@@ -11,9 +11,11 @@
 // A file that cannot be parsed is no calendar; a file that disappears between
 // two reads is simply absent.
 //
-// Recurring events are expanded with libical's recurrence iterator (RRULE,
-// RDATE, EXDATE, and RECURRENCE-ID overrides); cancelled events and
-// occurrences are left out. A TZID is looked up in ICU's zone database (also
+// Recurring events are expanded as libical's recurrence iterator gives them
+// (RRULE, RDATE, EXDATE, and RECURRENCE-ID overrides): rules of weeks, months
+// and years by the iterator itself, rules of days and shorter steps, which it
+// may walk for centuries inside one call, by arithmetic on the same steps.
+// Cancelled events and occurrences are left out. A TZID is looked up in ICU's zone database (also
 // through Windows names, prefixed names and X-LIC-LOCATION); only an unknown
 // name falls back to the file's own VTIMEZONE, and one without it is floating.
 // Floating times and all-day dates are placed in the zone the caller reads in.

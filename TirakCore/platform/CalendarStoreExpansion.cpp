@@ -2,6 +2,8 @@
 
 #include "TirakCore/platform/CalendarStoreAllDaySeries.h"
 #include "TirakCore/platform/CalendarStoreClocks.h"
+#include "TirakCore/platform/CalendarStoreRuleParts.h"
+#include "TirakCore/platform/CalendarStoreTimedSeries.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +25,6 @@ namespace {
 // the window (a whole number of their cycles after their start); only counted
 // rules without a cycle to count by are walked from their start.
 constexpr int maxWalkSteps = 200'000;
-// The days of an all-day series looked at for one step of a walk.
-constexpr std::int64_t daysPerStep = 256;
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
@@ -190,7 +190,6 @@ private:
     void expandRule(icalrecurrencetype rule)
     {
         if (rule.freq == ICAL_NO_RECURRENCE) return;
-        if (record_.allDay && findsNoFirstTime(rule)) return;
         if (!icaltime_is_null_time(rule.until)) {
             // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
             icaltimetype until = rule.until;
@@ -205,7 +204,16 @@ private:
             }
             rule.until = until;
         }
-        if (record_.allDay && expandAllDaySeries(rule)) return;
+        // Rules of days and shorter steps are never handed to libical: one step of its walk may look
+        // through centuries. Weeks, months and years are walked, but for dates that never come.
+        if (stepsByFixedTime(rule)) {
+            if (record_.allDay)
+                expandAllDaySeries(rule);
+            else
+                expandTimedSeries(rule);
+            return;
+        }
+        if (datesNeverCome(rule)) return;
 
         // The walk starts close to the window: a whole number of the rule's cycles after the series' start,
         // at least a cycle before anything that can reach the window, so that the phase stays and a start that
@@ -264,40 +272,12 @@ private:
         complete_ = false;
     }
 
-    static bool has(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }
-
     // A rule without parts: every interval from its start.
     static bool isPlain(const icalrecurrencetype& rule)
     {
         return !has(rule.by_second) && !has(rule.by_minute) && !has(rule.by_hour) && !has(rule.by_day)
                && !has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_week_no) && !has(rule.by_month)
                && !has(rule.by_set_pos);
-    }
-
-    template <std::size_t size>
-    static bool leavesOutMidnight(const short (&parts)[size])
-    {
-        if (!has(parts)) return false;
-        for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-            if (parts[i] == 0) return false;
-        return true;
-    }
-
-    // Whether libical, given a date start, looks for the rule's first occurrence until its last year (or
-    // the UNTIL) and gives none: an hourly, minutely or secondly rule whose hours (minutes, seconds) at
-    // or above its own unit leave out midnight's.
-    static bool findsNoFirstTime(const icalrecurrencetype& rule)
-    {
-        switch (rule.freq) {
-        case ICAL_SECONDLY_RECURRENCE:
-            if (leavesOutMidnight(rule.by_second)) return true;
-            [[fallthrough]];
-        case ICAL_MINUTELY_RECURRENCE:
-            if (leavesOutMidnight(rule.by_minute)) return true;
-            [[fallthrough]];
-        case ICAL_HOURLY_RECURRENCE: return leavesOutMidnight(rule.by_hour);
-        default: return false;
-        }
     }
 
     // The same start some 400-year cycles of the calendar later, where rules are counted: libical places
@@ -322,57 +302,20 @@ private:
         return record_.allDay && cycle > 0 ? std::lcm(cycle, std::int64_t{86400}) : cycle;
     }
 
-    // For an hourly, minutely or secondly rule: how far its start may move at once and keep every
-    // occurrence, in seconds of wall time. Whole periods for a plain rule; whole days, or weeks, when its parts pick
-    // times of day, days of the month or year, or weekdays, since the iterator's first period behaves
-    // unlike the rest when the parts leave out its start. 0 for every other rule.
-    static std::int64_t subDailyPeriod(const icalrecurrencetype& rule)
-    {
-        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
-        std::int64_t period = 0;
-        switch (rule.freq) {
-        case ICAL_HOURLY_RECURRENCE: period = interval * 3600; break;
-        case ICAL_MINUTELY_RECURRENCE: period = interval * 60; break;
-        case ICAL_SECONDLY_RECURRENCE: period = interval; break;
-        default: return 0;
-        }
-        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
-        if (has(rule.by_day)) return std::lcm(period, std::int64_t{7 * 86400});
-        if (has(rule.by_second) || has(rule.by_minute) || has(rule.by_hour) || has(rule.by_month_day)
-            || has(rule.by_year_day) || has(rule.by_month))
-            return std::lcm(period, std::int64_t{86400});
-        return period;
-    }
-
-    // The period after which a daily, weekly or sub-daily rule's occurrences repeat, in seconds.
-    static std::int64_t repeatPeriod(const icalrecurrencetype& rule)
-    {
-        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
-        switch (rule.freq) {
-        case ICAL_DAILY_RECURRENCE:
-            return has(rule.by_day) ? std::lcm(interval * 86400, std::int64_t{7 * 86400}) : interval * 86400;
-        case ICAL_WEEKLY_RECURRENCE: return interval * 7 * 86400;
-        default: return subDailyPeriod(rule);
-        }
-    }
-
-    // For a rule without COUNT: how far its start may move at once and keep every occurrence, in seconds;
-    // 0 for monthly and yearly rules, which libical moves, and for week numbers and set positions.
+    // For a weekly rule: how far its start may move at once and keep every occurrence, in seconds; 0 for
+    // monthly and yearly rules, which libical moves itself, and for week numbers and set positions.
     static std::int64_t uncountedCycle(const icalrecurrencetype& rule)
     {
-        if (has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
-        return repeatPeriod(rule);
+        if (rule.freq != ICAL_WEEKLY_RECURRENCE || has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
+        return std::max<std::int64_t>(1, rule.interval) * 7 * 86400;
     }
 
     // For a counted rule: the length of the cycle after which its occurrences repeat, shifted by it, in
-    // seconds of wall time; 0 when the rule has no such cycle short enough to count (parts that pick
-    // months or days of the month or year, set positions, monthly and yearly rules).
+    // seconds; 0 when the rule has no such cycle short enough to count (months picked, monthly and
+    // yearly rules).
     static std::int64_t countedCycle(const icalrecurrencetype& rule)
     {
-        if (has(rule.by_set_pos) || has(rule.by_week_no) || has(rule.by_month) || has(rule.by_month_day)
-            || has(rule.by_year_day))
-            return 0;
-        return repeatPeriod(rule);
+        return has(rule.by_month) ? 0 : uncountedCycle(rule);
     }
 
     // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;
@@ -466,7 +409,7 @@ private:
     std::optional<Cycles> cyclesOf(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t cycle)
     {
         if (isPlain(rule)) {
-            const std::int64_t period = repeatPeriod(rule);
+            const std::int64_t period = uncountedCycle(rule);
             if (period <= 0) return std::nullopt;
             Cycle each;
             for (std::int64_t at = 0; at < cycle; at += period)
@@ -485,16 +428,15 @@ private:
         return Cycles{two->first, two->second};
     }
 
-    // An all-day series of hours, minutes or seconds gives each date many times over: walked by libical, a
-    // date costs as many steps, and a far window all the dates before it. Its dates follow from its start
-    // and step instead, counted as libical counts them. False when the rule is not one of these.
-    bool expandAllDaySeries(const icalrecurrencetype& rule)
+    // An all-day series of days, hours, minutes or seconds gives each date many times over: walked by
+    // libical, a date costs as many steps, and a far window all the dates before it. Its dates follow from
+    // its start and step instead, counted as libical counts them. A rule this does not follow is cut short.
+    void expandAllDaySeries(const icalrecurrencetype& rule)
     {
         const auto series = AllDaySeries::of(rule, calendarDateOf(record_.startWall));
-        if (!series) return false;
-        if (!limits_.take(stepsPerRule)) {
+        if (!series || !limits_.take(stepsPerRule)) {
             complete_ = false;
-            return true;
+            return;
         }
         const DayNumber from =
             std::max(series->firstDay(), dayNumberOf(calendarDateOf(record_.clock.toWall(windowStart_ - record_.span()))));
@@ -505,35 +447,74 @@ private:
             counted = series->timesBefore(from, work);
             if (!limits_.take(work)) {
                 complete_ = false;
-                return true;
+                return;
             }
         }
         for (DayNumber day = from; day <= through; ++day) {
             // Days without a time cost little, but a window of millennia holds many.
             if ((day - from) % daysPerStep == daysPerStep - 1 && !limits_.take()) {
                 complete_ = false;
-                return true;
+                return;
             }
             const std::int64_t times = series->timesOn(day);
             if (times == 0) continue;
-            if (rule.count > 0 && counted >= rule.count) return true;
+            if (rule.count > 0 && counted >= rule.count) return;
             counted += times;
             if (!limits_.take()) {
                 complete_ = false;
-                return true;
+                return;
             }
             const CalendarDate date = calendarDateOf(day);
             icaltimetype wall = record_.startWall;
             wall.year = date.year, wall.month = date.month, wall.day = date.day;
             const Occurrence occurrence = record_.at(wall);
-            if (occurrence.start > windowEnd_) return true;
+            if (occurrence.start > windowEnd_) return;
             if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
                 complete_ = false;
-                return true;
+                return;
             }
             add(occurrence);
         }
-        return true;
+    }
+
+    // A timed series of days, hours, minutes or seconds: its times in the window follow from its start,
+    // step and parts, and COUNT from the days before the window. A rule this does not follow is cut short.
+    void expandTimedSeries(const icalrecurrencetype& rule)
+    {
+        const auto series = TimedSeries::of(rule, record_.startWall);
+        if (!series || !limits_.take(stepsPerRule)) {
+            complete_ = false;
+            return;
+        }
+        const TimedSeries::Take take = [this](std::int64_t count) { return limits_.take(count); };
+        const WallSeconds from = wallSecondsOf(record_.clock.toWall(windowStart_ - record_.span()));
+        const WallSeconds through = wallSecondsOf(record_.clock.toWall(windowEnd_));
+        std::int64_t counted = 0;
+        if (rule.count > 0) {
+            const auto before = series->countBefore(from, take);
+            if (!before) {
+                complete_ = false;
+                return;
+            }
+            counted = *before;
+        }
+        const bool finished = series->forEach(from, through, take, [&](WallSeconds time, int times) {
+            if (rule.count > 0 && counted >= rule.count) return false;
+            counted += times;
+            if (!limits_.take()) {
+                complete_ = false;
+                return false;
+            }
+            const Occurrence occurrence = record_.at(wallOf(time));
+            if (occurrence.start > windowEnd_) return false;
+            if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
+                complete_ = false;
+                return false;
+            }
+            add(occurrence);
+            return true;
+        });
+        if (!finished) complete_ = false;
     }
 
     void addExtraDate(icalproperty* property)

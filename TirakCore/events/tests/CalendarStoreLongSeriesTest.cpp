@@ -74,23 +74,27 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
 {
     const Date from = utcOf(monday, hours(12));
     const std::int64_t daysSince = (monday - yearOne).count();
+    // Year 1 began two days earlier in the calendar libical steps in, Julian before 1582: its steps of
+    // days and less count from there.
+    const Date julianYearOne = utcOf(yearOne) - days(2);
+    const std::int64_t julianDaysSince = daysSince + 2;
     const struct {
         const char* rule;
         Date through;
         std::vector<Date> starts;
     } cases[] = {
         {"FREQ=SECONDLY;INTERVAL=7", from + seconds(30),
-         every(utcOf(yearOne), seconds(7), from, from + seconds(30))},
-        {"FREQ=MINUTELY;INTERVAL=13", from + hours(1), every(utcOf(yearOne), minutes(13), from, from + hours(1))},
-        {"FREQ=HOURLY;INTERVAL=5", from + days(1), every(utcOf(yearOne), hours(5), from, from + days(1))},
-        {"FREQ=HOURLY", from + hours(3), every(utcOf(yearOne), hours(1), from, from + hours(3))},
+         every(julianYearOne, seconds(7), from, from + seconds(30))},
+        {"FREQ=MINUTELY;INTERVAL=13", from + hours(1), every(julianYearOne, minutes(13), from, from + hours(1))},
+        {"FREQ=HOURLY;INTERVAL=5", from + days(1), every(julianYearOne, hours(5), from, from + days(1))},
+        {"FREQ=HOURLY", from + hours(3), every(julianYearOne, hours(1), from, from + hours(3))},
         // Hours of Mondays in March only, a cycle of whole days.
         {"FREQ=HOURLY;BYMONTH=3;BYDAY=MO", utcOf(monday + days(7), hours(2)),
          {utcOf(monday, hours(12)), utcOf(monday, hours(13)), utcOf(monday, hours(14)), utcOf(monday, hours(15)),
           utcOf(monday, hours(16)), utcOf(monday, hours(17)), utcOf(monday, hours(18)), utcOf(monday, hours(19)),
           utcOf(monday, hours(20)), utcOf(monday, hours(21)), utcOf(monday, hours(22)), utcOf(monday, hours(23)),
           utcOf(monday + days(7)), utcOf(monday + days(7), hours(1)), utcOf(monday + days(7), hours(2))}},
-        {"FREQ=DAILY;INTERVAL=3", from + days(9), every(utcOf(yearOne), days(3), from, from + days(9))},
+        {"FREQ=DAILY;INTERVAL=3", from + days(9), every(julianYearOne, days(3), from, from + days(9))},
         {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(utcOf(yearOne), days(14), from, from + days(30))},
         {"FREQ=MONTHLY;BYMONTHDAY=2,20", utcOf(monday + days(20)),
          {utcOf(monday + days(18))}}, // the 2nd at midnight is before noon
@@ -107,14 +111,14 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
     // The counts, and what they leave in the window.
     const std::map<std::string, std::pair<std::int64_t, std::vector<Date>>> counted = {
         // Up to Thursday 5 March.
-        {"FREQ=DAILY;COUNT=", {daysSince + 4, {utcOf(monday + days(1)), utcOf(monday + days(2)), utcOf(monday + days(3))}}},
+        {"FREQ=DAILY;COUNT=", {julianDaysSince + 4, {utcOf(monday + days(1)), utcOf(monday + days(2)), utcOf(monday + days(3))}}},
         // Up to Wednesday 4 March: two a week before it, then Monday and Wednesday.
         {"FREQ=WEEKLY;BYDAY=MO,WE;COUNT=", {daysSince / 7 * 2 + 2, {utcOf(monday + days(2))}}},
         // The Mondays' hours up to 2 March 14:00.
-        {"FREQ=HOURLY;BYDAY=MO;COUNT=", {daysSince / 7 * 24 + 15, {utcOf(monday, hours(12)), utcOf(monday, hours(13)),
+        {"FREQ=HOURLY;BYDAY=MO;COUNT=", {julianDaysSince / 7 * 24 + 15, {utcOf(monday, hours(12)), utcOf(monday, hours(13)),
                                                                   utcOf(monday, hours(14))}}},
         // Up to 2 March 13:00.
-        {"FREQ=HOURLY;COUNT=", {daysSince * 24 + 14, {utcOf(monday, hours(12)), utcOf(monday, hours(13))}}},
+        {"FREQ=HOURLY;COUNT=", {julianDaysSince * 24 + 14, {utcOf(monday, hours(12)), utcOf(monday, hours(13))}}},
         // Every month from January of year 1 up to April 2026.
         {"FREQ=MONTHLY;COUNT=", {2025 * 12 + 4, {utcOf(monday + days(31))}}},
     };
