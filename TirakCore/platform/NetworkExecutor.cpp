@@ -33,13 +33,14 @@ NetworkExecutor& NetworkExecutor::process()
 void NetworkExecutor::shutDownOrLeave(int status)
 {
     // Without the application there are neither pools nor jobs on them.
+    using std::chrono::steady_clock;
     const bool application = QCoreApplication::instance() != nullptr;
     if (application) orderedPool().waitForDone();
-    const auto deadline = std::chrono::steady_clock::now() + quitWait;
+    const auto deadline = steady_clock::now() + quitWait;
     bool ended = process().shutdown(quitWait);
     QThreadPool* pool = application ? QThreadPool::globalInstance() : nullptr;
     if (pool) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         ended = pool->waitForDone(int(std::max<std::int64_t>(left.count(), 0))) && ended;
     }
     if (ended) return;

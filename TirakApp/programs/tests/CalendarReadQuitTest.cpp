@@ -99,10 +99,9 @@ protected:
         char events[4096];
         opened = opened && ::read(watch, events, sizeof events) > 0;
         ::close(watch);
-        if (!opened)
-            return ::testing::AssertionFailure()
-                   << (process.state() == QProcess::NotRunning ? "ended: " + process.readAllStandardError().toStdString()
-                                                               : std::string("never opened the calendar"));
+        if (!opened && process.state() == QProcess::NotRunning)
+            return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
+        if (!opened) return ::testing::AssertionFailure() << "never opened the calendar";
         QThread::msleep(1000);
         if (process.state() == QProcess::NotRunning)
             return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
@@ -127,7 +126,9 @@ TEST_P(CalendarReadQuit, SigtermWhileACalendarReadRunsOnEndsTheProgramWithStatus
 
 INSTANTIATE_TEST_SUITE_P(Programs, CalendarReadQuit,
                          ::testing::Values(Program{"lomarin"}, Program{"tirak-widget-host"}),
-                         [](const auto& info) { return std::string(info.param.name[0] == 'l' ? "Lomarin" : "WidgetHost"); });
+                         [](const auto& info) {
+                             return std::string(info.param.name[0] == 'l' ? "Lomarin" : "WidgetHost");
+                         });
 
 } // namespace
 } // namespace tirak
