@@ -134,6 +134,13 @@ void PersonalCalendars::cancelBuild()
     building_.reset();
 }
 
+void PersonalCalendars::stopReading()
+{
+    noticeTimer_.stop();
+    giveBackTimer_.stop();
+    cancelBuild();
+}
+
 void PersonalCalendars::giveBackWhenIdle()
 {
     if (deps_.giveBack) giveBackTimer_.start();

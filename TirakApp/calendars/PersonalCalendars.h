@@ -101,6 +101,10 @@ public:
     // True while an index build is on its way.
     bool isBuilding() const { return building_ && building_->readsEvents; }
 
+    // For the quit, once the event loop has ended: the read under way is
+    // asked to stop and its result dropped, and no other begins.
+    void stopReading();
+
 Q_SIGNALS:
     void calendarsChanged();
     void statusChanged();

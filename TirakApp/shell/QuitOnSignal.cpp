@@ -26,6 +26,8 @@ void preferXWaylandForThePanel()
 int runUntilQuit(AppState& state)
 {
     const int status = QCoreApplication::exec();
+    // Asked first, so that the read ends while the board is written.
+    state.calendars().stopReading();
     state.finishTaskWrites();
     NetworkExecutor::shutDownOrLeave(status);
     return status;

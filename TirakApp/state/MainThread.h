@@ -4,6 +4,7 @@
 // is held weakly: a result for an object that is gone by then is dropped.
 
 #include "TirakCore/platform/NetworkExecutor.h"
+#include "TirakCore/platform/OrderedPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,28 +34,13 @@ void postToMainThread(QPointer<T> target, F apply)
 // Runs `job`, which never waits on the network, on the shared thread pool
 // (one thread per core). Work that waits on the network goes to
 // runNetworkJob, so that a slow server never holds an index build or a
-// picture decode.
+// picture decode; the task board's writes go to runInOrder (OrderedPool.h).
+// A quit asks its long reads to stop and then waits for this pool only so
+// long (NetworkExecutor::shutDownOrLeave).
 inline void runInBackground(std::function<void()> job, int priority = 0)
 {
     QThreadPool::globalInstance()->start(std::move(job), priority);
 }
-
-// One thread, for work that must run one job at a time in the order given
-// (the task board's writes). Always the same thread while it has work, so
-// the memory its jobs free is kept for its next job rather than in one more
-// allocator arena per pool thread. Joined when the application goes.
-inline QThreadPool& orderedPool()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-    }
-    return *pool;
-}
-
-// Runs `job` on the ordered pool, after every job given before it.
-inline void runInOrder(std::function<void()> job) { orderedPool().start(std::move(job)); }
 
 // Waits until the network executor and the pools are idle (tests, before their fakes go).
 inline void waitForBackgroundWork()

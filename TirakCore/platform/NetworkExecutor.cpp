@@ -1,5 +1,12 @@
 #include "TirakCore/platform/NetworkExecutor.h"
 
+#include "TirakCore/platform/OrderedPool.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -25,7 +32,18 @@ NetworkExecutor& NetworkExecutor::process()
 
 void NetworkExecutor::shutDownOrLeave(int status)
 {
-    if (process().shutdown(quitWait)) return;
+    // Without the application there are neither pools nor jobs on them.
+    using std::chrono::steady_clock;
+    const bool application = QCoreApplication::instance() != nullptr;
+    if (application) orderedPool().waitForDone();
+    const auto deadline = steady_clock::now() + quitWait;
+    bool ended = process().shutdown(quitWait);
+    QThreadPool* pool = application ? QThreadPool::globalInstance() : nullptr;
+    if (pool) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        ended = pool->waitForDone(int(std::max<std::int64_t>(left.count(), 0))) && ended;
+    }
+    if (ended) return;
     std::fflush(nullptr);
     std::_Exit(status);
 }

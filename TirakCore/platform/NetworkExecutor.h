@@ -31,13 +31,20 @@ public:
 
     // The executor the programs use; never destroyed, shut down by their main().
     static NetworkExecutor& process();
-    // How long a quitting program waits for its network jobs: with the rest
-    // of its teardown it ends well within two seconds.
+    // How long a quitting program waits for its background work once the
+    // user's data is written: with the rest of its teardown it ends well
+    // within two seconds.
     static constexpr std::chrono::milliseconds quitWait{1000};
 
-    // At the end of main(): shuts the process executor down within quitWait.
-    // When a job is still running then, ends the process with `status` at
-    // once, without the teardown of statics that the job may still be using.
+    // The one way both programs end their background work, at the end of
+    // main() once the event loop has ended and the reads under way were
+    // asked to stop. First every job of the ordered pool runs, however long
+    // it takes: the user's data is never cut off. Then the process executor
+    // shuts down and Qt's global pool (calendar reads, widget providers,
+    // drawing) is waited for, both within quitWait. When a job is still
+    // running then, ends the process with `status` at once, without the
+    // teardown of statics (and Qt's unbounded wait for its global pool) that
+    // the job may still be using.
     static void shutDownOrLeave(int status);
 
     // Queues `job`; once shut down it is dropped and false returned.

@@ -2,7 +2,8 @@
 
 // Providers may wait for the network, so they run off the host's thread; a
 // provider that throws answers with the fallback instead. The catalog waits
-// for these jobs before its kinds go.
+// for these jobs before its kinds go; a quitting host waits for them only so
+// long (NetworkExecutor::shutDownOrLeave), since a calendar read may take long.
 
 #include <QLoggingCategory>
 #include <QThreadPool>

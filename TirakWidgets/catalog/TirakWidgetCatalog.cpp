@@ -1,9 +1,11 @@
 #include "TirakWidgets/catalog/TirakWidgetCatalog.h"
 
+#include "TirakCore/platform/OrderedPool.h"
 #include "TirakWidgets/catalog/CatalogKinds.h"
 #include "TirakWidgets/intents/WidgetIntents.h"
 #include "TirakWidgets/legacy/LegacyKinds.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace tirak::widgets {
@@ -17,9 +19,13 @@ TirakWidgetCatalog::TirakWidgetCatalog(std::shared_ptr<WidgetWorld> world)
 TirakWidgetCatalog::~TirakWidgetCatalog()
 {
     // The providers and intents still running use the kinds, the world and
-    // the rotations: they finish before those go. Their waits on the network
-    // are short: the plug-in has stopped its network executor by now, which
-    // ends every transfer. After the application is gone there is no pool.
+    // the rotations: they finish before those go. In the host this waits for
+    // nothing: its quit has written the intents and given the providers their
+    // bound already (NetworkExecutor::shutDownOrLeave), and left the process
+    // when one was still reading. After the application is gone there are no
+    // pools.
+    if (!QCoreApplication::instance()) return;
+    orderedPool().waitForDone();
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();
 }
@@ -52,10 +58,12 @@ std::vector<const WidgetKind*> TirakWidgetCatalog::kinds() const
 void TirakWidgetCatalog::perform(const WidgetIntent& intent, IntentCallback done)
 {
     if (!world_) return done({false, QStringLiteral("the widgets are not ready")});
-    // Intents write the task board or the preferences: off the host's thread.
+    // Intents write the task board or the preferences: off the host's thread,
+    // in the order clicked, and never behind a provider's read, since a quit
+    // waits for every write.
     auto world = world_;
     auto rotations = rotations_;
-    QThreadPool::globalInstance()->start([intent, done = std::move(done), world, rotations] {
+    runInOrder([intent, done = std::move(done), world, rotations] {
         if (intent.name == AdvanceTask::name) return done(AdvanceTask::from(intent).perform(*world));
         if (intent.name == NextWidgetPrice::name) return done(NextWidgetPrice::from(intent).perform(*rotations));
         done({false, QStringLiteral("unknown intent %1").arg(intent.name)});

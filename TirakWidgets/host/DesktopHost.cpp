@@ -260,7 +260,8 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     controller.start();
     host.showAll();
     const int status = app.exec();
-    // Before the windows and the controller go: their providers' requests end.
+    // Before the windows and the controller go: the widgets' actions are
+    // written, then their providers get the quit's bound.
     NetworkExecutor::shutDownOrLeave(status);
     return status;
 }

@@ -85,8 +85,9 @@ int main(int argc, char** argv)
     default: status = runDesktop(*desktopApp, *bundle, services, legacyAsked); break;
     }
     // The work is done; what is left is the plug-in's end, which the loader
-    // brings about next, while the application still exists. Its providers'
-    // requests end first, so that it waits for none.
+    // brings about next, while the application still exists. Its actions'
+    // writes and its providers end first, or the process leaves here when a
+    // provider outlasts the quit's bound, so that the end waits for none.
     out.flush();
     err.flush();
     tirak::NetworkExecutor::shutDownOrLeave(status);

@@ -18,7 +18,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fstream>
+#include <latch>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace tirak {
@@ -140,26 +143,76 @@ void fillBoard(const TaskStore& store)
     store.add("E", TaskColumn::done, std::nullopt);
 }
 
-// args: folder of the board and preferences. Queues the edits on a board whose
-// writes wait for the event loop to end and then take a while each, asks
-// itself to end as a termination signal would, and leaves as the application
-// does, with a network job that outlasts the network's quit bound.
+// What runs on when the application quits, besides the board's writes.
+struct AtQuit {
+    const char* name;
+    const char* running; // the child's second argument
+    int status;          // the child's exit status
+    bool readAskedToStop;
+};
+
+// The status of a child that came back from the quit: nothing outlasted its
+// bound. One that left at the bound ends with the event loop's status, 0.
+constexpr int returnedFromTheQuit = 10;
+
+const AtQuit atQuit[] = {
+    {"a network job that outlasts the bound", "network job", 0, false},
+    {"a calendar read that ignores its stop", "read ignoring its stop", 0, true},
+    {"a calendar read that stops when asked", "read stopping when asked", returnedFromTheQuit, true},
+};
+
+// The personal calendars' read, which blocks once it has begun: until its
+// stop is asked for, or past any quit when it ignores that. Notes in
+// `folder` when the stop is asked for.
+std::function<std::optional<std::vector<SharedEvent>>(const testing::FakeEventStore::Read&, std::stop_token)>
+blockingRead(std::filesystem::path folder, bool stopsWhenAsked, std::latch& begun)
+{
+    return [folder = std::move(folder), stopsWhenAsked, &begun](const testing::FakeEventStore::Read&,
+                                                                std::stop_token stop) {
+        const std::stop_callback asked(stop, [&folder] { std::ofstream(folder / "read asked to stop"); });
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        begun.count_down();
+        if (stopsWhenAsked) {
+            never.wait(lock, stop, [] { return false; });
+            return std::optional<std::vector<SharedEvent>>();
+        }
+        never.wait_for(lock, 60s, [] { return false; });
+        std::_Exit(4); // the quit waited for the read
+    };
+}
+
+// args: folder of the board and preferences, and what runs on (AtQuit).
+// Queues the edits on a board whose writes wait for the event loop to end
+// and then take a while each, asks itself to end as a termination signal
+// would, and leaves as the application does.
 TIRAK_CHILD_ROLE("board-writes-at-quit")
 {
     testing::testApplication();
     quitOnTerminationSignals();
     const std::filesystem::path folder(args.at(0));
+    const std::string running = args.at(1);
     Preferences preferences(folder / "shared.json");
     auto board = std::make_shared<GatedTaskBoard>(folder / "tasks.sqlite", 250ms);
+    auto events = std::make_shared<testing::FakeEventStore>();
+    const bool reads = running != "network job";
+    std::latch readBegun(reads ? 1 : 0);
+    if (reads) {
+        events->accessState = CalendarAccess::fullAccess;
+        events->calendarList = {PersonalCalendar{"personal", "Personal", {}, folder / "personal.ics"}};
+        events->onRead = blockingRead(folder, running == "read stopping when asked", readBegun);
+    }
     auto state = testing::makeFakeAppState(
         &preferences, board, std::make_shared<testing::RecordingWidgetReloads>(),
-        std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1779868800), TimeZoneID{"Asia/Tehran"}),
-        std::make_shared<testing::FakeEventStore>(), false, false, true);
+        std::make_shared<ManualAppClock>(dateFromSecondsSince1970(1779868800), TimeZoneID{"Asia/Tehran"}), events,
+        false, false, true);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [board] { board->open(); });
-    runNetworkJob([] { std::this_thread::sleep_for(30s); });
+    if (!reads) runNetworkJob([] { std::this_thread::sleep_for(30s); });
+    readBegun.wait();
     queueEdits(*state, TaskStore(folder / "tasks.sqlite"));
     ::raise(SIGTERM);
-    return runUntilQuit(*state);
+    return runUntilQuit(*state) == 0 ? returnedFromTheQuit : 1;
 }
 
 class BoardWrites : public ::testing::Test, public testing::AppStateFixture {
@@ -167,15 +220,24 @@ protected:
     std::filesystem::path file() const { return folder / "tasks.sqlite"; }
 };
 
+// The writes take longer than the quit's bound for the rest, and are all
+// written whatever else is still running; a read is asked to stop, and one
+// that does not is left behind instead of holding the quit.
 TEST_F(BoardWrites, EditsQueuedAtQuitAreAllWritten)
 {
     if (!bus.started()) GTEST_SKIP() << bus.error();
-    const TaskStore store(file());
-    fillBoard(store);
-    auto child = testing::ChildProcess::start("board-writes-at-quit", {folder.path().string()});
-    EXPECT_EQ(child.wait(), 0);
-    // A new store on the same file, as the next start reads it.
-    expectEditsWritten(TaskStore(file()).tasks());
+    for (const AtQuit& quit : atQuit) {
+        SCOPED_TRACE(quit.name);
+        const std::filesystem::path home = folder / quit.running;
+        std::filesystem::create_directories(home);
+        const TaskStore store(home / "tasks.sqlite");
+        fillBoard(store);
+        auto child = testing::ChildProcess::start("board-writes-at-quit", {home.string(), quit.running});
+        EXPECT_EQ(child.wait(), quit.status);
+        // A new store on the same file, as the next start reads it.
+        expectEditsWritten(TaskStore(home / "tasks.sqlite").tasks());
+        EXPECT_EQ(std::filesystem::exists(home / "read asked to stop"), quit.readAskedToStop);
+    }
 }
 
 TEST_F(BoardWrites, EditsQueuedWhenTheEventLoopEndsAreWrittenInOrder)

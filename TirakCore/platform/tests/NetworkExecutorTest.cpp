@@ -2,12 +2,20 @@
 
 #include "TirakCore/history/LatestLoad.h"
 #include "TirakCore/platform/HttpTransport.h"
+#include "TirakCore/platform/OrderedPool.h"
+#include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/TempDir.h"
 #include "TirakCore/testing/stucklookup/StuckLookup.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -140,6 +148,41 @@ TEST(NetworkExecutorDeathTest, BoundedQuitWhileALookupIsStuck)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(quitWhileALookupIsStuck(), ::testing::ExitedWithCode(0), "");
+}
+
+// args: a folder. The end of both programs while a job of Qt's global pool
+// does not end (a read that cannot be stopped): a write queued on the ordered
+// pool, longer than the quit's bound, is written first; then the job is left
+// at the bound and the process ends with the status given. Comes back here
+// only when the quit waited for the job.
+TIRAK_CHILD_ROLE("quit-while-a-pool-job-hangs")
+{
+    int argc = 1;
+    char name[] = "quit-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const std::filesystem::path folder(args.at(0));
+    std::latch started(1);
+    QThreadPool::globalInstance()->start([&started] {
+        started.count_down();
+        std::this_thread::sleep_for(60s);
+        std::_Exit(4); // the quit waited for it
+    });
+    started.wait();
+    runInOrder([folder] {
+        std::this_thread::sleep_for(NetworkExecutor::quitWait + 500ms);
+        std::ofstream(folder / "written") << "written";
+    });
+    NetworkExecutor::shutDownOrLeave(7);
+    return 5;
+}
+
+TEST(NetworkExecutor, AQuitWritesTheOrderedPoolsJobsThenLeavesAPoolJobThatDoesNotEnd)
+{
+    testing::TempDir folder;
+    auto child = testing::ChildProcess::start("quit-while-a-pool-job-hangs", {folder.path().string()});
+    EXPECT_EQ(child.wait(), 7);
+    EXPECT_EQ(testing::readFile(folder / "written"), "written") << "the write was cut short by the quit's bound";
 }
 
 } // namespace
