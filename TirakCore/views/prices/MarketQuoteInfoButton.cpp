@@ -1,6 +1,7 @@
 #include "TirakCore/views/prices/MarketQuoteInfoButton.h"
 
 #include "TirakCore/views/common/AnchoredPopover.h"
+#include "TirakCore/views/common/ShownOnScreen.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -135,6 +136,8 @@ void MarketQuoteInfoButton::present()
         } else {
             column->addWidget(text);
         }
+        if (row.kind == QuoteInfoRow::Kind::unreadableRates || row.kind == QuoteInfoRow::Kind::unreadablePrices)
+            new ShownOnScreen(text, [this, kind = row.kind] { Q_EMIT unreadableShown(kind); });
         if (row.kind == QuoteInfoRow::Kind::change) {
             text->setFont(TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::DemiBold, false));
             text->setText(withoutIsolates(row.text));

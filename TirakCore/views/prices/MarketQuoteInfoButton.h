@@ -60,6 +60,11 @@ public:
 
     QSize sizeHint() const override { return {31, 31}; }
 
+Q_SIGNALS:
+    // The popover's row saying the saved rates or prices were set aside
+    // (QuoteInfoRow::Kind::unreadableRates or unreadablePrices) was on screen.
+    void unreadableShown(QuoteInfoRow::Kind kind);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
