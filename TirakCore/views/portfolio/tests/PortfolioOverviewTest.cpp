@@ -273,6 +273,26 @@ TEST_F(PortfolioOverviewTest, FilesSetAsideAreSaidInBothLanguagesUntilClosed)
     for (auto* note : plain->findChildren<SetAsideNotice*>()) EXPECT_FALSE(note->isVisibleTo(plain.get()));
 }
 
+// Offline with the history set aside, a dollar holding showed "$0 (0%) Past
+// month": a change no price backed.
+TEST_F(PortfolioOverviewTest, OfflineCardWithoutHistoryShowsNoChange)
+{
+    PortfolioModel::State state;
+    state.holdings = {{item("USD"), dec("100")}};
+    FiatRate dollar{FiatCurrency::usd, dec("85000"), now - std::chrono::hours(30)};
+    dollar.hasQuoteTime = true;
+    FiatSnapshot saved;
+    saved.rows = {dollar};
+    state.summary = PortfolioSummary::calculate(state.holdings, MarketSnapshot::empty(), saved,
+                                                PortfolioHistory::empty(), now);
+    for (const bool fa : {false, true}) {
+        auto view = card(state, fa);
+        EXPECT_EQ(view->valueText(), "$100");
+        EXPECT_EQ(view->changeLineText(), fa ? QStringLiteral("تغییر یک\u200cماهه در دسترس نیست.")
+                                             : QStringLiteral("One-month change unavailable."));
+    }
+}
+
 // A taller card than its message pulled the title and the note apart, a blank
 // row between them, and put the plate between their lines.
 TEST_F(PortfolioOverviewTest, EmptyCardKeepsItsMessageTogether)
