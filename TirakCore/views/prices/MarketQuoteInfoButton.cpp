@@ -39,7 +39,8 @@ std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const Mark
                         marketQuoteDate(item, *quote.asOf, quote.hasQuoteTime, fa)});
     if (quote.change)
         rows.push_back({Kind::change, marketChangeLabel(item, quote, fa), QString::fromStdString(*quote.change)});
-    if (const auto asset = item.asCrypto(); asset && *asset != CryptoAsset::usdt)
+    // It says which side of the book the price is: without a price it has nothing to describe.
+    if (const auto asset = item.asCrypto(); asset && *asset != CryptoAsset::usdt && quote.asOf)
         rows.push_back({Kind::bestAsk, {}, pick(fa, "Best ask", "بهترین قیمت فروش")});
     if (quote.primaryNote) rows.push_back({Kind::note, {}, QString::fromStdString(*quote.primaryNote)});
     if (quote.secondaryIsStale && !quote.isStale && quote.secondaryTimeText) {
