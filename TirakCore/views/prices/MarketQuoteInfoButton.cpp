@@ -91,8 +91,14 @@ void MarketQuoteInfoButton::setQuote(MarketPriceDisplay quote, std::optional<Dat
 void MarketQuoteInfoButton::present()
 {
     if (popover_) popover_->deleteLater();
-    auto* popover = new AnchoredPopover(this);
+    AnchoredPopover* popover = makePopover();
     popover_ = popover;
+    popover->present();
+}
+
+AnchoredPopover* MarketQuoteInfoButton::makePopover()
+{
+    auto* popover = new AnchoredPopover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setLayoutDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
     auto* outer = new QVBoxLayout(popover);
@@ -158,7 +164,7 @@ void MarketQuoteInfoButton::present()
                                  560);
     popover->resize(310, height);
     scroll->setMinimumSize(310, height);
-    popover->present();
+    return popover;
 }
 
 void MarketQuoteInfoButton::paintEvent(QPaintEvent*)

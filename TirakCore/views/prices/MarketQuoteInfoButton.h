@@ -58,6 +58,8 @@ public:
     bool isPresented() const;
     // The open popover, none while closed.
     AnchoredPopover* popover() const;
+    // The popover a click presents, made but not shown (for pictures of it).
+    AnchoredPopover* makePopover();
 
     QSize sizeHint() const override { return {31, 31}; }
 
