@@ -151,7 +151,7 @@ QWidget* PortfolioOverview::buildEmptyCard()
     emptyLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
     emptyLayout_->setContentsMargins(0, 0, 0, 0);
     emptyLayout_->setSpacing(12);
-    outer->addLayout(emptyLayout_);
+    outer->addLayout(emptyLayout_, 1); // a taller card centres the message, the note stays under it
 
     // The plate beside the title and the note under it, held together at their
     // own height: a taller card must not pull them apart.

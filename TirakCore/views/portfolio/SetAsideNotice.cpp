@@ -81,6 +81,8 @@ SetAsideNotice::SetAsideNotice(Subject subject, bool fa, QWidget* parent)
     auto* path = new PathLine(this);
     path_ = path;
     lines->addWidget(path);
+    // A taller place leaves its room under the note, not between its lines.
+    lines->addStretch(1);
     row->addLayout(lines, 1);
 
     close_ = new QToolButton(this);
