@@ -224,6 +224,12 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
     amountColumn->addWidget(secondary_);
     priceRow->addWidget(amounts, 1);
     info_ = new MarketQuoteInfoButton(item_, quote_, checkedAt_, now_, fa_, card_);
+    // The row on screen tells the copy: a later start does not say it again.
+    connect(info_, &MarketQuoteInfoButton::unreadableShown, this, [this](QuoteInfoRow::Kind kind) {
+        PriceModel& prices = state_.prices();
+        const auto& copy = kind == QuoteInfoRow::Kind::unreadableRates ? prices.unreadableRates() : prices.unreadablePrices();
+        if (copy) prices.noticeShown(*copy);
+    });
     priceRow->addWidget(info_, 0, Qt::AlignVCenter);
     favorite_ = new MarketFavoriteButton(item_, fa_, card_);
     favorite_->setFavorite(isFavorite(state_, item_));

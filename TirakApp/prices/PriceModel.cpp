@@ -316,6 +316,12 @@ void PriceModel::finishPass()
     Q_EMIT passFinished();
 }
 
+void PriceModel::noticeShown(const SetAsideFile& copy)
+{
+    if (!markedTold_.insert(copy.keptAs).second) return;
+    runInBackground([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
+}
+
 std::optional<Date> PriceModel::lastChecked(const MarketInstrument& instrument) const
 {
     switch (instrument.kind()) {

@@ -20,9 +20,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -80,6 +82,10 @@ public:
     const std::optional<SetAsideFile>& unreadableRates() const { return unreadableRates_; }
     // The same of the crypto prices' cache; told with snapshotChanged().
     const std::optional<SetAsideFile>& unreadablePrices() const { return unreadablePrices_; }
+    // A notice of `copy` was on screen: no later start says it, nor an older
+    // copy of its cache (SetAsideCopies::markTold, on a worker). The popovers
+    // go on saying it for the rest of the run.
+    void noticeShown(const SetAsideFile& copy);
 
     // For tests and diagnostics: the check time the next poll is due from,
     // and the delay of the pending poll (none when no poll is scheduled).
@@ -126,6 +132,7 @@ private:
     FiatSnapshot fiat_;
     std::optional<SetAsideFile> unreadableRates_;
     std::optional<SetAsideFile> unreadablePrices_;
+    std::set<std::filesystem::path> markedTold_;
     bool loading_ = false;
     bool polling_ = false;
     bool forcedQueued_ = false;

@@ -47,7 +47,8 @@ MarketService::MarketService(std::optional<std::filesystem::path> cacheFile, std
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return MarketSnapshot::decode(bytes).has_value(); },
-                      options.tellsCopiesSetAside);
+                      SharedCacheFile::Options{options.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
+                                                                          : SharedCacheFile::Copies::own});
 }
 
 std::optional<MarketSnapshot> MarketService::readFile()
@@ -61,7 +62,7 @@ std::optional<SetAsideFile> MarketService::unreadableCache()
 {
     if (!file_)
         return std::nullopt;
-    return file_->told();
+    return file_->copyToTell();
 }
 
 MarketSnapshot MarketService::cached()

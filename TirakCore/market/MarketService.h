@@ -41,7 +41,8 @@ public:
         // Empty: the three exchanges at the configured addresses.
         QuoteSource quotes;
         MarketHTTP::Options http{};
-        // The window's service: copies of the cache that any program set aside are told once each.
+        // The window's service: it also tells the copies of the cache that any
+        // program set aside, until a notice has shown them.
         bool tellsCopiesSetAside = false;
     };
 
@@ -63,9 +64,10 @@ public:
     // Stops the running refresh, if any: its quotes are dropped and it ends with cached().
     void cancelRefresh();
 
-    // The last cache file this instance could not read or decode and moved
-    // aside, or (with tellsCopiesSetAside) that another program or an earlier
-    // start set aside and no window told; none while there is none. From memory.
+    // The newest copy of the cache set aside that this service tells: one it
+    // moved aside itself, or (with tellsCopiesSetAside) one that another
+    // program or an earlier start set aside and no notice has told yet; kept
+    // for the rest of the run, none while there is none. From memory.
     std::optional<SetAsideFile> unreadableCache();
 
 private:

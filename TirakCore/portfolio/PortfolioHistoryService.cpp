@@ -36,7 +36,8 @@ PortfolioHistoryService::PortfolioHistoryService(std::optional<std::filesystem::
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return PortfolioHistory::decode(bytes).has_value(); },
-                      options_.tellsCopiesSetAside);
+                      SharedCacheFile::Options{options_.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
+                                                                            : SharedCacheFile::Copies::own});
 }
 
 std::int64_t PortfolioHistoryService::earliestDay(std::int64_t today)
@@ -66,25 +67,18 @@ void PortfolioHistoryService::load()
         std::lock_guard lock(mutex_);
         if (history_) return;
     }
+    // A file that is no history is kept aside before anything is written over it; the history starts afresh.
     std::optional<PortfolioHistory> onFile;
-    std::optional<FileStamp> stamp;
-    if (file_) {
-        const FileContents contents = file_->readContents();
-        if (contents.bytes) onFile = PortfolioHistory::decode(*contents.bytes);
-        if (onFile) stamp = contents.stamp;
-        // Kept aside before anything is written over it; the history starts afresh.
-        else if (contents.bytes || contents.error) file_->setAsideDamaged();
-    }
+    if (file_) onFile = file_->read([](const std::string& bytes) { return PortfolioHistory::decode(bytes); });
     std::lock_guard lock(mutex_);
     if (history_) return;
     history_ = onFile ? std::move(*onFile) : PortfolioHistory::empty();
-    knownStamp_ = stamp;
 }
 
 std::optional<SetAsideFile> PortfolioHistoryService::unreadableCache()
 {
     if (!file_) return std::nullopt;
-    return file_->told();
+    return file_->copyToTell();
 }
 
 VersionedHistory PortfolioHistoryService::currentLocked() const { return VersionedHistory{*history_, revision_}; }
@@ -233,31 +227,24 @@ void PortfolioHistoryService::persist()
     if (!cacheFile_) return;
     std::error_code ignored;
     std::filesystem::create_directories(cacheFile_->parent_path(), ignored);
-    // Changed since it was read or written here: one that is no history now is kept, not written over.
-    if (const auto stamp = fileStamp(*cacheFile_)) {
-        bool changed = false;
+    // The file's lock orders this program's writers with each other and with
+    // the other instance; whoever holds it writes the newest history in memory.
+    // A file changed since it was read or written here that is no history now
+    // is kept, not written over. A failed write leaves memory to the next change.
+    std::uint64_t revision = 0;
+    const auto failure = file_->write([&]() -> std::optional<std::string> {
+        std::optional<PortfolioHistory> latest;
         {
             std::lock_guard lock(mutex_);
-            changed = stamp != knownStamp_;
+            if (revision_ <= writtenRevision_) return std::nullopt;
+            latest = *history_;
+            revision = revision_;
         }
-        if (changed) file_->setAsideDamaged();
-    }
-    // The lock orders this program's writers with each other and with the
-    // other instance; whoever holds it writes the newest history in memory.
-    const FileLock fileLock(*cacheFile_);
-    std::optional<PortfolioHistory> latest;
-    std::uint64_t revision = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (revision_ <= writtenRevision_) return;
-        latest = *history_;
-        revision = revision_;
-    }
-    if (atomicWrite(*cacheFile_, latest->encode())) return; // memory keeps it; the next change writes again
-    const auto written = fileStamp(*cacheFile_);
+        return latest->encode();
+    });
+    if (failure || revision == 0) return;
     std::lock_guard lock(mutex_);
     if (revision > writtenRevision_) writtenRevision_ = revision;
-    knownStamp_ = written;
 }
 
 } // namespace tirak

@@ -43,7 +43,8 @@ public:
         // A yearly archive is a few hundred KiB; anything far larger is refused unread.
         std::size_t maxBodySize = 4 * 1024 * 1024;
         std::size_t concurrency = 4; // downloads at once
-        // The window's service: copies of the file that any program set aside are told once each.
+        // The window's service: it also tells the copies of the file that any
+        // program set aside, until a notice has shown them.
         bool tellsCopiesSetAside = false;
     };
 
@@ -97,7 +98,6 @@ private:
     std::optional<PortfolioHistory> history_;
     std::uint64_t revision_ = 0;
     std::uint64_t writtenRevision_ = 0;
-    std::optional<FileStamp> knownStamp_; // of the file as last read or written here
     std::map<PortfolioHistorySource, std::shared_future<void>> pending_;
     std::map<PortfolioHistorySource, Date> attempted_;
     std::size_t downloading_ = 0;

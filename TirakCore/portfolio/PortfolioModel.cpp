@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
     std::optional<Request> request;
     std::uint64_t nextRequestID = 1;
     std::optional<Date> lastAttempt;
+    std::set<std::filesystem::path> told;   // copies marked told in this run
+    std::set<std::filesystem::path> closed; // copies whose notice the user closed
 
     // Held while delivering, so subscribers see states one at a time and in order;
     // recursive because a subscriber may change the model from its callback.
@@ -187,14 +190,37 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
     }
 
     // The service sets its file aside at its first read, whichever task reads first.
-    void historySetAside(std::optional<SetAsideFile> kept)
+    void historySetAside(std::optional<SetAsideFile> kept) { setAside(&State::historySetAside, std::move(kept)); }
+    void holdingsSetAside(std::optional<SetAsideFile> kept) { setAside(&State::holdingsSetAside, std::move(kept)); }
+
+    void setAside(std::optional<SetAsideFile> State::*slot, std::optional<SetAsideFile> kept)
     {
         Effects effects;
         {
             std::lock_guard lock(mutex);
-            if (!kept || kept == state.historySetAside) return;
-            state.historySetAside = std::move(kept);
+            if (!kept || kept == state.*slot || closed.contains(kept->keptAs)) return;
+            state.*slot = std::move(kept);
             effects.changed = changedLocked();
+        }
+        finish(std::move(effects));
+    }
+
+    // Marks the copy told once per run; the record is written away from the caller.
+    void markTold(const SetAsideFile& copy, bool close)
+    {
+        Effects effects;
+        {
+            std::lock_guard lock(mutex);
+            if (close) {
+                closed.insert(copy.keptAs);
+                for (auto slot : {&State::holdingsSetAside, &State::historySetAside})
+                    if (state.*slot == copy) {
+                        (state.*slot).reset();
+                        effects.changed = changedLocked();
+                    }
+            }
+            if (told.insert(copy.keptAs).second)
+                effects.tasks.push_back([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
         }
         finish(std::move(effects));
     }
@@ -292,6 +318,8 @@ PortfolioModel::PortfolioModel(std::shared_ptr<PortfolioStore> store,
     core_->storeToken = core_->store->subscribe([weak = std::weak_ptr<Core>(core_)](const PortfolioHoldings& holdings) {
         if (const auto core = weak.lock()) core->holdingsChanged(holdings);
     });
+    // A file the store's first read set aside.
+    core_->holdingsSetAside(core_->store->copyToTell());
 }
 
 PortfolioModel::~PortfolioModel()
@@ -332,13 +360,31 @@ void PortfolioModel::unsubscribe(SubscriptionToken token)
     core_->subscribers.erase(token);
 }
 
-void PortfolioModel::save(const Decimal& amount, const MarketInstrument& item) { core_->store->save(amount, item); }
+void PortfolioModel::save(const Decimal& amount, const MarketInstrument& item)
+{
+    // A file found unusable under the lock is set aside before the save goes on, whether it then succeeds or not.
+    try {
+        core_->store->save(amount, item);
+    } catch (...) {
+        core_->holdingsSetAside(core_->store->copyToTell());
+        throw;
+    }
+    core_->holdingsSetAside(core_->store->copyToTell());
+}
 
 void PortfolioModel::updateQuotes(const MarketSnapshot& crypto, const FiatSnapshot& fiat, Date at)
 {
     core_->updateQuotes(crypto, fiat, at);
 }
 
-void PortfolioModel::tellCopiesSetAside() { core_->store->tellCopiesSetAside(); }
+void PortfolioModel::tellCopiesSetAside()
+{
+    core_->store->lookForCopiesSetAside();
+    core_->holdingsSetAside(core_->store->copyToTell());
+}
+
+void PortfolioModel::noticeShown(const SetAsideFile& copy) { core_->markTold(copy, false); }
+
+void PortfolioModel::noticeClosed(const SetAsideFile& copy) { core_->markTold(copy, true); }
 
 } // namespace tirak

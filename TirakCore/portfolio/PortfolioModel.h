@@ -37,7 +37,10 @@ public:
         PortfolioHoldings holdings;
         PortfolioSummary summary;
         bool isLoadingHistory = false;
-        // The history file set aside that the window tells, by this start or another.
+        // The newest copies of the holdings and history files set aside, by
+        // this start or another, that the views tell until the user closes the
+        // notice; kept for the run after it has been on screen.
+        std::optional<SetAsideFile> holdingsSetAside;
         std::optional<SetAsideFile> historySetAside;
         std::uint64_t version = 0; // grows with every change
 
@@ -85,9 +88,17 @@ public:
     void updateQuotes(const MarketSnapshot& crypto, const FiatSnapshot& fiat, Date at);
 
     // Hands the copies of the holdings file that another program or an
-    // earlier start set aside to the holdings sheet (PortfolioStore::
-    // tellCopiesSetAside). Blocks on the folder: not for the GUI thread.
+    // earlier start set aside, and no notice told, to the views
+    // (PortfolioStore::lookForCopiesSetAside). Blocks on the folder: not for
+    // the GUI thread.
     void tellCopiesSetAside();
+
+    // A notice of `copy` was on screen: no later start tells it, nor an older
+    // copy of its file (SetAsideCopies::markTold, through the task runner).
+    void noticeShown(const SetAsideFile& copy);
+    // The user closed the notice: told as when shown, and gone from the state
+    // for the rest of the run.
+    void noticeClosed(const SetAsideFile& copy);
 
 private:
     struct Core;

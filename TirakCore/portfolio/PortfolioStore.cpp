@@ -1,10 +1,9 @@
 #include "TirakCore/portfolio/PortfolioStore.h"
 
-#include "TirakCore/platform/SharedFile.h"
-#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/storage/SharedSpace.h"
 
-#include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tirak {
@@ -13,55 +12,39 @@ PortfolioStore::PortfolioStore() : PortfolioStore(SharedSpace::directory()) {}
 
 namespace {
 
-// The document of the file, read under its lock. A file that exists but is no
-// holdings document (damaged, too large, not a regular file, not readable by
-// us, another version) is moved aside and reported, so that the store starts
-// empty and saving works again. An I/O error, which may pass, is thrown as it is.
-PortfolioDocument readOrSetAside(const std::filesystem::path& file, Date now, SetAsideCopies& copies)
+// The holdings document of a file's bytes; none for a file that is no holdings
+// document (damaged, another version, an invalid position).
+std::optional<PortfolioDocument> holdingsDocument(const std::string& bytes)
 {
-    const FileContents contents = readFileContents(file);
-    std::string reason;
-    if (contents.error) {
-        if (contents.error->kind == FileError::Kind::io)
-            throw PortfolioStorageError(PortfolioStorageError::Kind::file, contents.error->message);
-        reason = contents.error->message;
-    } else {
-        try {
-            return PortfolioDocument::decode(contents.bytes);
-        } catch (const PortfolioStorageError& error) {
-            if (error.kind() != PortfolioStorageError::Kind::decoding
-                && error.kind() != PortfolioStorageError::Kind::document)
-                throw;
-            reason = error.message();
-        }
+    try {
+        return PortfolioDocument::decode(bytes);
+    } catch (const PortfolioStorageError&) {
+        return std::nullopt;
     }
-    std::error_code moveError;
-    const auto kept = SetAsideFiles::moveAside(file, now, moveError);
-    if (!kept)
-        throw PortfolioStorageError(PortfolioStorageError::Kind::file,
-                                    "cannot move aside " + file.string() + ": " + moveError.message());
-    SetAsideFiles::report({file, *kept, reason});
-    // The holdings sheet tells it: no later start does.
-    copies.told(*kept);
-    return {};
+}
+
+SharedCacheFile::Options holdingsFileOptions(std::shared_ptr<Clock> clock)
+{
+    SharedCacheFile::Options options;
+    // The store is made and read on the GUI thread; the copies are looked for on a worker.
+    options.copies = SharedCacheFile::Copies::whenAsked;
+    options.clock = std::move(clock);
+    // An I/O error may pass: the file stays, and a save reports the error.
+    options.readErrorIsDamage = false;
+    return options;
 }
 
 } // namespace
 
 PortfolioStore::PortfolioStore(const std::filesystem::path& directory, std::shared_ptr<Clock> clock)
-    : file_(directory / "portfolio-holdings.json"), clock_(std::move(clock)), copies_(file_)
+    : file_(directory / "portfolio-holdings.json")
+    , clock_(std::move(clock))
+    , cache_(file_, [](const std::string& bytes) { return holdingsDocument(bytes).has_value(); },
+             holdingsFileOptions(clock_))
 {
-    try {
-        holdings_ = PortfolioDocument::read(file_).holdings();
-    } catch (const PortfolioStorageError&) {
-        // Again under the lock, where an unusable file is moved aside; any other
-        // failure leaves no holdings and the next save reports it.
-        try {
-            const FileLock lock(file_);
-            if (lock) holdings_ = readOrSetAside(file_, clock_->now(), copies_).holdings();
-        } catch (const PortfolioStorageError&) {
-        }
-    }
+    // An unusable file is moved aside under its lock; any other failure leaves
+    // no holdings and the next save reports it.
+    if (auto document = cache_.read(holdingsDocument)) holdings_ = document->holdings();
 }
 
 PortfolioHoldings PortfolioStore::holdings() const
@@ -100,29 +83,26 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     // The quantity is checked before anything is read or moved.
     if (!PortfolioDocument::valid(amount, item)) throw PortfolioStorageError::amount();
 
-    PortfolioDocument document;
+    std::optional<PortfolioDocument> document;
     std::uint64_t sequence = 0;
-    {
-        const FileLock fileLock(file_);
-        if (!fileLock) throw PortfolioStorageError(PortfolioStorageError::Kind::file, fileLock.error().message);
+    // Under the file's lock: a file found unusable is moved aside as at the start.
+    const auto failure = cache_.update(holdingsDocument, [&](std::optional<PortfolioDocument> onFile) {
         {
             // Under the file's lock, so sequences follow the order of the file's versions.
             std::lock_guard lock(mutex_);
             sequence = ++writtenSequence_;
         }
-        document = readOrSetAside(file_, clock_->now(), copies_);
-        if (document.set(amount, item, clock_->now())) {
-            if (const auto error = atomicWrite(file_, document.encode()))
-                throw PortfolioStorageError(PortfolioStorageError::Kind::file, error->message);
-        }
-    }
-    publish(document.holdings(), sequence);
+        document = onFile ? std::move(*onFile) : PortfolioDocument{};
+        const bool changed = document->set(amount, item, clock_->now());
+        return changed ? std::optional<std::string>(document->encode()) : std::nullopt;
+    });
+    if (failure) throw PortfolioStorageError(PortfolioStorageError::Kind::file, failure->message);
+    publish(document->holdings(), sequence);
 }
 
-void PortfolioStore::tellCopiesSetAside()
-{
-    for (SetAsideFile& copy : copies_.takeUntold()) SetAsideFiles::report(std::move(copy));
-}
+void PortfolioStore::lookForCopiesSetAside() { cache_.lookForCopies(); }
+
+std::optional<SetAsideFile> PortfolioStore::copyToTell() const { return cache_.copyToTell(); }
 
 void PortfolioStore::publish(PortfolioHoldings holdings, std::uint64_t sequence)
 {

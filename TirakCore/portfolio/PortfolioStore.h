@@ -7,7 +7,7 @@
 
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/portfolio/PortfolioDocument.h"
-#include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/storage/SharedCacheFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tirak {
 
@@ -27,8 +28,9 @@ public:
     PortfolioStore();
     // The store over "portfolio-holdings.json" in `directory`. A file that is
     // no holdings document (damaged, too large, not a regular file, not
-    // readable by us, another version) is moved aside beside it and reported through SetAsideFiles;
-    // the holdings then start empty and saving works again.
+    // readable by us, another version) is moved aside beside it, its copy named
+    // by `clock`, to be told (copyToTell); the holdings then start empty and
+    // saving works again.
     explicit PortfolioStore(const std::filesystem::path& directory,
                             std::shared_ptr<Clock> clock = Clock::system());
 
@@ -47,11 +49,13 @@ public:
     // file found unusable under the lock is moved aside as at the start.
     void save(const Decimal& amount, const MarketInstrument& item);
 
-    // Reports through SetAsideFiles the copies of the file that another
-    // program or an earlier start set aside and no window told, each once
-    // across starts (SetAsideCopies), as if this store had set them aside.
+    // Looks for the copies of the file that another program, an earlier start
+    // or this store set aside and that no notice has told (SetAsideCopies).
     // Looks through the folder: not for the GUI thread.
-    void tellCopiesSetAside();
+    void lookForCopiesSetAside();
+    // The newest copy of the file set aside that the views tell: one this
+    // store moved aside, or one the look found; none while there is none.
+    std::optional<SetAsideFile> copyToTell() const;
 
 private:
     // `sequence` orders saves as they were written; an older one than memory's is dropped.
@@ -59,7 +63,7 @@ private:
 
     std::filesystem::path file_;
     std::shared_ptr<Clock> clock_;
-    SetAsideCopies copies_;
+    SharedCacheFile cache_;
 
     mutable std::mutex mutex_;
     PortfolioHoldings holdings_;

@@ -44,15 +44,21 @@ PortfolioSummary PortfolioSummary::calculate(const PortfolioHoldings& holdings, 
     const std::int64_t today = PortfolioDay::containing(at).number;
     const std::int64_t first = PortfolioDay{today}.monthAgo().number;
     summary.points.reserve(static_cast<std::size_t>(today - first + 1));
+    bool pricedOnFirstDay = false;
     for (std::int64_t day = first; day < today; ++day) {
         const Date noon{std::chrono::seconds(day * secondsPerDay + secondsPerDay / 2)};
-        summary.points.push_back(history.rates(PortfolioDay{day}).value(held, noon));
+        const PortfolioRates past = history.rates(PortfolioDay{day});
+        if (day == first) pricedOnFirstDay = !past.toman.empty() || !past.listedUSD.empty() || past.goldUSDPerOunce;
+        summary.points.push_back(past.value(held, noon));
     }
     summary.points.push_back(now);
 
+    // A dollar holding is worth its amount in dollars on any day, priced or
+    // not: without a price on the first day (a history just started, or set
+    // aside) the change would be a 0 that no data backs.
     const PortfolioPoint& start = summary.points.front();
-    const Change usd = change(now.usd, start.usd);
-    const Change toman = change(now.toman, start.toman);
+    const Change usd = pricedOnFirstDay ? change(now.usd, start.usd) : Change{};
+    const Change toman = pricedOnFirstDay ? change(now.toman, start.toman) : Change{};
     summary.usd = now.usd;
     summary.toman = now.toman;
     summary.usdChange = usd.amount;

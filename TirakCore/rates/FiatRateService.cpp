@@ -74,7 +74,8 @@ FiatRateService::FiatRateService(std::optional<std::filesystem::path> cacheFile,
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return FiatSnapshot::decode(bytes).has_value(); },
-                      options.tellsCopiesSetAside);
+                      SharedCacheFile::Options{options.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
+                                                                          : SharedCacheFile::Copies::own});
 }
 
 std::filesystem::path FiatRateService::markerPath(const std::filesystem::path& cacheFile, Part part)
@@ -112,7 +113,7 @@ FiatSnapshot FiatRateService::cached()
 std::optional<SetAsideFile> FiatRateService::unreadableCache()
 {
     if (!file_) return std::nullopt;
-    return file_->told();
+    return file_->copyToTell();
 }
 
 FiatSnapshot FiatRateService::refresh(bool force, std::stop_token caller)

@@ -73,7 +73,8 @@ public:
         ListingFeed worldListings;  // empty: the world feed
         BulletinReader commodityBulletin; // empty: the rate site's commodity rows
         Timing timing{};
-        // The window's service: copies of the cache that any program set aside are told once each.
+        // The window's service: it also tells the copies of the cache that any
+        // program set aside, until a notice has shown them.
         bool tellsCopiesSetAside = false;
     };
 
@@ -109,9 +110,10 @@ public:
     // Stops every running part: nothing more is fetched or published.
     void cancelRefresh();
 
-    // The last cache file this instance could not read or decode and moved
-    // aside, or (with tellsCopiesSetAside) that another program or an earlier
-    // start set aside and no window told; none while there is none. From memory.
+    // The newest copy of the cache set aside that this service tells: one it
+    // moved aside itself, or (with tellsCopiesSetAside) one that another
+    // program or an earlier start set aside and no notice has told yet; kept
+    // for the rest of the run, none while there is none. From memory.
     std::optional<SetAsideFile> unreadableCache();
 
     // "<cache file>.last-request" for the board, "<cache file>.last-listed-request" for the listings.

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
-#include <mutex>
+#include <iterator>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -17,20 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex& recordsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<SetAsideFile>& records()
-{
-    static std::vector<SetAsideFile> files;
-    return files;
-}
-
 constexpr const char* toldRecordName = "set-aside-told.json";
-// A few names; anything larger is no record of ours.
+// The names of the copies in one folder; anything larger is no record of ours.
 constexpr std::size_t toldRecordCap = 256 * 1024;
 
 // A name that stays inside the folder.
@@ -82,132 +70,69 @@ std::vector<std::string> copyNames(const fs::path& file)
     return names;
 }
 
-// Adds names to the record under its lock; `added` gets those not there before.
-// Names of copies since removed are dropped, so the record stays as small as the
-// folder's copies. False when the record could not be read or locked.
-bool addTold(const fs::path& record, const std::vector<std::string>& names, std::vector<std::string>& added)
+bool stillThere(const fs::path& folder, const std::string& name)
 {
-    bool decided = false;
-    // A record that cannot be read is replaced: at worst a copy is told again.
-    const auto failure = coordinatedUpdate(record, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
-        decided = true;
-        std::set<std::string> told = toldNames(bytes);
-        for (const std::string& name : names)
-            if (told.insert(name).second) added.push_back(name);
-        if (added.empty()) return std::nullopt;
-        Json list = Json::array();
-        for (const std::string& name : told) {
-            std::error_code ignored;
-            if (fs::symlink_status(record.parent_path() / name, ignored).type() != fs::file_type::not_found)
-                list.push_back(name);
-        }
-        // Not synced: a record lost in a crash only has a copy told once more.
-        return dumpJson(list);
-    }, toldRecordCap, UnreadableFile::replace, Durability::transient);
-    if (failure) std::cerr << "tirak: the record of copies told was not updated: " << failure->message << '\n';
-    return decided;
+    std::error_code ignored;
+    return fs::symlink_status(folder / name, ignored).type() != fs::file_type::not_found;
 }
 
 } // namespace
-
-std::string SetAsideFile::message(bool persian) const
-{
-    const std::string name = original.filename().string();
-    const std::string kept = keptAs.filename().string();
-    if (persian)
-        return "\u0641\u0627\u06cc\u0644 \u00ab" + name
-               + "\u00bb \u062e\u0648\u0627\u0646\u062f\u0647 \u0646\u0634\u062f\u061b \u0628\u0627 \u0646\u0627\u0645 \u00ab"
-               + kept
-               + "\u00bb \u06a9\u0646\u0627\u0631 \u06af\u0630\u0627\u0634\u062a\u0647 \u0634\u062f \u0648 "
-                 "\u0627\u0632 \u0646\u0648 \u0634\u0631\u0648\u0639 \u0634\u062f.";
-    return "The file \"" + name + "\" could not be read; it was kept as \"" + kept + "\" and a new one was started.";
-}
 
 std::optional<fs::path> SetAsideFiles::moveAside(const fs::path& path, Date now, std::error_code& error)
 {
     return moveAsideUnreadable(path, now, error);
 }
 
-void SetAsideFiles::report(SetAsideFile file)
+void SetAsideFiles::report(const SetAsideFile& file)
 {
     std::cerr << "tirak: " << file.original.string() << " could not be read (" << file.reason << "); kept as "
               << file.keptAs.string() << '\n';
-    std::lock_guard lock(recordsMutex());
-    records().push_back(std::move(file));
-}
-
-std::vector<SetAsideFile> SetAsideFiles::take()
-{
-    std::lock_guard lock(recordsMutex());
-    return std::exchange(records(), {});
-}
-
-std::vector<SetAsideFile> SetAsideFiles::take(const fs::path& original)
-{
-    std::lock_guard lock(recordsMutex());
-    std::vector<SetAsideFile> taken;
-    std::vector<SetAsideFile> kept;
-    for (auto& file : records()) (file.original == original ? taken : kept).push_back(std::move(file));
-    records() = std::move(kept);
-    return taken;
-}
-
-DamagedFileKeeper::DamagedFileKeeper(fs::path file, FileCheck readable)
-    : file_(std::move(file)), readable_(std::move(readable))
-{
-}
-
-std::optional<SetAsideFile> DamagedFileKeeper::setAside()
-{
-    const auto stamp = fileStamp(file_);
-    if (!stamp) return std::nullopt;
-    {
-        std::lock_guard lock(mutex_);
-        if (stamp == unmovable_) return std::nullopt;
-    }
-    std::optional<SetAsideFile> kept;
-    const auto failure = setAsideIfDamaged(file_, readable_, [&](const fs::path& keptAs, const FileError& reason) {
-        kept = SetAsideFile{file_, keptAs, reason.message};
-        SetAsideFiles::report(*kept);
-    });
-    if (failure) {
-        std::cerr << "tirak: " << file_.string() << " could not be read nor set aside: " << failure->message << '\n';
-        std::lock_guard lock(mutex_);
-        unmovable_ = stamp;
-    }
-    return kept;
 }
 
 SetAsideCopies::SetAsideCopies(fs::path file) : file_(std::move(file)) {}
 
 fs::path SetAsideCopies::recordFor(const fs::path& file) { return file.parent_path() / toldRecordName; }
 
-std::vector<SetAsideFile> SetAsideCopies::takeUntold()
+std::vector<SetAsideFile> SetAsideCopies::untold() const
 {
     const std::vector<std::string> names = copyNames(file_);
     if (names.empty()) return {};
-    const fs::path record = recordFor(file_);
-    // Most looks find every copy told: those take no lock and write nothing.
-    const std::set<std::string> told = toldNames(readFile(record, toldRecordCap));
-    std::vector<std::string> untold;
-    for (const std::string& name : names)
-        if (!told.contains(name)) untold.push_back(name);
-    if (untold.empty()) return {};
-    std::vector<std::string> added;
-    // Under the record's lock another window may have told some meanwhile;
-    // without the record they are told all the same, rather than never.
-    if (!addTold(record, untold, added)) added = untold;
+    const std::set<std::string> told = toldNames(readFile(recordFor(file_), toldRecordCap));
     std::vector<SetAsideFile> copies;
     for (const std::string& name : names)
-        if (std::find(added.begin(), added.end(), name) != added.end())
+        if (!told.contains(name))
             copies.push_back({file_, file_.parent_path() / name, "set aside before this program read it"});
     return copies;
 }
 
-void SetAsideCopies::told(const fs::path& keptAs)
+void SetAsideCopies::markTold(const fs::path& keptAs) const
 {
-    std::vector<std::string> added;
-    addTold(recordFor(file_), {keptAs.filename().string()}, added);
+    const std::vector<std::string> names = copyNames(file_);
+    const auto shown = std::find(names.begin(), names.end(), keptAs.filename().string());
+    if (shown == names.end()) return; // gone: nothing left to tell of
+    const std::vector<std::string> covered(names.begin(), std::next(shown));
+    const fs::path record = recordFor(file_);
+    // Most notices are told already: those take no lock and write nothing.
+    {
+        const std::set<std::string> told = toldNames(readFile(record, toldRecordCap));
+        if (std::all_of(covered.begin(), covered.end(), [&](const std::string& name) { return told.contains(name); }))
+            return;
+    }
+    // A record that cannot be read (damaged, past its cap) is replaced: at
+    // worst a copy is said at one more start.
+    const auto failure = coordinatedUpdate(record, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+        const std::set<std::string> before = toldNames(bytes);
+        std::set<std::string> told;
+        for (const std::string& name : before)
+            if (stillThere(record.parent_path(), name)) told.insert(name);
+        told.insert(covered.begin(), covered.end());
+        if (told == before && bytes) return std::nullopt;
+        Json list = Json::array();
+        for (const std::string& name : told) list.push_back(name);
+        // Not synced: a record lost in a crash only has a copy said once more.
+        return dumpJson(list);
+    }, toldRecordCap, UnreadableFile::replace, Durability::transient);
+    if (failure) std::cerr << "tirak: the record of copies told was not updated: " << failure->message << '\n';
 }
 
 } // namespace tirak

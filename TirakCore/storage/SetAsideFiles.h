@@ -2,13 +2,12 @@
 
 // Stored files that could not be read and were moved aside so that the store
 // works again. The file stays beside its old place, a time in its name, and
-// the views tell the user once: each record is handed out by take() only once.
+// the window tells the user of it until its notice has been on screen
+// (SetAsideCopies); whoever tells keeps the copy to tell itself.
 
 #include "TirakCore/platform/Clock.h"
-#include "TirakCore/platform/SharedFile.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -22,9 +21,6 @@ struct SetAsideFile {
     std::string reason;             // why it could not be read (English, for the log)
 
     bool operator==(const SetAsideFile&) const = default;
-
-    // One sentence for the user naming the kept copy.
-    std::string message(bool persian) const;
 };
 
 namespace SetAsideFiles {
@@ -34,23 +30,18 @@ namespace SetAsideFiles {
 // whatever lock guards the file. Returns the new path, or nothing with `error` set.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, Date now, std::error_code& error);
 
-// Records a file moved aside (and notes it on standard error).
-void report(SetAsideFile file);
-
-// The records not yet handed out, oldest first; each is handed out once.
-std::vector<SetAsideFile> take();
-// Only the records of one file, which the view that owns that file shows;
-// the others stay for whoever shows theirs.
-std::vector<SetAsideFile> take(const std::filesystem::path& original);
+// Notes a file moved aside on standard error. Nothing is kept: the holder of
+// the store keeps what its views tell.
+void report(const SetAsideFile& file);
 
 } // namespace SetAsideFiles
 
 // The copies of one store's file set aside beside it, by whichever program met
-// it damaged, and which of them the window has told. The names of the copies
-// told are kept in "set-aside-told.json" in the file's folder, so that each
-// copy is told once across starts, whether this program set it aside or the
-// other did. The window's holders of a store use this; the other program
-// tells nothing, and so leaves every copy it sets aside for the window.
+// it damaged, and which of them a notice has told. The names of the copies
+// told are kept in "set-aside-told.json" in the file's folder, so that a copy
+// is said at every start of the window until its notice has been on screen,
+// whether this program set it aside or the other did. The other program
+// records nothing, and so leaves every copy it sets aside for the window.
 class SetAsideCopies {
 public:
     explicit SetAsideCopies(std::filesystem::path file);
@@ -58,37 +49,18 @@ public:
     const std::filesystem::path& file() const { return file_; }
     static std::filesystem::path recordFor(const std::filesystem::path& file);
 
-    // The copies beside the file not told yet, oldest first; from now on they
-    // count as told. Looks through the file's folder: not for the GUI thread.
-    std::vector<SetAsideFile> takeUntold();
-    // Counts a copy this program set aside, and tells itself, as told.
-    void told(const std::filesystem::path& keptAs);
+    // The copies beside the file that no notice has told, oldest first.
+    // Looks through the file's folder: not for the GUI thread.
+    std::vector<SetAsideFile> untold() const;
+
+    // Counts the copy kept as `keptAs`, and every older copy of the file, as
+    // told: its notice was on screen, and it names the newest. The record
+    // keeps only names of copies still there, so it never outgrows the folder.
+    // Writes beside the file: not for the GUI thread.
+    void markTold(const std::filesystem::path& keptAs) const;
 
 private:
     const std::filesystem::path file_;
-};
-
-// A store's file that a read made outside its lock may find damaged (it
-// exists but cannot be read, or `readable` refuses its bytes). setAside()
-// reads it again under the lock, since the other program may have replaced it
-// meanwhile, and when it is still damaged moves it aside and reports it. A
-// file that could not be moved (a read-only folder) is not tried again while
-// it stays as it is, so that later reads do not each take the lock.
-class DamagedFileKeeper {
-public:
-    DamagedFileKeeper(std::filesystem::path file, FileCheck readable);
-
-    const std::filesystem::path& file() const { return file_; }
-    const FileCheck& readable() const { return readable_; }
-
-    // The record of the file moved aside; none when it stayed.
-    std::optional<SetAsideFile> setAside();
-
-private:
-    const std::filesystem::path file_;
-    const FileCheck readable_;
-    std::mutex mutex_;
-    std::optional<FileStamp> unmovable_;
 };
 
 } // namespace tirak

@@ -4,9 +4,12 @@
 #include "TirakApp/campaigns/tests/FakeBannerBackend.h"
 #include "TirakApp/pricepages/tests/PricePagesFixture.h"
 #include "TirakCore/kit/TirakTheme.h"
+#include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/DesktopTesting.h"
+#include "TirakCore/testing/TempDir.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
+#include "TirakCore/views/common/AnchoredPopover.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
 #include "TirakCore/views/prices/MarketAmount.h"
 #include "TirakCore/views/prices/MarketFavoriteButton.h"
@@ -269,6 +272,41 @@ TEST_F(MarketDetailTest, ANewEvaluationReachesEveryPart)
     EXPECT_NE(sheet->favoriteButton()->isFavorite(), before);
     sheet->favoriteButton()->click();
     EXPECT_EQ(sheet->favoriteButton()->isFavorite(), before);
+}
+
+// Before, the window counted a copy of a price cache as told as soon as it
+// first read the cache, and a user who never opened a popover never learned
+// of it. Only the popover's row on screen tells it now.
+TEST_F(MarketDetailTest, TheUnreadableRowOnScreenTellsTheCopy)
+{
+    testing::TempDir folder;
+    const std::filesystem::path cache = folder / "fiat-rates.json";
+    const SetAsideFile copy{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
+    testing::writeFile(copy.keptAs, "{");
+    rates->unreadable = copy;
+    make(false);
+    state->prices().refresh(true);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
+    ASSERT_EQ(state->prices().unreadableRates(), copy);
+    const auto untold = [&] {
+        waitForBackgroundWork();
+        return SetAsideCopies(cache).untold().size();
+    };
+
+    auto bitcoin = detail("BTC");
+    bitcoin->show();
+    bitcoin->infoButton()->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bitcoin->infoButton()->popover()));
+    QApplication::processEvents();
+    EXPECT_EQ(untold(), 1u) << "a crypto popover does not say the rates";
+    bitcoin->infoButton()->popover()->close();
+
+    auto dollar = detail("USD");
+    dollar->show();
+    EXPECT_EQ(untold(), 1u) << "the sheet alone does not say it";
+    dollar->infoButton()->click();
+    ASSERT_TRUE(dollar->infoButton()->popover());
+    EXPECT_TRUE(testing::processEventsUntil([&] { return untold() == 0; })) << "the popover on screen tells it";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "TirakApp/testing/AppFakes.h"
 #include "TirakCore/platform/SharedFile.h"
 #include "TirakCore/portfolio/PortfolioHistoryService.h"
+#include "TirakCore/portfolio/PortfolioModel.h"
 #include "TirakCore/testing/ChildProcess.h"
 #include "TirakCore/testing/FileAccess.h"
 #include "TirakCore/testing/TempDir.h"
@@ -174,7 +175,6 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheIsSaidAtStartWithoutNetwork)
         SCOPED_TRACE(damage.name);
         testing::TempDir dir;
         const fs::path cacheFile = dir / "data" / "Lomarin" / "fiat-rates.json";
-        SetAsideFiles::take();
         if (damage.unreadableMode && ::geteuid() == 0) {
             // Root reads a file of any mode: the row runs in a child that gave that up.
             auto child = testing::ChildProcess::start("rates-said-at-start-without-file-override",
@@ -190,10 +190,11 @@ using WindowStartTest = FiatRateServiceTest;
 
 // The widget host starts with the session and reads first: it sets both damaged
 // caches aside. Before, only its standard error said so, and the window's
-// popovers said only that no quote was available. The window's first start
+// popovers said only that no quote was available. Later, the window's first
+// read counted each copy as told, shown or not. Every start of the window now
 // says each copy, and hands a holdings copy set aside elsewhere to the
-// holdings sheet; its next start says none again.
-TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
+// portfolio's views, until a notice has shown it.
+TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidUntilShown)
 {
     testing::TempDir dir;
     const fs::path rates = dir / "data" / "Lomarin" / "fiat-rates.json";
@@ -222,9 +223,10 @@ TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
     struct Told {
         std::optional<SetAsideFile> prices;
         std::optional<SetAsideFile> rates;
-        std::vector<SetAsideFile> holdings;
+        std::optional<SetAsideFile> holdings;
     };
-    const auto windowStart = [&]() -> std::optional<Told> {
+    // One start of the window; `show` plays the notices the user sees.
+    const auto windowStart = [&](bool show) -> std::optional<Told> {
         auto rateOptions = offline();
         rateOptions.tellsCopiesSetAside = true;
         PriceModel::Dependencies dependencies;
@@ -235,10 +237,12 @@ TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
         dependencies.clock = std::make_shared<ManualClock>(noon);
         PortfolioHistoryService::Options noDownloads;
         noDownloads.hosts = PortfolioHistorySource::Hosts{};
-        dependencies.portfolio = std::make_shared<PortfolioModelQuotes>(std::make_shared<PortfolioModel>(
+        PortfolioModel::Options inlineTasks;
+        inlineTasks.runner = [](PortfolioModel::Task task) { task(); };
+        const auto portfolio = std::make_shared<PortfolioModel>(
             std::make_shared<PortfolioStore>(holdings.parent_path(), dependencies.clock),
-            std::make_shared<PortfolioHistoryService>(std::nullopt, HttpClient::shared(), noDownloads)));
-        SetAsideFiles::take();
+            std::make_shared<PortfolioHistoryService>(std::nullopt, HttpClient::shared(), noDownloads), inlineTasks);
+        dependencies.portfolio = std::make_shared<PortfolioModelQuotes>(portfolio);
         PriceModel prices(std::move(dependencies));
         prices.start();
         // The start's read tells them before it starts a pass, or schedules one
@@ -249,18 +253,24 @@ TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
         prices.stopPolling();
         testing::processEventsUntil([&] { return !prices.loading(); });
         waitForBackgroundWork();
-        told.holdings = SetAsideFiles::take(holdings);
+        told.holdings = portfolio->state().holdingsSetAside;
+        if (show) {
+            for (const auto& copy : {told.prices, told.rates})
+                if (copy) prices.noticeShown(*copy);
+            if (told.holdings) portfolio->noticeShown(*told.holdings);
+            waitForBackgroundWork();
+        }
         return told;
     };
 
-    const auto first = windowStart();
+    const auto first = windowStart(false);
     ASSERT_TRUE(first) << "the price model never started";
     ASSERT_TRUE(first->rates);
     ASSERT_TRUE(first->prices);
     EXPECT_EQ(first->rates->keptAs, keptRates[0]);
     EXPECT_EQ(first->prices->keptAs, keptMarkets[0]);
-    ASSERT_EQ(first->holdings.size(), 1u);
-    EXPECT_EQ(first->holdings[0].keptAs, *keptHoldings);
+    ASSERT_TRUE(first->holdings);
+    EXPECT_EQ(first->holdings->keptAs, *keptHoldings);
     const auto dollar = MarketInstrument::fiat(FiatCurrency::usd);
     const auto bitcoin = MarketInstrument::crypto(CryptoAsset::btc);
     for (const bool fa : {false, true}) {
@@ -276,11 +286,19 @@ TEST_F(WindowStartTest, CachesTheWidgetHostSetAsideAreSaidOnce)
                                          : QStringLiteral("The saved prices could not be read and were set aside."));
     }
 
-    const auto next = windowStart();
+    // Quit before any notice was on screen: the next start says them all again.
+    const auto unshown = windowStart(true);
+    ASSERT_TRUE(unshown) << "the price model never started";
+    ASSERT_TRUE(unshown->rates && unshown->prices && unshown->holdings);
+    EXPECT_EQ(unshown->rates->keptAs, keptRates[0]);
+    EXPECT_EQ(unshown->prices->keptAs, keptMarkets[0]);
+    EXPECT_EQ(unshown->holdings->keptAs, *keptHoldings);
+
+    const auto next = windowStart(false);
     ASSERT_TRUE(next) << "the price model never started";
     EXPECT_EQ(next->rates, std::nullopt);
     EXPECT_EQ(next->prices, std::nullopt);
-    EXPECT_TRUE(next->holdings.empty());
+    EXPECT_EQ(next->holdings, std::nullopt);
 }
 
 } // namespace

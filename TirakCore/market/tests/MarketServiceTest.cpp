@@ -414,7 +414,8 @@ TIRAK_CHILD_ROLE("market-refresher")
 
 // The widget host, started with the session, usually meets a damaged cache
 // first; before, only its standard error said so and the window never did.
-TEST_F(MarketServiceTest, PricesSetAsideByAnotherProgramAreSaidOnce)
+// The window says it at every start until a notice has shown it.
+TEST_F(MarketServiceTest, PricesSetAsideByAnotherProgramAreSaidUntilShown)
 {
     std::filesystem::create_directories(cache.parent_path());
     testing::writeFile(cache, "garbage");
@@ -437,7 +438,11 @@ TEST_F(MarketServiceTest, PricesSetAsideByAnotherProgramAreSaidOnce)
 
     auto nextStart = makeService(cache, true);
     nextStart->cached();
-    EXPECT_EQ(nextStart->unreadableCache(), std::nullopt);
+    EXPECT_EQ(nextStart->unreadableCache(), told) << "never shown: said again";
+    SetAsideCopies(cache).markTold(told->keptAs);
+    auto afterShown = makeService(cache, true);
+    afterShown->cached();
+    EXPECT_EQ(afterShown->unreadableCache(), std::nullopt);
 }
 
 TEST(MarketServiceProcesses, LaterSnapshotWinsWhicheverProcessWritesFirst)

@@ -259,9 +259,10 @@ TEST_F(PortfolioHistoryServiceTest, UnreadableFileIsKeptAsideStartsEmptyAndIsRep
     }
 }
 
-// A history that another start set aside (it ended before the card said it,
-// or an older build told nobody) is said by the window's service, once.
-TEST_F(PortfolioHistoryServiceTest, HistorySetAsideByAnotherStartIsSaidOnce)
+// A history that another start set aside (it ended before the card showed
+// it, or an older build told nobody) is said by the window's service at every
+// start until a notice has shown it.
+TEST_F(PortfolioHistoryServiceTest, HistorySetAsideIsSaidUntilANoticeShowsIt)
 {
     auto windowOptions = options();
     windowOptions.tellsCopiesSetAside = true;
@@ -280,14 +281,23 @@ TEST_F(PortfolioHistoryServiceTest, HistorySetAsideByAnotherStartIsSaidOnce)
 
     const auto nextStart = service(windowOptions);
     nextStart->cached();
-    EXPECT_EQ(nextStart->unreadableCache(), std::nullopt);
+    EXPECT_EQ(nextStart->unreadableCache(), told) << "never shown: said again";
+    SetAsideCopies(file).markTold(told->keptAs);
+    const auto afterShown = service(windowOptions);
+    afterShown->cached();
+    EXPECT_EQ(afterShown->unreadableCache(), std::nullopt);
 
-    // Its own copy is said by the window that set it aside, and then by no later start.
+    // Its own copy is said by the window that set it aside, and by later starts until shown.
     testing::writeFile(file, "{\"series\"");
     const auto setter = service(windowOptions);
     setter->cached();
     ASSERT_TRUE(setter->unreadableCache());
     EXPECT_NE(setter->unreadableCache()->keptAs, kept[0]);
+    const auto later = service(windowOptions);
+    later->cached();
+    ASSERT_TRUE(later->unreadableCache());
+    EXPECT_EQ(later->unreadableCache()->keptAs, setter->unreadableCache()->keptAs);
+    SetAsideCopies(file).markTold(later->unreadableCache()->keptAs);
     const auto last = service(windowOptions);
     last->cached();
     EXPECT_EQ(last->unreadableCache(), std::nullopt);

@@ -19,6 +19,7 @@ namespace {
 
 using namespace portfoliotest;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 const Date start = at("2026-01-10T12:00:00Z");
 const MarketInstrument eur = MarketInstrument::fiat(FiatCurrency::eur);
@@ -194,6 +195,53 @@ TEST_F(PortfolioModelTest, HistorySetAsideReachesTheStateFromEitherTask)
     model->updateQuotes(MarketSnapshot::empty(), dollarAt("82000", start), start);
     tasks.runAll();
     EXPECT_EQ(model->state().historySetAside, later);
+}
+
+// A copy stays in the state, and is said at the next start, until its notice
+// is on screen; closing the notice drops it for the rest of the run.
+TEST_F(PortfolioModelTest, ACopyIsToldOnceItsNoticeIsShownAndGoesWhenClosed)
+{
+    const fs::path holdingsFile = store->file();
+    testing::writeFile(holdingsFile, "{ not json");
+    const auto setter = std::make_shared<PortfolioStore>(folder.path(), clock);
+    const auto history = SetAsideFile{folder / "portfolio-market-history.json",
+                                      folder / "portfolio-market-history.json.unreadable-20260110T120000Z", "damaged"};
+    testing::writeFile(history.keptAs, "{");
+    this->history->setAside(history);
+    PortfolioModel::Options options;
+    options.clock = clock;
+    options.runner = tasks.runner();
+    const auto model = std::make_unique<PortfolioModel>(setter, this->history, options);
+    const auto holdings = model->state().holdingsSetAside;
+    ASSERT_TRUE(holdings) << "the store's first read set it aside";
+    EXPECT_EQ(holdings->original, holdingsFile);
+
+    // Another start that shows nothing says it again.
+    {
+        PortfolioModel nextStart(std::make_shared<PortfolioStore>(folder.path(), clock), this->history, options);
+        EXPECT_EQ(nextStart.state().holdingsSetAside, std::nullopt) << "the folder is looked through on a worker";
+        nextStart.tellCopiesSetAside();
+        ASSERT_TRUE(nextStart.state().holdingsSetAside);
+        EXPECT_EQ(nextStart.state().holdingsSetAside->keptAs, holdings->keptAs);
+    }
+
+    model->noticeShown(*holdings);
+    model->noticeShown(*holdings);
+    tasks.runAll();
+    EXPECT_TRUE(SetAsideCopies(holdingsFile).untold().empty());
+    EXPECT_EQ(model->state().holdingsSetAside, holdings) << "still said in this run";
+
+    model->updateQuotes(MarketSnapshot::empty(), dollarAt("82000", start), start);
+    tasks.runAll();
+    EXPECT_EQ(model->state().historySetAside, history);
+    model->noticeClosed(history);
+    EXPECT_EQ(model->state().historySetAside, std::nullopt);
+    tasks.runAll();
+    EXPECT_TRUE(SetAsideCopies(history.original).untold().empty()) << "closing tells it too";
+    model->updateQuotes(MarketSnapshot::empty(), dollarAt("82000", start), start);
+    tasks.runAll();
+    EXPECT_EQ(model->state().historySetAside, std::nullopt) << "the service's record does not bring it back";
+    EXPECT_EQ(model->state().holdingsSetAside, holdings);
 }
 
 TEST_F(PortfolioModelTest, StoredHoldingIsValuedAndItsHistoryAskedForAtOnce)

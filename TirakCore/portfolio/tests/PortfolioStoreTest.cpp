@@ -67,8 +67,8 @@ TEST(PortfolioStore, RefusedQuantityWritesNothing)
     EXPECT_FALSE(fs::exists(store.file()));
 }
 
-// Such a file is never lost: it is kept beside under a dated name, the user is
-// told once, and the store works again from an empty file.
+// Such a file is never lost: it is kept beside under a dated name, handed to
+// the views to tell, and the store works again from an empty file.
 TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
 {
     const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000)); // 2026-11-30T00:53:20Z
@@ -101,7 +101,6 @@ TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
         if (c.name == std::string("not readable by us") && ::geteuid() == 0) continue;
         testing::TempDir dir;
         const fs::path file = dir / "portfolio-holdings.json";
-        SetAsideFiles::take();
         if (c.atStart) c.make(file);
         PortfolioStore store(dir.path(), clock);
         if (!c.atStart) c.make(file);
@@ -113,21 +112,19 @@ TEST(PortfolioStore, AnUnusableFileIsMovedAsideAndSavingWorksAgain)
         EXPECT_EQ(PortfolioDocument::read(file).holdings(), store.holdings());
         EXPECT_TRUE(fs::exists(dir / keptName));
 
-        const auto told = SetAsideFiles::take();
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told.front().original, file);
-        EXPECT_EQ(told.front().keptAs, dir / keptName);
-        EXPECT_NE(told.front().message(false).find(keptName), std::string::npos);
-        EXPECT_NE(told.front().message(true).find(keptName), std::string::npos);
-        EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
+        const auto told = store.copyToTell();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->original, file);
+        EXPECT_EQ(told->keptAs, dir / keptName);
+        EXPECT_EQ(testing::copiesSetAside(file).size(), 1u);
     }
 }
 
 // A copy set aside by another program (an older build, the import of older
-// storage), or by an earlier start that never opened its sheet, is handed to
-// the sheet by the next start's look, and by none after it. Its own copy a
-// store hands over at once, and no later start again.
-TEST(PortfolioStore, HoldingsSetAsideByAnotherProgramAreSaidOnce)
+// storage), or by an earlier start whose notice was never on screen, is found
+// by the look of every start until a notice is shown; its own copy a store
+// hands over at once.
+TEST(PortfolioStore, HoldingsSetAsideAreSaidUntilANoticeShowsThem)
 {
     testing::TempDir dir;
     const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000));
@@ -136,22 +133,31 @@ TEST(PortfolioStore, HoldingsSetAsideByAnotherProgramAreSaidOnce)
     std::error_code error;
     const auto elsewhere = SetAsideFiles::moveAside(file, clock->now() - std::chrono::hours(1), error);
     ASSERT_TRUE(elsewhere) << error.message();
-    SetAsideFiles::take();
 
     PortfolioStore window(dir.path(), clock);
-    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "nothing looked for on the GUI thread";
-    window.tellCopiesSetAside();
-    const auto told = SetAsideFiles::take(file);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told.front().keptAs, *elsewhere);
-    PortfolioStore(dir.path(), clock).tellCopiesSetAside();
-    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "said once";
+    EXPECT_EQ(window.copyToTell(), std::nullopt) << "nothing looked for on the GUI thread";
+    window.lookForCopiesSetAside();
+    ASSERT_TRUE(window.copyToTell());
+    EXPECT_EQ(window.copyToTell()->keptAs, *elsewhere);
+    PortfolioStore nextStart(dir.path(), clock);
+    nextStart.lookForCopiesSetAside();
+    ASSERT_TRUE(nextStart.copyToTell()) << "no notice showed it: said again";
+    EXPECT_EQ(nextStart.copyToTell()->keptAs, *elsewhere);
+    SetAsideCopies(file).markTold(*elsewhere);
+    PortfolioStore next(dir.path(), clock);
+    next.lookForCopiesSetAside();
+    EXPECT_EQ(next.copyToTell(), std::nullopt) << "shown: said no more";
 
     testing::writeFile(file, "{broken");
     PortfolioStore setter(dir.path(), clock);
-    ASSERT_EQ(SetAsideFiles::take(file).size(), 1u);
-    PortfolioStore(dir.path(), clock).tellCopiesSetAside();
-    EXPECT_TRUE(SetAsideFiles::take(file).empty()) << "its own copy said again";
+    ASSERT_TRUE(setter.copyToTell());
+    const fs::path own = setter.copyToTell()->keptAs;
+    setter.lookForCopiesSetAside();
+    EXPECT_EQ(setter.copyToTell()->keptAs, own);
+    PortfolioStore after(dir.path(), clock);
+    after.lookForCopiesSetAside();
+    ASSERT_TRUE(after.copyToTell()) << "its own copy is said until shown too";
+    EXPECT_EQ(after.copyToTell()->keptAs, own);
 }
 
 TEST(PortfolioStore, AnEarlierKeptCopyIsNeverReplaced)
@@ -165,7 +171,6 @@ TEST(PortfolioStore, AnEarlierKeptCopyIsNeverReplaced)
     PortfolioStore(dir.path(), clock);
     EXPECT_EQ(testing::readFile(dir / "portfolio-holdings.json.unreadable-20261130T005320Z"), "first");
     EXPECT_EQ(testing::readFile(dir / "portfolio-holdings.json.unreadable-20261130T005320Z-2"), "second");
-    EXPECT_EQ(SetAsideFiles::take().size(), 2u);
 }
 
 // With "btc" held and "BTC" written after, the holding could be neither seen

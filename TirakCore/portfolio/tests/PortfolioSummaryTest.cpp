@@ -96,6 +96,39 @@ TEST(PortfolioSummary, ChangeNeedsAFirstValueAboveZero)
     }
 }
 
+// A dollar is worth a dollar on any day: with the history set aside, dollars
+// alone showed "$0 (0%)" over a month no price backed.
+TEST(PortfolioSummary, NoChangeWithoutAPriceOnTheFirstDay)
+{
+    struct Case {
+        const char* name;
+        PortfolioHistory history;
+        bool hasChange;
+    };
+    PortfolioHistory lastWeekOnly = monthOfRates();
+    for (std::int64_t day = firstDay; day < today - 7; ++day) lastWeekOnly.series["USD"].erase(day);
+    lastWeekOnly.series.erase("EUR");
+    PortfolioHistory euroOnTheFirstDay;
+    euroOnTheFirstDay.series["EUR"][firstDay] = dec("90000");
+    const Case cases[] = {
+        {"no history", PortfolioHistory::empty(), false},
+        {"prices of the last week only", lastWeekOnly, false},
+        {"another price on the first day", euroOnTheFirstDay, true},
+        {"the whole month", monthOfRates(), true},
+    };
+    const FiatSnapshot fiat = snapshot({fresh(FiatCurrency::usd, "85000")});
+    for (const Case& c : cases) {
+        const auto summary = PortfolioSummary::calculate({{usd, Decimal(10)}}, MarketSnapshot::empty(), fiat, c.history, moment);
+        EXPECT_EQ(summary.usd, Decimal(10)) << c.name;
+        EXPECT_EQ(summary.usdChange.has_value(), c.hasChange) << c.name;
+        EXPECT_EQ(summary.usdChangePercent.has_value(), c.hasChange) << c.name;
+        if (c.hasChange) {
+            EXPECT_EQ(summary.usdChange, Decimal(0)) << c.name;
+        }
+        EXPECT_EQ(summary.points.size(), 32u) << c.name;
+    }
+}
+
 TEST(PortfolioSummary, DayWithoutAPriceKeepsItsPlace)
 {
     PortfolioHistory history = monthOfRates();

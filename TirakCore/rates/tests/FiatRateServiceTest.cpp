@@ -457,8 +457,9 @@ TEST_F(FiatRateServiceTest, UnreadableRatesCacheOfMode0IsKeptAsideAndWrittenAnew
 
 // The widget host starts with the session and so usually meets a damaged cache
 // first. Before, its copy was said only on its own standard error, and the
-// window's popover said only that no quote was available.
-TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidOnce)
+// window's popover said only that no quote was available. The window says it
+// at every start until a notice has shown it.
+TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidUntilShown)
 {
     const auto window = [this] {
         auto windowOptions = options();
@@ -482,9 +483,13 @@ TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidOnce)
     EXPECT_EQ(told->original, cacheFile);
     EXPECT_EQ(told->keptAs, kept[0]);
 
+    auto unshown = window();
+    unshown->cached();
+    EXPECT_EQ(unshown->unreadableCache(), told) << "never shown: the next start says it again";
+    SetAsideCopies(cacheFile).markTold(told->keptAs);
     auto second = window();
     second->cached();
-    EXPECT_EQ(second->unreadableCache(), std::nullopt) << "the next start says it again";
+    EXPECT_EQ(second->unreadableCache(), std::nullopt) << "shown: said no more";
 
     // While the window runs, the host's refresh sets the next damaged file aside and writes anew.
     damage();
@@ -499,7 +504,8 @@ TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidOnce)
     second->cached();
     EXPECT_EQ(second->unreadableCache(), toldLater);
 
-    // What a window set aside itself and said is not said again either.
+    // What a window set aside itself is said until shown too.
+    SetAsideCopies(cacheFile).markTold(toldLater->keptAs);
     std::filesystem::remove(cacheFile);
     damage();
     auto third = window();
@@ -507,7 +513,12 @@ TEST_F(FiatRateServiceTest, RatesSetAsideByAnotherProgramAreSaidOnce)
     ASSERT_TRUE(third->unreadableCache());
     auto fourth = window();
     fourth->cached();
-    EXPECT_EQ(fourth->unreadableCache(), std::nullopt);
+    ASSERT_TRUE(fourth->unreadableCache());
+    EXPECT_EQ(fourth->unreadableCache()->keptAs, third->unreadableCache()->keptAs);
+    SetAsideCopies(cacheFile).markTold(fourth->unreadableCache()->keptAs);
+    auto fifth = window();
+    fifth->cached();
+    EXPECT_EQ(fifth->unreadableCache(), std::nullopt);
 }
 
 TEST_F(FiatRateServiceTest, AWaitingRefreshTakesTheHoldersResult)

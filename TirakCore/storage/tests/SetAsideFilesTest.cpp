@@ -1,4 +1,5 @@
 #include "TirakCore/storage/SetAsideFiles.h"
+#include "TirakCore/storage/SharedCacheFile.h"
 
 #include "TirakCore/testing/TempDir.h"
 
@@ -12,21 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SetAsideFiles, HandsOutOneFilesRecordsAndKeepsTheOthers)
-{
-    SetAsideFiles::take();
-    const SetAsideFile holdings{"/data/portfolio-holdings.json", "/data/portfolio-holdings.json.unreadable-1", "bad"};
-    const SetAsideFile tasks{"/data/tasks.sqlite", "/data/tasks.sqlite.unreadable-1", "bad"};
-    const SetAsideFile holdingsAgain{"/data/portfolio-holdings.json", "/data/portfolio-holdings.json.unreadable-2", "x"};
-    SetAsideFiles::report(holdings);
-    SetAsideFiles::report(tasks);
-    SetAsideFiles::report(holdingsAgain);
-
-    EXPECT_EQ(SetAsideFiles::take("/data/portfolio-holdings.json"), (std::vector{holdings, holdingsAgain}));
-    EXPECT_TRUE(SetAsideFiles::take("/data/portfolio-holdings.json").empty()) << "told once";
-    EXPECT_EQ(SetAsideFiles::take(), std::vector{tasks}) << "the others stay for their own views";
-}
-
 std::vector<std::string> names(const std::vector<SetAsideFile>& copies)
 {
     std::vector<std::string> result;
@@ -34,9 +20,9 @@ std::vector<std::string> names(const std::vector<SetAsideFile>& copies)
     return result;
 }
 
-// Copies the other program set aside, or an earlier start, are told once
-// each, oldest first, whichever holder of the store looks, in this start or later.
-TEST(SetAsideCopies, EveryCopyIsToldOnceAcrossStartsOldestFirst)
+// Copies the other program set aside, or an earlier start, are found oldest
+// first, whichever holder of the store looks, each store's apart.
+TEST(SetAsideCopiesTest, CopiesAreFoundOldestFirst)
 {
     testing::TempDir dir;
     const fs::path file = dir / "fiat-rates.json";
@@ -47,32 +33,57 @@ TEST(SetAsideCopies, EveryCopyIsToldOnceAcrossStartsOldestFirst)
         testing::writeFile(dir / name, "x");
     fs::create_directory(dir / "fiat-rates.json.unreadable-20261214T090000Z-9"); // a folder that stood in its place
 
-    const auto told = SetAsideCopies(file).takeUntold();
-    EXPECT_EQ(names(told), (std::vector<std::string>{
-                               "fiat-rates.json.unreadable-20261201T235959Z",
-                               "fiat-rates.json.unreadable-20261214T090000Z",
-                               "fiat-rates.json.unreadable-20261214T090000Z-2",
-                               "fiat-rates.json.unreadable-20261214T090000Z-9",
-                               "fiat-rates.json.unreadable-20261214T090000Z-10",
-                           }));
-    for (const SetAsideFile& copy : told) {
+    const auto untold = SetAsideCopies(file).untold();
+    EXPECT_EQ(names(untold), (std::vector<std::string>{
+                                 "fiat-rates.json.unreadable-20261201T235959Z",
+                                 "fiat-rates.json.unreadable-20261214T090000Z",
+                                 "fiat-rates.json.unreadable-20261214T090000Z-2",
+                                 "fiat-rates.json.unreadable-20261214T090000Z-9",
+                                 "fiat-rates.json.unreadable-20261214T090000Z-10",
+                             }));
+    for (const SetAsideFile& copy : untold) {
         EXPECT_EQ(copy.original, file);
         EXPECT_EQ(copy.keptAs.parent_path(), dir.path());
     }
-    EXPECT_TRUE(SetAsideCopies(file).takeUntold().empty()) << "a later start tells none again";
-
-    // One set aside later, and one this program set aside and told itself.
-    testing::writeFile(dir / "fiat-rates.json.unreadable-20261215T080000Z", "x");
-    testing::writeFile(dir / "fiat-rates.json.unreadable-20261215T090000Z", "x");
-    SetAsideCopies window(file);
-    window.told(dir / "fiat-rates.json.unreadable-20261215T090000Z");
-    EXPECT_EQ(names(window.takeUntold()), std::vector<std::string>{"fiat-rates.json.unreadable-20261215T080000Z"});
-    EXPECT_EQ(SetAsideCopies(dir / "markets.json").takeUntold().size(), 1u) << "each store's copies apart";
+    EXPECT_EQ(SetAsideCopies(dir / "markets.json").untold().size(), 1u) << "each store's copies apart";
+    EXPECT_TRUE(SetAsideCopies(dir / "missing" / "markets.json").untold().empty()) << "no folder, no copies";
 }
 
-// The record keeps only copies still there, and one that cannot be read is
-// replaced: at worst a copy is told once more, never a store held up.
-TEST(SetAsideCopies, TheRecordForgetsRemovedCopiesAndOutlivesDamage)
+// Before, a copy counted as told as soon as the store was first read, and a
+// start that never showed its notice left the user never knowing.
+TEST(SetAsideCopiesTest, ACopyIsToldOnlyOnceShown)
+{
+    testing::TempDir dir;
+    const fs::path file = dir / "portfolio-holdings.json";
+    testing::writeFile(dir / "portfolio-holdings.json.unreadable-20261214T090000Z", "x");
+    testing::writeFile(dir / "portfolio-holdings.json.unreadable-20261214T100000Z", "x");
+
+    // Looks of starts that showed nothing.
+    for (int start = 0; start < 3; ++start)
+        EXPECT_EQ(SetAsideCopies(file).untold().size(), 2u) << "said again at start " << start;
+    EXPECT_FALSE(fs::exists(SetAsideCopies::recordFor(file))) << "a look writes nothing";
+
+    // The notice names the newest: the older copy is told with it.
+    SetAsideCopies(file).markTold(dir / "portfolio-holdings.json.unreadable-20261214T100000Z");
+    EXPECT_TRUE(SetAsideCopies(file).untold().empty());
+
+    // One set aside after the notice was shown is said until its own is.
+    testing::writeFile(dir / "portfolio-holdings.json.unreadable-20261215T080000Z", "x");
+    EXPECT_EQ(names(SetAsideCopies(file).untold()),
+              std::vector<std::string>{"portfolio-holdings.json.unreadable-20261215T080000Z"});
+    SetAsideCopies(file).markTold(dir / "portfolio-holdings.json.unreadable-20261215T080000Z");
+    EXPECT_TRUE(SetAsideCopies(file).untold().empty());
+
+    // Showing an older copy tells none newer than it.
+    testing::writeFile(dir / "portfolio-holdings.json.unreadable-20261216T080000Z", "x");
+    SetAsideCopies(file).markTold(dir / "portfolio-holdings.json.unreadable-20261215T080000Z");
+    EXPECT_EQ(SetAsideCopies(file).untold().size(), 1u);
+}
+
+// The record keeps only copies still there; one that cannot be read, or that
+// grew past its cap, is replaced at the next notice shown: at worst a copy is
+// said at one more start, never at every start from then on.
+TEST(SetAsideCopiesTest, TheRecordStaysAsSmallAsTheFolderAndOutlivesDamage)
 {
     testing::TempDir dir;
     const fs::path file = dir / "markets.json";
@@ -80,18 +91,85 @@ TEST(SetAsideCopies, TheRecordForgetsRemovedCopiesAndOutlivesDamage)
     EXPECT_EQ(record, dir / "set-aside-told.json");
     testing::writeFile(dir / "markets.json.unreadable-20261214T090000Z", "x");
     testing::writeFile(dir / "markets.json.unreadable-20261214T100000Z", "x");
-    EXPECT_EQ(SetAsideCopies(file).takeUntold().size(), 2u);
+    SetAsideCopies(file).markTold(dir / "markets.json.unreadable-20261214T100000Z");
+    EXPECT_EQ(testing::readFile(record),
+              R"(["markets.json.unreadable-20261214T090000Z","markets.json.unreadable-20261214T100000Z"])");
 
     fs::remove(dir / "markets.json.unreadable-20261214T090000Z");
     testing::writeFile(dir / "markets.json.unreadable-20261214T110000Z", "x");
-    EXPECT_EQ(SetAsideCopies(file).takeUntold().size(), 1u);
+    SetAsideCopies(file).markTold(dir / "markets.json.unreadable-20261214T110000Z");
     EXPECT_EQ(testing::readFile(record),
               R"(["markets.json.unreadable-20261214T100000Z","markets.json.unreadable-20261214T110000Z"])");
 
-    testing::writeFile(record, "[\"markets.json.unre");
-    EXPECT_EQ(SetAsideCopies(file).takeUntold().size(), 2u);
-    EXPECT_TRUE(SetAsideCopies(file).takeUntold().empty());
-    EXPECT_TRUE(SetAsideCopies(dir / "missing" / "markets.json").takeUntold().empty()) << "no folder, no copies";
+    struct Case {
+        const char* name;
+        std::string record;
+    };
+    std::string pastTheCap = "[";
+    for (int i = 0; pastTheCap.size() <= 256 * 1024; ++i)
+        pastTheCap += "\"markets.json.unreadable-20200101T000000Z-" + std::to_string(i) + "\",";
+    pastTheCap += "\"markets.json.unreadable-20261214T100000Z\"]";
+    const Case cases[] = {
+        {"damaged", "[\"markets.json.unre"},
+        {"past its cap with the names of copies long gone", pastTheCap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(record, c.record);
+        EXPECT_EQ(SetAsideCopies(file).untold().size(), 2u);
+        SetAsideCopies(file).markTold(dir / "markets.json.unreadable-20261214T110000Z");
+        EXPECT_TRUE(SetAsideCopies(file).untold().empty());
+        EXPECT_EQ(testing::readFile(record),
+                  R"(["markets.json.unreadable-20261214T100000Z","markets.json.unreadable-20261214T110000Z"])");
+    }
+
+    // A copy removed before its notice was closed leaves nothing to record.
+    SetAsideCopies(dir / "other.json").markTold(dir / "other.json.unreadable-20261214T100000Z");
+    EXPECT_EQ(testing::readFile(record),
+              R"(["markets.json.unreadable-20261214T100000Z","markets.json.unreadable-20261214T110000Z"])");
+}
+
+bool isNumber(const std::string& bytes) { return !bytes.empty() && bytes.find_first_not_of("0123456789") == std::string::npos; }
+
+std::optional<int> number(const std::string& bytes)
+{
+    if (!isNumber(bytes)) return std::nullopt;
+    return std::stoi(bytes);
+}
+
+// A holder whose memory is the newest writes without reading its own file
+// again; a file someone else damaged meanwhile is kept, never written over.
+TEST(SharedCacheFileTest, AWriteKeepsADamagedFileThatChangedSinceTheLastRead)
+{
+    testing::TempDir dir;
+    const fs::path file = dir / "numbers.json";
+    const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000));
+    SharedCacheFile::Options options;
+    options.clock = clock;
+    SharedCacheFile cache(file, isNumber, options);
+
+    EXPECT_EQ(cache.read(number), std::nullopt);
+    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("1"); }));
+    EXPECT_EQ(cache.read(number), 1);
+    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("2"); }));
+    EXPECT_EQ(testing::copiesSetAside(file).size(), 0u);
+    EXPECT_EQ(cache.copyToTell(), std::nullopt);
+
+    testing::writeFile(file, "damaged");
+    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("3"); }));
+    EXPECT_EQ(testing::readFile(file), "3");
+    const auto kept = testing::copiesSetAside(file);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename(), "numbers.json.unreadable-20261130T005320Z") << "named by the holder's clock";
+    EXPECT_EQ(testing::readFile(kept[0]), "damaged");
+    ASSERT_TRUE(cache.copyToTell());
+    EXPECT_EQ(cache.copyToTell()->keptAs, kept[0]);
+
+    // Another writer's document is no damage: the newest memory replaces it.
+    testing::writeFile(file, "40");
+    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("4"); }));
+    EXPECT_EQ(testing::readFile(file), "4");
+    EXPECT_EQ(testing::copiesSetAside(file).size(), 1u);
 }
 
 } // namespace

@@ -509,7 +509,6 @@ TEST_F(TaskStoreTest, UnopenableLocationsReportTheirCause)
 // Left in place, such a file would keep every operation failing for good.
 TEST_F(TaskStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndANewBoardStarts)
 {
-    SetAsideFiles::take();
     const auto garbage = dir / "garbage.sqlite";
     testing::writeFile(garbage, std::string(4096, 'x'));
     TaskStore board(garbage);
@@ -517,14 +516,10 @@ TEST_F(TaskStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndANewBoardStarts)
     board.add("new", TaskColumn::todo, {});
     EXPECT_EQ(board.tasks().size(), 1u);
 
-    const auto told = SetAsideFiles::take();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told.front().original, garbage);
-    EXPECT_EQ(told.front().reason, "file is not a database");
-    EXPECT_EQ(told.front().keptAs.parent_path(), dir.path());
-    EXPECT_TRUE(told.front().keptAs.filename().string().starts_with("garbage.sqlite.unreadable-"));
-    EXPECT_EQ(testing::readFile(told.front().keptAs), std::string(4096, 'x'));
-    EXPECT_TRUE(SetAsideFiles::take().empty()) << "told once";
+    const auto kept = testing::copiesSetAside(garbage);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().parent_path(), dir.path());
+    EXPECT_EQ(testing::readFile(kept.front()), std::string(4096, 'x'));
 }
 
 TEST_F(TaskStoreTest, AWriterWaitsForTheLockThenGivesUp)

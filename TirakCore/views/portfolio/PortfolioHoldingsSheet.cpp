@@ -2,7 +2,6 @@
 
 #include "TirakCore/market/MarketCategory.h"
 #include "TirakCore/portfolio/HoldingAmount.h"
-#include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/ArtworkViews.h"
@@ -10,6 +9,7 @@
 #include "TirakCore/views/kit/TirakFonts.h"
 #include "TirakCore/views/portfolio/PortfolioHoldingEditor.h"
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
+#include "TirakCore/views/portfolio/SetAsideNotice.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -228,13 +228,10 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     wellRow->addWidget(well);
     column->addLayout(wellRow);
 
-    setAside_ = new QLabel(this);
-    setAside_->setObjectName(QStringLiteral("portfolio.setAside"));
-    setAside_->setTextFormat(Qt::PlainText);
-    setAside_->setWordWrap(true);
-    setAside_->setFont(TirakFonts::font(TextStyle::caption, fa));
+    setAside_ = new SetAsideNotice(SetAsideNotice::Subject::holdings, fa, this);
     setAside_->setContentsMargins(20, 0, 20, 10);
-    setAside_->hide();
+    connect(setAside_, &SetAsideNotice::shown, &portfolio_, &PortfolioViewModel::noticeShown);
+    connect(setAside_, &SetAsideNotice::closed, &portfolio_, &PortfolioViewModel::noticeClosed);
     column->addWidget(setAside_);
 
     auto* divider = new QFrame(this);
@@ -262,20 +259,12 @@ PortfolioHoldingsSheet::PortfolioHoldingsSheet(PortfolioViewModel& portfolio, bo
     });
     connect(&portfolio_, &PortfolioViewModel::changed, this, &PortfolioHoldingsSheet::holdingsChanged);
     rebuild();
-    showSetAsideFiles();
+    showSetAside();
 }
 
-QString PortfolioHoldingsSheet::setAsideNotice() const { return setAside_->isHidden() ? QString() : setAside_->text(); }
+QString PortfolioHoldingsSheet::setAsideNotice() const { return setAside_->text(); }
 
-void PortfolioHoldingsSheet::showSetAsideFiles()
-{
-    const auto file = portfolio_.holdingsFile();
-    if (!file) return;
-    const auto kept = SetAsideFiles::take(*file);
-    if (kept.empty()) return;
-    setAside_->setText(QString::fromStdString(kept.back().message(fa_)));
-    setAside_->show();
-}
+void PortfolioHoldingsSheet::showSetAside() { setAside_->setCopy(portfolio_.state().holdingsSetAside); }
 
 std::vector<MarketInstrument> PortfolioHoldingsSheet::heldList() const
 {
@@ -315,7 +304,7 @@ void PortfolioHoldingsSheet::setExpanded(std::optional<MarketInstrument> item)
 void PortfolioHoldingsSheet::holdingsChanged()
 {
     // A save may have found the file unreadable and started a new one.
-    showSetAsideFiles();
+    showSetAside();
     if (portfolio_.holdings() == shownHoldings_) return;
     shownHoldings_ = portfolio_.holdings();
     rebuild();
@@ -379,10 +368,7 @@ void PortfolioHoldingsSheet::rebuild()
             editor->setParent(content);
         else {
             editor = new PortfolioHoldingEditor(portfolio_, item, fa_, content);
-            connect(editor, &PortfolioHoldingEditor::saved, this, [this] {
-                showSetAsideFiles();
-                setExpanded(std::nullopt);
-            });
+            connect(editor, &PortfolioHoldingEditor::saved, this, [this] { setExpanded(std::nullopt); });
         }
         editor->show();
         editor_ = editor;

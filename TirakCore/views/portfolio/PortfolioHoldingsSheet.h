@@ -26,6 +26,7 @@ class QToolButton;
 namespace tirak {
 
 class PortfolioViewModel;
+class SetAsideNotice;
 
 class PortfolioHoldingsSheet : public WindowSheet {
     Q_OBJECT
@@ -53,8 +54,10 @@ public:
     QLabel* noMatch() const;
     // The section headings shown, in order.
     QStringList sectionTitles() const;
-    // The note that an unreadable holdings file was kept aside; empty when there was none.
+    // The note that an unreadable holdings file was kept aside, as read
+    // aloud; empty while there is none (SetAsideNotice).
     QString setAsideNotice() const;
+    SetAsideNotice* setAsideNote() const { return setAside_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,8 +68,8 @@ private:
     void centreExpandedRow();
     void holdingsChanged();
     void setExpanded(std::optional<MarketInstrument> item);
-    // Tells, once, that the holdings file could not be read and was kept aside.
-    void showSetAsideFiles();
+    // Tells that the holdings file could not be read and was kept aside, until the user closes the note.
+    void showSetAside();
 
     PortfolioViewModel& portfolio_;
     bool fa_;
@@ -77,7 +80,7 @@ private:
     QToolButton* clear_ = nullptr;
     QPushButton* done_ = nullptr;
     QScrollArea* list_ = nullptr;
-    QLabel* setAside_ = nullptr;
+    SetAsideNotice* setAside_ = nullptr;
     QPointer<PortfolioHoldingEditor> editor_;
     bool centreOnShow_ = false;
 };

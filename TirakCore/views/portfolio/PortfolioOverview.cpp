@@ -17,6 +17,7 @@
 #include "TirakCore/views/portfolio/PortfolioHistoryChart.h"
 #include "TirakCore/views/portfolio/PortfolioHoldingsSheet.h"
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
+#include "TirakCore/views/portfolio/SetAsideNotice.h"
 
 #include <QBoxLayout>
 #include <QHideEvent>
@@ -144,17 +145,24 @@ PortfolioOverview::~PortfolioOverview()
 QWidget* PortfolioOverview::buildEmptyCard()
 {
     auto* card = new QWidget(this);
-    emptyLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, card);
-    emptyLayout_->setContentsMargins(18, 16, 18, 16);
+    auto* outer = new QVBoxLayout(card);
+    outer->setContentsMargins(18, 16, 18, 16);
+    outer->setSpacing(10);
+    emptyLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    emptyLayout_->setContentsMargins(0, 0, 0, 0);
     emptyLayout_->setSpacing(12);
+    outer->addLayout(emptyLayout_, 1); // a taller card centres the message, the note stays under it
 
+    // The plate beside the title and the note under it, held together at their
+    // own height: a taller card must not pull them apart.
     emptyMessage_ = new QWidget(card);
     auto* message = new QHBoxLayout(emptyMessage_);
     message->setContentsMargins(0, 0, 0, 0);
     message->setSpacing(11);
     auto* wallet = new JadePlate("symbol-wallet.bifold", 38, 20, false, emptyMessage_);
+    wallet->setObjectName(QStringLiteral("portfolio.emptyPlate"));
     wallet->setFixedSize(38, 38);
-    message->addWidget(wallet);
+    message->addWidget(wallet, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto* title = textLabel(fa_ ? QStringLiteral("سبد دارایی") : QStringLiteral("Portfolio"),
@@ -167,9 +175,10 @@ QWidget* PortfolioOverview::buildEmptyCard()
     none->setObjectName(QStringLiteral("portfolio.empty"));
     none->setWordWrap(true);
     texts->addWidget(none);
+    texts->addStretch(1);
     emptyNote_ = none;
     message->addLayout(texts, 1);
-    emptyLayout_->addWidget(emptyMessage_, 1);
+    emptyLayout_->addWidget(emptyMessage_, 1, Qt::AlignVCenter);
 
     auto* add = new QPushButton(fa_ ? QStringLiteral("افزودن دارایی") : QStringLiteral("Add holdings"), card);
     add->setObjectName(QStringLiteral("portfolio.add"));
@@ -184,6 +193,9 @@ QWidget* PortfolioOverview::buildEmptyCard()
     connect(add, &QPushButton::clicked, this, &PortfolioOverview::openHoldings);
     addButton_ = add;
     emptyLayout_->addWidget(add, 0, Qt::AlignVCenter);
+
+    emptySetAside_ = notice(SetAsideNotice::Subject::holdings, card);
+    outer->addWidget(emptySetAside_);
     return card;
 }
 
@@ -339,14 +351,22 @@ QWidget* PortfolioOverview::buildFullCard()
     staleNote_->setContentsMargins(18, 0, 18, 8);
     column->addWidget(staleNote_);
 
-    // The history behind the monthly change was kept aside and started afresh.
-    historySetAside_ = textLabel({}, TirakFonts::font(TextStyle::caption, fa_), card, true);
-    historySetAside_->setObjectName(QStringLiteral("portfolio.historySetAside"));
-    historySetAside_->setWordWrap(true);
+    // The history behind the monthly change, or the holdings, kept aside and started afresh.
+    historySetAside_ = notice(SetAsideNotice::Subject::history, card);
     historySetAside_->setContentsMargins(18, 0, 18, 8);
-    historySetAside_->hide();
     column->addWidget(historySetAside_);
+    holdingsSetAside_ = notice(SetAsideNotice::Subject::holdings, card);
+    holdingsSetAside_->setContentsMargins(18, 0, 18, 8);
+    column->addWidget(holdingsSetAside_);
     return card;
+}
+
+SetAsideNotice* PortfolioOverview::notice(SetAsideNotice::Subject subject, QWidget* card)
+{
+    auto* note = new SetAsideNotice(subject, fa_, card);
+    connect(note, &SetAsideNotice::shown, &portfolio_, &PortfolioViewModel::noticeShown);
+    connect(note, &SetAsideNotice::closed, &portfolio_, &PortfolioViewModel::noticeClosed);
+    return note;
 }
 
 PortfolioHoldingsSheet* PortfolioOverview::holdingsSheet() const { return sheet_.data(); }
@@ -464,9 +484,9 @@ void PortfolioOverview::refresh()
                                            : QStringLiteral("One-month change unavailable.")));
     }
     staleNote_->setVisible(summary.hasStalePrices);
-    const auto& setAside = portfolio_.state().historySetAside;
-    historySetAside_->setVisible(setAside.has_value());
-    if (setAside) historySetAside_->setText(QString::fromStdString(setAside->message(fa_)));
+    historySetAside_->setCopy(portfolio_.state().historySetAside);
+    holdingsSetAside_->setCopy(portfolio_.state().holdingsSetAside);
+    emptySetAside_->setCopy(portfolio_.state().holdingsSetAside);
     arrange();
     update();
 }

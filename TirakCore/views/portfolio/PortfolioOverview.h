@@ -5,9 +5,12 @@
 // over the past month, the daily chart on which a day can be inspected, the
 // allocation, a note when delayed quotes were used, the method note and the
 // button to the holdings sheet. Without holdings it only invites the user to
-// add some. It keeps no data: every text is recomputed from the portfolio.
+// add some. Either way it tells of a holdings or history file that could not
+// be read and was set aside (SetAsideNotice). It keeps no data: every text is
+// recomputed from the portfolio.
 
 #include "TirakCore/platform/Clock.h"
+#include "TirakCore/views/portfolio/SetAsideNotice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -79,6 +82,8 @@ private:
     void arrange();
     QWidget* buildEmptyCard();
     QWidget* buildFullCard();
+    // A note of a file set aside, shown while the portfolio has one to tell.
+    SetAsideNotice* notice(SetAsideNotice::Subject subject, QWidget* card);
 
     PortfolioViewModel& portfolio_;
     bool fa_;
@@ -94,6 +99,7 @@ private:
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyNote_ = nullptr;
     QWidget* addButton_ = nullptr;
+    SetAsideNotice* emptySetAside_ = nullptr;
 
     QBoxLayout* headerLayout_ = nullptr;
     QWidget* heading_ = nullptr;
@@ -118,7 +124,8 @@ private:
     QLabel* inspected_ = nullptr;
     QLabel* changeMissing_ = nullptr;
     QLabel* staleNote_ = nullptr;
-    QLabel* historySetAside_ = nullptr;
+    SetAsideNotice* historySetAside_ = nullptr;
+    SetAsideNotice* holdingsSetAside_ = nullptr;
 
     PortfolioHistoryChart* chart_ = nullptr;
     PortfolioAllocationView* allocation_ = nullptr;

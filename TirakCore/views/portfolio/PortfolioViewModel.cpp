@@ -64,4 +64,25 @@ void PortfolioViewModel::setState(PortfolioModel::State state)
     Q_EMIT changed();
 }
 
+void PortfolioViewModel::noticeShown(const SetAsideFile& copy)
+{
+    if (model_) model_->noticeShown(copy);
+}
+
+void PortfolioViewModel::noticeClosed(const SetAsideFile& copy)
+{
+    if (model_) {
+        model_->noticeClosed(copy);
+        setState(model_->state());
+        return;
+    }
+    bool changed = false;
+    for (auto slot : {&PortfolioModel::State::holdingsSetAside, &PortfolioModel::State::historySetAside})
+        if (state_.*slot == copy) {
+            (state_.*slot).reset();
+            changed = true;
+        }
+    if (changed) Q_EMIT this->changed();
+}
+
 } // namespace tirak

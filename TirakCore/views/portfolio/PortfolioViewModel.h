@@ -43,6 +43,12 @@ public:
     // Shows a new state; an older model state than the one shown is dropped.
     void setState(PortfolioModel::State state);
 
+    // A notice of a file set aside was on screen, or the user closed it
+    // (PortfolioModel::noticeShown, noticeClosed). A fixed portfolio only
+    // drops a closed one from its state.
+    void noticeShown(const SetAsideFile& copy);
+    void noticeClosed(const SetAsideFile& copy);
+
 Q_SIGNALS:
     void changed();
 

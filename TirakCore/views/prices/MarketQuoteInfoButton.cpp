@@ -1,6 +1,7 @@
 #include "TirakCore/views/prices/MarketQuoteInfoButton.h"
 
 #include "TirakCore/views/common/AnchoredPopover.h"
+#include "TirakCore/views/common/ShownOnScreen.h"
 #include "TirakCore/views/common/ShrinkingLabel.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
@@ -38,7 +39,8 @@ std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const Mark
                         marketQuoteDate(item, *quote.asOf, quote.hasQuoteTime, fa)});
     if (quote.change)
         rows.push_back({Kind::change, marketChangeLabel(item, quote, fa), QString::fromStdString(*quote.change)});
-    if (const auto asset = item.asCrypto(); asset && *asset != CryptoAsset::usdt)
+    // It says which side of the book the price is: without a price it has nothing to describe.
+    if (const auto asset = item.asCrypto(); asset && *asset != CryptoAsset::usdt && quote.asOf)
         rows.push_back({Kind::bestAsk, {}, pick(fa, "Best ask", "بهترین قیمت فروش")});
     if (quote.primaryNote) rows.push_back({Kind::note, {}, QString::fromStdString(*quote.primaryNote)});
     if (quote.secondaryIsStale && !quote.isStale && quote.secondaryTimeText) {
@@ -89,8 +91,14 @@ void MarketQuoteInfoButton::setQuote(MarketPriceDisplay quote, std::optional<Dat
 void MarketQuoteInfoButton::present()
 {
     if (popover_) popover_->deleteLater();
-    auto* popover = new AnchoredPopover(this);
+    AnchoredPopover* popover = makePopover();
     popover_ = popover;
+    popover->present();
+}
+
+AnchoredPopover* MarketQuoteInfoButton::makePopover()
+{
+    auto* popover = new AnchoredPopover(this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setLayoutDirection(fa_ ? Qt::RightToLeft : Qt::LeftToRight);
     auto* outer = new QVBoxLayout(popover);
@@ -135,6 +143,8 @@ void MarketQuoteInfoButton::present()
         } else {
             column->addWidget(text);
         }
+        if (row.kind == QuoteInfoRow::Kind::unreadableRates || row.kind == QuoteInfoRow::Kind::unreadablePrices)
+            new ShownOnScreen(text, [this, kind = row.kind] { Q_EMIT unreadableShown(kind); });
         if (row.kind == QuoteInfoRow::Kind::change) {
             text->setFont(TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::DemiBold, false));
             text->setText(withoutIsolates(row.text));
@@ -154,7 +164,7 @@ void MarketQuoteInfoButton::present()
                                  560);
     popover->resize(310, height);
     scroll->setMinimumSize(310, height);
-    popover->present();
+    return popover;
 }
 
 void MarketQuoteInfoButton::paintEvent(QPaintEvent*)

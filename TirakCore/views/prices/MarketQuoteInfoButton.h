@@ -36,10 +36,11 @@ struct QuoteInfoRow {
     bool operator==(const QuoteInfoRow&) const = default;
 };
 
-// The popover's rows, in order, each only when it applies. `ratesUnreadable`:
-// the saved rates could not be read and were set aside, which a rate's
-// popover says; `pricesUnreadable`: the same of the crypto assets' prices,
-// saved apart from the rates, which a crypto asset's popover says.
+// The popover's rows, in order, each only when it applies (the best-ask row
+// only beside a price). `ratesUnreadable`: the saved rates could not be read
+// and were set aside, which a rate's popover says; `pricesUnreadable`: the
+// same of the crypto assets' prices, saved apart from the rates, which a
+// crypto asset's popover says.
 std::vector<QuoteInfoRow> quoteInfoRows(const MarketInstrument& item, const MarketPriceDisplay& quote,
                                         std::optional<Date> checkedAt, bool fa, bool ratesUnreadable = false,
                                         bool pricesUnreadable = false);
@@ -57,8 +58,15 @@ public:
     bool isPresented() const;
     // The open popover, none while closed.
     AnchoredPopover* popover() const;
+    // The popover a click presents, made but not shown (for pictures of it).
+    AnchoredPopover* makePopover();
 
     QSize sizeHint() const override { return {31, 31}; }
+
+Q_SIGNALS:
+    // The popover's row saying the saved rates or prices were set aside
+    // (QuoteInfoRow::Kind::unreadableRates or unreadablePrices) was on screen.
+    void unreadableShown(QuoteInfoRow::Kind kind);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,8 @@
 #include "TirakCore/views/portfolio/PortfolioOverview.h"
 #include "TirakCore/views/portfolio/PortfolioPreview.h"
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
+#include "TirakCore/views/common/AnchoredPopover.h"
+#include "TirakCore/views/prices/MarketQuoteInfoButton.h"
 #include "TirakCore/views/prices/MarketShareSheet.h"
 #include "TirakCore/views/prices/PopoverMarkets.h"
 #include "TirakCore/views/prices/PriceFixture.h"
@@ -152,6 +154,26 @@ std::unique_ptr<QWidget> detail(const SceneContext& c, const char* id, QSize siz
     return sheet;
 }
 
+// A coin's quote popover without a quote, its saved prices set aside: the
+// popover as a plain window, its anchor hidden inside it.
+std::unique_ptr<QWidget> unquotedInfo(const SceneContext& c)
+{
+    auto holder = std::make_unique<QWidget>();
+    holder->setLocale(c.locale());
+    holder->setLayoutDirection(c.direction());
+    auto* button = new MarketQuoteInfoButton(*MarketInstrument::fromID("BTC"), MarketPriceDisplay::unavailable(),
+                                             c.now - std::chrono::minutes(4), c.now, c.persian(), holder.get());
+    button->setPricesUnreadable(true);
+    button->hide();
+    AnchoredPopover* popover = button->makePopover();
+    popover->setParent(holder.get(), Qt::Widget);
+    popover->setAttribute(Qt::WA_TranslucentBackground, false);
+    popover->move(12, 12);
+    popover->show();
+    settle(*holder, {334, 260});
+    return holder;
+}
+
 std::unique_ptr<QWidget> shareSheet(const SceneContext& c)
 {
     const MarketInstrument item = *MarketInstrument::fromID("USD");
@@ -187,6 +209,7 @@ const SceneRegistrar indexDetail{{"prices-detail-index", {440, 360}, [](const Sc
                                       return detail(c, "IR-TEDPIX", {440, 360});
                                   }}};
 const SceneRegistrar share{{"prices-share-sheet", {590, 560}, shareSheet}};
+const SceneRegistrar unquoted{{"prices-quote-info-unquoted", {334, 260}, unquotedInfo}};
 
 } // namespace
 } // namespace tirak::screenshots

@@ -4,6 +4,7 @@
 #include "TirakCore/views/portfolio/PortfolioHoldingEditor.h"
 #include "TirakCore/views/portfolio/PortfolioHoldingsSheet.h"
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
+#include "TirakCore/views/portfolio/SetAsideNotice.h"
 
 #include "TirakCore/portfolio/PortfolioStorageError.h"
 #include "TirakCore/storage/SetAsideFiles.h"
@@ -56,6 +57,8 @@ protected:
         options.runner = [](PortfolioModel::Task task) { task(); };
         model = std::make_shared<PortfolioModel>(std::make_shared<PortfolioStore>(folder),
                                                  std::make_shared<NoHistory>(), options);
+        // As the application's start does on a worker: copies no notice told yet.
+        model->tellCopiesSetAside();
         portfolio = std::make_unique<PortfolioViewModel>(model);
     }
 
@@ -387,14 +390,8 @@ TEST_F(PortfolioHoldingsTest, SheetKeepsTheTypedQuantityWhenTheHoldingsChangeEls
 TEST_F(PortfolioHoldingsTest, SheetTellsOfAHoldingsFileKeptAside)
 {
     const auto file = folder / "portfolio-holdings.json";
-    const auto keptCopies = [&] {
-        int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            count += entry.path().filename().string().starts_with("portfolio-holdings.json.unreadable-");
-        return count;
-    };
+    const auto keptCopies = [&] { return testing::copiesSetAside(file); };
     open({{item("USD"), dec("1")}});
-    SetAsideFiles::take(file);
     // A newer version of the app rewrote the file meanwhile.
     testing::writeFile(file, R"({"version":2,"positions":{}})");
     {
@@ -406,20 +403,86 @@ TEST_F(PortfolioHoldingsTest, SheetTellsOfAHoldingsFileKeptAside)
         settle();
         EXPECT_FALSE(sheet.expanded()) << "the save went through";
         EXPECT_EQ(onDisk(), (PortfolioHoldings{{item("EUR"), dec("5")}}));
-        EXPECT_EQ(keptCopies(), 1) << "the other version's file is kept beside";
-        EXPECT_TRUE(sheet.setAsideNotice().contains("\"portfolio-holdings.json\" could not be read"))
-            << sheet.setAsideNotice().toStdString();
+        ASSERT_EQ(keptCopies().size(), 1u) << "the other version's file is kept beside";
+        EXPECT_EQ(sheet.setAsideNotice().toStdString(),
+                  ("Your holdings could not be read and were set aside; a new list was started. The old copy is "
+                   "kept at: \u2066"
+                   + SetAsideNotice::shownPath(keptCopies()[0]) + "\u2069")
+                      .toStdString());
+        EXPECT_FALSE(sheet.setAsideNotice().contains("portfolio-holdings.json\" ")) << "no internal file named";
     }
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // Unreadable at start: the next sheet tells it once.
+    // Unreadable at start: every sheet of the run says it until the user closes it.
     testing::writeFile(file, "{ not json");
     open();
+    ASSERT_EQ(keptCopies().size(), 2u);
     PortfolioHoldingsSheet persian(*portfolio, true);
-    EXPECT_TRUE(persian.setAsideNotice().contains("portfolio-holdings.json")) << persian.setAsideNotice().toStdString();
-    EXPECT_EQ(keptCopies(), 2);
+    const QString path = SetAsideNotice::shownPath(SetAsideCopies(file).untold().back().keptAs); // the newest
+    EXPECT_EQ(persian.setAsideNotice().toStdString(),
+              (QStringLiteral("فهرست دارایی\u200cهای شما خوانده نشد و کنار گذاشته شد؛ فهرست تازه\u200cای شروع شد. "
+                              "نسخهٔ قبلی در این مسیر نگه داشته شده است: \u2066")
+               + path + QChar(0x2069))
+                  .toStdString());
     PortfolioHoldingsSheet again(*portfolio, true);
-    EXPECT_EQ(again.setAsideNotice(), "") << "told once";
+    EXPECT_EQ(again.setAsideNotice(), persian.setAsideNotice());
+    again.setAsideNote()->closeButton()->click();
+    settle();
+    EXPECT_EQ(again.setAsideNotice(), "");
+    EXPECT_EQ(persian.setAsideNotice(), "") << "closed in every view";
+    PortfolioHoldingsSheet later(*portfolio, true);
+    EXPECT_EQ(later.setAsideNotice(), "");
+}
+
+// The narrow sheet broke the copy's name mid-word, the hyphen on the wrong
+// side in Persian. The path keeps one left-to-right line, cut in its middle
+// when it is wider: the start of the folder and the copy's time stay.
+TEST_F(PortfolioHoldingsTest, TheKeptPathStaysOnOneUnbrokenLine)
+{
+    const auto file = folder / "portfolio-holdings.json";
+    std::filesystem::create_directories(folder);
+    testing::writeFile(file, "{ not json");
+    open();
+    for (const bool fa : {false, true}) {
+        SCOPED_TRACE(fa);
+        PortfolioHoldingsSheet sheet(*portfolio, fa);
+        sheet.resize(PortfolioHoldingsSheet::fixedSize);
+        viewtesting::render(sheet, PortfolioHoldingsSheet::fixedSize);
+        SetAsideNotice* note = sheet.setAsideNote();
+        const QString path = SetAsideNotice::shownPath(testing::copiesSetAside(file)[0]);
+        const QString drawn = note->drawnPath();
+        EXPECT_FALSE(drawn.contains(QChar('\n')));
+        EXPECT_TRUE(drawn == path || (drawn.contains(QChar(0x2026)) && drawn.endsWith(path.right(8))
+                                      && drawn.startsWith(path.left(4))))
+            << drawn.toStdString();
+        EXPECT_LE(note->fontMetrics().horizontalAdvance(drawn), note->width());
+    }
+}
+
+// Before, the copy counted as told as soon as the store was read at start: a
+// start that never opened the sheet never said it. Now only the note on
+// screen, or closed, tells it.
+TEST_F(PortfolioHoldingsTest, TheNoteOnScreenIsWhatTellsTheCopy)
+{
+    const auto file = folder / "portfolio-holdings.json";
+    std::filesystem::create_directories(folder);
+    testing::writeFile(file, "{ not json");
+    open();
+    const auto untold = [&] { return SetAsideCopies(file).untold().size(); };
+    ASSERT_EQ(untold(), 1u);
+    {
+        PortfolioHoldingsSheet built(*portfolio, false);
+        viewtesting::render(built, PortfolioHoldingsSheet::fixedSize);
+        settle();
+        EXPECT_EQ(untold(), 1u) << "built and drawn off screen: not told";
+    }
+    open(); // the next start
+    ASSERT_TRUE(model->state().holdingsSetAside);
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return untold() == 0; })) << "on screen: told";
+    sheet.close();
 }
 
 TEST_F(PortfolioHoldingsTest, DoneClosesTheSheetWithoutWriting)

@@ -8,6 +8,7 @@
 #include "TirakCore/views/portfolio/PortfolioHoldingsSheet.h"
 #include "TirakCore/views/portfolio/PortfolioPreview.h"
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
+#include "TirakCore/views/portfolio/SetAsideNotice.h"
 
 #include "TirakCore/market/MarketInk.h"
 #include "TirakCore/testing/TestValues.h"
@@ -220,22 +221,99 @@ TEST_F(PortfolioOverviewTest, StaleNoteAndPersianTexts)
     EXPECT_FALSE(fresh->findChild<QLabel*>("portfolio.stale")->isVisibleTo(fresh.get()));
 }
 
-// The monthly change starts afresh when its history was set aside: the card says where the copy is.
-TEST_F(PortfolioOverviewTest, HistorySetAsideIsSaidInBothLanguages)
+// The monthly change starts afresh when its history was set aside, and the
+// holdings when theirs was: the card says so in the user's words, and where
+// the copy is, until the user closes the note.
+TEST_F(PortfolioOverviewTest, FilesSetAsideAreSaidInBothLanguagesUntilClosed)
 {
-    const SetAsideFile kept{"/data/portfolio-market-history.json",
-                            "/data/portfolio-market-history.json.unreadable-20260512T120000Z", "damaged"};
-    auto state = valued("10", "1000000", "1", "1");
-    state.historySetAside = kept;
+    const SetAsideFile history{"/data/portfolio-market-history.json",
+                               "/data/portfolio-market-history.json.unreadable-20260512T120000Z", "damaged"};
+    const SetAsideFile holdings{"/data/portfolio-holdings.json",
+                                "/data/portfolio-holdings.json.unreadable-20260512T120000Z", "damaged"};
+    struct Case {
+        const char* name;
+        PortfolioModel::State state;
+        const char* noteName;
+        SetAsideFile copy;
+        QString english;
+        QString persian;
+    };
+    auto full = valued("10", "1000000", std::nullopt, std::nullopt);
+    full.historySetAside = history;
+    auto empty = portfoliopreview::empty();
+    empty.holdingsSetAside = holdings;
+    const Case cases[] = {
+        {"history, full card", full, "portfolio.historySetAside", history,
+         "Your price history could not be read and was set aside; a new one was started. The old copy is kept at:",
+         "تاریخچهٔ قیمت\u200cهای شما خوانده نشد و کنار گذاشته شد؛ تاریخچهٔ تازه\u200cای شروع شد. "
+         "نسخهٔ قبلی در این مسیر نگه داشته شده است:"},
+        {"holdings, empty card", empty, "portfolio.holdingsSetAside", holdings,
+         "Your holdings could not be read and were set aside; a new list was started. The old copy is kept at:",
+         "فهرست دارایی\u200cهای شما خوانده نشد و کنار گذاشته شد؛ فهرست تازه\u200cای شروع شد. "
+         "نسخهٔ قبلی در این مسیر نگه داشته شده است:"},
+    };
+    for (const Case& c : cases)
+        for (const bool fa : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fa ? " fa" : " en"));
+            auto view = card(c.state, fa);
+            SetAsideNotice* shown = nullptr;
+            for (auto* note : view->findChildren<SetAsideNotice*>(c.noteName))
+                if (note->isVisibleTo(view.get())) shown = note;
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->text(), (fa ? c.persian : c.english) + " \u2066" + QString::fromStdString(c.copy.keptAs.string())
+                                         + "\u2069");
+            EXPECT_FALSE(shown->text().contains(".json\"")) << "the path only as the place";
+            shown->closeButton()->click();
+            EXPECT_FALSE(shown->isVisibleTo(view.get()));
+            EXPECT_EQ(view->findChildren<SetAsideNotice*>(c.noteName).size(), c.copy == holdings ? 2 : 1);
+            for (auto* note : view->findChildren<SetAsideNotice*>())
+                EXPECT_FALSE(note->isVisibleTo(view.get())) << "closed";
+        }
+    auto plain = card(valued("10", "1000000", "1", "1"), false);
+    for (auto* note : plain->findChildren<SetAsideNotice*>()) EXPECT_FALSE(note->isVisibleTo(plain.get()));
+}
+
+// Offline with the history set aside, a dollar holding showed "$0 (0%) Past
+// month": a change no price backed.
+TEST_F(PortfolioOverviewTest, OfflineCardWithoutHistoryShowsNoChange)
+{
+    PortfolioModel::State state;
+    state.holdings = {{item("USD"), dec("100")}};
+    FiatRate dollar{FiatCurrency::usd, dec("85000"), now - std::chrono::hours(30)};
+    dollar.hasQuoteTime = true;
+    FiatSnapshot saved;
+    saved.rows = {dollar};
+    state.summary = PortfolioSummary::calculate(state.holdings, MarketSnapshot::empty(), saved,
+                                                PortfolioHistory::empty(), now);
     for (const bool fa : {false, true}) {
         auto view = card(state, fa);
-        auto* note = view->findChild<QLabel*>("portfolio.historySetAside");
-        ASSERT_TRUE(note);
-        EXPECT_TRUE(note->isVisibleTo(view.get())) << fa;
-        EXPECT_EQ(note->text(), QString::fromStdString(kept.message(fa)));
+        EXPECT_EQ(view->valueText(), "$100");
+        EXPECT_EQ(view->changeLineText(), fa ? QStringLiteral("تغییر یک\u200cماهه در دسترس نیست.")
+                                             : QStringLiteral("One-month change unavailable."));
     }
-    auto plain = card(valued("10", "1000000", "1", "1"), false);
-    EXPECT_FALSE(plain->findChild<QLabel*>("portfolio.historySetAside")->isVisibleTo(plain.get()));
+}
+
+// A taller card than its message pulled the title and the note apart, a blank
+// row between them, and put the plate between their lines.
+TEST_F(PortfolioOverviewTest, EmptyCardKeepsItsMessageTogether)
+{
+    for (const int width : {720, 300})
+        for (const int height : {110, 240})
+            for (const bool fa : {false, true}) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (fa ? " fa" : " en"));
+                auto view = card(portfoliopreview::empty(), fa, width);
+                viewtesting::render(*view, {width, height});
+                QLabel* title = nullptr;
+                for (auto* shown : view->findChildren<QLabel*>("portfolio.title"))
+                    if (shown->isVisibleTo(view.get())) title = shown;
+                ASSERT_TRUE(title);
+                auto* note = view->findChild<QLabel*>("portfolio.empty");
+                const QRect titleBox(title->mapTo(view.get(), QPoint()), title->size());
+                const QRect noteBox(note->mapTo(view.get(), QPoint()), note->size());
+                EXPECT_LE(noteBox.top() - titleBox.bottom() - 1, 3) << "the note right under the title";
+                const QRect plate = viewtesting::drawnBox(*view->findChild<QWidget*>("portfolio.emptyPlate"), *view);
+                EXPECT_LE(std::abs(plate.top() - titleBox.top()), 2) << "the plate level with the title";
+            }
 }
 
 TEST_F(PortfolioOverviewTest, ButtonsOpenTheSheetAndTheMethodNote)

@@ -119,6 +119,20 @@ TEST(PriceLabels, PopoverRowsFollowTheQuote)
               (std::vector{Kind::title, Kind::status}));
 }
 
+// Without a quote a coin's popover showed "Best ask" with no price beside it.
+TEST(PriceLabels, NoBestAskRowWithoutAPrice)
+{
+    for (const bool fa : {false, true})
+        for (const bool pricesUnreadable : {false, true}) {
+            const auto rows = quoteInfoRows(instrument("BTC"), MarketPriceDisplay::unavailable(), quoted, fa, false,
+                                            pricesUnreadable);
+            std::vector expected{Kind::title, Kind::lastCheck, Kind::status};
+            if (pricesUnreadable) expected.push_back(Kind::unreadablePrices);
+            EXPECT_EQ(kinds(rows), expected) << fa << pricesUnreadable;
+            for (const QuoteInfoRow& row : rows) EXPECT_FALSE(row.text.isEmpty()) << int(row.kind);
+        }
+}
+
 // Only the rates live in the cache that was set aside: a crypto asset's popover says nothing of it.
 TEST(PriceLabels, PopoverOfARateSaysItsUnreadableRatesCache)
 {

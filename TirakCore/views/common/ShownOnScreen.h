@@ -1,0 +1,34 @@
+#pragma once
+
+// Tells once a widget has really been on screen: painted while visible in a
+// window the system shows (exposed). A widget scrolled out of its viewport, in
+// a minimised or hidden window, or only rendered to a picture is not. A
+// notice counts as read from then on.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tirak {
+
+class ShownOnScreen : public QObject {
+public:
+    // `shown` runs on the GUI thread after the first such paint, once until rearm().
+    ShownOnScreen(QWidget* widget, std::function<void()> shown);
+
+    // The widget shows something new: its next paint on screen tells again.
+    void rearm() { told_ = false; }
+    bool told() const { return told_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> widget_;
+    std::function<void()> shown_;
+    bool told_ = false;
+};
+
+} // namespace tirak
