@@ -33,8 +33,8 @@ int weekdayOf(DayNumber day);
 // libical's iterator ends with this year.
 constexpr int lastIteratedYear = 2582;
 // What looking at this many days costs, in steps of a read's work: a day
-// looked at takes about a quarter of what a step of libical's walk does.
-constexpr std::int64_t daysPerStep = 4;
+// looked at takes some 17 ns in a release build, a step about 250 ns.
+constexpr std::int64_t daysPerStep = 16;
 
 bool has(const short* parts);
 
