@@ -59,6 +59,7 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_EQ(space.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(space.locale().name(), "fa_IR");
     EXPECT_EQ(space.productTitle()->text(), QStringLiteral("لومارین!"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("لومارین!")) << "the window's title follows the language";
     EXPECT_EQ(space.languageToggle()->text(), "English");
     EXPECT_EQ(segmentTitles(space),
               (QStringList{QStringLiteral("تقویم"), QStringLiteral("کارها"), QStringLiteral("قیمت\u200cها"),
@@ -72,7 +73,13 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_EQ(space.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(space.locale().name(), "en_US");
     EXPECT_EQ(space.languageToggle()->text(), QStringLiteral("فارسی"));
+    EXPECT_EQ(window.windowTitle(), "Lomarin!");
     EXPECT_EQ(segmentTitles(space), (QStringList{"Calendar", "Tasks", "Prices", "Date converter", "Settings"}));
+}
+
+TEST_F(LegacyWorkspaceTest, WindowOpenedInPersianIsTitledInPersian)
+{
+    EXPECT_EQ(open("fa").windowTitle(), QStringLiteral("لومارین!"));
 }
 
 TEST_F(LegacyWorkspaceTest, AnyStoredLanguageButPersianIsEnglish)
