@@ -190,7 +190,12 @@ void AppCampaignBanner::followAppearance(const AppearanceSettings& settings)
 
 bool AppCampaignBanner::collapsed() const
 {
-    return !legible() || (!defaultBannerEnabled_ && !model_->shown());
+    return !legible() || switchedOff();
+}
+
+bool AppCampaignBanner::switchedOff() const
+{
+    return !defaultBannerEnabled_ && !model_->shown();
 }
 
 bool AppCampaignBanner::sheenRunning() const
@@ -211,28 +216,30 @@ QRect AppCampaignBanner::boxRect() const
     return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
 }
 
+// The hints follow what there is to show, never the width the slot has now:
+// layouts keep them until updateGeometry(), and a width given while the slot
+// is hidden changes nothing it hears of. The width is heightForWidth()'s part.
 QSize AppCampaignBanner::sizeHint() const
 {
-    return collapsed() ? QSize(480, 1) : QSize(480, 80);
+    return switchedOff() ? QSize(480, 1) : QSize(480, 80);
 }
 
 QSize AppCampaignBanner::minimumSizeHint() const
 {
-    return QSize(60, collapsed() ? 1 : 10);
+    return QSize(60, switchedOff() ? 1 : 10);
 }
 
 int AppCampaignBanner::heightForWidth(int width) const
 {
-    if (width < readableFrom_ || (!defaultBannerEnabled_ && !model_->shown())) return 1;
+    if (width < readableFrom_ || switchedOff()) return 1;
     return std::max(1, static_cast<int>(std::lround(width / double(aspect))));
 }
 
 void AppCampaignBanner::modelChanged()
 {
     syncAnimation();
-    const bool nowCollapsed = collapsed();
-    if (nowCollapsed != wasCollapsed_) {
-        wasCollapsed_ = nowCollapsed;
+    if (switchedOff() != wasSwitchedOff_) {
+        wasSwitchedOff_ = switchedOff();
         updateGeometry();
     }
     setCursor(model_->clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -105,6 +105,8 @@ private:
     void updateAccessibility();
     void readDefaultBanner();
     bool legible() const { return width() >= readableFrom_; }
+    // The house banner is off and the server shows nothing: the slot is 1 px at any width.
+    bool switchedOff() const;
     void syncPageVisibility();
 
     bool persian_;
@@ -125,7 +127,7 @@ private:
     std::uint64_t frameGeneration_ = 0;
 
     QVariantAnimation sheen_;
-    bool wasCollapsed_ = false;
+    bool wasSwitchedOff_ = false;
     // What the last change asked to be painted; a change that keeps it repaints nothing.
     LastDrawn<Drawing> drawn_;
 

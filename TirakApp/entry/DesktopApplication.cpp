@@ -27,11 +27,11 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     applyControlStyle();
     controller_ = std::make_unique<StatusController>(state_, options_.controller);
     controller_->applyColorMode();
-    // The window of the compatibility mode is titled "Lomarin!" in both languages, the name itself.
+    // Either window is titled with the name in the language on show; the
+    // desktop adds the application's name to a title that lacks it.
     const auto followLanguage = [this] {
         applyApplicationDirection(state_.fa());
-        if (!options_.legacy)
-            applyApplicationName(state_.fa());
+        applyApplicationName(state_.fa());
     };
     followLanguage();
     connect(&state_, &AppState::languageChanged, this, followLanguage);

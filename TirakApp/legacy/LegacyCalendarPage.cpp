@@ -174,6 +174,7 @@ LegacyCalendarPage::LegacyCalendarPage(LegacyWorkspace& workspace, QWidget* pare
 
     connect(&state_, &AppState::calendarNavigationChanged, this, &LegacyCalendarPage::refresh);
     connect(&state_, &AppState::marketFavoritesChanged, this, &LegacyCalendarPage::refresh);
+    AppColorScheme::followSwitches(this, [this](bool dark) { paintDays(dark); });
     refresh();
 }
 
@@ -190,6 +191,22 @@ LegacyCalendarPage::DayInk LegacyCalendarPage::inkOf(const CivilDay& day, const 
 {
     if (day == selected) return DayInk::accent;
     return day.month() == shownMonth.month() ? DayInk::primary : DayInk::secondary;
+}
+
+void LegacyCalendarPage::paintDays(bool dark)
+{
+    for (QPushButton* button : days_) {
+        if (!button->property("ink").isValid()) continue;
+        QColor ink;
+        switch (DayInk(button->property("ink").toInt())) {
+        case DayInk::accent: ink = TirakColors::jade(dark); break;
+        case DayInk::primary: ink = TirakColors::ink(dark); break;
+        case DayInk::secondary: ink = TirakColors::muted(dark); break;
+        }
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, ink);
+        button->setPalette(palette);
+    }
 }
 
 void LegacyCalendarPage::choose(const CivilDay& day)
@@ -209,22 +226,13 @@ void LegacyCalendarPage::refresh()
 
     const std::vector<CivilDay> grid = month.monthGrid();
     gridDays_ = grid;
-    const bool dark = AppColorScheme::isDark();
     for (int index = 0; index < 42 && index < int(grid.size()); ++index) {
         if (index < 7) headings_[index]->setText(QString::fromStdString(grid[index].weekdayName(fa)));
         QPushButton* button = days_[index];
         button->setText(digits(grid[index].day(), fa));
-        QColor ink;
-        switch (inkOf(grid[index], navigation.selectedDay, month)) {
-        case DayInk::accent: ink = TirakColors::jade(dark); break;
-        case DayInk::primary: ink = TirakColors::ink(dark); break;
-        case DayInk::secondary: ink = TirakColors::muted(dark); break;
-        }
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, ink);
-        button->setPalette(palette);
         button->setProperty("ink", int(inkOf(grid[index], navigation.selectedDay, month)));
     }
+    paintDays(AppColorScheme::isDark());
 
     const CivilDay selected = navigation.selectedDay;
     const bool shown = selected.year() == month.year() && selected.month() == month.month() && month.day() == 1;

@@ -68,6 +68,8 @@ public:
 
 private:
     void refresh();
+    // The days' inks by the kind each one holds in its "ink" property.
+    void paintDays(bool dark);
     void choose(const CivilDay& day);
 
     LegacyWorkspace& workspace_;

@@ -58,11 +58,15 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette hairline = line->palette();
-    QColor ink = TirakColors::line(AppColorScheme::isDark());
-    ink.setAlpha(90);
-    hairline.setColor(QPalette::WindowText, ink);
-    line->setPalette(hairline);
+    const auto paint = [line](bool dark) {
+        QPalette hairline = line->palette();
+        QColor ink = TirakColors::line(dark);
+        ink.setAlpha(90);
+        hairline.setColor(QPalette::WindowText, ink);
+        line->setPalette(hairline);
+    };
+    paint(AppColorScheme::isDark());
+    AppColorScheme::followSwitches(line, paint);
     return line;
 }
 
@@ -298,9 +302,13 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
         unavailable_ = plainLabel(content);
         unavailable_->setObjectName(QStringLiteral("legacy.priceDetail.rateUnavailable"));
         unavailable_->setText(pick(fa, "نرخ تبدیل به تومان در دسترس نیست.", "Toman conversion rate unavailable."));
-        QPalette muted = unavailable_->palette();
-        muted.setColor(QPalette::WindowText, TirakColors::muted(AppColorScheme::isDark()));
-        unavailable_->setPalette(muted);
+        const auto mute = [label = unavailable_](bool dark) {
+            QPalette muted = label->palette();
+            muted.setColor(QPalette::WindowText, TirakColors::muted(dark));
+            label->setPalette(muted);
+        };
+        mute(AppColorScheme::isDark());
+        AppColorScheme::followSwitches(unavailable_, mute);
         calculator->addWidget(unavailable_);
 
         conversion_ = new QWidget(content);
@@ -362,6 +370,8 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
 
     connect(&prices, &PriceModel::snapshotChanged, this, &LegacyMarketDetail::refresh);
     connect(&prices, &PriceModel::fiatChanged, this, &LegacyMarketDetail::refresh);
+    // The change line's ink is the movement's colour in the appearance on show.
+    AppColorScheme::followSwitches(this, [this](bool) { refresh(); });
     refresh();
 }
 

@@ -47,9 +47,13 @@ LegacyCalculatorKeys::LegacyCalculatorKeys(LegacyWorkspace& workspace, QWidget* 
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    QPalette muted = expression_->palette();
-    muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
-    expression_->setPalette(muted);
+    const auto mute = [label = expression_](bool dark) {
+        QPalette muted = label->palette();
+        muted.setColor(QPalette::WindowText, TirakColors::muted(dark));
+        label->setPalette(muted);
+    };
+    mute(AppColorScheme::isDark());
+    AppColorScheme::followSwitches(expression_, mute);
     tirakFont(display_, TextStyle::largeTitle, fa);
 
     auto* column = new QVBoxLayout(this);
@@ -139,11 +143,15 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    QPalette hairline = divider->palette();
-    QColor ink = TirakColors::line(AppColorScheme::isDark());
-    ink.setAlpha(90);
-    hairline.setColor(QPalette::WindowText, ink);
-    divider->setPalette(hairline);
+    const auto paint = [divider](bool dark) {
+        QPalette hairline = divider->palette();
+        QColor ink = TirakColors::line(dark);
+        ink.setAlpha(90);
+        hairline.setColor(QPalette::WindowText, ink);
+        divider->setPalette(hairline);
+    };
+    paint(AppColorScheme::isDark());
+    AppColorScheme::followSwitches(divider, paint);
     page->addWidget(divider);
 
     auto* tools = new QHBoxLayout;

@@ -14,7 +14,11 @@ LegacyWindow::LegacyWindow(AppState& state, LegacyWorkspace::Options options, QW
     , alert_(nullptr)
 {
     setObjectName(QStringLiteral("legacy.window"));
-    setWindowTitle(QStringLiteral("Lomarin!"));
+    const auto retitle = [this] {
+        setWindowTitle(state_.fa() ? QStringLiteral("لومارین!") : QStringLiteral("Lomarin!"));
+    };
+    retitle();
+    connect(&state_, &AppState::languageChanged, this, retitle);
     setCentralWidget(workspace_);
     setMinimumSize(LegacyWorkspace::minimumWindowSize);
     resize(720, 640);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one window of compatibility mode, titled "Lomarin!", holding the
-// legacy workspace and the one error alert. Closing it keeps the
-// application running; AppState::showWindow brings it back.
+// The one window of compatibility mode, titled "Lomarin!" or "لومارین!" by
+// the language, holding the legacy workspace and the one error alert.
+// Closing it keeps the application running; AppState::showWindow brings it
+// back.
 
 #include "TirakApp/legacy/LegacyWorkspace.h"
 

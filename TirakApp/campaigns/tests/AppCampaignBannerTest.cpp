@@ -246,6 +246,42 @@ TEST_F(AppCampaignBannerTest, HouseBannerSwitchedOffCollapsesTheSlot)
     EXPECT_EQ(slot->accessibleName(), "Spring sale");
 }
 
+TEST_F(AppCampaignBannerTest, SlotLaidOutNarrowWhileHiddenTakesItsHeightWhenShownWide)
+{
+    // A page lays out its column before it shows it: the slot is given a
+    // width too narrow to read, which it hears of only as a pending resize;
+    // its hints are read again (a font set on the page asks for that), then
+    // the column takes its real width.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* slot = new AppCampaignBanner(BannerPlacement::calendar, false, backend, clock, timers);
+    slot->setDefaultBannerEnabled(true);
+    slot->model().setConnected(false);
+    layout->addWidget(slot);
+    layout->addStretch(1);
+    column.resize(98, 400);
+    layout->activate();
+    QFont font = column.font();
+    font.setPixelSize(15);
+    column.setFont(font);
+    column.resize(237, 400);
+    layout->activate();
+    column.show();
+    settle();
+    EXPECT_FALSE(slot->collapsed());
+    EXPECT_EQ(slot->size(), QSize(237, 40));
+    EXPECT_EQ(slot->boxRect(), slot->rect());
+
+    // And a slot that has nothing to show folds up whatever its width.
+    slot->setDefaultBannerEnabled(false);
+    settle();
+    EXPECT_EQ(slot->height(), 1);
+    slot->setDefaultBannerEnabled(true);
+    settle();
+    EXPECT_EQ(slot->height(), 40);
+}
+
 TEST_F(AppCampaignBannerTest, TooNarrowToReadStaysEmptyAndUncounted)
 {
     auto slot = make();

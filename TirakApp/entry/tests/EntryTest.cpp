@@ -197,6 +197,28 @@ TEST(DesktopApplication, StoredDarkModeReachesTheFirstPage)
     }
 }
 
+// Both windows take the name in the language on show, and so does the
+// application: the desktop appends the application's name to a window title
+// that does not hold it.
+TEST(DesktopApplication, WindowTitleAndApplicationNameFollowTheLanguage)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "compatibility window" : "main window");
+        DesktopFixture f;
+        f.state.setLanguage(QStringLiteral("fa"));
+        DesktopApplication& desktop = f.desktop(legacy);
+        desktop.start();
+        for (const char* language : {"fa", "en", "fa", "en"}) {
+            SCOPED_TRACE(language);
+            f.state.setLanguage(QString::fromLatin1(language));
+            QCoreApplication::processEvents();
+            const QString name = std::string_view(language) == "fa" ? QStringLiteral("لومارین!") : QStringLiteral("Lomarin!");
+            EXPECT_EQ(desktop.window()->windowTitle(), name);
+            EXPECT_EQ(QGuiApplication::applicationDisplayName(), name);
+        }
+    }
+}
+
 // Paints on the real window (not through QWidget::render) and remembers the
 // direction its painter started with.
 class PainterProbe : public QWidget {

@@ -2,14 +2,21 @@
 #include "TirakApp/legacy/LegacyMarketPage.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/shell/ErrorAlert.h"
+#include "TirakCore/views/common/SegmentLook.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tirak {
 namespace {
@@ -52,6 +59,7 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_EQ(space.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(space.locale().name(), "fa_IR");
     EXPECT_EQ(space.productTitle()->text(), QStringLiteral("لومارین!"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("لومارین!")) << "the window's title follows the language";
     EXPECT_EQ(space.languageToggle()->text(), "English");
     EXPECT_EQ(segmentTitles(space),
               (QStringList{QStringLiteral("تقویم"), QStringLiteral("کارها"), QStringLiteral("قیمت\u200cها"),
@@ -65,7 +73,13 @@ TEST_F(LegacyWorkspaceTest, LanguageGateThenPersianThenEnglish)
     EXPECT_EQ(space.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(space.locale().name(), "en_US");
     EXPECT_EQ(space.languageToggle()->text(), QStringLiteral("فارسی"));
+    EXPECT_EQ(window.windowTitle(), "Lomarin!");
     EXPECT_EQ(segmentTitles(space), (QStringList{"Calendar", "Tasks", "Prices", "Date converter", "Settings"}));
+}
+
+TEST_F(LegacyWorkspaceTest, WindowOpenedInPersianIsTitledInPersian)
+{
+    EXPECT_EQ(open("fa").windowTitle(), QStringLiteral("لومارین!"));
 }
 
 TEST_F(LegacyWorkspaceTest, AnyStoredLanguageButPersianIsEnglish)
@@ -123,6 +137,129 @@ TEST_F(LegacyWorkspaceTest, PriceLinkOpensThePageWithTheDetailAndBringsTheWindow
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->detail());
     EXPECT_EQ(page->detail()->item(), MarketInstrument::fiat(FiatCurrency::usd));
+}
+
+double luminance(QColor color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The strongest contrast of what is drawn inside `widget` against the fill
+// just inside its leading padding, and that fill, in a grab of the window.
+std::pair<double, QColor> inkContrast(QWidget& window, const QWidget& widget)
+{
+    const QImage image = window.grab().toImage();
+    const QRect box(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    const QColor fill = image.pixelColor(box.left() + 5, box.center().y());
+    double strongest = 1;
+    for (int y = box.top() + 3; y < box.bottom() - 3; ++y)
+        for (int x = box.left() + 6; x < box.right() - 6; ++x)
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), fill));
+    return {strongest, fill};
+}
+
+TEST_F(LegacyWorkspaceTest, PickerLabelsTakeALiveSwitchOfAppearance)
+{
+    AppColorScheme::applyToApplication(false);
+    LegacyWindow& window = open("en");
+    QAbstractButton* other = workspace().segment(Destination::board);
+    ASSERT_FALSE(other->isChecked());
+    // Light, then a live switch to dark, then back.
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppColorScheme::applyToApplication(dark);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(other->palette().color(QPalette::ButtonText), SegmentLook::text(dark));
+        const auto [ink, fill] = inkContrast(window, *other);
+        EXPECT_EQ(fill.lightness() < 128, dark) << "the groove lies on this appearance's paper";
+        EXPECT_GE(ink, 4.5) << "the unselected titles read on it";
+    }
+}
+
+// Every text of the window shown and the ink it is drawn with, one a line, sorted.
+std::string inks(const QWidget& window)
+{
+    QStringList result;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            text = field->text() + QLatin1Char('|') + field->placeholderText();
+        if (text.isEmpty()) continue;
+        const QPalette& palette = widget->palette();
+        result << QStringLiteral("%1 \"%2\" %3 %4")
+                      .arg(widget->objectName(), text, palette.color(widget->foregroundRole()).name(QColor::HexArgb),
+                           palette.color(QPalette::PlaceholderText).name(QColor::HexArgb));
+    }
+    result.sort();
+    return result.join(QLatin1Char('\n')).toStdString();
+}
+
+// Lets rebuilt pages show their new children and their day prices come in.
+void settle()
+{
+    for (int turn = 0; turn < 6; ++turn) {
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+    }
+}
+
+struct PageCase {
+    const char* name;
+    Destination destination;
+    std::optional<MarketInstrument> detail;
+};
+
+TEST_F(LegacyWorkspaceTest, EveryTextTakesALiveSwitchOfAppearanceAsIfBuiltInIt)
+{
+    const PageCase cases[] = {
+        {"calendar", Destination::calendar, std::nullopt},
+        {"tasks", Destination::board, std::nullopt},
+        {"prices", Destination::prices, std::nullopt},
+        {"price detail", Destination::prices, MarketInstrument::fiat(FiatCurrency::usd)},
+        {"converter", Destination::converter, std::nullopt},
+        {"settings", Destination::tools, std::nullopt},
+    };
+    for (const PageCase& c : cases) {
+        for (const bool dark : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? ", to dark" : ", to light"));
+            AppColorScheme::applyToApplication(!dark);
+            LegacyWindow& shown = open("en");
+            state->navigate(c.destination, false);
+            if (c.detail) state->setSelectedInstrument(*c.detail);
+            settle();
+            const std::string before = inks(shown);
+
+            AppColorScheme::applyToApplication(dark);
+            QCoreApplication::processEvents();
+            const std::string switched = inks(shown);
+            EXPECT_NE(switched, before);
+
+            // A language switch builds every page anew in the appearance on show.
+            for (const char* language : {"fa", "en"}) {
+                state->setLanguage(language);
+                settle();
+            }
+            EXPECT_EQ(switched, inks(shown));
+            window.reset();
+            state.reset();
+        }
+    }
+    AppColorScheme::applyToApplication(false);
 }
 
 TEST_F(LegacyWorkspaceTest, WindowCannotShrinkBelowItsMinimum)

@@ -1,4 +1,7 @@
 #include "TirakApp/ahead/PreparedAhead.h"
+#include "TirakApp/calendar/AgendaContent.h"
+#include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/shell/ErrorAlert.h"
 #include "TirakApp/shell/MainWindow.h"
 #include "TirakApp/shell/MenuTabPicker.h"
@@ -569,6 +572,55 @@ TEST_F(WindowsTest, PickerIsNarrowerOnANarrowPanel)
     QCoreApplication::processEvents();
     EXPECT_EQ(shell.size().width(), 388);
     EXPECT_EQ(shell.picker()->width(), 308);
+}
+
+struct BannerWindowCase {
+    int windowWidth;
+    const char* language;
+    bool dark;
+};
+
+TEST_F(WindowsTest, CalendarBannerOfTheWindowTakesItsHeightForItsWidth)
+{
+    // The window's own calendar page with its own slot (no server here: the
+    // house banner or its placeholder), from the narrowest window to a wide one.
+    const BannerWindowCase cases[] = {
+        {900, "en", false}, {1024, "fa", false}, {1140, "fa", true}, {1440, "en", true},
+    };
+    for (const BannerWindowCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowWidth) + " " + c.language + (c.dark ? " dark" : " light"));
+        AppColorScheme::applyToApplication(c.dark);
+        AppState& state = make(c.language);
+        MainWindow window(state);
+        window.resize(c.windowWidth, 740);
+        window.show();
+        settleBackgroundWork();
+        auto* banner = window.findChild<AppCampaignBanner*>(QStringLiteral("calendar.banner"));
+        ASSERT_TRUE(banner);
+        auto* page = window.findChild<CalendarPage*>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->wide());
+        ASSERT_TRUE(page->agenda());
+        ASSERT_GE(banner->width(), AppCampaignBanner::calendarColumnWidth);
+        EXPECT_FALSE(banner->collapsed());
+        EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()));
+        EXPECT_EQ(banner->boxRect(), banner->rect()) << "the 6:1 box fills the slot";
+
+        // It paints the whole box, not a line of it.
+        const QImage drawn = viewtesting::ownPainting(*banner, Qt::transparent);
+        const QRect box = banner->boxRect();
+        for (const QPoint at : {box.center(), QPoint(box.left() + 14, box.top() + 6),
+                                QPoint(box.right() - 14, box.bottom() - 6)})
+            EXPECT_EQ(qAlpha(drawn.pixel(at)), 255) << at.x() << "," << at.y();
+
+        const QRect slot(banner->mapTo(page, QPoint(0, 0)), banner->size());
+        const QRect agenda(page->agenda()->mapTo(page, QPoint(0, 0)), page->agenda()->size());
+        EXPECT_LT(slot.bottom(), agenda.top()) << "above the day's agenda";
+        EXPECT_GE(slot.right(), agenda.left());
+        EXPECT_LE(slot.left(), agenda.right());
+        window.close();
+    }
+    AppColorScheme::applyToApplication(false);
 }
 
 } // namespace

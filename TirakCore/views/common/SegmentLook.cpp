@@ -1,5 +1,6 @@
 #include "TirakCore/views/common/SegmentLook.h"
 
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QWidget>
@@ -25,6 +26,9 @@ void SegmentLook::apply(QWidget* track, bool dark)
     QColor disabled = TirakColors::muted(dark);
     disabled.setAlphaF(disabled.alphaF() * 0.7);
     track->setAttribute(Qt::WA_StyledBackground);
+    // The sheet's colours are fixed: a live switch of appearance writes it again.
+    if (!track->property("segmentGroove").toBool())
+        AppColorScheme::followSwitches(track, [track](bool now) { apply(track, now); });
     track->setProperty("segmentGroove", true);
     track->setStyleSheet(
         QStringLiteral("QWidget[segmentGroove=\"true\"] { background: %1; border-radius: 8px; }"

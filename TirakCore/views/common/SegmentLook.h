@@ -18,8 +18,8 @@ struct SegmentLook {
     static QColor selectedFill(bool dark);
     static QColor selectedText(bool dark);
 
-    // Makes `track` the groove and every button in it a segment. Call again
-    // when the appearance changes.
+    // Makes `track` the groove and every button in it a segment; the look
+    // follows later switches of the application's appearance by itself.
     static void apply(QWidget* track, bool dark);
 };
 

@@ -3,7 +3,6 @@
 #include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -35,13 +34,6 @@ SegmentedControl::SegmentedControl(const QString& first, const QString& second, 
 void SegmentedControl::setSelected(int index)
 {
     if (auto* button = group_.button(index); button && !button->isChecked()) button->setChecked(true);
-}
-
-void SegmentedControl::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        SegmentLook::apply(this, AppColorScheme::isDark());
-    QWidget::changeEvent(event);
 }
 
 QToolButton* SegmentedControl::segment(int index) const { return static_cast<QToolButton*>(group_.button(index)); }

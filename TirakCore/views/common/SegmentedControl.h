@@ -24,9 +24,6 @@ public:
 Q_SIGNALS:
     void selectedChanged(int index);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QButtonGroup group_;
 };

@@ -2,6 +2,7 @@
 
 #include "TirakCore/market/MarketFormat.h"
 #include "TirakCore/views/history/MarketHistoryChartView.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
@@ -28,9 +29,13 @@ QLabel* plainLabel(QWidget* parent, const QString& text, const QFont& font)
 
 void setMuted(QWidget* widget)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, TirakColors::muted(darkPalette(*widget)));
-    widget->setPalette(palette);
+    const auto mute = [widget](bool dark) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, TirakColors::muted(dark));
+        widget->setPalette(palette);
+    };
+    mute(darkPalette(*widget));
+    AppColorScheme::followSwitches(widget, mute);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <atomic>
 
@@ -11,6 +12,21 @@ namespace tirak {
 namespace {
 // -1 nothing applied yet, 0 light, 1 dark.
 std::atomic<int> applied{-1};
+
+// Widgets styled by a sheet hear nothing of a new application palette, and
+// the others only that their palette changed: switches are announced here.
+class Switches : public QObject {
+    Q_OBJECT
+public:
+    static Switches& shared()
+    {
+        static Switches switches;
+        return switches;
+    }
+
+Q_SIGNALS:
+    void switched(bool dark);
+};
 } // namespace
 
 QPalette AppColorScheme::palette(bool dark)
@@ -60,6 +76,7 @@ void AppColorScheme::applyToApplication(bool dark)
 {
     applied = dark ? 1 : 0;
     QApplication::setPalette(palette(dark));
+    Q_EMIT Switches::shared().switched(dark);
 }
 
 bool AppColorScheme::isDark()
@@ -70,4 +87,11 @@ bool AppColorScheme::isDark()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+void AppColorScheme::followSwitches(QWidget* widget, std::function<void(bool dark)> repaint)
+{
+    QObject::connect(&Switches::shared(), &Switches::switched, widget, std::move(repaint));
+}
+
 } // namespace tirak
+
+#include "AppColorScheme.moc"

@@ -6,6 +6,10 @@
 
 #include <QPalette>
 
+#include <functional>
+
+class QWidget;
+
 namespace tirak {
 
 class AppColorScheme {
@@ -15,6 +19,11 @@ public:
     static void applyToApplication(bool dark);
     // The appearance last applied, else the lightness of the application's window colour.
     static bool isDark();
+    // Calls `repaint` with the new appearance after each later
+    // applyToApplication(), as long as `widget` lives: for the colours a
+    // widget holds itself (a role set from a named colour, a style sheet),
+    // which a new application palette leaves as they were.
+    static void followSwitches(QWidget* widget, std::function<void(bool dark)> repaint);
 };
 
 } // namespace tirak
