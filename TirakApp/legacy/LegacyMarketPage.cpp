@@ -58,10 +58,9 @@ LegacyMarketPage::LegacyMarketPage(LegacyWorkspace& workspace, QWidget* parent)
     page->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    heading_ = plainLabel(pick(fa, "سبد دارایی", "Portfolio"), this);
-    heading_->setObjectName(QStringLiteral("legacy.prices.portfolio"));
-    tirakFont(heading_, TextStyle::headline, fa);
-    header->addWidget(heading_);
+    auto* heading = plainLabel(pick(fa, "سبد دارایی", "Portfolio"), this);
+    tirakFont(heading, TextStyle::headline, fa);
+    header->addWidget(heading);
     value_->setObjectName(QStringLiteral("legacy.prices.portfolioValue"));
     value_->setTextFormat(Qt::PlainText);
     header->addWidget(value_);
@@ -117,9 +116,6 @@ LegacyMarketPage::~LegacyMarketPage()
 void LegacyMarketPage::refreshPortfolio()
 {
     const std::optional<Decimal> toman = portfolio_ ? portfolio_->summary().toman : std::nullopt;
-    // The heading names the value beside it: without a value (no holding,
-    // or none with a price yet) it would head nothing.
-    heading_->setVisible(toman.has_value());
     value_->setVisible(toman.has_value());
     value_->setText(toman ? QString::fromStdString(MarketFormat::readingAmount(MarketFormat::toman(*toman, state_.fa()), state_.fa()))
                           : QString());

@@ -1,10 +1,9 @@
 #pragma once
 
-// The workspace's price page: the portfolio's toman value after its heading
-// (both left out while there is no value) and a refresh button, a search
-// field, and every offered instrument by category (the favourites of each
-// category first) with its price and heart. Pressing a row opens the detail
-// sheet of the instrument in AppState::selectedInstrument.
+// The workspace's price page: the portfolio's toman value and a refresh
+// button, a search field, and every offered instrument by category (the
+// favourites of each category first) with its price and heart. Pressing a
+// row opens the detail sheet of the instrument in AppState::selectedInstrument.
 
 #include "TirakCore/market/MarketInstrument.h"
 #include "TirakCore/portfolio/PortfolioModel.h"
@@ -32,7 +31,6 @@ public:
     explicit LegacyMarketPage(LegacyWorkspace& workspace, QWidget* parent = nullptr);
     ~LegacyMarketPage() override;
 
-    QLabel* portfolioHeading() const { return heading_; }
     QLabel* portfolioValue() const { return value_; }
     QPushButton* refreshButton() const { return refresh_; }
     QLineEdit* searchField() const { return search_; }
@@ -54,7 +52,6 @@ private:
     AppState& state_;
     std::shared_ptr<PortfolioModel> portfolio_;
     PortfolioModel::SubscriptionToken subscription_ = 0;
-    QLabel* heading_ = nullptr;
     QLabel* value_;
     QPushButton* refresh_;
     QLineEdit* search_;

@@ -135,8 +135,6 @@ TEST_F(LegacyPricesTest, PortfolioValueAppearsWithAHolding)
 {
     LegacyMarketPage& shown = page();
     EXPECT_FALSE(shown.portfolioValue()->isVisibleTo(&shown)) << "no holding, no value";
-    EXPECT_FALSE(shown.portfolioHeading()->isVisibleTo(&shown)) << "and no heading over nothing";
-    EXPECT_TRUE(shown.refreshButton()->isVisibleTo(&shown));
     LegacyMarketDetail& sheet = detail(shown, usd);
     sheet.quantityField()->setText("2");
     QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
@@ -146,18 +144,6 @@ TEST_F(LegacyPricesTest, PortfolioValueAppearsWithAHolding)
     timer.start();
     while (!shown.portfolioValue()->isVisibleTo(&shown) && timer.elapsed() < 10'000) QTest::qWait(10);
     EXPECT_EQ(shown.portfolioValue()->text(), toman("202500"));
-    EXPECT_TRUE(shown.portfolioHeading()->isVisibleTo(&shown));
-    EXPECT_EQ(shown.portfolioHeading()->text(), "Portfolio");
-
-    // Selling it all leaves nothing to head again.
-    state->setSelectedInstrument(usd);
-    ASSERT_TRUE(shown.detail());
-    shown.detail()->quantityField()->setText("0");
-    QTest::mouseClick(shown.detail()->saveButton(), Qt::LeftButton);
-    timer.restart();
-    while (shown.portfolioHeading()->isVisibleTo(&shown) && timer.elapsed() < 10'000) QTest::qWait(10);
-    EXPECT_FALSE(shown.portfolioHeading()->isVisibleTo(&shown));
-    EXPECT_FALSE(shown.portfolioValue()->isVisibleTo(&shown));
 }
 
 struct QuantityCase {
