@@ -22,10 +22,9 @@ TirakWidgetCatalog::~TirakWidgetCatalog()
     // the rotations: they finish before those go. In the host this waits for
     // nothing: its quit has written the intents and given the providers their
     // bound already (NetworkExecutor::shutDownOrLeave), and left the process
-    // when one was still reading. After the application is gone there are no
-    // pools.
-    if (!QCoreApplication::instance()) return;
-    orderedPool().waitForDone();
+    // when one was still reading. The ordered pool lives with the
+    // application; after the application is gone there is no global pool.
+    if (QCoreApplication::instance()) orderedPool().waitForDone();
     if (QThreadPool* pool = QThreadPool::globalInstance())
         pool->waitForDone();
 }
