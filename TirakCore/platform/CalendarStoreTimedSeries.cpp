@@ -165,6 +165,14 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
     return series;
 }
 
+bool TimedSeries::keeps(WallSeconds time) const
+{
+    const DayNumber day = floorDivide(time, secondsPerDay);
+    const std::int64_t clock = time - day * secondsPerDay;
+    return dates_.keeps(day)
+           && std::any_of(kept_.begin(), kept_.end(), [&](auto& s) { return clock >= s.first && clock < s.second; });
+}
+
 std::pair<std::int64_t, std::int64_t> TimedSeries::stepsBetween(WallSeconds from, WallSeconds to) const
 {
     const std::int64_t first = std::max<std::int64_t>(1, ceilDivide(from - firstBase_, step_));
@@ -176,15 +184,10 @@ std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, const Take&
 {
     at = std::min(at, last_ + 1);
     if (never_ || at <= start_) return 0;
-    const auto kept = [&](WallSeconds time) {
-        const std::int64_t clock = time - floorDivide(time, secondsPerDay) * secondsPerDay;
-        return dates_.keeps(floorDivide(time, secondsPerDay))
-               && std::any_of(kept_.begin(), kept_.end(), [&](auto& s) { return clock >= s.first && clock < s.second; });
-    };
     std::int64_t count = 0;
     for (const std::int64_t offset : firstOffsets_) {
         const WallSeconds time = firstBase_ + offset;
-        if (time >= start_ && time < at && kept(time)) ++count;
+        if (time >= start_ && time < at && keeps(time)) ++count;
     }
     // A step's times lie within its first unit (the next one's for listed values): all before `at`
     // once it begins this long before.
@@ -228,16 +231,11 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
 {
     const WallSeconds low = std::max(from, start_), high = std::min(through, last_);
     if (never_ || low > high) return true;
-    const auto keptClock = [&](std::int64_t clock) {
-        return std::any_of(kept_.begin(), kept_.end(), [&](auto& s) { return clock >= s.first && clock < s.second; });
-    };
     for (std::size_t i = 0; i < firstOffsets_.size();) {
         std::size_t next = i + 1;
         while (next < firstOffsets_.size() && firstOffsets_[next] == firstOffsets_[i]) ++next;
         const WallSeconds time = firstBase_ + firstOffsets_[i];
-        const DayNumber day = floorDivide(time, secondsPerDay);
-        if (time >= low && time <= high && dates_.keeps(day) && keptClock(time - day * secondsPerDay)
-            && !each(time, static_cast<int>(next - i)))
+        if (time >= low && time <= high && keeps(time) && !each(time, static_cast<int>(next - i)))
             return true;
         i = next;
     }

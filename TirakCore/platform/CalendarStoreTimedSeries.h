@@ -52,6 +52,8 @@ public:
                  const std::function<bool(WallSeconds, int)>& each) const;
 
 private:
+    // Whether the parts keep a time: its date, and its hour and minute.
+    bool keeps(WallSeconds time) const;
     // The steps' bases that begin in [from, to): whole steps after the first.
     std::pair<std::int64_t, std::int64_t> stepsBetween(WallSeconds from, WallSeconds to) const;
 
