@@ -10,15 +10,6 @@ namespace tirak::calendarexpansion {
 
 using std::chrono::microseconds;
 
-std::int64_t secondsAsUTC(const icaltimetype& wall)
-{
-    using namespace std::chrono;
-    const sys_days date =
-        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
-    const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
-    return date.time_since_epoch().count() * std::int64_t{86400} + clock;
-}
-
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds)
 {
     using namespace std::chrono;

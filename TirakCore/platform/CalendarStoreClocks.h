@@ -20,7 +20,7 @@
 
 namespace tirak::calendarexpansion {
 
-std::int64_t secondsAsUTC(const icaltimetype& wall);
+// The UTC date-time of an instant, proleptic Gregorian as libical's own offsets take it.
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds);
 Date dateFromSeconds(std::int64_t seconds);
 std::int64_t floorSeconds(Date instant);

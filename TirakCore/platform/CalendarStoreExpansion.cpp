@@ -227,8 +227,8 @@ private:
         // at least a cycle before anything that can reach the window, so that the phase stays and a start that
         // behaves unlike the rest ends too early to show.
         icaltimetype seriesStart = record_.startWall;
-        const std::int64_t first = secondsAsUTC(record_.startWall);
-        const std::int64_t target = secondsAsUTC(wallOf(walls_.first));
+        const std::int64_t first = wallSecondsOf(record_.startWall);
+        const std::int64_t target = walls_.first;
         if (rule.count == 0) {
             if (const std::int64_t period = inWholeDays(uncountedCycle(rule)); period > 0 && target > first) {
                 const std::int64_t periods = (target - first) / period - 1;
@@ -300,7 +300,7 @@ private:
     icaltimetype shifted(const icaltimetype& wall, std::int64_t seconds) const
     {
         if (record_.allDay) return asDate(addingDays(wall, seconds / 86400));
-        return wallFromSecondsAsUTC(secondsAsUTC(wall) + seconds);
+        return wallOf(wallSecondsOf(wall) + seconds);
     }
 
     // A cycle an all-day series may move by: whole days too. libical walks a date start's hours from
@@ -337,7 +337,7 @@ private:
             if (record_.startWall.day > 28) return true; // months without the day are skipped
             const std::int64_t step =
                 std::max<std::int64_t>(1, rule.interval) * (rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
-            const icaltimetype until = wallFromSecondsAsUTC(target);
+            const icaltimetype until = wallOf(target);
             const std::int64_t months = (std::int64_t{until.year} - record_.startWall.year) * 12
                                         + (until.month - record_.startWall.month);
             const std::int64_t periods = months / step - 1;
@@ -389,13 +389,13 @@ private:
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
             icalrecur_iterator_new(rule, start), icalrecur_iterator_free);
         if (!iterator) return std::nullopt;
-        const std::int64_t from = secondsAsUTC(start);
+        const std::int64_t from = wallSecondsOf(start);
         std::pair<Cycle, Cycle> found;
         for (;;) {
             if (!limits_.take()) return std::nullopt;
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next) || !isUsable(next)) return std::nullopt;
-            const std::int64_t at = secondsAsUTC(next) - from;
+            const std::int64_t at = wallSecondsOf(next) - from;
             if (at >= cycles * cycle) return found;
             if (at < cycle)
                 found.first.add(at, record_.allDay);

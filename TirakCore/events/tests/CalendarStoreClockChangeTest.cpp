@@ -179,6 +179,32 @@ TEST_F(CalendarStoreTest, AnUntilInUTCBeforeTheGregorianCalendarEndsWhereLibical
     EXPECT_EQ(weekly.size(), 3u);
 }
 
+// Julian 1 January 1500 was a Wednesday: libical's weekly series from it fall on Wednesdays,
+// however far they are moved towards the window.
+TEST_F(CalendarStoreTest, AWeeklySeriesFromBeforeTheGregorianCalendarKeepsItsWeekday)
+{
+    const struct {
+        const char* rule;
+        std::vector<Date> starts;
+    } cases[] = {
+        {"FREQ=WEEKLY", {utcAt(2026, 3, 4, 12), utcAt(2026, 3, 11, 12), utcAt(2026, 3, 18, 12)}},
+        {"FREQ=WEEKLY;INTERVAL=2", {utcAt(2026, 3, 11, 12)}},
+        {"FREQ=WEEKLY;COUNT=30000", {utcAt(2026, 3, 4, 12), utcAt(2026, 3, 11, 12), utcAt(2026, 3, 18, 12)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        testing::TempDir folder;
+        writeCalendar(folder / "c.ics", std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e\r\n")
+                                            + "DTSTART:15000101T120000Z\r\nRRULE:" + c.rule
+                                            + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+        std::vector<Date> starts;
+        for (const auto& event : seen(caseStore.events(utcAt(2026, 3, 1), utcAt(2026, 3, 20), caseStore.calendars(), tehran)))
+            starts.push_back(event.start);
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
 // A day whose midnight was skipped starts at the change, as its civil day does.
 TEST_F(CalendarStoreTest, AnAllDayEventOnADayWithoutMidnightStartsAtTheChange)
 {
