@@ -273,6 +273,7 @@ private:
             }
             if (wallSecondsOf(next) > walls_.last) return;
             const Occurrence occurrence = record_.at(next);
+            if (occurrence.start > windowEnd_) continue; // a later wall time may still start in the window
             if (limits_.beyondKept(occurrence.start)) break;
             lastShown = add(occurrence);
             if (!lastShown) ++idle;
@@ -514,6 +515,7 @@ private:
             }
             // Near a change a later time may start earlier: the walk goes on to the window's last wall time.
             const Occurrence occurrence = record_.at(wallOf(time));
+            if (occurrence.start > windowEnd_) return true;
             if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
                 complete_ = false;
                 return false;
