@@ -57,7 +57,14 @@ struct EventRecord {
     Occurrence at(icaltimetype wall) const
     {
         wall = allDay ? asDate(wall) : withoutZone(wall);
-        const Date start = clock.toInstant(wall);
+        return startingAt(wall, clock.toInstant(wall));
+    }
+
+    // A timed occurrence that starts at an instant named by a time of its own.
+    Occurrence at(Date start) const { return startingAt(clock.toWall(start), start); }
+
+    Occurrence startingAt(const icaltimetype& wall, Date start) const
+    {
         Date end = start;
         if (lengthDays != 0) end = clock.toInstant(addingDays(wall, lengthDays));
         return {wall, start, end + extra};
@@ -94,7 +101,7 @@ std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBoo
         if (!isUsable(end)) {
             record.lengthDays = record.allDay ? 1 : 0;
         } else if (record.allDay) {
-            record.lengthDays = static_cast<int>((secondsAsUTC(asDate(end)) - secondsAsUTC(record.startWall)) / 86400);
+            record.lengthDays = static_cast<int>(dayNumberOf(calendarDateOf(end)) - dayNumberOf(calendarDateOf(record.startWall)));
         } else {
             const Date endInstant = end.is_date ? record.clock.toInstant(end)
                                                 : zones.clockFor(endProperty, end).toInstant(withoutZone(end));
@@ -141,6 +148,7 @@ public:
         , zones_(zones)
         , windowStart_(windowStart)
         , windowEnd_(windowEnd)
+        , walls_(wallWindowOf(record.clock, windowStart - record.span(), windowEnd))
         , limits_(limits)
     {
     }
@@ -194,7 +202,7 @@ private:
             // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
             icaltimetype until = rule.until;
             if (icaltime_is_utc(until) && !until.is_date)
-                until = record_.clock.toWall(dateFromSeconds(secondsAsUTC(withoutZone(until))));
+                until = record_.clock.toWall(zones_.utc().toInstant(withoutZone(until)));
             until = withoutZone(until);
             if (record_.allDay) {
                 until = asDate(until);
@@ -219,8 +227,8 @@ private:
         // at least a cycle before anything that can reach the window, so that the phase stays and a start that
         // behaves unlike the rest ends too early to show.
         icaltimetype seriesStart = record_.startWall;
-        const std::int64_t first = secondsAsUTC(record_.startWall);
-        const std::int64_t target = secondsAsUTC(record_.clock.toWall(windowStart_ - record_.span()));
+        const std::int64_t first = wallSecondsOf(record_.startWall);
+        const std::int64_t target = walls_.first;
         if (rule.count == 0) {
             if (const std::int64_t period = inWholeDays(uncountedCycle(rule)); period > 0 && target > first) {
                 const std::int64_t periods = (target - first) / period - 1;
@@ -241,7 +249,7 @@ private:
                              && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE
                                  || rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
         if (canJump) {
-            icaltimetype from = record_.clock.toWall(windowStart_ - record_.span());
+            icaltimetype from = wallOf(walls_.first);
             if (record_.allDay) from = asDate(from);
             if (icaltime_compare(from, record_.startWall) > 0 && !icalrecur_iterator_set_start(iterator.get(), from))
                 iterator.reset(icalrecur_iterator_new(rule, record_.startWall));
@@ -263,8 +271,9 @@ private:
                 }
                 lastDate = dateKey(next);
             }
+            if (wallSecondsOf(next) > walls_.last) return;
             const Occurrence occurrence = record_.at(next);
-            if (occurrence.start > windowEnd_) return;
+            if (occurrence.start > windowEnd_) continue; // a later wall time may still start in the window
             if (limits_.beyondKept(occurrence.start)) break;
             lastShown = add(occurrence);
             if (!lastShown) ++idle;
@@ -292,7 +301,7 @@ private:
     icaltimetype shifted(const icaltimetype& wall, std::int64_t seconds) const
     {
         if (record_.allDay) return asDate(addingDays(wall, seconds / 86400));
-        return wallFromSecondsAsUTC(secondsAsUTC(wall) + seconds);
+        return wallOf(wallSecondsOf(wall) + seconds);
     }
 
     // A cycle an all-day series may move by: whole days too. libical walks a date start's hours from
@@ -329,7 +338,7 @@ private:
             if (record_.startWall.day > 28) return true; // months without the day are skipped
             const std::int64_t step =
                 std::max<std::int64_t>(1, rule.interval) * (rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
-            const icaltimetype until = wallFromSecondsAsUTC(target);
+            const icaltimetype until = wallOf(target);
             const std::int64_t months = (std::int64_t{until.year} - record_.startWall.year) * 12
                                         + (until.month - record_.startWall.month);
             const std::int64_t periods = months / step - 1;
@@ -381,13 +390,13 @@ private:
         std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
             icalrecur_iterator_new(rule, start), icalrecur_iterator_free);
         if (!iterator) return std::nullopt;
-        const std::int64_t from = secondsAsUTC(start);
+        const std::int64_t from = wallSecondsOf(start);
         std::pair<Cycle, Cycle> found;
         for (;;) {
             if (!limits_.take()) return std::nullopt;
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
             if (icaltime_is_null_time(next) || !isUsable(next)) return std::nullopt;
-            const std::int64_t at = secondsAsUTC(next) - from;
+            const std::int64_t at = wallSecondsOf(next) - from;
             if (at >= cycles * cycle) return found;
             if (at < cycle)
                 found.first.add(at, record_.allDay);
@@ -438,9 +447,8 @@ private:
             complete_ = false;
             return;
         }
-        const DayNumber from =
-            std::max(series->firstDay(), dayNumberOf(calendarDateOf(record_.clock.toWall(windowStart_ - record_.span()))));
-        const DayNumber through = std::min(series->lastDay(), dayNumberOf(calendarDateOf(record_.clock.toWall(windowEnd_))));
+        const DayNumber from = std::max(series->firstDay(), dayNumberOf(calendarDateOf(wallOf(walls_.first))));
+        const DayNumber through = std::min(series->lastDay(), dayNumberOf(calendarDateOf(wallOf(walls_.last))));
         std::int64_t counted = 0;
         if (rule.count > 0) {
             std::int64_t work = 0;
@@ -487,8 +495,8 @@ private:
             return;
         }
         const TimedSeries::Take take = [this](std::int64_t count) { return limits_.take(count); };
-        const WallSeconds from = wallSecondsOf(record_.clock.toWall(windowStart_ - record_.span()));
-        const WallSeconds through = wallSecondsOf(record_.clock.toWall(windowEnd_));
+        const WallSeconds from = walls_.first;
+        const WallSeconds through = walls_.last;
         std::int64_t counted = 0;
         if (rule.count > 0) {
             const auto before = series->countBefore(from, take);
@@ -505,8 +513,9 @@ private:
                 complete_ = false;
                 return false;
             }
+            // Near a change a later time may start earlier: the walk goes on to the window's last wall time.
             const Occurrence occurrence = record_.at(wallOf(time));
-            if (occurrence.start > windowEnd_) return false;
+            if (occurrence.start > windowEnd_) return true;
             if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
                 complete_ = false;
                 return false;
@@ -527,8 +536,8 @@ private:
                 wall.year = value.time.year, wall.month = value.time.month, wall.day = value.time.day;
                 add(record_.at(wall));
             } else {
-                const Date start = zones_.clockFor(property, value.time).toInstant(withoutZone(value.time));
-                add(record_.at(record_.clock.toWall(start)));
+                // A time in UTC or a zone names its instant, whatever the series' clock makes of its wall time.
+                add(record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time))));
             }
             return;
         }
@@ -563,6 +572,8 @@ private:
     ZoneBook& zones_;
     Date windowStart_;
     Date windowEnd_;
+    // Where the series' wall times are looked for; what is found is kept by its instants.
+    WallWindow walls_;
     ReadLimits& limits_;
     std::map<Date, Occurrence> found_;
     bool complete_ = true;

@@ -75,7 +75,7 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
     const Date from = utcOf(monday, hours(12));
     const std::int64_t daysSince = (monday - yearOne).count();
     // Year 1 began two days earlier in the calendar libical steps in, Julian before 1582: its steps of
-    // days and less count from there.
+    // weeks and less count from there.
     const Date julianYearOne = utcOf(yearOne) - days(2);
     const std::int64_t julianDaysSince = daysSince + 2;
     const struct {
@@ -95,7 +95,7 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
           utcOf(monday, hours(20)), utcOf(monday, hours(21)), utcOf(monday, hours(22)), utcOf(monday, hours(23)),
           utcOf(monday + days(7)), utcOf(monday + days(7), hours(1)), utcOf(monday + days(7), hours(2))}},
         {"FREQ=DAILY;INTERVAL=3", from + days(9), every(julianYearOne, days(3), from, from + days(9))},
-        {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(utcOf(yearOne), days(14), from, from + days(30))},
+        {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(julianYearOne, days(14), from, from + days(30))},
         {"FREQ=MONTHLY;BYMONTHDAY=2,20", utcOf(monday + days(20)),
          {utcOf(monday + days(18))}}, // the 2nd at midnight is before noon
         {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3", from + days(400),
