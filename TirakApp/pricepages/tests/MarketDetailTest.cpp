@@ -309,5 +309,43 @@ TEST_F(MarketDetailTest, TheUnreadableRowOnScreenTellsTheCopy)
     EXPECT_TRUE(testing::processEventsUntil([&] { return untold() == 0; })) << "the popover on screen tells it";
 }
 
+// The popover told the model's copy when the call after its paint ran. A
+// popover made while one copy was current, and painted once a newer one had
+// replaced it, counted the newer one as told, and every older one with it.
+TEST_F(MarketDetailTest, APopoverTellsTheCopyItWasMadeFor)
+{
+    testing::TempDir folder;
+    const std::filesystem::path cache = folder / "fiat-rates.json";
+    const SetAsideFile older{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
+    const SetAsideFile newer{cache, folder / "fiat-rates.json.unreadable-20261214T100000Z", "damaged"};
+    testing::writeFile(older.keptAs, "{");
+    testing::writeFile(newer.keptAs, "{");
+    rates->unreadable = older;
+    make(false);
+    state->prices().refresh(true);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
+    ASSERT_EQ(state->prices().unreadableRates(), older);
+
+    auto dollar = detail("USD");
+    dollar->show();
+    AnchoredPopover* popover = dollar->infoButton()->makePopover();
+    rates->unreadable = newer;
+    state->prices().refresh(true);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
+    ASSERT_EQ(state->prices().unreadableRates(), newer);
+
+    popover->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const auto untold = [&] {
+        waitForBackgroundWork();
+        std::vector<std::filesystem::path> kept;
+        for (const SetAsideFile& copy : SetAsideCopies(cache).untold()) kept.push_back(copy.keptAs);
+        return kept;
+    };
+    EXPECT_TRUE(testing::processEventsUntil([&] { return untold().size() < 2; }));
+    EXPECT_EQ(untold(), std::vector{newer.keptAs});
+    popover->close();
+}
+
 } // namespace
 } // namespace tirak
