@@ -54,7 +54,7 @@ public:
         TaskRunner runner; // empty: the network executor
         // Writes of the user's data (the record of copies told); empty: the
         // ordered pool (runInOrder), which a quitting program waits for.
-        TaskRunner writer;
+        TaskRunner writer{};
     };
 
     // Automatic history requests are at most this far apart for one set of held instruments.

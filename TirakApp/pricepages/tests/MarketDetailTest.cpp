@@ -52,6 +52,17 @@ protected:
         return sheet;
     }
 
+    // A forced pass in which the rate service tells `copy` of its cache set aside.
+    void ratesSetAside(const SetAsideFile& copy)
+    {
+        testing::writeFile(copy.keptAs, "{");
+        rates->unreadable = copy;
+        if (!state) make(false);
+        state->prices().refresh(true);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
+        ASSERT_EQ(state->prices().unreadableRates(), copy);
+    }
+
     std::shared_ptr<testing::FakeBannerBackend> bannerBackend = std::make_shared<testing::FakeBannerBackend>();
     std::vector<std::unique_ptr<QWidget>> windows;
 };
@@ -281,13 +292,7 @@ TEST_F(MarketDetailTest, TheUnreadableRowOnScreenTellsTheCopy)
 {
     testing::TempDir folder;
     const std::filesystem::path cache = folder / "fiat-rates.json";
-    const SetAsideFile copy{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
-    testing::writeFile(copy.keptAs, "{");
-    rates->unreadable = copy;
-    make(false);
-    state->prices().refresh(true);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
-    ASSERT_EQ(state->prices().unreadableRates(), copy);
+    ratesSetAside({cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"});
     const auto untold = [&] {
         waitForBackgroundWork();
         return SetAsideCopies(cache).untold().size();
@@ -318,21 +323,12 @@ TEST_F(MarketDetailTest, APopoverTellsTheCopyItWasMadeFor)
     const std::filesystem::path cache = folder / "fiat-rates.json";
     const SetAsideFile older{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
     const SetAsideFile newer{cache, folder / "fiat-rates.json.unreadable-20261214T100000Z", "damaged"};
-    testing::writeFile(older.keptAs, "{");
-    testing::writeFile(newer.keptAs, "{");
-    rates->unreadable = older;
-    make(false);
-    state->prices().refresh(true);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
-    ASSERT_EQ(state->prices().unreadableRates(), older);
+    ratesSetAside(older);
 
     auto dollar = detail("USD");
     dollar->show();
     AnchoredPopover* popover = dollar->infoButton()->makePopover();
-    rates->unreadable = newer;
-    state->prices().refresh(true);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
-    ASSERT_EQ(state->prices().unreadableRates(), newer);
+    ratesSetAside(newer);
 
     popover->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
