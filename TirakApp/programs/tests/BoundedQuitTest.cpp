@@ -4,6 +4,8 @@
 // quit that waited for the lookup would take that minute, one that waited for
 // the requests' own time-outs ten seconds or more; the network shutdown cancels
 // them, so the quit takes well under a second, a loaded sanitizer build's a few.
+// Every thread then ends within the quit's bound, so the program returns from
+// main() rather than leaving at once by _Exit.
 
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ProgramTesting.h"
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace tirak {
 namespace {
@@ -76,6 +79,7 @@ protected:
 
     fs::path lookups() const { return home / "lookups.log"; }
     fs::path holds() const { return home / "holds.log"; }
+    fs::path exits() const { return home / "exits.log"; }
 
     // True once `log` has a line; false when the program ended or a minute passed.
     static bool waitForLine(const fs::path& log, const QProcess& process)
@@ -113,13 +117,20 @@ protected:
     QProcessEnvironment environment;
 };
 
-TEST_P(BoundedQuit, SigtermWhileALookupHangsEndsPromptlyWithStatusZero)
+TEST_P(BoundedQuit, SigtermWhileALookupHangsEndsPromptlyByReturningWithStatusZero)
 {
+    const QString held = testing::programBesideTests(QStringLiteral("libtirak_held_exit.so"));
+    if (!QFileInfo::exists(held)) GTEST_SKIP() << "needs the held-exit library";
+    environment.insert(QStringLiteral("LD_PRELOAD"), preload + QLatin1Char(':') + held);
+    environment.insert(QStringLiteral("TIRAK_TEST_EXIT_LOG"), QString::fromStdString(exits().string()));
     QProcess process;
     ASSERT_TRUE(startHanging(process));
     const testing::ProgramRun run = testing::terminateProgram(process, endLimit);
     ASSERT_TRUE(run.ended) << "still running " << endLimit.count() << " s after SIGTERM: it waited for the lookup";
     EXPECT_TRUE(testing::endedPromptly(run, 0));
+    std::string way;
+    std::getline(std::ifstream(exits()), way);
+    EXPECT_EQ(way, "returned") << "a thread outlived the quit's bound";
 }
 
 // A second SIGTERM while the quit is taking long (held at its very end by the
