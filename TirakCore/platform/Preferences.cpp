@@ -320,29 +320,16 @@ std::shared_ptr<Preferences> Preferences::atPath(const fs::path& path)
 
 Preferences::Preferences(fs::path file) : file_(std::move(file)) {}
 
-// The watch thread and what wakes it to end.
-struct Preferences::Watch {
-    int wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-
-    Watch() = default;
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-    // Never on its own thread.
-    ~Watch()
-    {
-        if (thread.joinable()) {
-            stopping = true;
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
-            thread.join();
-        }
-        if (wakeFd >= 0) ::close(wakeFd);
+Preferences::~Preferences()
+{
+    if (watcher_.joinable()) {
+        stopping_ = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+        watcher_.join();
     }
-};
-
-Preferences::~Preferences() = default;
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 std::vector<std::string> Preferences::refresh() const
 {
@@ -542,16 +529,15 @@ Preferences::SubscriptionToken Preferences::subscribe(ChangeCallback callback)
     auto subscription = std::make_shared<Subscription>();
     subscription->callback = std::move(callback);
     subscriptions_.emplace(token, std::move(subscription));
-    if (!watch_) {
-        watch_ = std::make_unique<Watch>();
-        watch_->thread = std::thread([this, &watch = *watch_] { this->watch(watch); });
+    if (!watcher_.joinable()) {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+        watcher_ = std::thread([this] { watch(); });
     }
     return token;
 }
 
 void Preferences::unsubscribe(SubscriptionToken token)
 {
-    std::unique_ptr<Watch> ended; // joined last, once no lock is held
     std::shared_ptr<Subscription> subscription;
     {
         std::lock_guard lock(mutex_);
@@ -559,10 +545,6 @@ void Preferences::unsubscribe(SubscriptionToken token)
         if (it == subscriptions_.end()) return;
         subscription = std::move(it->second);
         subscriptions_.erase(it);
-        // A callback on the watch thread that unsubscribes the last one
-        // leaves the thread to the next last unsubscription or the suite's end.
-        if (subscriptions_.empty() && watch_ && watch_->thread.get_id() != std::this_thread::get_id())
-            ended = std::move(watch_);
     }
     // Waits for a call in progress on another thread.
     std::lock_guard calling(subscription->calling);
@@ -571,7 +553,7 @@ void Preferences::unsubscribe(SubscriptionToken token)
 
 void Preferences::checkForExternalChanges() { notify(refresh()); }
 
-void Preferences::watch(Watch& state)
+void Preferences::watch()
 {
     // The file is replaced by rename, so the folder is watched, not the file.
     // While the folder is missing, its nearest existing ancestor is watched
@@ -592,7 +574,7 @@ void Preferences::watch(Watch& state)
         if (ancestor >= 0) ::inotify_rm_watch(inotify, ancestor);
         ancestor = -1;
     };
-    while (!state.stopping) {
+    while (!stopping_) {
         bool check = false;
         if (inotify >= 0 && watch < 0) {
             watch = ::inotify_add_watch(inotify, folder.c_str(), events);
@@ -616,11 +598,11 @@ void Preferences::watch(Watch& state)
                 check = true;
             }
         }
-        pollfd fds[2] = {{state.wakeFd, POLLIN, 0}, {inotify, POLLIN, 0}};
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotify, POLLIN, 0}};
         // A check already due must not wait for the next event.
         const int timeout = check ? 0 : (watch >= 0 || ancestor >= 0 ? -1 : 1000);
         const int ready = ::poll(fds, inotify >= 0 ? 2 : 1, timeout);
-        if (state.stopping) break;
+        if (stopping_) break;
         if (ready == 0) check = true;
         if (inotify >= 0 && (fds[1].revents & POLLIN)) {
             ssize_t length;

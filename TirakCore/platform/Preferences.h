@@ -71,8 +71,8 @@ struct PreferenceValue {
 // Thread-safe. Change callbacks run with no lock held:
 // - for a change made here, on the thread that called set/remove;
 // - for a change by another process or instance, on whichever thread first
-//   notices it: the suite's watch thread (inotify on the folder, running while
-//   the suite has subscribers), a thread calling a getter, or the caller of
+//   notices it: the suite's watch thread (inotify on the folder, started by
+//   the first subscription), a thread calling a getter, or the caller of
 //   checkForExternalChanges().
 class Preferences {
 public:
@@ -151,8 +151,7 @@ private:
     std::vector<std::string> install(std::string raw, std::optional<FileStamp> stamp) const;
     void notify(const std::vector<std::string>& keys) const;
     std::optional<FileError> update(const std::string& key, const std::optional<PreferenceValue>& value);
-    struct Watch;
-    void watch(Watch& watch);
+    void watch();
 
     const std::filesystem::path file_;
 
@@ -165,9 +164,9 @@ private:
     std::map<SubscriptionToken, std::shared_ptr<Subscription>> subscriptions_;
     SubscriptionToken nextToken_ = 1;
 
-    // Ends with the last subscription, so that a suite kept for the whole
-    // run keeps no thread past the end of main().
-    std::unique_ptr<Watch> watch_;
+    std::thread watcher_;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
 };
 
 } // namespace tirak

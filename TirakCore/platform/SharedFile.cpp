@@ -1,5 +1,7 @@
 #include "TirakCore/platform/SharedFile.h"
 
+#include "TirakCore/platform/DeferredClose.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>

@@ -84,11 +84,6 @@ enum class Durability {
 std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes,
                                      Durability durability = Durability::durable);
 
-// Closes what the written files' closing thread still holds and ends that
-// thread, so that it does not outlive main(); later writes close their files
-// themselves. Part of the quit (NetworkExecutor::shutDownOrLeave).
-void finishDeferredCloses();
-
 // The template of the temporary beside `path` that atomic writers create with
 // mkostemp: ".<name>.tmp.<writer's process id>.XXXXXX". Builds before the
 // process id was added wrote ".<name>.tmp.XXXXXX".
