@@ -18,11 +18,18 @@ bool isStuck(const char* path)
     return path && stuck && *stuck && std::string_view(path).ends_with(stuck);
 }
 
+using Open = int (*)(const char*, int, ...);
+
+Open next(const char* name)
+{
+    return reinterpret_cast<Open>(::dlsym(RTLD_NEXT, name));
+}
+
 // Notes the open, sleeps through any signal, and fails as a dead share does.
 int hang()
 {
     if (const char* log = std::getenv("TIRAK_TEST_STUCK_OPEN_LOG"); log && *log) {
-        static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open"));
+        static const Open real = next("open");
         const int fd = real ? real(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
         if (fd >= 0) {
             [[maybe_unused]] const auto written = ::write(fd, "open\n", 5);
@@ -42,28 +49,20 @@ mode_t modeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
 }
 
-using Open = int (*)(const char*, int, ...);
-using OpenAt = int (*)(int, const char*, int, ...);
-
 int openPath(Open real, const char* path, int flags, mode_t mode)
 {
     if (isStuck(path)) return hang();
     return real ? real(path, flags, mode) : (errno = ENOSYS, -1);
 }
 
-int openPathAt(OpenAt real, int at, const char* path, int flags, mode_t mode)
-{
-    if (isStuck(path)) return hang();
-    return real ? real(at, path, flags, mode) : (errno = ENOSYS, -1);
-}
-
 } // namespace
 
-// The C library's entry points for an open by path, each passed on to the next.
+// The C library's entry points for an open by path (the second for programs
+// built with 64-bit file offsets, as Qt is), each passed on to the next.
 
 extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...)
 {
-    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+    static const Open real = next("open");
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
@@ -73,30 +72,10 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
 
 extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...)
 {
-    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open64"));
+    static const Open real = next("open64");
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     return openPath(real, path, flags, mode);
-}
-
-extern "C" __attribute__((visibility("default"))) int openat(int at, const char* path, int flags, ...)
-{
-    static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openPathAt(real, at, path, flags, mode);
-}
-
-extern "C" __attribute__((visibility("default"))) int openat64(int at, const char* path, int flags, ...)
-{
-    static const auto real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat64"));
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openPathAt(real, at, path, flags, mode);
 }
