@@ -1,7 +1,7 @@
 #include "TirakCore/platform/NetworkExecutor.h"
 
-#include "TirakCore/platform/OrderedPool.h"
 #include "TirakCore/platform/DeferredClose.h"
+#include "TirakCore/platform/OrderedPool.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
