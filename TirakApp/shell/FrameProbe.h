@@ -1,6 +1,7 @@
 #pragma once
 
-// For the start-up and page benchmarks (bench/startup.py) only, when
+// For the start-up and page benchmarks (bench/startup.py) and the test of a
+// quit at the first paint (FirstPaintQuitTest) only, when
 // TIRAK_BENCH_FRAMES=1: prints "painted <ms>" once the first window has been
 // painted (milliseconds since the probe was installed), and after the first
 // input "frame <ms> <w> <h> <spinner>" for every window paint, measured from

@@ -1,5 +1,6 @@
 #include "TirakCore/platform/NetworkExecutor.h"
 
+#include "TirakCore/platform/DeferredClose.h"
 #include "TirakCore/platform/OrderedPool.h"
 
 #include <QCoreApplication>
@@ -30,20 +31,28 @@ NetworkExecutor& NetworkExecutor::process()
     return *executor;
 }
 
-void NetworkExecutor::shutDownOrLeave(int status)
+void NetworkExecutor::shutDownOrLeave(int status, const OtherWork& other)
 {
     // Without the application there are neither pools nor jobs on them.
     using std::chrono::steady_clock;
     const bool application = QCoreApplication::instance() != nullptr;
     if (application) orderedPool().waitForDone();
     const auto deadline = steady_clock::now() + quitWait;
-    bool ended = process().shutdown(quitWait);
+    const auto left = [deadline] {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        return std::max(rest, std::chrono::milliseconds(0));
+    };
+    // Every transfer is cancelled before anything is waited for: a provider on
+    // the pool may be waiting on either executor's.
+    process().stop();
+    bool ended = other ? other(left()) : true;
+    ended = process().shutdown(left()) && ended;
     QThreadPool* pool = application ? QThreadPool::globalInstance() : nullptr;
-    if (pool) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-        ended = pool->waitForDone(int(std::max<std::int64_t>(left.count(), 0))) && ended;
+    if (pool) ended = pool->waitForDone(int(left().count())) && ended;
+    if (ended) {
+        finishDeferredCloses();
+        return;
     }
-    if (ended) return;
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -84,7 +93,7 @@ void NetworkExecutor::work()
     }
 }
 
-bool NetworkExecutor::shutdown(std::chrono::milliseconds bound)
+void NetworkExecutor::stop()
 {
     std::deque<Job> dropped;
     {
@@ -94,8 +103,11 @@ bool NetworkExecutor::shutdown(std::chrono::milliseconds bound)
     }
     stop_.request_stop();
     wake_.notify_all();
-    dropped.clear();
+}
 
+bool NetworkExecutor::shutdown(std::chrono::milliseconds bound)
+{
+    stop();
     std::unique_lock lock(mutex_);
     const auto ended = [this] { return running_ == 0; };
     if (bound == std::chrono::milliseconds::max())

@@ -36,16 +36,21 @@ public:
     // within two seconds.
     static constexpr std::chrono::milliseconds quitWait{1000};
 
+    // Background work of the process that is not on these executors and pools
+    // (the widget plug-in's own network executor): asked to end when the quit
+    // starts, it gets what is left of the bound and tells whether it ended.
+    using OtherWork = std::function<bool(std::chrono::milliseconds bound)>;
+
     // The one way both programs end their background work, at the end of
     // main() once the event loop has ended and the reads under way were
     // asked to stop. First every job of the ordered pool runs, however long
     // it takes: the user's data is never cut off. Then the process executor
-    // shuts down and Qt's global pool (calendar reads, widget providers,
-    // drawing) is waited for, both within quitWait. When a job is still
-    // running then, ends the process with `status` at once, without the
+    // and `other` shut down and Qt's global pool (calendar reads, widget
+    // providers, drawing) is waited for, all within quitWait. When a job is
+    // still running then, ends the process with `status` at once, without the
     // teardown of statics (and Qt's unbounded wait for its global pool) that
     // the job may still be using.
-    static void shutDownOrLeave(int status);
+    static void shutDownOrLeave(int status, const OtherWork& other = {});
 
     // Queues `job`; once shut down it is dropped and false returned.
     bool post(Job job);
@@ -54,8 +59,11 @@ public:
     // cancels every transfer of the process.
     std::stop_token stopping() const { return stop_.get_token(); }
 
-    // Drops the queued jobs, stops, and waits up to `bound` for the running
-    // ones. True when every thread has ended and been joined; false leaves
+    // Drops the queued jobs and stops (cancels the transfers, for the
+    // process executor) without waiting for the running ones.
+    void stop();
+
+    // Stops, and waits up to `bound` for the running ones. True when every thread has ended and been joined; false leaves
     // some running, and the process must then end without tearing down what
     // they may still use (its statics, the TLS library).
     bool shutdown(std::chrono::milliseconds bound);

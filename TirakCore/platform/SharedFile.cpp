@@ -1,5 +1,7 @@
 #include "TirakCore/platform/SharedFile.h"
 
+#include "TirakCore/platform/DeferredClose.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -123,35 +125,54 @@ class DeferredClose {
 public:
     static void close(int fd)
     {
-        static DeferredClose instance;
-        // A write during exit, once the thread has been joined, closes here.
-        if (joined.load()) {
+        // A write during exit, once the closer itself has gone, closes here.
+        if (ended.load()) {
             ::close(fd);
             return;
         }
+        DeferredClose& closer = instance();
         {
-            std::lock_guard lock(instance.mutex_);
-            instance.pending_.push_back(fd);
+            std::lock_guard lock(closer.mutex_);
+            // Once the thread has ended (the quit, or the exit) the writer closes.
+            if (closer.stopping_) {
+                ::close(fd);
+                return;
+            }
+            closer.pending_.push_back(fd);
         }
-        instance.wake_.notify_one();
+        closer.wake_.notify_one();
     }
 
-    // At exit: what is pending is closed, and the thread joined.
-    ~DeferredClose()
+    // What is pending is closed, and the thread joined.
+    static void finish()
+    {
+        if (!ended.load()) instance().end();
+    }
+
+    ~DeferredClose() { end(); }
+
+private:
+    DeferredClose()
+        : thread_([this] { run(); })
+    {
+    }
+
+    static DeferredClose& instance()
+    {
+        static DeferredClose closer;
+        return closer;
+    }
+
+    void end()
     {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_one();
-        thread_.join();
-        joined = true;
-    }
-
-private:
-    DeferredClose()
-        : thread_([this] { run(); })
-    {
+        std::lock_guard joining(joining_);
+        if (thread_.joinable()) thread_.join();
+        ended = true;
     }
 
     void run()
@@ -167,8 +188,9 @@ private:
         }
     }
 
-    static inline std::atomic<bool> joined{false};
+    static inline std::atomic<bool> ended{false};
     std::mutex mutex_;
+    std::mutex joining_;
     std::condition_variable wake_;
     std::vector<int> pending_;
     bool stopping_ = false;
@@ -176,6 +198,8 @@ private:
 };
 
 } // namespace
+
+void finishDeferredCloses() { DeferredClose::finish(); }
 
 std::optional<FileStamp> fileStamp(const fs::path& path)
 {

@@ -1,17 +1,53 @@
 // The main of every test executable: runs a child role when asked to, the tests otherwise.
 
 #include "TirakCore/platform/HttpUrlPolicy.h"
+#include "TirakCore/platform/NetworkExecutor.h"
+#include "TirakCore/platform/OrderedPool.h"
 #include "TirakCore/testing/ChildProcess.h"
+#include "TirakCore/testing/CrashWatch.h"
 #include "TirakCore/testing/TempDir.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+
+namespace {
+
+// Names the running test for a crash report.
+class RunningTest final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        tirak::testing::noteRunningTest((std::string(test.test_suite_name()) + '.' + test.name()).c_str());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { tirak::testing::noteRunningTest(nullptr); }
+};
+
+// The background work the tests started ends before the exit tears down the
+// statics it may use, Qt's among them: a job left running at exit is a fault
+// of its test, reported here rather than as a crash in the exit handlers.
+bool endBackgroundWork()
+{
+    constexpr std::chrono::milliseconds bound = std::chrono::seconds(60);
+    bool ended = true;
+    if (QCoreApplication::instance()) ended = tirak::orderedPool().waitForDone(int(bound.count()));
+    ended = tirak::NetworkExecutor::process().shutdown(bound) && ended;
+    if (QThreadPool* pool = QThreadPool::globalInstance()) ended = pool->waitForDone(int(bound.count())) && ended;
+    return ended;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    tirak::testing::watchForCrashes();
     std::setlocale(LC_ALL, "C.UTF-8");
     // Test servers listen on loopback with plain http; shipped programs never allow it.
     tirak::allowLoopbackPlainHttp(true);
@@ -27,5 +63,12 @@ int main(int argc, char** argv)
     // Every test starts from empty XDG folders so nothing on the machine leaks in.
     tirak::testing::isolateUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTest);
+    const int status = RUN_ALL_TESTS();
+    if (!endBackgroundWork()) {
+        std::cerr << "background work of the tests was still running a minute after the last test\n";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return status;
 }

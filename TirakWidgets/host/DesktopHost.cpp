@@ -261,8 +261,11 @@ int runDesktop(QApplication& app, WidgetBundleInterface& bundle, HostServices& s
     host.showAll();
     const int status = app.exec();
     // Before the windows and the controller go: the widgets' actions are
-    // written, then their providers get the quit's bound.
-    NetworkExecutor::shutDownOrLeave(status);
+    // written, then the plug-in's transfers are cancelled and its providers
+    // get the quit's bound.
+    NetworkExecutor::shutDownOrLeave(status, [&bundle](std::chrono::milliseconds bound) {
+        return bundle.shutDown(bound);
+    });
     return status;
 }
 

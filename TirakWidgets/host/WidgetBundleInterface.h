@@ -31,7 +31,7 @@
 
 namespace tirak::widgets {
 
-inline constexpr int widgetInterfaceVersion = 3;
+inline constexpr int widgetInterfaceVersion = 4;
 
 using WidgetDate = std::chrono::sys_time<std::chrono::microseconds>;
 
@@ -273,9 +273,18 @@ public:
     virtual std::vector<const WidgetKind*> kinds() const = 0;
     // Runs an interactive intent; `done` may run on any thread, once.
     virtual void perform(const WidgetIntent& intent, IntentCallback done) = 0;
+    // Called by a quitting host before it waits for Qt's global pool: ends
+    // the background work the bundle keeps of its own (its transfers end as
+    // cancelled, so its providers waiting on them return) and waits up to
+    // `bound` for it. True when all of it has ended. May be called again.
+    virtual bool shutDown(std::chrono::milliseconds bound)
+    {
+        (void)bound;
+        return true;
+    }
 };
 
 } // namespace tirak::widgets
 
-#define TirakWidgetBundleInterface_iid "app.tirak.WidgetBundleInterface/3"
+#define TirakWidgetBundleInterface_iid "app.tirak.WidgetBundleInterface/4"
 Q_DECLARE_INTERFACE(tirak::widgets::WidgetBundleInterface, TirakWidgetBundleInterface_iid)

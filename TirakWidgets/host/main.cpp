@@ -86,10 +86,13 @@ int main(int argc, char** argv)
     }
     // The work is done; what is left is the plug-in's end, which the loader
     // brings about next, while the application still exists. Its actions'
-    // writes and its providers end first, or the process leaves here when a
-    // provider outlasts the quit's bound, so that the end waits for none.
+    // writes are written and its transfers cancelled, so its providers end
+    // first; or the process leaves here when one outlasts the quit's bound,
+    // so that the end waits for none.
     out.flush();
     err.flush();
-    tirak::NetworkExecutor::shutDownOrLeave(status);
+    tirak::NetworkExecutor::shutDownOrLeave(status, [bundle](std::chrono::milliseconds bound) {
+        return bundle->shutDown(bound);
+    });
     return status;
 }

@@ -15,15 +15,17 @@ class TirakWidgetsPlugin : public QObject, public WidgetBundleInterface {
     Q_INTERFACES(tirak::widgets::WidgetBundleInterface)
 
 public:
-    // The plug-in carries its own network executor: stopping it ends every
-    // transfer of the plug-in at once, so the providers waiting on them
-    // return before the catalogue goes. A job that will not end runs the
-    // plug-in's code: the host then leaves without unloading it.
+    // The plug-in carries its own network executor, which the host's quit
+    // cannot reach: shutDown stops it, so every transfer of the plug-in ends
+    // as cancelled and the providers waiting on them return within the
+    // host's bound. By the time the host unloads the plug-in its work has
+    // ended, or the host has left without unloading it.
     ~TirakWidgetsPlugin() override { NetworkExecutor::shutDownOrLeave(0); }
 
     void initialize(WidgetHostServices& host) override { catalog_.initialize(host); }
     std::vector<const WidgetKind*> kinds() const override { return catalog_.kinds(); }
     void perform(const WidgetIntent& intent, IntentCallback done) override { catalog_.perform(intent, std::move(done)); }
+    bool shutDown(std::chrono::milliseconds bound) override { return NetworkExecutor::process().shutdown(bound); }
 
 private:
     TirakWidgetCatalog catalog_;

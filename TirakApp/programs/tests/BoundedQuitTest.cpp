@@ -4,6 +4,9 @@
 // quit that waited for the lookup would take that minute, one that waited for
 // the requests' own time-outs ten seconds or more; the network shutdown cancels
 // them, so the quit takes well under a second, a loaded sanitizer build's a few.
+// The widget host's providers, waiting on the cancelled requests of its
+// plug-in, then end within the quit's bound, so it returns from main()
+// rather than leaving at once by _Exit.
 
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ProgramTesting.h"
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace tirak {
 namespace {
@@ -34,6 +38,11 @@ constexpr auto endLimit = std::chrono::duration_cast<std::chrono::seconds>(testi
 struct Program {
     const char* name;
     QStringList arguments;
+    // Whether the quit must return from main() rather than leave by _Exit.
+    // The application's start-up work on Qt's pool may outlast the bound in
+    // a loaded sanitizer build; the host's providers wait only on the
+    // cancelled requests.
+    bool returns;
 };
 
 class BoundedQuit : public ::testing::TestWithParam<Program> {
@@ -76,6 +85,7 @@ protected:
 
     fs::path lookups() const { return home / "lookups.log"; }
     fs::path holds() const { return home / "holds.log"; }
+    fs::path exits() const { return home / "exits.log"; }
 
     // True once `log` has a line; false when the program ended or a minute passed.
     static bool waitForLine(const fs::path& log, const QProcess& process)
@@ -115,11 +125,18 @@ protected:
 
 TEST_P(BoundedQuit, SigtermWhileALookupHangsEndsPromptlyWithStatusZero)
 {
+    const QString held = testing::programBesideTests(QStringLiteral("libtirak_held_exit.so"));
+    if (!QFileInfo::exists(held)) GTEST_SKIP() << "needs the held-exit library";
+    environment.insert(QStringLiteral("LD_PRELOAD"), preload + QLatin1Char(':') + held);
+    environment.insert(QStringLiteral("TIRAK_TEST_EXIT_LOG"), QString::fromStdString(exits().string()));
     QProcess process;
     ASSERT_TRUE(startHanging(process));
     const testing::ProgramRun run = testing::terminateProgram(process, endLimit);
     ASSERT_TRUE(run.ended) << "still running " << endLimit.count() << " s after SIGTERM: it waited for the lookup";
     EXPECT_TRUE(testing::endedPromptly(run, 0));
+    std::string way;
+    std::getline(std::ifstream(exits()), way);
+    if (GetParam().returns) EXPECT_EQ(way, "returned") << "a thread outlived the quit's bound";
 }
 
 // A second SIGTERM while the quit is taking long (held at its very end by the
@@ -146,7 +163,7 @@ TEST_P(BoundedQuit, ASecondSigtermEndsAProgramWhoseQuitIsTakingLong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BoundedQuit,
-                         ::testing::Values(Program{"lomarin", {}}, Program{"tirak-widget-host", {}}),
+                         ::testing::Values(Program{"lomarin", {}, false}, Program{"tirak-widget-host", {}, true}),
                          [](const auto& info) { return std::string(info.param.name[0] == 'l' ? "Lomarin" : "WidgetHost"); });
 
 } // namespace

@@ -1,13 +1,14 @@
-// Both programs end on SIGTERM while they read a personal calendar, however
-// long the read would take. Here the calendar's one event repeats every
-// second of every 30th of February since 1950, a date that never comes:
-// libical looks for its next occurrence inside one call, which the read
-// cannot stop. The quit gives the read its bound and then leaves it.
+// Both programs end on SIGTERM while they read a personal calendar that cannot
+// be read to its end: the calendar lies on what behaves as a stalled network
+// share (the stuck-open library is preloaded), so opening it holds the
+// reading thread for a minute, whatever the program asks of it. The quit
+// gives the read its bound and then leaves it.
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/ProgramTesting.h"
+#include "TirakCore/testing/stuckopen/StuckOpen.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
 #include <QElapsedTimer>
@@ -19,33 +20,28 @@
 #include <filesystem>
 #include <fstream>
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 namespace tirak {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// How long a test waits for a program to end: a correctness limit, far above
-// the few seconds a loaded sanitizer build takes to quit.
-constexpr auto endLimit = 30s;
+// How long a test waits for a program to end: far below the hang of the
+// stuck open, far above the few seconds a loaded sanitizer build takes to quit.
+constexpr auto endLimit = std::chrono::duration_cast<std::chrono::seconds>(testing::stuckOpenHang / 2);
 
-constexpr const char* neverFebruary30 = "BEGIN:VCALENDAR\r\n"
-                                        "VERSION:2.0\r\n"
-                                        "PRODID:-//Tirak//Tests//EN\r\n"
-                                        "X-WR-CALNAME:Never\r\n"
-                                        "BEGIN:VEVENT\r\n"
-                                        "UID:never@tirak.test\r\n"
-                                        "DTSTAMP:20260101T000000Z\r\n"
-                                        "DTSTART:19500101T000000Z\r\n"
-                                        "DTEND:19500101T010000Z\r\n"
-                                        "RRULE:FREQ=SECONDLY;BYMONTHDAY=30;BYMONTH=2\r\n"
-                                        "SUMMARY:Never\r\n"
-                                        "END:VEVENT\r\n"
-                                        "END:VCALENDAR\r\n";
+constexpr const char* calendarText = "BEGIN:VCALENDAR\r\n"
+                                     "VERSION:2.0\r\n"
+                                     "PRODID:-//Tirak//Tests//EN\r\n"
+                                     "X-WR-CALNAME:Share\r\n"
+                                     "BEGIN:VEVENT\r\n"
+                                     "UID:daily@tirak.test\r\n"
+                                     "DTSTAMP:20260101T000000Z\r\n"
+                                     "DTSTART:20260101T090000Z\r\n"
+                                     "DTEND:20260101T100000Z\r\n"
+                                     "RRULE:FREQ=DAILY\r\n"
+                                     "SUMMARY:Daily\r\n"
+                                     "END:VEVENT\r\n"
+                                     "END:VCALENDAR\r\n";
 
 struct Program {
     const char* name;
@@ -57,11 +53,13 @@ protected:
     {
         viewtesting::application();
         program = testing::programBesideTests(QString::fromLatin1(GetParam().name));
-        if (!QFileInfo::exists(program)) GTEST_SKIP() << "needs " << GetParam().name;
+        const QString preload = testing::programBesideTests(QStringLiteral("libtirak_stuck_open.so"));
+        if (!QFileInfo::exists(program) || !QFileInfo::exists(preload))
+            GTEST_SKIP() << "needs " << GetParam().name << " and the stuck-open library";
         ASSERT_TRUE(bus.started()) << bus.error();
 
         fs::create_directories(calendar().parent_path());
-        std::ofstream(calendar(), std::ios::binary) << neverFebruary30;
+        std::ofstream(calendar(), std::ios::binary) << calendarText;
         // Personal calendars on, as the application's switch leaves them.
         fs::create_directories(home.sharedPreferences().parent_path());
         Preferences shared(home.sharedPreferences().string() + ".json");
@@ -76,35 +74,32 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus.address()));
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+        environment.insert(QStringLiteral("TIRAK_TEST_STUCK_OPEN"), QString::fromStdString(calendar().string()));
+        environment.insert(QStringLiteral("TIRAK_TEST_STUCK_OPEN_LOG"), QString::fromStdString(opens().string()));
+        // A sanitizer build's runtime need not come first when the library is preloaded.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     }
 
-    fs::path calendar() const { return home / "data" / "evolution" / "calendar" / "never" / "calendar.ics"; }
+    fs::path calendar() const { return home / "data" / "evolution" / "calendar" / "share" / "calendar.ics"; }
+    fs::path opens() const { return home / "opens.log"; }
 
-    // Started, and reading the calendar: it has opened the file, and had a
-    // moment to get from parsing it to the search for its next occurrence.
+    // Started, and reading the calendar: its open of the file hangs.
     ::testing::AssertionResult startReading(QProcess& process)
     {
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch < 0 || ::inotify_add_watch(watch, calendar().c_str(), IN_OPEN) < 0)
-            return ::testing::AssertionFailure() << "cannot watch the calendar file";
         process.setProcessEnvironment(environment);
         process.start(program, {});
-        bool opened = process.waitForStarted(30'000);
+        if (!process.waitForStarted(30'000)) return ::testing::AssertionFailure() << "did not start";
         QElapsedTimer waited;
         waited.start();
-        while (opened && process.state() == QProcess::Running && waited.elapsed() < 60'000) {
-            pollfd ready{watch, POLLIN, 0};
-            if (::poll(&ready, 1, 50) > 0) break;
+        std::error_code error;
+        while (!fs::exists(opens(), error) || fs::file_size(opens(), error) == 0) {
+            if (process.state() == QProcess::NotRunning)
+                return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
+            if (waited.elapsed() > 60'000) return ::testing::AssertionFailure() << "never opened the calendar";
+            QThread::msleep(20);
         }
-        char events[4096];
-        opened = opened && ::read(watch, events, sizeof events) > 0;
-        ::close(watch);
-        if (!opened && process.state() == QProcess::NotRunning)
-            return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
-        if (!opened) return ::testing::AssertionFailure() << "never opened the calendar";
-        QThread::msleep(1000);
-        if (process.state() == QProcess::NotRunning)
-            return ::testing::AssertionFailure() << "ended: " << process.readAllStandardError().toStdString();
         return ::testing::AssertionSuccess();
     }
 

@@ -7,3 +7,6 @@
 //
 // TIRAK_TEST_HELD_EXIT_MS sets the hold (nothing is held without it);
 // TIRAK_TEST_HELD_EXIT_LOG names a file that gets a line as the hold starts.
+// TIRAK_TEST_EXIT_LOG names a file that gets a line telling how the process
+// left, held or not: "returned" (from main(), with the teardown of its
+// statics) or "_Exit" (at once, without it).

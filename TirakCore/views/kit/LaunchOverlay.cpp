@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -393,14 +394,24 @@ QColor launchBackdropColour()
 namespace {
 
 std::mutex aheadMutex;
+// A promise's future: letting go of it never waits for the reading.
 std::shared_future<void> ahead;
 
 } // namespace
 
 void readLaunchFrameAhead(QSizeF size, qreal ratio, BrandPlates& plates)
 {
-    std::lock_guard lock(aheadMutex);
-    ahead = std::async(std::launch::async, [size, ratio, &plates] {
+    auto read = std::make_shared<std::promise<void>>();
+    {
+        std::lock_guard lock(aheadMutex);
+        ahead = read->get_future().share();
+    }
+    // On a thread of Qt's pool made for it at once, however busy the pool:
+    // a quit waits for the pool within its bound, and the application waits
+    // for it before its globals go, which the reading uses.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->reserveThread();
+    pool->startOnReservedThread([read, size, ratio, &plates] {
         // A frame drawn into one pixel at the window's ratio asks for the
         // pictures at the sizes the window's frame does; drawing is clipped away.
         QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -408,7 +419,9 @@ void readLaunchFrameAhead(QSizeF size, qreal ratio, BrandPlates& plates)
         QPainter painter(&pixel);
         paintLaunchFrame(painter, QRectF(QPointF(), size), LaunchFrame::at(std::chrono::milliseconds(0), false), false,
                          plates);
-    }).share();
+        painter.end();
+        read->set_value();
+    });
 }
 
 void waitForLaunchFrameAhead()

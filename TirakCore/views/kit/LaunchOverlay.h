@@ -99,9 +99,10 @@ void paintLaunchFrame(QPainter& painter, const QRectF& rect, const LaunchFrame& 
 QColor launchBackdropColour();
 
 // Reads the pictures the animation's first frame over a window of `size`
-// points at `ratio` draws (its backdrop and signature), on a thread of its
-// own, so that frame finds them in memory; the overlay's first paint waits
-// for the reading rather than reading them again.
+// points at `ratio` draws (its backdrop and signature), on a thread of Qt's
+// global pool taken for it at once, so that frame finds them in memory; the
+// overlay's first paint waits for the reading rather than reading them
+// again. Needs the application; its quit waits for the reading.
 void readLaunchFrameAhead(QSizeF size, qreal ratio, BrandPlates& plates = BrandPlates::shared());
 // Returns once what readLaunchFrameAhead started has been read.
 void waitForLaunchFrameAhead();

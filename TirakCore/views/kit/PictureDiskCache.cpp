@@ -191,12 +191,18 @@ void PictureDiskCache::store(const PictureKey& pictureKey, const fs::path& sourc
     if (!stamp || picture.isNull() || key.size() > longestKey) return;
     Waiting entry{std::move(key), std::uint64_t(stamp->size), stamp->modifiedNanoseconds, picture, 0};
     const fs::path file = entryFile(pictureKey);
-    std::lock_guard lock(mutex_);
-    entry.order = ++stored_;
-    waiting_[file] = std::move(entry);
-    if (writing_) return;
-    writing_ = true;
-    QThreadPool::globalInstance()->start([this] { writeWaiting(); });
+    {
+        std::lock_guard lock(mutex_);
+        entry.order = ++stored_;
+        waiting_[file] = std::move(entry);
+        if (writing_) return;
+        writing_ = true;
+    }
+    // Once the application has gone, so has its pool: the caller writes.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([this] { writeWaiting(); });
+    else
+        writeWaiting();
 }
 
 void PictureDiskCache::settle()

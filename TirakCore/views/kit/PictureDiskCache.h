@@ -8,8 +8,9 @@
 // and the caller's fresh picture replaces it. Entries are written whole under
 // a temporary name and renamed, so processes sharing the folder never read
 // half a file; past the byte budget the oldest entries are removed. Writing
-// and pruning run on a background thread, never on the caller's; until an
-// entry is written, this process reads it from what waits to be written.
+// and pruning run on Qt's global pool, never on the caller's thread while the
+// application lives; until an entry is written, this process reads it from
+// what waits to be written.
 
 #include "TirakCore/views/kit/PictureKey.h"
 
