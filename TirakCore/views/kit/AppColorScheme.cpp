@@ -3,9 +3,11 @@
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <atomic>
+#include <utility>
 
 namespace tirak {
 
@@ -13,19 +15,30 @@ namespace {
 // -1 nothing applied yet, 0 light, 1 dark.
 std::atomic<int> applied{-1};
 
-// Widgets styled by a sheet hear nothing of a new application palette, and
-// the others only that their palette changed: switches are announced here.
-class Switches : public QObject {
-    Q_OBJECT
+class PaletteFollower : public QObject {
 public:
-    static Switches& shared()
+    PaletteFollower(QWidget* widget, std::function<void(bool dark)> repaint)
+        : QObject(widget), repaint_(std::move(repaint))
     {
-        static Switches switches;
-        return switches;
+        widget->installEventFilter(this);
     }
 
-Q_SIGNALS:
-    void switched(bool dark);
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The repaint sets the widget's own palette or sheet, which comes
+        // back here as another palette change.
+        if (event->type() == QEvent::PaletteChange && !repainting_) {
+            repainting_ = true;
+            repaint_(AppColorScheme::isDark());
+            repainting_ = false;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool dark)> repaint_;
+    bool repainting_ = false;
 };
 } // namespace
 
@@ -76,7 +89,6 @@ void AppColorScheme::applyToApplication(bool dark)
 {
     applied = dark ? 1 : 0;
     QApplication::setPalette(palette(dark));
-    Q_EMIT Switches::shared().switched(dark);
 }
 
 bool AppColorScheme::isDark()
@@ -87,11 +99,15 @@ bool AppColorScheme::isDark()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void AppColorScheme::followSwitches(QWidget* widget, std::function<void(bool dark)> repaint)
+bool AppColorScheme::isDark(const QWidget& widget)
 {
-    QObject::connect(&Switches::shared(), &Switches::switched, widget, std::move(repaint));
+    return widget.palette().color(QPalette::Window).lightness() < 128;
+}
+
+void AppColorScheme::followPalette(QWidget* widget, std::function<void(bool dark)> repaint)
+{
+    new PaletteFollower(widget, std::move(repaint));
 }
 
 } // namespace tirak
 
-#include "AppColorScheme.moc"
