@@ -43,7 +43,7 @@ SurfaceLookWatch::~SurfaceLookWatch()
 
 bool SurfaceLookWatch::eventFilter(QObject*, QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         checkSoon();
     return false;
 }

@@ -15,28 +15,61 @@ namespace {
 // -1 nothing applied yet, 0 light, 1 dark.
 std::atomic<int> applied{-1};
 
+// The application hears of every new application palette, whoever sets it.
+// A widget whose palette a style sheet pins hears nothing itself.
+class ApplicationPalette : public QObject {
+    Q_OBJECT
+public:
+    static ApplicationPalette& shared()
+    {
+        static auto* watch = new ApplicationPalette(qApp);
+        return *watch;
+    }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            Q_EMIT changed();
+        return false;
+    }
+
+private:
+    explicit ApplicationPalette(QObject* application) : QObject(application) { application->installEventFilter(this); }
+};
+
 class PaletteFollower : public QObject {
 public:
     PaletteFollower(QWidget* widget, std::function<void(bool dark)> repaint)
         : QObject(widget), repaint_(std::move(repaint))
     {
         widget->installEventFilter(this);
+        // Once the new palette has reached every widget: children under a
+        // sheet take its colours on their own turn.
+        connect(&ApplicationPalette::shared(), &ApplicationPalette::changed, this, &PaletteFollower::repaint,
+                Qt::QueuedConnection);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        // The repaint sets the widget's own palette or sheet, which comes
-        // back here as another palette change.
-        if (event->type() == QEvent::PaletteChange && !repainting_) {
-            repainting_ = true;
-            repaint_(AppColorScheme::isDark());
-            repainting_ = false;
-        }
+        if (event->type() == QEvent::PaletteChange) repaint();
         return false;
     }
 
 private:
+    void repaint()
+    {
+        // The repaint sets the widget's own palette or sheet, which comes back here.
+        if (repainting_) return;
+        repainting_ = true;
+        repaint_(AppColorScheme::isDark());
+        repainting_ = false;
+    }
+
     std::function<void(bool dark)> repaint_;
     bool repainting_ = false;
 };
@@ -111,3 +144,4 @@ void AppColorScheme::followPalette(QWidget* widget, std::function<void(bool dark
 
 } // namespace tirak
 
+#include "AppColorScheme.moc"

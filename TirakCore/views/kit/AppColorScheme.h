@@ -22,7 +22,8 @@ public:
     // Whether `widget`'s own palette is a dark one: what a view paints by.
     static bool isDark(const QWidget& widget);
     // Calls `repaint` with the appearance now in force whenever `widget`'s
-    // palette changes (QEvent::PaletteChange), as long as `widget` lives: for
+    // palette changes (QEvent::PaletteChange) and after each new application
+    // palette (QEvent::ApplicationPaletteChange), as long as `widget` lives: for
     // the colours a widget holds itself (a role set from a named colour, a
     // style sheet), which a new application palette leaves as they were.
     // A live switch reaches every widget this one way, whoever set the

@@ -3,6 +3,7 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/testing/ViewTesting.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -38,20 +39,31 @@ TEST(AppColorScheme, HeldColoursFollowEverySwitchInWindowsAndTheirChildren)
     mute(popover.get(), popoverCalls);
     mute(caption, captionCalls);
     popover->show();
+    page.show();
+    // A window built and hidden meanwhile, shown after the switch.
+    QLabel later(QStringLiteral("later"));
+    int laterCalls = 0;
+    mute(&later, laterCalls);
 
     for (const bool dark : {true, false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const int before = popoverCalls;
         AppColorScheme::applyToApplication(dark);
-        for (const QLabel* label : {static_cast<const QLabel*>(popover.get()), static_cast<const QLabel*>(caption)})
+        QCoreApplication::processEvents();
+        later.show();
+        for (const QLabel* label : {static_cast<const QLabel*>(popover.get()), static_cast<const QLabel*>(caption),
+                                    static_cast<const QLabel*>(&later)})
             EXPECT_EQ(label->palette().color(QPalette::WindowText), TirakColors::muted(dark)) << label->text().toStdString();
         // Its own new palette does not call it again and again.
-        EXPECT_EQ(popoverCalls, before + 1);
+        EXPECT_GE(popoverCalls, before + 1);
+        EXPECT_LE(popoverCalls, before + 2);
         EXPECT_EQ(page.palette().color(QPalette::Window), TirakColors::paper(dark)) << "the rest comes with the palette";
+        later.hide();
     }
     // A follower goes with its widget.
     popover.reset();
     AppColorScheme::applyToApplication(false);
+    QCoreApplication::processEvents();
     EXPECT_EQ(caption->palette().color(QPalette::WindowText), TirakColors::muted(false));
     EXPECT_GE(captionCalls, 4);
 }

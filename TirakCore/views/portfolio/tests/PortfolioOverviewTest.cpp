@@ -433,7 +433,12 @@ TEST_F(PortfolioOverviewTest, ValueLinesKeepToTheTitlesSide)
         const QRect column(value->parentWidget()->mapTo(view.get(), QPoint()), value->parentWidget()->size());
         for (const char* name : {"portfolio.value", "portfolio.equivalent", "portfolio.change"}) {
             SCOPED_TRACE(name);
-            const QRect drawn = viewtesting::drawnBox(*view->findChild<ShrinkingLabel*>(name), *view);
+            QWidget* line = view->findChild<ShrinkingLabel*>(name);
+            // The change line is the change and its caption, in reading order.
+            if (std::string(name) == "portfolio.change") line = line->parentWidget();
+            QRect drawn = viewtesting::drawnBox(*line, *view);
+            for (QWidget* part : line->findChildren<QWidget*>())
+                if (part->isVisibleTo(view.get())) drawn |= viewtesting::drawnBox(*part, *view);
             ASSERT_FALSE(drawn.isEmpty());
             // Within the column's 18 points of padding and a glyph's side bearing.
             if (c.fa) {
