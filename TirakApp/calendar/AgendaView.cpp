@@ -33,6 +33,10 @@ AgendaView::AgendaView(AppState& state, const CivilDay& day, const Look& look, Q
     connect(&state_.calendars(), &PersonalCalendars::dayIndexChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::cutShortChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::readFailedChanged, this, again);
+    // The rows hold their inks: a live switch of appearance makes them again.
+    AppColorScheme::followPalette(this, [this](bool dark) {
+        if (dark != builtDark_) rebuild();
+    });
 }
 
 QString AgendaView::calendarNotice(bool persian) const
@@ -64,6 +68,7 @@ void AgendaView::rebuild()
 {
     const bool fa = state_.fa();
     const bool dark = AppColorScheme::isDark();
+    builtDark_ = dark;
     const auto& index = state_.calendars().dayIndex();
     const DayAgenda agenda = DayAgenda::of(day_, state_.tasks(), index ? &*index : nullptr, CalendarOccasions::shared());
 

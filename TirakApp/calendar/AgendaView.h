@@ -72,6 +72,7 @@ protected:
 
 private:
     CivilDay day_;
+    bool builtDark_ = false; // the appearance the rows were made in
     Look look_;
     QWidget* body_ = nullptr;
     LazyRows* rows_ = nullptr;

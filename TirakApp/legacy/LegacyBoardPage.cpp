@@ -314,6 +314,9 @@ void LegacyBoardPage::rebuildList()
         probe.ensurePolished();
         advanceWidth = std::max(advanceWidth, probe.sizeHint().width());
     }
+    // A label aligns by its text's own direction unless told the side: an
+    // English title in Persian would sit by the buttons instead of the row's start.
+    const Qt::Alignment leading = (fa ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     for (const TaskColumn column : columns) {
         auto* header = plainLabel(qt(legacyColumnTitle(column, fa)), list_);
         header->setObjectName(QStringLiteral("legacy.board.section"));
@@ -329,11 +332,13 @@ void LegacyBoardPage::rebuildList()
             auto* title = plainLabel(QString::fromStdString(task.title), row);
             title->setObjectName(QStringLiteral("title"));
             title->setWordWrap(true);
+            title->setAlignment(leading);
             texts->addWidget(title);
             if (task.dueDate) {
                 auto* due = plainLabel(QString::fromStdString(task.dueDate->agendaDateLabel(fa)), row);
                 due->setObjectName(QStringLiteral("due"));
                 tirakFont(due, TextStyle::caption, fa);
+                due->setAlignment(leading);
                 texts->addWidget(due);
             }
             line->addLayout(texts, 1);

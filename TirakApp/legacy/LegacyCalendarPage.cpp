@@ -174,7 +174,7 @@ LegacyCalendarPage::LegacyCalendarPage(LegacyWorkspace& workspace, QWidget* pare
 
     connect(&state_, &AppState::calendarNavigationChanged, this, &LegacyCalendarPage::refresh);
     connect(&state_, &AppState::marketFavoritesChanged, this, &LegacyCalendarPage::refresh);
-    AppColorScheme::followSwitches(this, [this](bool dark) { paintDays(dark); });
+    AppColorScheme::followPalette(this, [this](bool dark) { paintDays(dark); });
     refresh();
 }
 

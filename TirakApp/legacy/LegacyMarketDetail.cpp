@@ -66,7 +66,7 @@ QFrame* divider(QWidget* parent)
         line->setPalette(hairline);
     };
     paint(AppColorScheme::isDark());
-    AppColorScheme::followSwitches(line, paint);
+    AppColorScheme::followPalette(line, paint);
     return line;
 }
 
@@ -308,7 +308,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
             label->setPalette(muted);
         };
         mute(AppColorScheme::isDark());
-        AppColorScheme::followSwitches(unavailable_, mute);
+        AppColorScheme::followPalette(unavailable_, mute);
         calculator->addWidget(unavailable_);
 
         conversion_ = new QWidget(content);
@@ -371,7 +371,7 @@ LegacyMarketDetail::LegacyMarketDetail(MarketInstrument item, LegacyWorkspace& w
     connect(&prices, &PriceModel::snapshotChanged, this, &LegacyMarketDetail::refresh);
     connect(&prices, &PriceModel::fiatChanged, this, &LegacyMarketDetail::refresh);
     // The change line's ink is the movement's colour in the appearance on show.
-    AppColorScheme::followSwitches(this, [this](bool) { refresh(); });
+    AppColorScheme::followPalette(this, [this](bool) { refresh(); });
     refresh();
 }
 

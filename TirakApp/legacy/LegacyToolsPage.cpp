@@ -53,7 +53,7 @@ LegacyCalculatorKeys::LegacyCalculatorKeys(LegacyWorkspace& workspace, QWidget* 
         label->setPalette(muted);
     };
     mute(AppColorScheme::isDark());
-    AppColorScheme::followSwitches(expression_, mute);
+    AppColorScheme::followPalette(expression_, mute);
     tirakFont(display_, TextStyle::largeTitle, fa);
 
     auto* column = new QVBoxLayout(this);
@@ -151,7 +151,7 @@ LegacyToolsPage::LegacyToolsPage(LegacyWorkspace& workspace, QWidget* parent)
         divider->setPalette(hairline);
     };
     paint(AppColorScheme::isDark());
-    AppColorScheme::followSwitches(divider, paint);
+    AppColorScheme::followPalette(divider, paint);
     page->addWidget(divider);
 
     auto* tools = new QHBoxLayout;

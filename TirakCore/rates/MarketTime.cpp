@@ -16,7 +16,9 @@ const icu::TimeZone& tehran()
     return *zone;
 }
 
-std::string marketQuoteTime(Date date, bool hasTime, bool persian)
+std::string marketQuoteTime(Date date, bool hasTime, bool persian) { return marketQuoteTime(date, hasTime, persian, tehran()); }
+
+std::string marketQuoteTime(Date date, bool hasTime, bool persian, const icu::TimeZone& zone)
 {
     // Finding the locale's pattern costs far more than formatting with it:
     // one formatter per thread and kind, made on first use.
@@ -32,9 +34,9 @@ std::string marketQuoteTime(Date date, bool hasTime, bool persian)
         const icu::UnicodeString pattern = generator->getBestPattern(hasTime ? "yMMMdjm" : "yMMMd", status);
         auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
         if (U_FAILURE(status)) return {};
-        made->setTimeZone(tehran());
         formatter = std::move(made);
     }
+    if (formatter->getTimeZone() != zone) formatter->setTimeZone(zone);
     icu::UnicodeString text;
     formatter->format(static_cast<UDate>(secondsSince1970(date) * 1000.0), text);
     std::string result;

@@ -19,6 +19,8 @@ const icu::TimeZone& tehran();
 // The date at Tehran wall-clock time: a Solar Hijri date in Persian ("fa_IR"),
 // a Gregorian one in English ("en_US"), with the time of day when `hasTime`.
 std::string marketQuoteTime(Date date, bool hasTime, bool persian);
+// The same at `zone`'s wall-clock time.
+std::string marketQuoteTime(Date date, bool hasTime, bool persian, const icu::TimeZone& zone);
 
 // An ISO 8601 internet date-time with "Z" or an offset; a text holding "."
 // must carry fractional seconds, any other must not. None when rejected.

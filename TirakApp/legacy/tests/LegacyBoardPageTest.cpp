@@ -2,6 +2,7 @@
 #include "TirakApp/legacy/LegacyDatePicker.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/style/ControlStyle.h"
+#include "TirakCore/views/testing/ViewTesting.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
 
 #include <QApplication>
@@ -135,6 +136,42 @@ TEST_F(LegacyBoardPageTest, RowButtonsLineUpFromRowToRow)
             }
         }
         for (const BoardTask& task : tasks) ASSERT_TRUE(board->remove(task.id));
+    }
+}
+
+struct TitleSideCase {
+    const char* language;
+    const char* title;
+};
+
+TEST_F(LegacyBoardPageTest, TitlesStartAtTheRowsLeadingEdgeWhateverTheirScript)
+{
+    // A label left to itself aligns by its text's direction: an English
+    // title in Persian would sit at the left, beside the buttons.
+    const TitleSideCase cases[] = {
+        {"fa", "Buy bread"}, {"fa", "خرید نان"}, {"en", "Buy bread"}, {"en", "خرید نان"}};
+    for (const TitleSideCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.title);
+        window.reset();
+        const BoardTask task = board->add(c.title, TaskColumn::todo, civil(1405, 9, 25));
+        LegacyBoardPage& shown = page(c.language);
+        QCoreApplication::processEvents();
+        QWidget* row = shown.row(task.id);
+        ASSERT_TRUE(row);
+        const bool rtl = std::string(c.language) == "fa";
+        for (const char* name : {"title", "due"}) {
+            SCOPED_TRACE(name);
+            auto* label = row->findChild<QLabel*>(name);
+            ASSERT_TRUE(label);
+            const QRect drawn = viewtesting::drawnBox(*label, *row);
+            const QRect box(label->mapTo(row, QPoint(0, 0)), label->size());
+            ASSERT_FALSE(drawn.isEmpty());
+            if (rtl)
+                EXPECT_GE(drawn.right(), box.right() - 4) << "label spans " << box.left() << ".." << box.right();
+            else
+                EXPECT_LE(drawn.left(), box.left() + 4) << "label spans " << box.left() << ".." << box.right();
+        }
+        ASSERT_TRUE(board->remove(task.id));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "TirakApp/legacy/LegacyMarketPage.h"
 #include "TirakApp/legacy/tests/LegacyFixture.h"
 #include "TirakApp/shell/ErrorAlert.h"
+#include "TirakCore/views/testing/ViewTesting.h"
 #include "TirakCore/views/common/SegmentLook.h"
 #include "TirakCore/views/kit/AppColorScheme.h"
 
@@ -186,29 +187,6 @@ TEST_F(LegacyWorkspaceTest, PickerLabelsTakeALiveSwitchOfAppearance)
     }
 }
 
-// Every text of the window shown and the ink it is drawn with, one a line, sorted.
-std::string inks(const QWidget& window)
-{
-    QStringList result;
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
-            text = label->text();
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            text = button->text();
-        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
-            text = field->text() + QLatin1Char('|') + field->placeholderText();
-        if (text.isEmpty()) continue;
-        const QPalette& palette = widget->palette();
-        result << QStringLiteral("%1 \"%2\" %3 %4")
-                      .arg(widget->objectName(), text, palette.color(widget->foregroundRole()).name(QColor::HexArgb),
-                           palette.color(QPalette::PlaceholderText).name(QColor::HexArgb));
-    }
-    result.sort();
-    return result.join(QLatin1Char('\n')).toStdString();
-}
-
 // Lets rebuilt pages show their new children and their day prices come in.
 void settle()
 {
@@ -242,11 +220,11 @@ TEST_F(LegacyWorkspaceTest, EveryTextTakesALiveSwitchOfAppearanceAsIfBuiltInIt)
             state->navigate(c.destination, false);
             if (c.detail) state->setSelectedInstrument(*c.detail);
             settle();
-            const std::string before = inks(shown);
+            const std::string before = viewtesting::textInks(shown);
 
             AppColorScheme::applyToApplication(dark);
             QCoreApplication::processEvents();
-            const std::string switched = inks(shown);
+            const std::string switched = viewtesting::textInks(shown);
             EXPECT_NE(switched, before);
 
             // A language switch builds every page anew in the appearance on show.
@@ -254,7 +232,7 @@ TEST_F(LegacyWorkspaceTest, EveryTextTakesALiveSwitchOfAppearanceAsIfBuiltInIt)
                 state->setLanguage(language);
                 settle();
             }
-            EXPECT_EQ(switched, inks(shown));
+            EXPECT_EQ(switched, viewtesting::textInks(shown));
             window.reset();
             state.reset();
         }

@@ -553,6 +553,39 @@ TEST_F(WindowsTest, PanelPricesHeadingReadsOnTheScenery)
     }
 }
 
+TEST_F(WindowsTest, WindowAndPanelTakeALiveSwitchOfAppearanceAsIfBuiltInIt)
+{
+    // A switch that only sets the application palette (as the desktop's own
+    // does) reaches the panel and the window too.
+    const struct LightAgain {
+        ~LightAgain() { AppColorScheme::applyToApplication(false); }
+    } restore;
+    for (const bool panel : {true, false}) {
+        for (const bool dark : {true, false}) {
+            SCOPED_TRACE(std::string(panel ? "panel" : "window") + (dark ? ", to dark" : ", to light"));
+            const auto shown = [&](AppState& state) -> std::unique_ptr<QWidget> {
+                if (panel) return std::make_unique<PopoverShell>(state, noBanner);
+                return std::make_unique<MainWindow>(state);
+            };
+            AppColorScheme::applyToApplication(!dark);
+            std::unique_ptr<QWidget> switched = shown(make("fa"));
+            switched->show();
+            settleBackgroundWork();
+            const std::string before = viewtesting::textInks(*switched);
+            AppColorScheme::applyToApplication(dark);
+            settleBackgroundWork();
+            const std::string after = viewtesting::textInks(*switched);
+            EXPECT_NE(after, before);
+            switched.reset(); // before its state goes
+
+            const std::unique_ptr<QWidget> built = shown(make("fa"));
+            built->show();
+            settleBackgroundWork();
+            EXPECT_EQ(after, viewtesting::textInks(*built));
+        }
+    }
+}
+
 TEST(ShellTables, PickerWidthAndScenes)
 {
     EXPECT_EQ(sceneFor(MenuTab::calculator, TirakTheme::iran), IranScene::kashan);

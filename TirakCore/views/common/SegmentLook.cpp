@@ -28,7 +28,7 @@ void SegmentLook::apply(QWidget* track, bool dark)
     track->setAttribute(Qt::WA_StyledBackground);
     // The sheet's colours are fixed: a live switch of appearance writes it again.
     if (!track->property("segmentGroove").toBool())
-        AppColorScheme::followSwitches(track, [track](bool now) { apply(track, now); });
+        AppColorScheme::followPalette(track, [track](bool now) { apply(track, now); });
     track->setProperty("segmentGroove", true);
     track->setStyleSheet(
         QStringLiteral("QWidget[segmentGroove=\"true\"] { background: %1; border-radius: 8px; }"

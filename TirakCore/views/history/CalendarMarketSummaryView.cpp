@@ -35,7 +35,7 @@ void setMuted(QWidget* widget)
         widget->setPalette(palette);
     };
     mute(darkPalette(*widget));
-    AppColorScheme::followSwitches(widget, mute);
+    AppColorScheme::followPalette(widget, mute);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "TirakCore/views/kit/TirakColors.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <atomic>
+#include <utility>
 
 namespace tirak {
 
@@ -13,19 +15,63 @@ namespace {
 // -1 nothing applied yet, 0 light, 1 dark.
 std::atomic<int> applied{-1};
 
-// Widgets styled by a sheet hear nothing of a new application palette, and
-// the others only that their palette changed: switches are announced here.
-class Switches : public QObject {
+// The application hears of every new application palette, whoever sets it.
+// A widget whose palette a style sheet pins hears nothing itself.
+class ApplicationPalette : public QObject {
     Q_OBJECT
 public:
-    static Switches& shared()
+    static ApplicationPalette& shared()
     {
-        static Switches switches;
-        return switches;
+        static auto* watch = new ApplicationPalette(qApp);
+        return *watch;
     }
 
 Q_SIGNALS:
-    void switched(bool dark);
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            Q_EMIT changed();
+        return false;
+    }
+
+private:
+    explicit ApplicationPalette(QObject* application) : QObject(application) { application->installEventFilter(this); }
+};
+
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<void(bool dark)> repaint)
+        : QObject(widget), repaint_(std::move(repaint))
+    {
+        widget->installEventFilter(this);
+        // Once the new palette has reached every widget: children under a
+        // sheet take its colours on their own turn.
+        connect(&ApplicationPalette::shared(), &ApplicationPalette::changed, this, &PaletteFollower::repaint,
+                Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange) repaint();
+        return false;
+    }
+
+private:
+    void repaint()
+    {
+        // The repaint sets the widget's own palette or sheet, which comes back here.
+        if (repainting_) return;
+        repainting_ = true;
+        repaint_(AppColorScheme::isDark());
+        repainting_ = false;
+    }
+
+    std::function<void(bool dark)> repaint_;
+    bool repainting_ = false;
 };
 } // namespace
 
@@ -76,7 +122,6 @@ void AppColorScheme::applyToApplication(bool dark)
 {
     applied = dark ? 1 : 0;
     QApplication::setPalette(palette(dark));
-    Q_EMIT Switches::shared().switched(dark);
 }
 
 bool AppColorScheme::isDark()
@@ -87,9 +132,14 @@ bool AppColorScheme::isDark()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void AppColorScheme::followSwitches(QWidget* widget, std::function<void(bool dark)> repaint)
+bool AppColorScheme::isDark(const QWidget& widget)
 {
-    QObject::connect(&Switches::shared(), &Switches::switched, widget, std::move(repaint));
+    return widget.palette().color(QPalette::Window).lightness() < 128;
+}
+
+void AppColorScheme::followPalette(QWidget* widget, std::function<void(bool dark)> repaint)
+{
+    new PaletteFollower(widget, std::move(repaint));
 }
 
 } // namespace tirak

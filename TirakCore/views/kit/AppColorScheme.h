@@ -19,11 +19,16 @@ public:
     static void applyToApplication(bool dark);
     // The appearance last applied, else the lightness of the application's window colour.
     static bool isDark();
-    // Calls `repaint` with the new appearance after each later
-    // applyToApplication(), as long as `widget` lives: for the colours a
-    // widget holds itself (a role set from a named colour, a style sheet),
-    // which a new application palette leaves as they were.
-    static void followSwitches(QWidget* widget, std::function<void(bool dark)> repaint);
+    // Whether `widget`'s own palette is a dark one: what a view paints by.
+    static bool isDark(const QWidget& widget);
+    // Calls `repaint` with the appearance now in force whenever `widget`'s
+    // palette changes (QEvent::PaletteChange) and after each new application
+    // palette (QEvent::ApplicationPaletteChange), as long as `widget` lives: for
+    // the colours a widget holds itself (a role set from a named colour, a
+    // style sheet), which a new application palette leaves as they were.
+    // A live switch reaches every widget this one way, whoever set the
+    // palette: this program, a test, or the desktop in the widget host.
+    static void followPalette(QWidget* widget, std::function<void(bool dark)> repaint);
 };
 
 } // namespace tirak

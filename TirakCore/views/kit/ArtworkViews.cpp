@@ -91,6 +91,7 @@ PriceBackdropView::PriceBackdropView(MarketInstrument item, BackdropLayout layou
     , appearance_(appearance)
 {
     decorative(this);
+    // A new palette repaints by itself; the settings bring the accessibility wishes.
     connect(&appearance_, &AppearanceSettings::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -108,7 +109,7 @@ void PriceBackdropView::paintEvent(QPaintEvent*)
     options.layout = layout_;
     options.monochrome = monochrome_;
     options.forWidget = forWidget_;
-    options.dark = state.dark();
+    options.dark = AppColorScheme::isDark(*this);
     options.simplePriceCards = TirakAppearance::simplePriceCards(defaults_);
     options.reduceTransparency = state.reduceTransparency;
     options.increasedContrast = state.increasedContrast;

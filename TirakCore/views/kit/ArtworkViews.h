@@ -54,7 +54,8 @@ private:
 };
 
 // Fills its whole rectangle; place it under a card's content. Follows
-// "appearance.simplePriceCards" and the appearance settings.
+// "appearance.simplePriceCards", its palette's light or dark, and the
+// desktop's transparency and contrast wishes.
 class PriceBackdropView : public QWidget {
     Q_OBJECT
 public:

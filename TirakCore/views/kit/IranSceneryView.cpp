@@ -1,6 +1,7 @@
 #include "TirakCore/views/kit/IranSceneryView.h"
 
 #include "TirakCore/platform/Preferences.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/ArtworkPainters.h"
 #include "TirakCore/views/kit/TirakImages.h"
@@ -23,6 +24,7 @@ IranSceneryView::IranSceneryView(IranScene scene, bool overMaterial, Preferences
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("iranScenery"));
+    // A new palette repaints by itself; the settings bring the accessibility wishes.
     connect(&appearance_, &AppearanceSettings::changed, this, qOverload<>(&QWidget::update));
     QPointer<IranSceneryView> self(this);
     subscription_ = defaults_.subscribe([self](const std::vector<std::string>& keys) {
@@ -56,7 +58,7 @@ void IranSceneryView::paintEvent(QPaintEvent*)
     SceneryOptions options;
     options.theme = TirakAppearance::theme(defaults_);
     options.simpleApp = TirakAppearance::simpleApp(defaults_);
-    options.dark = state.dark();
+    options.dark = AppColorScheme::isDark(*this);
     options.overMaterial = overMaterial_;
     options.reduceTransparency = state.reduceTransparency;
     options.increasedContrast = state.increasedContrast;

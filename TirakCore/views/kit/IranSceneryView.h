@@ -2,7 +2,8 @@
 
 // A page's backdrop: the current theme's illustration for one place of the
 // application, behind every other child. Follows the theme and simple-app
-// preferences (also when the other program writes them) and the appearance.
+// preferences (also when the other program writes them), its palette's
+// light or dark, and the desktop's transparency and contrast wishes.
 
 #include "TirakCore/kit/TirakTheme.h"
 

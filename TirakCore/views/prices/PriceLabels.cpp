@@ -1,11 +1,10 @@
 #include "TirakCore/views/prices/PriceLabels.h"
 
+#include "TirakCore/rates/MarketTime.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
-#include <QCalendar>
-#include <QDateTime>
-#include <QLocale>
-#include <QTimeZone>
+
+#include <memory>
 
 namespace tirak {
 
@@ -85,18 +84,12 @@ QString marketQuoteStatus(const MarketInstrument& item, const MarketPriceDisplay
 
 QString marketQuoteDate(const MarketInstrument& item, Date date, bool withTime, bool fa)
 {
-    const QTimeZone zone = item.kind() == MarketInstrument::Kind::crypto ? QTimeZone::systemTimeZone()
-                                                                         : QTimeZone(QByteArrayLiteral("Asia/Tehran"));
-    const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, zone);
-    if (fa) {
-        const QLocale locale(QLocale::Persian, QLocale::Iran);
-        const QCalendar calendar(QCalendar::System::Jalali);
-        return locale.toString(moment, withTime ? QStringLiteral("d MMMM yyyy\u060C HH:mm") : QStringLiteral("d MMMM yyyy"),
-                               calendar);
-    }
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale.toString(moment, withTime ? QStringLiteral("MMM d, yyyy, h:mm AP") : QStringLiteral("MMM d, yyyy"));
+    if (item.kind() != MarketInstrument::Kind::crypto)
+        return QString::fromStdString(marketQuoteTime(date, withTime, fa));
+    // Crypto trades around the clock: its times are the user's, in the zone
+    // the desktop is set to now.
+    const std::unique_ptr<icu::TimeZone> local(icu::TimeZone::detectHostTimeZone());
+    return QString::fromStdString(marketQuoteTime(date, withTime, fa, *local));
 }
 
 QColor marketMovementColor(const MarketPriceDisplay& quote, bool dark)

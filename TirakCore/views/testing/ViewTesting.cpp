@@ -2,10 +2,13 @@
 
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -196,6 +199,28 @@ QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under)
     root.render(&image, {}, {}, QWidget::DrawChildren);
     hidden.setGraphicsEffect(nullptr);
     return image;
+}
+
+std::string textInks(const QWidget& root)
+{
+    QStringList result;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            text = field->text() + QLatin1Char('|') + field->placeholderText();
+        if (text.isEmpty()) continue;
+        const QPalette& palette = widget->palette();
+        result << QStringLiteral("%1 \"%2\" %3 %4")
+                      .arg(widget->objectName(), text, palette.color(widget->foregroundRole()).name(QColor::HexArgb),
+                           palette.color(QPalette::PlaceholderText).name(QColor::HexArgb));
+    }
+    result.sort();
+    return result.join(QLatin1Char('\n')).toStdString();
 }
 
 QRect drawnBox(QWidget& widget, QWidget& ancestor)

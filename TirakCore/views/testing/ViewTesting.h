@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QApplication;
@@ -37,6 +38,11 @@ QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under);
 // The box of the pixels `widget` paints itself (its text, its icon), in
 // `ancestor`'s coordinates; empty when it paints none.
 QRect drawnBox(QWidget& widget, QWidget& ancestor);
+
+// Every text `root` shows (labels, buttons, fields) and the ink it is drawn
+// with, one a line, sorted: equal for a window switched live to an
+// appearance and one built in it.
+std::string textInks(const QWidget& root);
 
 // A text a painting drew: its characters, its pen's colour (with the
 // painter's opacity in its alpha) and the box of its run (advance by ascent

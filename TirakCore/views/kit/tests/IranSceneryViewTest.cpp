@@ -4,6 +4,7 @@
 #include "TirakCore/kit/TirakTheme.h"
 #include "TirakCore/platform/Preferences.h"
 #include "TirakCore/testing/DesktopTesting.h"
+#include "TirakCore/views/kit/AppColorScheme.h"
 #include "TirakCore/views/kit/AppearanceSettings.h"
 #include "TirakCore/views/kit/IranSceneryView.h"
 #include "TirakCore/views/kit/TirakColors.h"
@@ -25,6 +26,8 @@ using testing::TempDir;
 TEST(IranSceneryView, FollowsTheThemeAndTheSimplePagesSwitch)
 {
     viewtesting::application();
+    // Light or dark comes with the palette, whatever a test before left.
+    AppColorScheme::applyToApplication(false);
     TempDir folder;
     Preferences defaults(folder / "shared.json");
     defaults.set("appearance.colorMode", "light");

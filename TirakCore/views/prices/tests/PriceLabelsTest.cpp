@@ -157,12 +157,26 @@ TEST(PriceLabels, PopoverDatesTehranOrLocalAndPersianCalendar)
     viewtesting::application();
     // 2026-12-14 10:00 UTC is 13:30 in Tehran, 23 Azar 1405.
     const MarketInstrument usd = instrument("USD");
-    EXPECT_EQ(marketQuoteDate(usd, quoted, true, false), QStringLiteral("Dec 14, 2026, 1:30 PM"));
+    EXPECT_EQ(marketQuoteDate(usd, quoted, true, false), QString::fromUtf8("Dec 14, 2026, 1:30\u202fPM"));
     EXPECT_EQ(marketQuoteDate(usd, quoted, false, false), QStringLiteral("Dec 14, 2026"));
     const QString persian = marketQuoteDate(usd, quoted, true, true);
     EXPECT_TRUE(persian.contains(QString::fromUtf8("آذر"))) << persian.toStdString();
     EXPECT_TRUE(persian.contains(QString::fromUtf8("۱۴۰۵"))) << persian.toStdString();
     EXPECT_TRUE(persian.contains(QString::fromUtf8("۱۳:۳۰"))) << persian.toStdString();
+
+    // One check, two clocks: a coin's is the user's own, 05:00 in New York.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    const QString coin = marketQuoteDate(instrument("BTC"), quoted, true, false);
+    const QString coinFa = marketQuoteDate(instrument("BTC"), quoted, true, true);
+    const QString board = marketQuoteDate(usd, quoted, true, false);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    EXPECT_EQ(coin, QString::fromUtf8("Dec 14, 2026, 5:00\u202fAM"));
+    EXPECT_TRUE(coinFa.contains(QString::fromUtf8("۵:۰۰"))) << coinFa.toStdString();
+    EXPECT_EQ(board, QString::fromUtf8("Dec 14, 2026, 1:30\u202fPM"));
 }
 
 TEST(PriceLabels, SpokenPrice)
