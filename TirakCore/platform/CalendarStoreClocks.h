@@ -5,7 +5,7 @@
 // calendar's properties are read in.
 
 #include "TirakCore/calendar/TimeZoneID.h"
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
+#include "TirakCore/recurrence/RuleParts.h"
 #include "TirakCore/platform/Clock.h"
 
 #include <libical/ical.h>
@@ -18,6 +18,8 @@
 #include <string>
 
 namespace tirak::calendarexpansion {
+
+using recurrence::CalendarDate;
 
 std::int64_t secondsAsUTC(const icaltimetype& wall);
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds);

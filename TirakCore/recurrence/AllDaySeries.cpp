@@ -1,10 +1,10 @@
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
+#include "TirakCore/recurrence/AllDaySeries.h"
 
 #include <algorithm>
 #include <numeric>
 #include <strings.h>
 
-namespace tirak::calendarexpansion {
+namespace tirak::recurrence {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::int64_t AllDaySeries::timesBefore(DayNumber day, std::int64_t& work) const
     return sum(0, length);
 }
 
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence
