@@ -83,11 +83,20 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     series.wallStart_ = {start.year, start.month, start.day};
     series.startDay_ = dayNumberOf(series.wallStart_);
     series.start_ = wallSecondsOf(start);
+    series.keptFrom_ = series.startDay_;
+    // libical compares the dates it steps to with the start and UNTIL as fields: a day the calendar's
+    // change left out (5 to 14 October 1582) comes after 4 October and before the 15th.
+    const DayNumber changed = dayNumberOf({1582, 10, 15});
+    if (!exists(start)) {
+        series.keptFrom_ = changed;
+        series.start_ = changed * secondsPerDay;
+    }
     if (!icaltime_is_null_time(rule.until)) {
         const icaltimetype until = rule.until;
         // libical compares a date with a date-time on the same day as the earlier of the two.
         const WallSeconds day = dayNumberOf({until.year, until.month, until.day}) * secondsPerDay;
-        if (series.allDay_) series.until_ = day;
+        if (!exists(until)) series.until_ = series.allDay_ ? (changed - 1) * secondsPerDay : changed * secondsPerDay - 1;
+        else if (series.allDay_) series.until_ = day;
         else series.until_ = until.is_date ? day - 1 : wallSecondsOf(until);
     }
 
@@ -414,7 +423,7 @@ struct PeriodSeries::Walk {
     {
         if (!charge.add(1)) return stop(true);
         if (day > lastDay) return stop(false);
-        const bool kept = day >= series.startDay_ && (!series.hasMonths_ || series.frequency_ == ICAL_YEARLY_RECURRENCE
+        const bool kept = day >= series.keptFrom_ && (!series.hasMonths_ || series.frequency_ == ICAL_YEARLY_RECURRENCE
                                                        || series.inMonths(month));
         if (series.allDay_) {
             if (!kept) return true;
@@ -494,9 +503,8 @@ bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& ta
         for (;;) {
             if (!walk.charge.add(1)) return false;
             bool end = false;
-            const int sinceWeekStart = (weekdayOf(day) - weekStart_ + 7) % 7;
             scale.moveTo(day);
-            const int weekStart = scale.dayOfYear() - sinceWeekStart;
+            const int weekStart = scale.startOfWeek();
             int offset = 0;
             for (;;) {
                 if (++index == offsets) {
@@ -508,18 +516,21 @@ bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& ta
                 if (offset + weekStart < 1 && !end) continue;
                 break;
             }
-            day = day - sinceWeekStart + offset;
+            // The day is placed in the date's year (the year before for the week's first), as the scale counts it.
+            if (end && offset + weekStart < 1) scale.addYears(-1);
+            scale.setDayOfYear(weekStart + offset);
             if (end) {
-                day += 7 * std::int64_t{interval};
+                scale.addDays(7 * interval);
                 // From the second week on, each is the one before it an interval later.
                 if (wrapped) {
                     const std::int64_t step = 7 * std::int64_t{interval};
-                    const std::int64_t skipped = (walk.skipUntil - day) / step - 1;
-                    if (skipped > 0) day += skipped * step;
+                    const std::int64_t skipped = (walk.skipUntil - scale.day()) / step - 1;
+                    if (skipped > 0) scale.addDays(static_cast<int>(skipped * step));
                 }
                 wrapped = true;
-                if (walk.pastWindow(day)) return true;
             }
+            day = scale.day();
+            if (end && walk.pastWindow(day)) return true;
             if (!walk.visit(day, monthOf(day))) return !walk.spent;
         }
     }
@@ -565,8 +576,14 @@ bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& ta
         scale.moveTo(periodStart);
         day = marked_.after(day);
         while (day >= Marked::none) {
-            // Periods wholly before the window are passed over when nothing counts them.
-            const std::int64_t skipped = (walk.skipUntil - scale.day()) / (periodLength * interval) - 1;
+            // Periods wholly before the window are passed over when nothing counts them, and when a
+            // period without dates leaves libical in it: a day skipped to the next month, or the week of a
+            // year's late weekday, moves on from elsewhere.
+            const bool inPlace = skip_ == ICAL_SKIP_OMIT
+                                 && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
+                                                                     [](int part) { return positionPart(part) != 0; }));
+            const std::int64_t skipped =
+                inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
             nextPeriod(static_cast<int>(interval * std::max<std::int64_t>(1, skipped + 1)));
             periodStart = scale.date();
             if (walk.pastWindow(periodBegins()) || periodStart.year >= lastSearchedYear) return true;

@@ -77,6 +77,7 @@ private:
     bool otherScale_ = false; // RSCALE named, even the Gregorian
     
     DayNumber startDay_ = 0;
+    DayNumber keptFrom_ = 0; // the first date libical does not compare as before the start
     WallSeconds start_ = 0;
     std::optional<WallSeconds> until_;
     ScaleDate scaleStart_;

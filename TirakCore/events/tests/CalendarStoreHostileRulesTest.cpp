@@ -91,6 +91,53 @@ TEST_F(CalendarStoreTest, RulesWhoseDatesNeverComeEndWithinTheBound)
     }
 }
 
+// Ordinal weekdays and days of the month that never meet, a day Mehr lacks: libical looked for their first
+// date up to the year 20000 inside one call, seconds for each. A read walks their periods up to the window,
+// with UNTIL or without, one in a file or eight, and ends empty; with less work than that it stops where
+// the work ran out and says so.
+TEST_F(CalendarStoreTest, RulesWhosePartsNeverMeetEndEmptyWithinTheWork)
+{
+    const std::string rules[] = {
+        "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=8",
+        "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13",
+        "FREQ=MONTHLY;BYDAY=2TU;BYMONTHDAY=1,2,3,4,5,6,7",
+        "FREQ=MONTHLY;BYDAY=-1SU;BYMONTHDAY=1,-31",
+        "FREQ=MONTHLY;BYDAY=3WE;BYMONTHDAY=-1,-2,-3",
+        "FREQ=MONTHLY;INTERVAL=2;BYDAY=4TH,1TH;BYMONTHDAY=15",
+        "FREQ=YEARLY;BYMONTH=2;BYDAY=1MO;BYMONTHDAY=20,21",
+        "FREQ=YEARLY;BYDAY=-1FR;BYMONTHDAY=1;BYMONTH=1,6",
+        "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTH=7;BYMONTHDAY=31",
+        "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=31",
+    };
+    int spent = 0;
+    for (const std::string& rule : rules) {
+        for (const std::string& until : {std::string(), std::string(";UNTIL=20300101T000000Z")}) {
+            for (const int events : {1, 8}) {
+                const std::string text = calendarOf("20200101T100000Z", rule + until, events);
+                SCOPED_TRACE(rule + until + " x" + std::to_string(events));
+                const BoundedRead whole = readWithin(text, march, april, calendarexpansion::stepsPerRead);
+                EXPECT_FALSE(whole.workSpent);
+                EXPECT_FALSE(whole.cutShort);
+                EXPECT_TRUE(whole.events.empty());
+                // A few periods' work: the read stops and says so, and shows nothing it should not.
+                for (const std::int64_t steps : {50, 400}) {
+                    const BoundedRead bounded = readWithin(text, march, april, steps);
+                    EXPECT_EQ(bounded.cutShort, bounded.workSpent) << steps;
+                    EXPECT_TRUE(bounded.events.empty()) << steps;
+                    spent += bounded.workSpent;
+                }
+            }
+        }
+    }
+    EXPECT_GT(spent, 0);
+    // With COUNT the periods before the window are counted, each charged: from year 1 too.
+    const BoundedRead counted =
+        readWithin(calendarOf("00010101T100000Z", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13;COUNT=3", 8), march, april,
+                   calendarexpansion::stepsPerRead);
+    EXPECT_FALSE(counted.cutShort);
+    EXPECT_TRUE(counted.events.empty());
+}
+
 // Parts that keep a few seconds of a year, or a date of some decades: the month shows exactly those.
 TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
 {

@@ -2,8 +2,6 @@
 // window, and counted series still end where their count ends.
 
 #include "TirakCore/events/tests/CalendarStoreTestSupport.h"
-#include "TirakCore/platform/CalendarStoreExpansion.h"
-#include "TirakCore/platform/CalendarStoreFiles.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -95,7 +93,8 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
           utcOf(monday, hours(20)), utcOf(monday, hours(21)), utcOf(monday, hours(22)), utcOf(monday, hours(23)),
           utcOf(monday + days(7)), utcOf(monday + days(7), hours(1)), utcOf(monday + days(7), hours(2))}},
         {"FREQ=DAILY;INTERVAL=3", from + days(9), every(julianYearOne, days(3), from, from + days(9))},
-        {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(utcOf(yearOne), days(14), from, from + days(30))},
+        // Weeks too count from the start's Julian date, a Saturday.
+        {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(julianYearOne, days(14), from, from + days(30))},
         {"FREQ=MONTHLY;BYMONTHDAY=2,20", utcOf(monday + days(20)),
          {utcOf(monday + days(18))}}, // the 2nd at midnight is before noon
         {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3", from + days(400),
@@ -272,32 +271,6 @@ TEST_F(CalendarStoreTest, LongSeriesShowWhatAWalkFromTheirStartShows)
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(secondsOf(read.starts), secondsOf(walkedFromStart(c, from, through)));
     }
-}
-
-// Reads a file's window within `steps` of work, as the store does with all of a read's.
-struct BoundedRead {
-    std::vector<CalendarEvent> events;
-    bool cutShort = false;
-    bool workSpent = false;
-};
-
-BoundedRead readWithin(const std::string& text, Date from, Date through, std::int64_t steps)
-{
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    calendarexpansion::ReadLimits parsing;
-    auto parsed = calendarfiles::parseFile(folder / "c.ics", parsing);
-    if (!parsed) return {};
-    calendarexpansion::ReadLimits limits({}, steps);
-    calendarexpansion::FileEvents events(parsed->calendars, TimeZoneID::utc(), limits);
-    BoundedRead read;
-    std::set<std::string> cutShort;
-    events.collect("c", from, through, limits, read.events, cutShort);
-    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
-    std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    read.cutShort = !cutShort.empty();
-    read.workSpent = limits.spent();
-    return read;
 }
 
 // All-day series of every hour (or second) from early centuries, as fuzzing found them: the month's days come

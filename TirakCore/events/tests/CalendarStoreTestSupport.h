@@ -5,6 +5,8 @@
 
 #include "TirakCore/events/tests/EventTestSupport.h"
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreExpansion.h"
+#include "TirakCore/platform/CalendarStoreFiles.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,5 +79,31 @@ protected:
     Preferences preferences{settings / "preferences.json"};
     CalendarStore store{home.folders(), preferences};
 };
+
+// Reads a file's window within `steps` of work, as the store does with all of a read's.
+struct BoundedRead {
+    std::vector<CalendarEvent> events;
+    bool cutShort = false;
+    bool workSpent = false;
+};
+
+inline BoundedRead readWithin(const std::string& text, Date from, Date through, std::int64_t steps)
+{
+    TempDir folder;
+    writeCalendar(folder / "c.ics", text);
+    calendarexpansion::ReadLimits parsing;
+    auto parsed = calendarfiles::parseFile(folder / "c.ics", parsing);
+    if (!parsed) return {};
+    calendarexpansion::ReadLimits limits({}, steps);
+    calendarexpansion::FileEvents events(parsed->calendars, TimeZoneID::utc(), limits);
+    BoundedRead read;
+    std::set<std::string> cutShort;
+    events.collect("c", from, through, limits, read.events, cutShort);
+    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
+    std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    read.cutShort = !cutShort.empty();
+    read.workSpent = limits.spent();
+    return read;
+}
 
 } // namespace tirak::testing

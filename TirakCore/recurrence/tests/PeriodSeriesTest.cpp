@@ -104,7 +104,8 @@ void expectSameAsLibical(const Rule& c, WallSeconds horizon)
 {
     SCOPED_TRACE(::testing::PrintToString(c));
     const WallSeconds first = startOf(c);
-    const Found whole = engine(c, first - day, first + horizon);
+    // A start left out by the calendar's change counts from ten days later.
+    const Found whole = engine(c, first - 12 * day, first + horizon);
     ASSERT_TRUE(whole.complete);
     const Times reference = walked(c, first + horizon);
     EXPECT_TRUE(whole.times == reference) << difference(whole.times, reference);
@@ -149,17 +150,28 @@ TEST(PeriodSeriesTest, KnownRulesGiveWhatLibicalGives)
         {"20250129T080000", "RSCALE=CHINESE;FREQ=YEARLY"},
         {"20230322T080000", "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=2L;SKIP=FORWARD"},
         {"20230322T080000", "RSCALE=CHINESE;FREQ=MONTHLY;COUNT=30"},
+        // A month of five days skips on to the next year, and libical moves on from there.
+        {"19900522T131656", "RSCALE=ETHIOPIC;FREQ=MONTHLY;INTERVAL=4;BYDAY=FR,SU;BYMONTHDAY=24;SKIP=FORWARD"},
+        // Across the change: a week's days placed in 1582's and 1583's years as ICU counts them.
+        {"15820212", "FREQ=WEEKLY;BYDAY=SU,TH;BYSECOND=25,47;UNTIL=15910101T000000"},
+        {"15820606T174034", "FREQ=WEEKLY;BYDAY=SU,FR;BYSECOND=14"},
+        // A start and an UNTIL on days the change left out.
+        {"15821011", "FREQ=WEEKLY;INTERVAL=4;BYDAY=TU,FR,MO"},
+        {"15821008T084244", "FREQ=WEEKLY;WKST=TU;BYHOUR=0;BYMINUTE=26"},
+        {"15820901T084244", "FREQ=WEEKLY;BYDAY=MO,TH;UNTIL=15821012T000000"},
     };
     for (const Rule& c : cases) expectSameAsLibical(c, 20 * 366 * day);
 }
 
 // Random rules of weeks, months and years, timed and all-day, in several scales, from starts around
-// 1582 and in modern years. TIRAK_RECURRENCE_SWEEP sets how many (a few hundred by default).
+// 1582 and in modern years. TIRAK_RECURRENCE_SWEEP sets how many (a few hundred by default),
+// TIRAK_RECURRENCE_SEED another draw.
 TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
 {
     int rules = 300;
     if (const char* count = std::getenv("TIRAK_RECURRENCE_SWEEP")) rules = std::max(1, std::atoi(count));
-    std::mt19937 random(20260301);
+    const char* seed = std::getenv("TIRAK_RECURRENCE_SEED");
+    std::mt19937 random(seed ? static_cast<unsigned>(std::atol(seed)) : 20260301u);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     const char* scales[] = {"HEBREW", "PERSIAN", "ISLAMIC-CIVIL", "CHINESE", "GREGORIAN", "ETHIOPIC"};
@@ -207,7 +219,7 @@ TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
         const Rule c{start, rule};
         const WallSeconds horizon = (frequency == 0 ? 3 : frequency == 1 ? 12 : 40) * 366 * day;
         // libical looks for a date without end where parts never meet: those are the engine's alone.
-        const Found ahead = engine(c, startOf(c) - day, startOf(c) + horizon);
+        const Found ahead = engine(c, startOf(c) - 12 * day, startOf(c) + horizon);
         // Week numbers that mark days past the year's reach are left out, and said to be.
         if (!ahead.complete) {
             ++unfollowed;
