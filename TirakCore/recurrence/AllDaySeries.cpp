@@ -8,8 +8,6 @@ namespace tirak::recurrence {
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-
 std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
 
 } // namespace

@@ -8,16 +8,12 @@ namespace tirak::recurrence {
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-// Work is taken from the read in lumps, each about this many days looked at.
-constexpr std::int64_t lump = 64;
 // libical's iterator stops looking for a period with dates here, and gives no time past 2582.
 constexpr int lastSearchedYear = 20000;
 // A period's dates lie within this many days of it: a day skipped forward or back, the days of a
 // year's first and last weeks.
 constexpr int reach = 8;
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 template <std::size_t size>
 std::vector<int> listOf(const short (&parts)[size])
@@ -26,27 +22,6 @@ std::vector<int> listOf(const short (&parts)[size])
     for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(parts[i]);
     return values;
 }
-
-// Work looked at, handed to the read's in lumps.
-class Charge {
-public:
-    explicit Charge(const Take& take)
-        : take_(take)
-    {
-    }
-    bool add(std::int64_t units)
-    {
-        pending_ += units;
-        if (pending_ < lump * daysPerStep) return true;
-        const std::int64_t steps = pending_ / daysPerStep;
-        pending_ %= daysPerStep;
-        return take_(steps);
-    }
-
-private:
-    const Take& take_;
-    std::int64_t pending_ = 0;
-};
 
 int weekdayPart(int part) { return icalrecurrencetype_day_day_of_week(static_cast<short>(part)); }
 int positionPart(int part) { return icalrecurrencetype_day_position(static_cast<short>(part)); }

@@ -10,10 +10,6 @@ namespace tirak::recurrence {
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 bool timedTimes(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
                 const Take& take, const Each& each)
 {

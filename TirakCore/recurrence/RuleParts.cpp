@@ -13,10 +13,6 @@ namespace {
 const DayNumber gregorianFrom =
     std::chrono::sys_days(std::chrono::year{1582} / std::chrono::October / 15).time_since_epoch().count();
 
-constexpr std::int64_t secondsPerDay = 86400;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // The Julian day number of 1 January 1970.
 constexpr std::int64_t julianDayOfEpoch = 2440588;
 
@@ -84,6 +80,17 @@ icaltimetype wallOf(WallSeconds seconds)
     wall.hour = static_cast<int>(clock / 3600), wall.minute = static_cast<int>(clock / 60 % 60);
     wall.second = static_cast<int>(clock % 60);
     return wall;
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+bool Charge::add(std::int64_t units)
+{
+    pending_ += units;
+    if (pending_ < lump * daysPerStep) return true;
+    const std::int64_t steps = pending_ / daysPerStep;
+    pending_ %= daysPerStep;
+    return take_(steps);
 }
 
 bool has(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }

@@ -37,6 +37,8 @@ constexpr int lastIteratedYear = 2582;
 // looked at takes some 17 ns in a release build, a step about 250 ns.
 constexpr std::int64_t daysPerStep = 16;
 
+constexpr std::int64_t secondsPerDay = 86400;
+
 // A wall time as seconds since 1970, its date as ICU's calendar names it.
 using WallSeconds = std::int64_t;
 
@@ -47,6 +49,24 @@ icaltimetype wallOf(WallSeconds seconds);
 using Take = std::function<bool(std::int64_t count)>;
 // Given each time found with how often libical gives it; false stops the walk.
 using Each = std::function<bool(WallSeconds time, int times)>;
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b);
+
+// Days or steps looked at, handed to the read's work in lumps of about 64 days' worth.
+class Charge {
+public:
+    explicit Charge(const Take& take)
+        : take_(take)
+    {
+    }
+    // False once the work is spent.
+    bool add(std::int64_t units);
+
+private:
+    static constexpr std::int64_t lump = 64;
+    const Take& take_;
+    std::int64_t pending_ = 0;
+};
 
 bool has(const short* parts);
 

@@ -7,11 +7,6 @@ namespace tirak::recurrence {
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-// Work is taken from the read in lumps, each about this many days or steps looked at.
-constexpr std::int64_t lump = 64;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
 
 template <std::size_t size>
@@ -26,27 +21,6 @@ bool ascending(const std::vector<std::int64_t>& values)
 {
     return std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end();
 }
-
-// Work looked at, handed to the read's in lumps.
-class Charge {
-public:
-    explicit Charge(const Take& take)
-        : take_(take)
-    {
-    }
-    bool add(std::int64_t units)
-    {
-        pending_ += units;
-        if (pending_ < lump * daysPerStep) return true;
-        const std::int64_t steps = pending_ / daysPerStep;
-        pending_ %= daysPerStep;
-        return take_(steps);
-    }
-
-private:
-    const Take& take_;
-    std::int64_t pending_ = 0;
-};
 
 } // namespace
 

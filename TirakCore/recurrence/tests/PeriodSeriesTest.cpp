@@ -30,7 +30,7 @@ struct Rule {
 std::ostream& operator<<(std::ostream& out, const Rule& rule) { return out << rule.start << " " << rule.rule; }
 
 // libical's iterator from the start, its times up to `through`: what a read from the start shows.
-Times walked(const Rule& c, WallSeconds through, std::size_t most = 20'000)
+Times walked(const Rule& c, WallSeconds through, std::size_t most = 400'000)
 {
     Times times;
     icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule.c_str());
