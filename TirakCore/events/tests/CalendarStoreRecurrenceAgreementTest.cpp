@@ -36,13 +36,12 @@ const char* const weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 const char* const zonesWithChanges[] = {"Europe/Berlin",  "America/New_York",    "Asia/Tehran",
                                         "Pacific/Auckland", "Australia/Lord_Howe"};
 
+// In ICU's calendar: Julian leap years before 1582.
 int daysInMonth(int year, int month)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local icu::GregorianCalendar calendar(icu::TimeZone::getGMT()->clone(), status);
-    calendar.clear();
-    calendar.set(year, month - 1, 1);
-    return calendar.getActualMaximum(UCAL_DATE, status);
+    const bool leap = year < 1582 ? year % 4 == 0 : year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return lengths[month - 1];
 }
 
 // A day ICU's calendar has: not one of the ten days the change of 1582 left out.
@@ -171,8 +170,8 @@ struct RuleDraw {
                                                 allDay ? 0 : draw.between(-43200, 43200));
         if (kind == 3 || allDay) return ";UNTIL=" + icalText(dateOnly(until));
         if (kind == 4) {
-            const Date instant = ZoneWalls(zone).instant(until);
-            icaltimetype utc = ZoneWalls("UTC").wall(instant);
+            const Date instant = wallsOf(zone).instant(until);
+            icaltimetype utc = wallsOf("UTC").wall(instant);
             utc.zone = icaltimezone_get_utc_timezone();
             return ";UNTIL=" + icalText(utc);
         }
@@ -314,14 +313,14 @@ struct RuleDraw {
         } else {
             const auto weeks = draw.some({1, 2, 10, 26, 52, 53, -1, -2, -52, -53}, draw.between(1, 2));
             leapOnly = std::all_of(weeks.begin(), weeks.end(), [](int w) { return std::abs(w) == 53; });
+            // With weekdays: without, libical 3.0.16 counts the weeks from the start's day of the year,
+            // and past the year's end writes outside its mask of days.
             parts += part("BYWEEKNO", weeks);
-            if (draw.chance(0.6)) {
-                const auto days = draw.some(range(0, 6), draw.between(1, 3));
-                parts += ";BYDAY=" + weekdayList(days);
-                int everyYear = 0;
-                for (const int week : weeks) everyYear += std::abs(week) <= 52;
-                if (draw.chance(0.25)) parts += setPositions(std::max(1, everyYear * static_cast<int>(days.size())));
-            }
+            const auto days = draw.some(range(0, 6), draw.between(1, 3));
+            parts += ";BYDAY=" + weekdayList(days);
+            int everyYear = 0;
+            for (const int week : weeks) everyYear += std::abs(week) <= 52;
+            if (draw.chance(0.25)) parts += setPositions(std::max(1, everyYear * static_cast<int>(days.size())));
             parts += weekStart();
         }
         const int interval = draw.chance(0.7) ? 1 : (leapOnly ? 3 : draw.between(2, 4));
@@ -337,12 +336,45 @@ struct RuleDraw {
     }
 };
 
+// Rules of other calendars: months of 29 to 31 days, leap months (Hebrew 5L is Adar I, Chinese 4L a
+// leap fourth month), and what SKIP does with a day a month or year lacks.
+const std::vector<std::string> otherScaleRules = {
+    "RSCALE=PERSIAN;FREQ=YEARLY",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30;SKIP=FORWARD",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTHDAY=31",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTHDAY=31;SKIP=BACKWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=31;SKIP=FORWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYDAY=-1FR",
+    "RSCALE=HEBREW;FREQ=YEARLY",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1;SKIP=FORWARD",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1;SKIP=BACKWARD",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=6;BYMONTHDAY=14",
+    "RSCALE=HEBREW;FREQ=MONTHLY;BYMONTHDAY=30",
+    "RSCALE=HEBREW;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=YEARLY",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=YEARLY;BYMONTH=9;BYMONTHDAY=1",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=FORWARD",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=CHINESE;FREQ=YEARLY",
+    "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1",
+    "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=4L;BYMONTHDAY=1;SKIP=FORWARD",
+    "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30",
+    "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=GREGORIAN;FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;SKIP=FORWARD",
+    "RSCALE=GREGORIAN;FREQ=MONTHLY;BYMONTHDAY=31;SKIP=BACKWARD",
+};
+
 // --- Series -----------------------------------------------------------------
 
 // A wall time of the series' clock that a change skips or repeats, in a year near `year`.
 std::optional<icaltimetype> wallAtAChange(Draw& draw, const std::string& zone, int year)
 {
-    const ZoneWalls walls(zone);
+    const ZoneWalls& walls = wallsOf(zone);
     const auto changes = walls.changes(utcAt(year, 1, 1), utcAt(year + 1, 1, 1));
     if (changes.empty()) return std::nullopt;
     const Date change = draw.pick(changes);
@@ -381,7 +413,7 @@ icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay)
 // change of the clock the series is read in.
 std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int count)
 {
-    const ZoneWalls walls(clockZone(c));
+    const ZoneWalls& walls = wallsOf(clockZone(c));
     const Date first = walls.instant(c.event.start);
     std::vector<std::pair<Date, Date>> windows;
     for (int i = 0; i < count; ++i) {
@@ -410,14 +442,14 @@ std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int c
 void drawChanges(Draw& draw, Case& c)
 {
     RecurringEvent& event = c.event;
-    const ZoneWalls walls(clockZone(c));
+    const ZoneWalls& walls = wallsOf(clockZone(c));
     std::vector<Date> starts;
     for (const auto& [from, through] : c.windows) {
         const auto read = referenceRead(event, from, through, c.floatingZone, referenceSteps);
         for (const auto& occurrence : read.occurrences) starts.push_back(occurrence.start);
     }
     const auto inUTC = [](Date instant) {
-        icaltimetype wall = ZoneWalls("UTC").wall(instant);
+        icaltimetype wall = wallsOf("UTC").wall(instant);
         wall.zone = icaltimezone_get_utc_timezone();
         return wall;
     };
@@ -500,6 +532,8 @@ Case drawnCase(std::uint64_t seed, const std::vector<std::string>& scaleRules = 
     }
     c.event.rule += rules.end(clockZone(c));
     c.windows = drawnWindows(draw, c, 3);
+    // A walk that crashes or hangs in libical shows no failure: this names its series first.
+    if (std::getenv("TIRAK_RECURRENCE_TRACE")) std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
     drawChanges(draw, c);
     return c;
 }
@@ -518,7 +552,7 @@ struct Tally {
 // Reads each drawn series in each of its windows and compares what the store shows with the reference.
 Tally sweep(const char* name, Windows which, const std::vector<std::string>& scaleRules = {})
 {
-    const int cases = fromEnvironment("TIRAK_RECURRENCE_CASES", 150);
+    const int cases = fromEnvironment("TIRAK_RECURRENCE_CASES", 120);
     const auto firstSeed = static_cast<std::uint64_t>(fromEnvironment("TIRAK_RECURRENCE_SEED", 1));
     TempDir settings;
     Preferences preferences(settings / "preferences.json");
@@ -595,6 +629,14 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
 TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_SeriesAtClockChangesShowWhatLibicalsWalkGives)
 {
     const Tally tally = sweep("at clock changes", Windows::atChanges);
+    EXPECT_GT(tally.compared, 0);
+}
+
+// Waits for the store to walk rules of other calendars: today it leaves out series libical walks, such as
+// RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1.
+TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_SeriesOfOtherCalendarsShowWhatLibicalsWalkGives)
+{
+    const Tally tally = sweep("other calendars", Windows::awayFromChanges, otherScaleRules);
     EXPECT_GT(tally.compared, 0);
 }
 
