@@ -2,7 +2,7 @@
 // of them ends with what their parts keep, and nothing where no date exists.
 // Each would hold libical inside one call past the tests' time-out.
 
-#include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/events/tests/RecurrenceReference.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -20,8 +20,6 @@ namespace {
 using namespace testing;
 using namespace std::chrono;
 
-Date utcOf(sys_days day, seconds time = seconds(0)) { return Date(duration_cast<microseconds>(day.time_since_epoch() + time)); }
-
 const Date march = utcOf(year{2026} / March / 1);
 const Date april = utcOf(year{2026} / April / 1);
 
@@ -35,20 +33,9 @@ std::string calendarOf(const std::string& start, const std::string& rule, int co
     return text + "END:VCALENDAR\r\n";
 }
 
-struct Read {
-    std::vector<Date> starts;
-    bool cutShort = false;
-};
-
-Read readMonth(const std::string& text, Preferences& preferences, Date from = march, Date through = april)
+StartsRead readMonth(const std::string& text, Preferences& preferences, Date from = march, Date through = april)
 {
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
-    const auto read = store.read(from, through, store.calendars(), TimeZoneID::utc());
-    Read found{{}, !read.cutShort.empty()};
-    for (const auto& event : seen(read.events)) found.starts.push_back(event.start);
-    return found;
+    return readStarts(text, preferences, from, through);
 }
 
 struct Hostile {
@@ -85,7 +72,7 @@ TEST_F(CalendarStoreTest, RulesWhoseDatesNeverComeEndWithinTheBound)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start + " " + c.rule);
-        const Read read = readMonth(calendarOf(c.start, c.rule), preferences);
+        const StartsRead read = readMonth(calendarOf(c.start, c.rule), preferences);
         EXPECT_FALSE(read.cutShort);
         EXPECT_TRUE(read.starts.empty());
     }
@@ -180,7 +167,7 @@ TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule.start + " " + c.rule.rule);
-        const Read read = readMonth(calendarOf(c.rule.start, c.rule.rule), preferences, c.from, c.through);
+        const StartsRead read = readMonth(calendarOf(c.rule.start, c.rule.rule), preferences, c.from, c.through);
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(read.starts, c.starts);
     }
@@ -191,16 +178,16 @@ TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
 TEST_F(CalendarStoreTest, CountingFromEarlyCenturiesIsChargedForEveryDay)
 {
     const std::string rule = "FREQ=HOURLY;INTERVAL=25;BYYEARDAY=60;COUNT=100000000";
-    const Read one = readMonth(calendarOf("00010101", rule), preferences);
+    const StartsRead one = readMonth(calendarOf("00010101", rule), preferences);
     EXPECT_FALSE(one.cutShort);
     EXPECT_EQ(one.starts, std::vector<Date>{utcOf(year{2026} / March / 1)});
 
-    const Read many = readMonth(calendarOf("00010101", rule, 300), preferences);
+    const StartsRead many = readMonth(calendarOf("00010101", rule, 300), preferences);
     EXPECT_TRUE(many.cutShort);
     EXPECT_LT(many.starts.size(), 300u);
     for (const Date start : many.starts) EXPECT_EQ(start, utcOf(year{2026} / March / 1));
 
-    const Read timed = readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
+    const StartsRead timed = readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
                                  preferences, march, march + hours(1));
     EXPECT_TRUE(timed.cutShort);
 }
@@ -212,17 +199,14 @@ TEST_F(CalendarStoreTest, ASeriesFromTheYearOfTheChangeKeepsItsDays)
     const std::string rule = "FREQ=HOURLY;INTERVAL=25";
     const Date from = utcOf(year{1583} / January / 1), through = utcOf(year{1583} / February / 1);
     std::vector<Date> expected;
-    const std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), icaltime_from_string("15821001")),
-        icalrecur_iterator_free);
-    for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next);
-         next = icalrecur_iterator_next(iterator.get())) {
+    walkRule(*ParsedRule(rule), icaltime_from_string("15821001"), noStepCap, [&](const icaltimetype& next) {
         const Date day = utcOf(year{next.year} / next.month / next.day);
-        if (day > through) break;
+        if (day > through) return false;
         if (day + days(1) >= from && (expected.empty() || expected.back() != day)) expected.push_back(day);
-    }
+        return true;
+    });
     ASSERT_FALSE(expected.empty());
-    const Read read = readMonth(calendarOf("15821001", rule), preferences, from, through);
+    const StartsRead read = readMonth(calendarOf("15821001", rule), preferences, from, through);
     EXPECT_FALSE(read.cutShort);
     EXPECT_EQ(read.starts, expected);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -70,6 +71,35 @@ inline std::vector<Seen> seen(std::vector<CalendarEvent> events)
     for (const auto& event : events)
         result.push_back({event.title.value_or("-"), event.start, event.end, event.occurrenceDate});
     return result;
+}
+
+inline Date utcOf(std::chrono::sys_days day, std::chrono::seconds time = std::chrono::seconds(0))
+{
+    return Date(std::chrono::duration_cast<std::chrono::microseconds>(day.time_since_epoch() + time));
+}
+
+// One calendar file of `text`, read through a store of its own.
+inline CalendarStore::Read readCalendarText(const std::string& text, Preferences& preferences, Date from, Date through,
+                                            const TimeZoneID& floatingZone = TimeZoneID::utc())
+{
+    TempDir folder;
+    writeCalendar(folder / "c.ics", text);
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    return store.read(from, through, store.calendars(), floatingZone);
+}
+
+// The starts such a read shows, in order, and whether it was cut short.
+struct StartsRead {
+    std::vector<Date> starts;
+    bool cutShort = false;
+};
+
+inline StartsRead readStarts(const std::string& text, Preferences& preferences, Date from, Date through)
+{
+    const auto read = readCalendarText(text, preferences, from, through);
+    StartsRead found{{}, !read.cutShort.empty()};
+    for (const auto& event : seen(read.events)) found.starts.push_back(event.start);
+    return found;
 }
 
 class CalendarStoreTest : public ::testing::Test {
