@@ -3,20 +3,12 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tirak::calendarexpansion {
 
 using std::chrono::microseconds;
-
-std::int64_t secondsAsUTC(const icaltimetype& wall)
-{
-    using namespace std::chrono;
-    const sys_days date =
-        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
-    const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
-    return date.time_since_epoch().count() * std::int64_t{86400} + clock;
-}
 
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds)
 {
@@ -45,13 +37,8 @@ std::int64_t floorSeconds(Date instant)
 
 icaltimetype addingDays(icaltimetype wall, std::int64_t count)
 {
-    using namespace std::chrono;
-    const sys_days date =
-        year{wall.year} / month{static_cast<unsigned>(wall.month)} / day{static_cast<unsigned>(wall.day)};
-    const year_month_day later(date + days(count));
-    wall.year = static_cast<int>(later.year());
-    wall.month = static_cast<int>(static_cast<unsigned>(later.month()));
-    wall.day = static_cast<int>(static_cast<unsigned>(later.day()));
+    const CalendarDate later = calendarDateOf(dayNumberOf(calendarDateOf(wall)) + count);
+    wall.year = later.year, wall.month = later.month, wall.day = later.day;
     return wall;
 }
 
@@ -78,6 +65,29 @@ bool isUsable(const icaltimetype& time)
 }
 
 namespace {
+
+constexpr std::int64_t secondsPerDay = 86400;
+
+// The offset a file's own VTIMEZONE gives at an instant, in seconds.
+int offsetAt(icaltimezone* zone, std::int64_t instant)
+{
+    icaltimetype utc = wallFromSecondsAsUTC(instant);
+    int daylight = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight);
+}
+
+// The instant of a wall time in a file's own VTIMEZONE, read as ICU reads one in its zones.
+// libical's own reading takes the offset after a change, for a skipped time and a repeated one.
+std::int64_t embeddedInstant(icaltimezone* zone, WallSeconds wall)
+{
+    // No zone changes its offset by more than a day, nor twice within one.
+    const int before = offsetAt(zone, wall - secondsPerDay);
+    const int after = offsetAt(zone, wall + secondsPerDay);
+    std::optional<std::int64_t> first;
+    for (const int offset : {before, after})
+        if (offsetAt(zone, wall - offset) == offset) first = std::min(first.value_or(wall - offset), wall - offset);
+    return first.value_or(wall - before);
+}
 
 bool isICUZone(const std::string& id)
 {
@@ -121,9 +131,7 @@ WallClock WallClock::icu(const TimeZoneID& zone, bool reportsZone)
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_shared<icu::GregorianCalendar>(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id)), status);
-    // The same choice as a civil day's interval: a skipped wall time starts
-    // at the change, a repeated one takes its first occurrence.
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    // A repeated wall time takes its first occurrence; a skipped one is read in toInstant.
     calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     clock.calendar_ = std::move(calendar);
     if (reportsZone) clock.zone_ = zone;
@@ -141,16 +149,14 @@ Date WallClock::toInstant(const icaltimetype& wall) const
 {
     if (embedded_) {
         icaltimetype local = withoutZone(wall);
-        if (local.is_date) {
-            local = asDate(local);
-            local.is_date = 0;
-        }
-        int daylight = 0;
-        const int offset = icaltimezone_get_utc_offset(embedded_, &local, &daylight);
-        return dateFromSeconds(secondsAsUTC(local) - offset);
+        if (local.is_date) local = asDate(local);
+        return dateFromSeconds(embeddedInstant(embedded_, wallSecondsOf(local)));
     }
     UErrorCode status = U_ZERO_ERROR;
     calendar_->clear();
+    // A day starts at the change, as a civil day's interval does; a time of day in a gap reads
+    // with the offset before it.
+    calendar_->setSkippedWallTimeOption(wall.is_date ? UCAL_WALLTIME_NEXT_VALID : UCAL_WALLTIME_LAST);
     if (wall.is_date)
         calendar_->set(wall.year, wall.month - 1, wall.day, 0, 0, 0);
     else
@@ -162,12 +168,7 @@ Date WallClock::toInstant(const icaltimetype& wall) const
 icaltimetype WallClock::toWall(Date instant) const
 {
     const std::int64_t seconds = floorSeconds(instant);
-    if (embedded_) {
-        icaltimetype utc = wallFromSecondsAsUTC(seconds);
-        int daylight = 0;
-        const int offset = icaltimezone_get_utc_offset_of_utc_time(embedded_, &utc, &daylight);
-        return wallFromSecondsAsUTC(seconds + offset);
-    }
+    if (embedded_) return wallOf(seconds + offsetAt(embedded_, seconds));
     UErrorCode status = U_ZERO_ERROR;
     calendar_->setTime(static_cast<UDate>(seconds) * 1000.0, status);
     icaltimetype wall = icaltime_null_time();
@@ -178,6 +179,15 @@ icaltimetype WallClock::toWall(Date instant) const
     wall.minute = calendar_->get(UCAL_MINUTE, status);
     wall.second = calendar_->get(UCAL_SECOND, status);
     return wall;
+}
+
+WallWindow wallWindowOf(const WallClock& clock, Date from, Date through)
+{
+    using std::chrono::seconds;
+    // An instant's wall time with the offset a day earlier: the offset before a change in between.
+    const auto wallAt = [&](Date instant) { return wallSecondsOf(clock.toWall(instant)); };
+    const auto earlierOffset = [&](Date instant) { return wallAt(instant - seconds(secondsPerDay)) + secondsPerDay; };
+    return {std::min(wallAt(from), earlierOffset(from)), std::max(wallAt(through), earlierOffset(through))};
 }
 
 const WallClock& ZoneBook::clockFor(icalproperty* property, const icaltimetype& value)

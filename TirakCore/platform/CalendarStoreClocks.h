@@ -19,13 +19,20 @@
 
 namespace tirak::calendarexpansion {
 
+// The calendar arithmetic the recurrence engine names dates with.
+using recurrence::calendarDateOf;
 using recurrence::CalendarDate;
+using recurrence::DayNumber;
+using recurrence::dayNumberOf;
+using recurrence::wallOf;
+using recurrence::WallSeconds;
+using recurrence::wallSecondsOf;
 
-std::int64_t secondsAsUTC(const icaltimetype& wall);
+// The UTC date-time of an instant, proleptic Gregorian as libical's own offsets take it.
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds);
 Date dateFromSeconds(std::int64_t seconds);
 std::int64_t floorSeconds(Date instant);
-// The same wall time `count` days later, in constant time.
+// The same wall time `count` days later, in constant time, dates named as ICU names them.
 icaltimetype addingDays(icaltimetype wall, std::int64_t count);
 icaltimetype withoutZone(icaltimetype wall);
 icaltimetype asDate(icaltimetype wall);
@@ -40,10 +47,11 @@ public:
 
     static WallClock embedded(icaltimezone* zone);
 
-    // Date values count from their first instant.
+    // Date values count from their first instant (a skipped midnight from the change). A skipped
+    // date-time is read with the offset before the gap, a repeated one is its first pass.
     Date toInstant(const icaltimetype& wall) const;
 
-    // A date-time without zone.
+    // A date-time without zone, named as ICU names dates (Julian before 15 October 1582).
     icaltimetype toWall(Date instant) const;
 
     // The zone an event in this clock reports: ICU zones only, not floating ones.
@@ -54,6 +62,16 @@ private:
     icaltimezone* embedded_ = nullptr;
     std::optional<TimeZoneID> zone_;
 };
+
+// The wall times, in a clock, whose instants may fall in [from, through]. Near a change the
+// instants of wall times are not in their order: a skipped time is read with the offset before
+// the gap, after the change's own instant, and a repeated one in its first pass, before the
+// window's end in its second. Such times lie within the offset change of the window's ends.
+struct WallWindow {
+    WallSeconds first = 0;
+    WallSeconds last = 0;
+};
+WallWindow wallWindowOf(const WallClock& clock, Date from, Date through);
 
 // The clocks of one calendar object, each TZID resolved once.
 class ZoneBook {
@@ -66,6 +84,7 @@ public:
     }
 
     const WallClock& floating() const { return floating_; }
+    const WallClock& utc() const { return utc_; }
 
     // The clock of a property's value: UTC, its TZID, or floating.
     const WallClock& clockFor(icalproperty* property, const icaltimetype& value);

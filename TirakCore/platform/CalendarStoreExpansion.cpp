@@ -50,7 +50,14 @@ struct EventRecord {
     Occurrence at(icaltimetype wall) const
     {
         wall = allDay ? asDate(wall) : withoutZone(wall);
-        const Date start = clock.toInstant(wall);
+        return startingAt(wall, clock.toInstant(wall));
+    }
+
+    // A timed occurrence that starts at an instant named by a time of its own.
+    Occurrence at(Date start) const { return startingAt(clock.toWall(start), start); }
+
+    Occurrence startingAt(const icaltimetype& wall, Date start) const
+    {
         Date end = start;
         if (lengthDays != 0) end = clock.toInstant(addingDays(wall, lengthDays));
         return {wall, start, end + extra};
@@ -87,7 +94,7 @@ std::optional<EventRecord> readEvent(icalcomponent* event, int position, ZoneBoo
         if (!isUsable(end)) {
             record.lengthDays = record.allDay ? 1 : 0;
         } else if (record.allDay) {
-            record.lengthDays = static_cast<int>((secondsAsUTC(asDate(end)) - secondsAsUTC(record.startWall)) / 86400);
+            record.lengthDays = static_cast<int>(dayNumberOf(calendarDateOf(end)) - dayNumberOf(calendarDateOf(record.startWall)));
         } else {
             const Date endInstant = end.is_date ? record.clock.toInstant(end)
                                                 : zones.clockFor(endProperty, end).toInstant(withoutZone(end));
@@ -134,6 +141,7 @@ public:
         , zones_(zones)
         , windowStart_(windowStart)
         , windowEnd_(windowEnd)
+        , walls_(wallWindowOf(record.clock, windowStart - record.span(), windowEnd))
         , limits_(limits)
     {
     }
@@ -187,7 +195,7 @@ private:
             // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
             icaltimetype until = rule.until;
             if (icaltime_is_utc(until) && !until.is_date)
-                until = record_.clock.toWall(dateFromSeconds(secondsAsUTC(withoutZone(until))));
+                until = record_.clock.toWall(zones_.utc().toInstant(withoutZone(until)));
             until = withoutZone(until);
             if (record_.allDay) {
                 until = asDate(until);
@@ -202,10 +210,8 @@ private:
             return;
         }
         const recurrence::Take take = [this](std::int64_t count) { return limits_.take(count); };
-        const recurrence::WallSeconds from = recurrence::wallSecondsOf(record_.clock.toWall(windowStart_ - record_.span()));
-        const recurrence::WallSeconds through = recurrence::wallSecondsOf(record_.clock.toWall(windowEnd_));
         const bool finished =
-            recurrence::forEachTime(rule, record_.startWall, from, through, take, [&](recurrence::WallSeconds time, int) {
+            recurrence::forEachTime(rule, record_.startWall, walls_.first, walls_.last, take, [&](recurrence::WallSeconds time, int) {
                 if (!limits_.take()) {
                     complete_ = false;
                     return false;
@@ -232,8 +238,8 @@ private:
                 wall.year = value.time.year, wall.month = value.time.month, wall.day = value.time.day;
                 add(record_.at(wall));
             } else {
-                const Date start = zones_.clockFor(property, value.time).toInstant(withoutZone(value.time));
-                add(record_.at(record_.clock.toWall(start)));
+                // A time in UTC or a zone names its instant, whatever the series' clock makes of its wall time.
+                add(record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time))));
             }
             return;
         }
@@ -268,6 +274,8 @@ private:
     ZoneBook& zones_;
     Date windowStart_;
     Date windowEnd_;
+    // Where the series' wall times are looked for; what is found is kept by its instants.
+    WallWindow walls_;
     ReadLimits& limits_;
     std::map<Date, Occurrence> found_;
     bool complete_ = true;

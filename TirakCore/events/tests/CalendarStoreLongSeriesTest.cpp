@@ -55,7 +55,7 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
     const Date from = utcOf(monday, hours(12));
     const std::int64_t daysSince = (monday - yearOne).count();
     // Year 1 began two days earlier in the calendar libical steps in, Julian before 1582: its steps of
-    // days and less count from there.
+    // weeks and less count from there.
     const Date julianYearOne = utcOf(yearOne) - days(2);
     const std::int64_t julianDaysSince = daysSince + 2;
     const struct {

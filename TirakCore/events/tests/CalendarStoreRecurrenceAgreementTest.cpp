@@ -624,9 +624,9 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
     EXPECT_FALSE(read.capped);
 }
 
-// Waits for the store to read a wall time a change skips with the offset before it, and to keep the
-// occurrences at a window's edge at a change.
-TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_SeriesAtClockChangesShowWhatLibicalsWalkGives)
+// A wall time a change skips is read with the offset before it, and the occurrences at a window's
+// edge at a change are kept.
+TEST(CalendarStoreRecurrenceAgreementTest, SeriesAtClockChangesShowWhatLibicalsWalkGives)
 {
     const Tally tally = sweep("at clock changes", Windows::atChanges);
     EXPECT_GT(tally.compared, 0);
