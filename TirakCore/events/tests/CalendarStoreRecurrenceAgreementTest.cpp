@@ -166,8 +166,8 @@ struct RuleDraw {
         const int kind = draw.below(10);
         if (kind < 3) return ";COUNT=" + std::to_string(draw.chance(0.7) ? draw.between(1, 30) : draw.between(31, 400));
         if (kind >= 6) return "";
-        icaltimetype until = addingCalendarTime(start, draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000),
-                                                allDay ? 0 : draw.between(-43200, 43200));
+        const int later = draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000);
+        const icaltimetype until = addingCalendarTime(start, later, allDay ? 0 : draw.between(-43200, 43200));
         if (kind == 3 || allDay) return ";UNTIL=" + icalText(dateOnly(until));
         if (kind == 4) {
             const Date instant = wallsOf(zone).instant(until);
@@ -304,7 +304,8 @@ struct RuleDraw {
             leapOnly = std::all_of(ordinals.begin(), ordinals.end(), [](int o) { return std::abs(o) == 53; });
             parts += ";BYDAY=" + weekdayList(days, ordinals);
         } else if (kind < 16) {
-            const auto days = draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
+            const auto days =
+                draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
             leapOnly = std::all_of(days.begin(), days.end(), [](int d) { return std::abs(d) == 366; });
             parts += part("BYYEARDAY", days);
             int everyYear = 0;
@@ -427,7 +428,7 @@ std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int c
                                                 : seconds(days(draw.between(36, 120)));
         const int place = focus == Focus::clockChanges && draw.chance(0.6) ? 5 + draw.below(3) : draw.below(8);
         Date from = first - seconds(draw.below(3 * 86400));
-        if (place == 2 || place == 3) from = first + seconds(std::int64_t{draw.below(5 * 366)} * 86400 + draw.below(86400));
+        if (place == 2 || place == 3) from = first + days(draw.below(5 * 366)) + seconds(draw.below(86400));
         if (place == 4) from = first + days(366 * draw.between(10, 60)) + seconds(draw.below(366 * 86400));
         if (place >= 5) {
             const auto changes = walls.changes(first, first + days(366 * (place == 7 ? 40 : 4)));
@@ -456,11 +457,11 @@ void drawChanges(Draw& draw, Case& c)
         wall.zone = icaltimezone_get_utc_timezone();
         return wall;
     };
-    const auto someStart = [&]() {
-        if (!starts.empty() && draw.chance(0.85)) return draw.pick(starts);
+    const auto inAWindow = [&]() {
         const auto& [from, through] = draw.pick(c.windows);
-        return from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
+        return from + seconds(draw.below(static_cast<int>(duration_cast<seconds>(through - from).count()) + 1));
     };
+    const auto someStart = [&]() { return !starts.empty() && draw.chance(0.85) ? draw.pick(starts) : inAWindow(); };
     // The value naming an occurrence: its wall time, its instant in UTC, or its date.
     const auto named = [&](Date start, bool dateAllowed) {
         const icaltimetype wall = walls.wall(start);
@@ -474,9 +475,7 @@ void drawChanges(Draw& draw, Case& c)
         for (int i = draw.between(1, 2); i > 0; --i) event.excluded.push_back(named(someStart(), true));
     if (draw.chance(0.25))
         for (int i = draw.between(1, 2); i > 0; --i) {
-            const auto& [from, through] = draw.pick(c.windows);
-            const Date at = from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
-            icaltimetype wall = named(at, true);
+            icaltimetype wall = named(inAWindow(), true);
             if (!wall.is_date && !icaltime_is_utc(wall)) wall.second = 0;
             event.extra.push_back(wall);
         }
@@ -536,7 +535,8 @@ Case drawnCase(std::uint64_t seed, Focus focus, const std::vector<std::string>& 
     c.event.rule += rules.end(clockZone(c));
     c.windows = drawnWindows(draw, c, 3, focus);
     // A walk that crashes or hangs in libical shows no failure: this names its series first.
-    if (std::getenv("TIRAK_RECURRENCE_TRACE")) std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
+    if (std::getenv("TIRAK_RECURRENCE_TRACE"))
+        std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
     drawChanges(draw, c);
     return c;
 }
@@ -641,8 +641,8 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
     adar.start = wallTime(2024, 1, 1, 9);
     adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
     const auto adarRead = referenceRead(adar, utcAt(2024, 1, 2), utcAt(2028, 1, 1), TimeZoneID::utc(), referenceSteps);
-    EXPECT_EQ(adarRead.occurrences, (std::vector<Seen>{{"S", utcAt(2024, 2, 10, 9), utcAt(2024, 2, 10, 9), utcAt(2024, 2, 10, 9)},
-                                                       {"S", utcAt(2027, 2, 8, 9), utcAt(2027, 2, 8, 9), utcAt(2027, 2, 8, 9)}}));
+    const auto at = [](Date start) { return Seen{"S", start, start, start}; };
+    EXPECT_EQ(adarRead.occurrences, (std::vector<Seen>{at(utcAt(2024, 2, 10, 9)), at(utcAt(2027, 2, 8, 9))}));
 }
 
 // Waits for the store's walk near a window to keep the days libical's walk from the start gives. A weekly
@@ -665,14 +665,16 @@ TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_JulianStartsAndWeekNumbersSh
         RecurringEvent event;
         Date from, through;
     } cases[] = {
-        {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1), utcAt(1600, 1, 15)},
+        {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1),
+         utcAt(1600, 1, 15)},
         {"all-day weekly from 1581", series("", dateOnly(wallTime(1581, 2, 16)), "FREQ=WEEKLY;WKST=FR"),
          utcAt(1618, 5, 11), utcAt(1618, 7, 19)},
         {"the next year's first week given first",
          series("UTC", wallTime(2013, 8, 28, 16, 0, 14), "FREQ=YEARLY;BYWEEKNO=-52,52;BYDAY=MO,TU,WE;WKST=SA"),
          utcAt(2013, 12, 1), utcAt(2013, 12, 24, 23, 59)},
         {"week numbers walked from within the series",
-         series("UTC", wallTime(2011, 7, 7, 11, 30, 58), "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO,WE,SA;WKST=SA;BYMINUTE=9;BYSECOND=21"),
+         series("UTC", wallTime(2011, 7, 7, 11, 30, 58),
+                "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO,WE,SA;WKST=SA;BYMINUTE=9;BYSECOND=21"),
          utcAt(2017, 12, 28), utcAt(2018, 1, 4)},
     };
     TempDir settings;
