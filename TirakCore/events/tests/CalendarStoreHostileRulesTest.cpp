@@ -187,8 +187,9 @@ TEST_F(CalendarStoreTest, CountingFromEarlyCenturiesIsChargedForEveryDay)
     EXPECT_LT(many.starts.size(), 300u);
     for (const Date start : many.starts) EXPECT_EQ(start, utcOf(year{2026} / March / 1));
 
-    const StartsRead timed = readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
-                                 preferences, march, march + hours(1));
+    const StartsRead timed =
+        readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
+                  preferences, march, march + hours(1));
     EXPECT_TRUE(timed.cutShort);
 }
 

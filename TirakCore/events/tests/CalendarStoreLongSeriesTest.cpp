@@ -188,7 +188,8 @@ std::vector<Date> walkedFromStart(const Walked& series, Date from, Date through)
 {
     const microseconds length = isDate(series.start) ? days(series.days) : microseconds(0);
     std::vector<Date> starts = {instantOf(series.start)};
-    walkRule(*ParsedRule(series.rule), icaltime_from_string(series.start.c_str()), noStepCap, [&](const icaltimetype& next) {
+    const icaltimetype start = icaltime_from_string(series.start.c_str());
+    walkRule(*ParsedRule(series.rule), start, noStepCap, [&](const icaltimetype& next) {
         const Date at = instantOf(next);
         if (at > through) return false;
         if (at != starts.back()) starts.push_back(at); // an all-day series' hours are one occurrence a day

@@ -166,8 +166,8 @@ struct RuleDraw {
         const int kind = draw.below(10);
         if (kind < 3) return ";COUNT=" + std::to_string(draw.chance(0.7) ? draw.between(1, 30) : draw.between(31, 400));
         if (kind >= 6) return "";
-        icaltimetype until = addingCalendarTime(start, draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000),
-                                                allDay ? 0 : draw.between(-43200, 43200));
+        const int later = draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000);
+        const icaltimetype until = addingCalendarTime(start, later, allDay ? 0 : draw.between(-43200, 43200));
         if (kind == 3 || allDay) return ";UNTIL=" + icalText(dateOnly(until));
         if (kind == 4) {
             const Date instant = wallsOf(zone).instant(until);
@@ -304,7 +304,8 @@ struct RuleDraw {
             leapOnly = std::all_of(ordinals.begin(), ordinals.end(), [](int o) { return std::abs(o) == 53; });
             parts += ";BYDAY=" + weekdayList(days, ordinals);
         } else if (kind < 16) {
-            const auto days = draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
+            const auto days =
+                draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
             leapOnly = std::all_of(days.begin(), days.end(), [](int d) { return std::abs(d) == 366; });
             parts += part("BYYEARDAY", days);
             int everyYear = 0;
@@ -386,10 +387,13 @@ std::optional<icaltimetype> wallAtAChange(Draw& draw, const std::string& zone, i
     return wall;
 }
 
-icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay)
+// Where a sweep looks: anywhere, or mostly at clock changes.
+enum class Focus { anywhere, clockChanges };
+
+icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay, Focus focus)
 {
     int year = draw.between(1995, 2035);
-    const int era = draw.below(10);
+    const int era = focus == Focus::clockChanges && draw.chance(0.5) ? 3 : draw.below(10);
     if (era == 0) year = draw.between(1575, 1590);
     if (era == 1) year = draw.between(1900, 1990);
     int month = draw.between(1, 12);
@@ -411,7 +415,7 @@ icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay)
 
 // Windows of a day to some months: at the start, within some years of it, decades later, and at a
 // change of the clock the series is read in.
-std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int count)
+std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int count, Focus focus)
 {
     const ZoneWalls& walls = wallsOf(clockZone(c));
     const Date first = walls.instant(c.event.start);
@@ -422,9 +426,9 @@ std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int c
                                : lengthKind < 6 ? seconds(days(draw.between(2, 10))) + seconds(draw.below(86400))
                                : lengthKind < 8 ? seconds(days(draw.between(14, 35)))
                                                 : seconds(days(draw.between(36, 120)));
-        const int place = draw.below(8);
+        const int place = focus == Focus::clockChanges && draw.chance(0.6) ? 5 + draw.below(3) : draw.below(8);
         Date from = first - seconds(draw.below(3 * 86400));
-        if (place == 2 || place == 3) from = first + seconds(std::int64_t{draw.below(5 * 366)} * 86400 + draw.below(86400));
+        if (place == 2 || place == 3) from = first + days(draw.below(5 * 366)) + seconds(draw.below(86400));
         if (place == 4) from = first + days(366 * draw.between(10, 60)) + seconds(draw.below(366 * 86400));
         if (place >= 5) {
             const auto changes = walls.changes(first, first + days(366 * (place == 7 ? 40 : 4)));
@@ -453,11 +457,11 @@ void drawChanges(Draw& draw, Case& c)
         wall.zone = icaltimezone_get_utc_timezone();
         return wall;
     };
-    const auto someStart = [&]() {
-        if (!starts.empty() && draw.chance(0.85)) return draw.pick(starts);
+    const auto inAWindow = [&]() {
         const auto& [from, through] = draw.pick(c.windows);
-        return from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
+        return from + seconds(draw.below(static_cast<int>(duration_cast<seconds>(through - from).count()) + 1));
     };
+    const auto someStart = [&]() { return !starts.empty() && draw.chance(0.85) ? draw.pick(starts) : inAWindow(); };
     // The value naming an occurrence: its wall time, its instant in UTC, or its date.
     const auto named = [&](Date start, bool dateAllowed) {
         const icaltimetype wall = walls.wall(start);
@@ -471,9 +475,7 @@ void drawChanges(Draw& draw, Case& c)
         for (int i = draw.between(1, 2); i > 0; --i) event.excluded.push_back(named(someStart(), true));
     if (draw.chance(0.25))
         for (int i = draw.between(1, 2); i > 0; --i) {
-            const auto& [from, through] = draw.pick(c.windows);
-            const Date at = from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
-            icaltimetype wall = named(at, true);
+            icaltimetype wall = named(inAWindow(), true);
             if (!wall.is_date && !icaltime_is_utc(wall)) wall.second = 0;
             event.extra.push_back(wall);
         }
@@ -498,17 +500,17 @@ void drawChanges(Draw& draw, Case& c)
     }
 }
 
-Case drawnCase(std::uint64_t seed, const std::vector<std::string>& scaleRules = {})
+Case drawnCase(std::uint64_t seed, Focus focus, const std::vector<std::string>& scaleRules = {})
 {
     Draw draw(seed);
     Case c;
-    const int zone = draw.below(10);
+    const int zone = focus == Focus::clockChanges ? 3 + draw.below(7) : draw.below(10);
     c.event.zone = zone < 2 ? "" : zone < 3 ? "UTC" : draw.pick(zonesWithChanges);
     const char* const floating[] = {"UTC", "Europe/Berlin", "America/New_York", "Asia/Tehran", "Pacific/Auckland",
                                     "Australia/Lord_Howe"};
-    c.floatingZone = TimeZoneID{draw.pick(floating)};
-    const bool allDay = draw.chance(0.25);
-    c.event.start = drawnStart(draw, allDay || c.event.zone.empty() ? c.floatingZone.id : c.event.zone, allDay);
+    c.floatingZone = TimeZoneID{focus == Focus::clockChanges ? draw.pick(zonesWithChanges) : draw.pick(floating)};
+    const bool allDay = draw.chance(focus == Focus::clockChanges ? 0.1 : 0.25);
+    c.event.start = drawnStart(draw, allDay || c.event.zone.empty() ? c.floatingZone.id : c.event.zone, allDay, focus);
     if (allDay) {
         c.event.zone.clear();
         c.event.lengthDays = draw.between(1, 3);
@@ -531,9 +533,10 @@ Case drawnCase(std::uint64_t seed, const std::vector<std::string>& scaleRules = 
                                         : rules.yearly();
     }
     c.event.rule += rules.end(clockZone(c));
-    c.windows = drawnWindows(draw, c, 3);
+    c.windows = drawnWindows(draw, c, 3, focus);
     // A walk that crashes or hangs in libical shows no failure: this names its series first.
-    if (std::getenv("TIRAK_RECURRENCE_TRACE")) std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
+    if (std::getenv("TIRAK_RECURRENCE_TRACE"))
+        std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
     drawChanges(draw, c);
     return c;
 }
@@ -549,20 +552,36 @@ struct Tally {
     int disagreed = 0;
 };
 
-// Reads each drawn series in each of its windows and compares what the store shows with the reference.
-Tally sweep(const char* name, Windows which, const std::vector<std::string>& scaleRules = {})
+// One read of a window compared with the reference; a failure shows all it takes to read it by hand.
+bool readAgrees(const CalendarStore& store, const std::vector<PersonalCalendar>& calendars, const RecurringEvent& event,
+                const TimeZoneID& floatingZone, Date from, Date through, const ReferenceRead& expected,
+                const std::string& name)
 {
-    const int cases = fromEnvironment("TIRAK_RECURRENCE_CASES", 120);
+    const auto read = store.read(from, through, calendars, floatingZone);
+    auto shown = seen(read.events);
+    std::sort(shown.begin(), shown.end(), bySeen);
+    if (shown == expected.occurrences && read.cutShort.empty()) return true;
+    ADD_FAILURE() << name << ", read in " << floatingZone.id << " from " << utcText(from) << " through "
+                  << utcText(through) << (read.cutShort.empty() ? "" : ", cut short") << "\n"
+                  << event.text() << "libical's walk gives:\n"
+                  << describe(expected.occurrences) << "the store shows:\n"
+                  << describe(shown);
+    return false;
+}
+
+// Reads each drawn series in each of its windows and compares what the store shows with the reference.
+Tally sweep(const char* name, Windows which, int cases, const std::vector<std::string>& scaleRules = {})
+{
+    cases = fromEnvironment("TIRAK_RECURRENCE_CASES", cases);
     const auto firstSeed = static_cast<std::uint64_t>(fromEnvironment("TIRAK_RECURRENCE_SEED", 1));
     TempDir settings;
     Preferences preferences(settings / "preferences.json");
     Tally tally;
     for (int i = 0; i < cases; ++i) {
         const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(i);
-        const Case c = drawnCase(seed, scaleRules);
-        const std::string text = c.event.text();
+        const Case c = drawnCase(seed, which == Windows::atChanges ? Focus::clockChanges : Focus::anywhere, scaleRules);
         TempDir folder;
-        writeCalendar(folder / "c.ics", text);
+        writeCalendar(folder / "c.ics", c.event.text());
         const CalendarStore store({folder / "none", {folder.path()}}, preferences);
         const auto calendars = store.calendars();
         for (const auto& [from, through] : c.windows) {
@@ -576,16 +595,9 @@ Tally sweep(const char* name, Windows which, const std::vector<std::string>& sca
                 continue;
             }
             ++tally.compared;
-            const auto read = store.read(from, through, calendars, c.floatingZone);
-            auto shown = seen(read.events);
-            std::sort(shown.begin(), shown.end(), bySeen);
-            if (shown == expected.occurrences && read.cutShort.empty()) continue;
-            if (++tally.disagreed > 30) continue; // the count tells the rest
-            ADD_FAILURE() << "seed " << seed << ", read in " << c.floatingZone.id << " from " << utcText(from)
-                          << " through " << utcText(through) << (read.cutShort.empty() ? "" : ", cut short") << "\n"
-                          << text << "libical's walk gives:\n"
-                          << describe(expected.occurrences) << "the store shows:\n"
-                          << describe(shown);
+            if (!readAgrees(store, calendars, c.event, c.floatingZone, from, through, expected,
+                            "seed " + std::to_string(seed)))
+                ++tally.disagreed;
         }
     }
     std::cout << name << ": " << cases << " series, " << tally.compared << " windows compared, " << tally.disagreed
@@ -596,7 +608,7 @@ Tally sweep(const char* name, Windows which, const std::vector<std::string>& sca
 
 TEST(CalendarStoreRecurrenceAgreementTest, WeeklyMonthlyAndYearlySeriesShowWhatLibicalsWalkGives)
 {
-    const Tally tally = sweep("away from clock changes", Windows::awayFromChanges);
+    const Tally tally = sweep("away from clock changes", Windows::awayFromChanges, 120);
     EXPECT_GT(tally.compared, 0);
 }
 
@@ -622,20 +634,74 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
     EXPECT_EQ(read.occurrences, expected);
     EXPECT_TRUE(read.atChange);
     EXPECT_FALSE(read.capped);
+
+    // 1 Adar I, in the leap years 5784 and 5787 alone.
+    RecurringEvent adar;
+    adar.zone = "UTC";
+    adar.start = wallTime(2024, 1, 1, 9);
+    adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
+    const auto adarRead = referenceRead(adar, utcAt(2024, 1, 2), utcAt(2028, 1, 1), TimeZoneID::utc(), referenceSteps);
+    const auto at = [](Date start) { return Seen{"S", start, start, start}; };
+    EXPECT_EQ(adarRead.occurrences, (std::vector<Seen>{at(utcAt(2024, 2, 10, 9)), at(utcAt(2027, 2, 8, 9))}));
+}
+
+// Waits for the store's walk near a window to keep the days libical's walk from the start gives. A weekly
+// series from a Julian date is moved past 15 October 1582 by whole weeks of the proleptic Gregorian
+// calendar, and lands off by the ten days left out. libical started within a rule of week numbers
+// (icalrecur_iterator_set_start) gives other days than its walk from the start, and gives a day of the
+// next year's first week before this year's last days, where the store's walk ends.
+TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
+{
+    const auto series = [](const std::string& zone, icaltimetype start, const std::string& rule) {
+        RecurringEvent event;
+        event.zone = zone;
+        event.start = start;
+        event.lengthDays = start.is_date ? 1 : 0;
+        event.rule = rule;
+        return event;
+    };
+    const struct {
+        const char* name;
+        RecurringEvent event;
+        Date from, through;
+    } cases[] = {
+        {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1),
+         utcAt(1600, 1, 15)},
+        {"all-day weekly from 1581", series("", dateOnly(wallTime(1581, 2, 16)), "FREQ=WEEKLY;WKST=FR"),
+         utcAt(1618, 5, 11), utcAt(1618, 7, 19)},
+        {"the next year's first week given first",
+         series("UTC", wallTime(2013, 8, 28, 16, 0, 14), "FREQ=YEARLY;BYWEEKNO=-52,52;BYDAY=MO,TU,WE;WKST=SA"),
+         utcAt(2013, 12, 1), utcAt(2013, 12, 24, 23, 59)},
+        {"week numbers walked from within the series",
+         series("UTC", wallTime(2011, 7, 7, 11, 30, 58),
+                "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO,WE,SA;WKST=SA;BYMINUTE=9;BYSECOND=21"),
+         utcAt(2017, 12, 28), utcAt(2018, 1, 4)},
+    };
+    TempDir settings;
+    Preferences preferences(settings / "preferences.json");
+    for (const auto& c : cases) {
+        TempDir folder;
+        writeCalendar(folder / "c.ics", c.event.text());
+        const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+        const auto expected = referenceRead(c.event, c.from, c.through, TimeZoneID::utc(), referenceSteps);
+        ASSERT_FALSE(expected.occurrences.empty()) << c.name;
+        readAgrees(store, store.calendars(), c.event, TimeZoneID::utc(), c.from, c.through, expected, c.name);
+    }
 }
 
 // A wall time a change skips is read with the offset before it, and the occurrences at a window's
 // edge at a change are kept.
 TEST(CalendarStoreRecurrenceAgreementTest, SeriesAtClockChangesShowWhatLibicalsWalkGives)
 {
-    const Tally tally = sweep("at clock changes", Windows::atChanges);
+    const Tally tally = sweep("at clock changes", Windows::atChanges, 120);
     EXPECT_GT(tally.compared, 0);
 }
 
 // Rules of other calendars, leap months and SKIP among them (RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1).
 TEST(CalendarStoreRecurrenceAgreementTest, SeriesOfOtherCalendarsShowWhatLibicalsWalkGives)
 {
-    const Tally tally = sweep("other calendars", Windows::awayFromChanges, otherScaleRules);
+    // libical's steps in other calendars are slower: fewer series.
+    const Tally tally = sweep("other calendars", Windows::awayFromChanges, 50, otherScaleRules);
     EXPECT_GT(tally.compared, 0);
 }
 

@@ -156,7 +156,8 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         first_ = std::make_unique<icu::GregorianCalendar>(zone_->clone(), status);
         last_ = std::make_unique<icu::GregorianCalendar>(zone_->clone(), status);
-        for (icu::Calendar* calendar : {first_.get(), last_.get()}) calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+        for (icu::Calendar* calendar : {first_.get(), last_.get()})
+            calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
         first_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
         last_->setRepeatedWallTimeOption(UCAL_WALLTIME_LAST);
     }
@@ -185,20 +186,7 @@ public:
     // Whether the zone's offset changes within `margin` of `instant`.
     bool changesNear(Date instant, std::chrono::microseconds margin) const
     {
-        const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
-        if (!basic) return false;
-        const auto milliseconds = [](Date at) {
-            return static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(at).time_since_epoch().count());
-        };
-        UDate base = milliseconds(instant - margin);
-        const UDate last = milliseconds(instant + margin);
-        icu::TimeZoneTransition transition;
-        while (basic->getNextTransition(base, false, transition) && transition.getTime() <= last) {
-            const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
-            if (offset(transition.getFrom()) != offset(transition.getTo())) return true;
-            base = transition.getTime();
-        }
-        return false;
+        return !changes(instant - margin, instant + margin).empty();
     }
 
     // The offset changes from `from` through `through`.
@@ -207,12 +195,12 @@ public:
         std::vector<Date> found;
         const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
         if (!basic) return found;
+        const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
         UDate base = static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(from).time_since_epoch().count());
         icu::TimeZoneTransition transition;
         while (basic->getNextTransition(base, false, transition)) {
             const Date at{std::chrono::milliseconds(static_cast<std::int64_t>(transition.getTime()))};
             if (at > through) break;
-            const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
             if (offset(transition.getFrom()) != offset(transition.getTo())) found.push_back(at);
             base = transition.getTime();
         }
@@ -471,7 +459,8 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         const Date start = instantOf(moved.start), end = instantOf(endWall);
         if (start <= through && end >= from) result.occurrences.push_back({"Moved", start, end, original});
     }
-    for (const auto& [start, occurrence] : found) result.occurrences.push_back({"S", occurrence.start, occurrence.end, start});
+    for (const auto& [start, occurrence] : found)
+        result.occurrences.push_back({"S", occurrence.start, occurrence.end, start});
     std::sort(result.occurrences.begin(), result.occurrences.end(), bySeen);
     for (const Date at : {from, through})
         if (series.changesNear(at, reach)) result.atChange = true;
@@ -483,8 +472,8 @@ inline std::string describe(const std::vector<Seen>& occurrences)
 {
     std::string text;
     for (const auto& occurrence : occurrences)
-        text += "  " + utcText(occurrence.start) + " .. " + utcText(occurrence.end) + " (@" + utcText(occurrence.occurrence)
-                + ") " + occurrence.title + "\n";
+        text += "  " + utcText(occurrence.start) + " .. " + utcText(occurrence.end) + " (@"
+                + utcText(occurrence.occurrence) + ") " + occurrence.title + "\n";
     return text.empty() ? "  (none)\n" : text;
 }
 
