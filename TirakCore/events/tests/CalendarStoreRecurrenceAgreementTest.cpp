@@ -645,12 +645,11 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
     EXPECT_EQ(adarRead.occurrences, (std::vector<Seen>{at(utcAt(2024, 2, 10, 9)), at(utcAt(2027, 2, 8, 9))}));
 }
 
-// Waits for the store's walk near a window to keep the days libical's walk from the start gives. A weekly
-// series from a Julian date is moved past 15 October 1582 by whole weeks of the proleptic Gregorian
-// calendar, and lands off by the ten days left out. libical started within a rule of week numbers
-// (icalrecur_iterator_set_start) gives other days than its walk from the start, and gives a day of the
-// next year's first week before this year's last days, where the store's walk ends.
-TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
+// Where a walk started near the window would land elsewhere: a weekly series from a Julian date moved past
+// 15 October 1582 by whole weeks of the proleptic Gregorian calendar (off by the ten days left out), and
+// libical started within a rule of week numbers (icalrecur_iterator_set_start), which gives other days than
+// its walk from the start and a day of the next year's first week before this year's last days.
+TEST(CalendarStoreRecurrenceAgreementTest, JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
 {
     const auto series = [](const std::string& zone, icaltimetype start, const std::string& rule) {
         RecurringEvent event;
