@@ -125,6 +125,27 @@ TEST_F(CalendarStoreTest, RulesWhosePartsNeverMeetEndEmptyWithinTheWork)
     EXPECT_TRUE(counted.events.empty());
 }
 
+// A daily rule listing every hour, minute and second gives each day 86,400 times: those are charged
+// before they are listed. Over before the window, four hundred of them cost nothing; in it, the work
+// runs out on them and the read says so.
+TEST_F(CalendarStoreTest, ADailyRuleListingEverySecondIsChargedBeforeItsTimesAreListed)
+{
+    std::string rule = "FREQ=DAILY;BYHOUR=";
+    for (int hour = 0; hour < 24; ++hour) rule += (hour ? "," : "") + std::to_string(hour);
+    for (const char* part : {";BYMINUTE=", ";BYSECOND="}) {
+        rule += part;
+        for (int value = 0; value < 60; ++value) rule += (value ? "," : "") + std::to_string(value);
+    }
+    const BoundedRead over = readWithin(calendarOf("20240101T000000Z", rule + ";UNTIL=20250101T000000Z", 400), march,
+                                        april, calendarexpansion::stepsPerRead);
+    EXPECT_FALSE(over.cutShort);
+    EXPECT_TRUE(over.events.empty());
+
+    const BoundedRead in = readWithin(calendarOf("20240101T000000Z", rule, 20), march, march + seconds(1), 30'000);
+    EXPECT_TRUE(in.workSpent);
+    EXPECT_TRUE(in.cutShort);
+}
+
 // Parts that keep a few seconds of a year, or a date of some decades: the month shows exactly those.
 TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
 {
