@@ -546,17 +546,17 @@ bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& ta
     // The first date is placed in the period's year as it stands, even when it is one of the year before.
     scale.setDayOfYear(day);
     if (!walk.visit(scale.day(), scale.date().month)) return !walk.spent;
+    // Periods wholly before the window are passed over when nothing counts them, and when a period without
+    // dates leaves libical in it: from a day skipped to the next month, or the week of a year's late
+    // weekday, it moves on from elsewhere.
     const DayNumber periodLength = monthly ? 31 : 385;
+    const bool inPlace = skip_ == ICAL_SKIP_OMIT
+                         && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
+                                                             [](int part) { return positionPart(part) != 0; }));
     for (;;) {
         scale.moveTo(periodStart);
         day = marked_.after(day);
         while (day >= Marked::none) {
-            // Periods wholly before the window are passed over when nothing counts them, and when a
-            // period without dates leaves libical in it: a day skipped to the next month, or the week of a
-            // year's late weekday, moves on from elsewhere.
-            const bool inPlace = skip_ == ICAL_SKIP_OMIT
-                                 && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
-                                                                     [](int part) { return positionPart(part) != 0; }));
             const std::int64_t skipped =
                 inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
             nextPeriod(static_cast<int>(interval * std::max<std::int64_t>(1, skipped + 1)));
