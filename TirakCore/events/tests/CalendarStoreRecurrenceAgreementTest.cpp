@@ -647,7 +647,8 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
 
 // Waits for the store's walk near a window to keep the days libical's walk from the start gives. A weekly
 // series from a Julian date is moved past 15 October 1582 by whole weeks of the proleptic Gregorian
-// calendar, and lands off by the ten days left out. libical started within a rule of week numbers
+// calendar, and lands off by the ten days left out; an UNTIL in UTC before then is read as a proleptic
+// Gregorian date too, ten days early. libical started within a rule of week numbers
 // (icalrecur_iterator_set_start) gives other days than its walk from the start, and gives a day of the
 // next year's first week before this year's last days, where the store's walk ends.
 TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
@@ -660,11 +661,14 @@ TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_JulianStartsAndWeekNumbersSh
         event.rule = rule;
         return event;
     };
+    const auto julian = [](int year, int month, int day) { return wallsOf("UTC").instant(wallTime(year, month, day)); };
     const struct {
         const char* name;
         RecurringEvent event;
         Date from, through;
     } cases[] = {
+        {"until a Julian date", series("UTC", wallTime(1581, 1, 1, 12), "FREQ=WEEKLY;UNTIL=15810301T000000Z"),
+         julian(1581, 2, 15), julian(1581, 3, 1)},
         {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1),
          utcAt(1600, 1, 15)},
         {"all-day weekly from 1581", series("", dateOnly(wallTime(1581, 2, 16)), "FREQ=WEEKLY;WKST=FR"),
