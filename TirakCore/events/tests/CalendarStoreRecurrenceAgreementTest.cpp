@@ -708,6 +708,19 @@ TEST(CalendarStoreRecurrenceAgreementTest, DISABLED_SeriesOfOtherCalendarsShowWh
     // libical's steps in other calendars are slower: fewer series.
     const Tally tally = sweep("other calendars", Windows::awayFromChanges, 50, otherScaleRules);
     EXPECT_GT(tally.compared, 0);
+
+    // 1 Adar I comes in leap years alone: a random window seldom holds one.
+    RecurringEvent adar;
+    adar.zone = "UTC";
+    adar.start = wallTime(2024, 1, 1, 9);
+    adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
+    TempDir settings, folder;
+    Preferences preferences(settings / "preferences.json");
+    writeCalendar(folder / "c.ics", adar.text());
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const Date from = utcAt(2024, 1, 2), through = utcAt(2028, 1, 1);
+    readAgrees(store, store.calendars(), adar, TimeZoneID::utc(), from, through,
+               referenceRead(adar, from, through, TimeZoneID::utc(), referenceSteps), "leap months");
 }
 
 } // namespace
