@@ -646,9 +646,10 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
 }
 
 // Where a walk started near the window would land elsewhere: a weekly series from a Julian date moved past
-// 15 October 1582 by whole weeks of the proleptic Gregorian calendar (off by the ten days left out), and
-// libical started within a rule of week numbers (icalrecur_iterator_set_start), which gives other days than
-// its walk from the start and a day of the next year's first week before this year's last days.
+// 15 October 1582 by whole weeks of the proleptic Gregorian calendar (off by the ten days left out), an
+// UTC UNTIL before then read as a proleptic Gregorian date (ten days early), and libical started within a
+// rule of week numbers (icalrecur_iterator_set_start), which gives other days than its walk from the start
+// and a day of the next year's first week before this year's last days.
 TEST(CalendarStoreRecurrenceAgreementTest, JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
 {
     const auto series = [](const std::string& zone, icaltimetype start, const std::string& rule) {
@@ -659,11 +660,14 @@ TEST(CalendarStoreRecurrenceAgreementTest, JulianStartsAndWeekNumbersShowWhatLib
         event.rule = rule;
         return event;
     };
+    const auto julian = [](int year, int month, int day) { return wallsOf("UTC").instant(wallTime(year, month, day)); };
     const struct {
         const char* name;
         RecurringEvent event;
         Date from, through;
     } cases[] = {
+        {"until a Julian date", series("UTC", wallTime(1581, 1, 1, 12), "FREQ=WEEKLY;UNTIL=15810301T000000Z"),
+         julian(1581, 2, 15), julian(1581, 3, 1)},
         {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1),
          utcAt(1600, 1, 15)},
         {"all-day weekly from 1581", series("", dateOnly(wallTime(1581, 2, 16)), "FREQ=WEEKLY;WKST=FR"),
@@ -702,6 +706,19 @@ TEST(CalendarStoreRecurrenceAgreementTest, SeriesOfOtherCalendarsShowWhatLibical
     // libical's steps in other calendars are slower: fewer series.
     const Tally tally = sweep("other calendars", Windows::awayFromChanges, 50, otherScaleRules);
     EXPECT_GT(tally.compared, 0);
+
+    // 1 Adar I comes in leap years alone: a random window seldom holds one.
+    RecurringEvent adar;
+    adar.zone = "UTC";
+    adar.start = wallTime(2024, 1, 1, 9);
+    adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
+    TempDir settings, folder;
+    Preferences preferences(settings / "preferences.json");
+    writeCalendar(folder / "c.ics", adar.text());
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const Date from = utcAt(2024, 1, 2), through = utcAt(2028, 1, 1);
+    readAgrees(store, store.calendars(), adar, TimeZoneID::utc(), from, through,
+               referenceRead(adar, from, through, TimeZoneID::utc(), referenceSteps), "leap months");
 }
 
 } // namespace

@@ -108,22 +108,6 @@ inline std::string icalText(const icaltimetype& wall)
     return text;
 }
 
-// An instant as "2024-03-31T01:30:00Z", readable in a failure.
-inline std::string utcText(Date instant)
-{
-    using namespace std::chrono;
-    const auto seconds = floor<std::chrono::seconds>(instant);
-    const auto day = floor<days>(seconds);
-    const year_month_day date(day);
-    const hh_mm_ss time(seconds - day);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-                  static_cast<long>(time.seconds().count()));
-    return text;
-}
-
 // The wall time `days` and `seconds` later in ICU's calendar (Julian before the change).
 inline icaltimetype addingCalendarTime(icaltimetype wall, int days, int seconds = 0)
 {
@@ -231,6 +215,16 @@ inline const ZoneWalls& wallsOf(const std::string& zone)
     auto& walls = made[zone];
     if (!walls) walls = std::make_unique<ZoneWalls>(zone);
     return *walls;
+}
+
+// An instant as "2024-03-31T01:30:00Z", readable in a failure: in ICU's calendar, as the file's dates.
+inline std::string utcText(Date instant)
+{
+    const icaltimetype wall = wallsOf("UTC").wall(instant);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", wall.year, wall.month, wall.day, wall.hour,
+                  wall.minute, wall.second);
+    return text;
 }
 
 // A series and its overrides as one calendar file holds them. Wall times are
