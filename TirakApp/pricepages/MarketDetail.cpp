@@ -225,11 +225,8 @@ MarketDetail::MarketDetail(MarketInstrument item, AppState& state, MarketPriceDi
     priceRow->addWidget(amounts, 1);
     info_ = new MarketQuoteInfoButton(item_, quote_, checkedAt_, now_, fa_, card_);
     // The row on screen tells the copy: a later start does not say it again.
-    connect(info_, &MarketQuoteInfoButton::unreadableShown, this, [this](QuoteInfoRow::Kind kind) {
-        PriceModel& prices = state_.prices();
-        const auto& copy = kind == QuoteInfoRow::Kind::unreadableRates ? prices.unreadableRates() : prices.unreadablePrices();
-        if (copy) prices.noticeShown(*copy);
-    });
+    connect(info_, &MarketQuoteInfoButton::unreadableShown, this,
+            [this](const SetAsideFile& copy) { state_.prices().noticeShown(copy); });
     priceRow->addWidget(info_, 0, Qt::AlignVCenter);
     favorite_ = new MarketFavoriteButton(item_, fa_, card_);
     favorite_->setFavorite(isFavorite(state_, item_));
@@ -313,8 +310,8 @@ void MarketDetail::showQuote()
         secondary_->setAccessibleName(leftToRightIsolated(QString::fromStdString(*quote_.accessibilitySecondary())));
     }
     info_->setQuote(quote_, checkedAt_, now_);
-    info_->setRatesUnreadable(state_.prices().unreadableRates().has_value());
-    info_->setPricesUnreadable(state_.prices().unreadablePrices().has_value());
+    info_->setUnreadableRates(state_.prices().unreadableRates());
+    info_->setUnreadablePrices(state_.prices().unreadablePrices());
     card_->update(); // the paper under the amount follows its text
     chart_->setQuote(quote_);
     shareButton_->setEnabled(available);

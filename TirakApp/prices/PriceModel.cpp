@@ -2,6 +2,7 @@
 
 #include "TirakApp/prices/PricePolling.h"
 #include "TirakApp/state/MainThread.h"
+#include "TirakCore/platform/OrderedPool.h"
 #include "TirakCore/storage/SharedSpace.h"
 #include "TirakCore/widgetkit/TirakWidgetKind.h"
 
@@ -319,7 +320,8 @@ void PriceModel::finishPass()
 void PriceModel::noticeShown(const SetAsideFile& copy)
 {
     if (!markedTold_.insert(copy.keptAs).second) return;
-    runInBackground([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
+    // The user's data: written in order with its other writes, and waited for at quit.
+    runInOrder([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
 }
 
 std::optional<Date> PriceModel::lastChecked(const MarketInstrument& instrument) const

@@ -83,7 +83,7 @@ public:
     // The same of the crypto prices' cache; told with snapshotChanged().
     const std::optional<SetAsideFile>& unreadablePrices() const { return unreadablePrices_; }
     // A notice of `copy` was on screen: no later start says it, nor an older
-    // copy of its cache (SetAsideCopies::markTold, on a worker). The popovers
+    // copy of its cache (SetAsideCopies::markTold, on the ordered pool). The popovers
     // go on saying it for the rest of the run.
     void noticeShown(const SetAsideFile& copy);
 

@@ -47,8 +47,8 @@ MarketService::MarketService(std::optional<std::filesystem::path> cacheFile, std
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return MarketSnapshot::decode(bytes).has_value(); },
-                      SharedCacheFile::Options{options.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
-                                                                          : SharedCacheFile::Copies::own});
+                      SharedDataFile::Options{options.tellsCopiesSetAside ? SharedDataFile::Copies::atReads
+                                                                          : SharedDataFile::Copies::own});
 }
 
 std::optional<MarketSnapshot> MarketService::readFile()

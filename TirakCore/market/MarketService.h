@@ -7,14 +7,14 @@
 // snapshot that another process wrote after this refresh began. A file that
 // cannot be read or decoded is moved aside when first met, never written over;
 // the window's service also tells the copies the other program set aside
-// (SharedCacheFile).
+// (SharedDataFile).
 
 #include "TirakCore/market/MarketHTTP.h"
 #include "TirakCore/market/MarketQuote.h"
 #include "TirakCore/market/MarketSnapshot.h"
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/platform/HttpClient.h"
-#include "TirakCore/storage/SharedCacheFile.h"
+#include "TirakCore/storage/SharedDataFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -86,7 +86,7 @@ private:
     const QuoteSource quotes_;
     // Made once, so cooldowns after a 429 carry over between refreshes.
     const std::unique_ptr<MarketHTTP> http_;
-    std::optional<SharedCacheFile> file_; // with a cache file
+    std::optional<SharedDataFile> file_; // with a cache file
 
     std::mutex mutex_;
     MarketSnapshot memory_;

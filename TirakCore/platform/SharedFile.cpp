@@ -25,8 +25,6 @@ namespace tirak {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 FileError errorFromErrno(int code, const std::string& what, const fs::path& path)
 {
     FileError::Kind kind = FileError::Kind::io;
@@ -34,6 +32,8 @@ FileError errorFromErrno(int code, const std::string& what, const fs::path& path
     else if (code == EACCES || code == EPERM || code == EROFS) kind = FileError::Kind::permissionDenied;
     return {kind, what + " " + path.string() + ": " + std::strerror(code)};
 }
+
+namespace {
 
 std::int64_t nanoseconds(const timespec& time)
 {
@@ -471,42 +471,30 @@ void FileLock::release()
     fd_ = -1;
 }
 
-std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, std::size_t maxBytes,
-                                           UnreadableFile unreadable, Durability durability,
-                                           const UnreadableKept& kept, const FileCheck& readable)
+std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdate& decide, const UpdateOptions& options)
 {
     FileLock lock(path, FileLock::Mode::exclusive);
     if (!lock) return lock.error();
-    FileContents current = readFileContents(path, maxBytes);
-    if (current.bytes && readable && !readable(*current.bytes))
-        current.error = FileError{FileError::Kind::damaged, "not a document of its store: " + path.string()};
-    if (current.error) {
-        if (unreadable == UnreadableFile::stop) return current.error;
-        current.bytes.reset();
-        // A rename cannot replace a folder: it goes aside, or the file would never be written again.
-        std::error_code ignored;
-        const bool folder = fs::symlink_status(path, ignored).type() == fs::file_type::directory;
-        if (folder || unreadable == UnreadableFile::setAside) {
-            std::error_code error;
-            const auto keptAs = moveAsideUnreadable(
-                path, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()),
-                error);
-            if (!keptAs) return errorFromErrno(error.value(), "cannot move aside", path);
-            if (kept) kept(*keptAs, *current.error);
-            else std::cerr << "tirak: " << path.string() << " could not be read; kept as " << keptAs->string() << '\n';
-        }
+    FileContents current;
+    if (options.known) current.stamp = fileStamp(path);
+    if (!options.known || current.stamp != options.known) {
+        current = readFileContents(path, options.maxBytes);
+        if (current.error && options.unreadable == UnreadableFile::stop) return current.error;
     }
-    std::optional<std::string> next = decide(current.bytes);
+    const std::optional<std::string> next = decide(current);
     if (!next) return std::nullopt;
-    return atomicWrite(path, *next, durability);
-}
-
-std::optional<FileError> setAsideIfDamaged(const fs::path& path, const FileCheck& readable,
-                                           const UnreadableKept& kept, std::size_t maxBytes)
-{
-    return coordinatedUpdate(
-        path, [](const std::optional<std::string>&) { return std::optional<std::string>(); }, maxBytes,
-        UnreadableFile::setAside, Durability::durable, kept, readable);
+    // A rename cannot replace a folder: it goes aside, or the file would never be written again.
+    std::error_code ignored;
+    if (fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
+        std::error_code error;
+        const auto keptAs = moveAsideUnreadable(
+            path, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), error);
+        if (!keptAs) return errorFromErrno(error.value(), "cannot move aside", path);
+        std::cerr << "tirak: " << path.string() << " could not be read; kept as " << keptAs->string() << '\n';
+    }
+    if (auto failure = atomicWrite(path, *next, options.durability)) return failure;
+    if (options.written) options.written(fileStamp(path));
+    return std::nullopt;
 }
 
 } // namespace tirak

@@ -47,6 +47,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// What a failed call on `path` reports, by its errno: "<what> <path>: <reason>".
+FileError errorFromErrno(int code, const std::string& what, const std::filesystem::path& path);
+
 // Absent when the file does not exist (or cannot be examined).
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
 // The stamp of what stat or fstat reported.
@@ -169,41 +172,34 @@ private:
     FileError error_;
 };
 
-// Decides the new contents from the current ones (absent when the file does
-// not exist); returning nothing leaves the file as it is.
-using FileUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+// The current file as an update finds it under the lock, and decides the new
+// contents from it (no bytes when it does not exist); returning nothing
+// leaves the file as it is.
+using FileUpdate = std::function<std::optional<std::string>(const FileContents& current)>;
 
 // What an update does with a current file that exists but cannot be read
 // (too large, not a regular file, not readable by us, an I/O error).
 enum class UnreadableFile {
-    stop,     // report the read error; `decide` does not run
-    replace,  // `decide` sees no current contents and its result replaces the file; a folder,
-              // which no rename can replace, is first moved aside as moveAsideUnreadable does
-    setAside, // the file is first moved aside as moveAsideUnreadable does, whatever it is,
-              // and the caller told; `decide` then sees no current contents
+    stop,    // report the read error; `decide` does not run
+    replace, // `decide` runs with the error in `current.error` and no bytes, and what it gives replaces the file
 };
 
-// Where an update moved a file it could not read, and why it could not read it.
-using UnreadableKept = std::function<void(const std::filesystem::path& keptAs, const FileError& reason)>;
-
-// Whether the bytes of a file read whole are a document of its store. Bytes
-// it refuses are damage (FileError::Kind::damaged), handled like a file that
-// cannot be read.
-using FileCheck = std::function<bool(const std::string& bytes)>;
+struct UpdateOptions {
+    std::size_t maxBytes = defaultFileReadCap;
+    UnreadableFile unreadable = UnreadableFile::stop;
+    Durability durability = Durability::durable;
+    // The version the caller last read or wrote: a file still at that version
+    // is not read again, and `decide` sees its stamp alone.
+    std::optional<FileStamp> known{};
+    // Given the stamp of the version written, while the lock is still held.
+    std::function<void(const std::optional<FileStamp>& written)> written{};
+};
 
 // Re-read, decide, write under the exclusive lock of the file, so that
-// concurrent updaters in any process never lose each other's changes.
+// concurrent updaters in any process never lose each other's changes. A
+// folder standing where the file is to be written, which no rename can
+// replace, is first moved aside as moveAsideUnreadable does.
 std::optional<FileError> coordinatedUpdate(const std::filesystem::path& path, const FileUpdate& decide,
-                                           std::size_t maxBytes = defaultFileReadCap,
-                                           UnreadableFile unreadable = UnreadableFile::stop,
-                                           Durability durability = Durability::durable,
-                                           const UnreadableKept& kept = {}, const FileCheck& readable = {});
-
-// Under the exclusive lock of the file, reads it again (another process may
-// have replaced it meanwhile) and, when it exists but cannot be read or
-// `readable` refuses its bytes, moves it aside as moveAsideUnreadable does and
-// tells `kept`. Nothing is written. Returns the error that kept it in place.
-std::optional<FileError> setAsideIfDamaged(const std::filesystem::path& path, const FileCheck& readable,
-                                           const UnreadableKept& kept, std::size_t maxBytes = defaultFileReadCap);
+                                           const UpdateOptions& options = {});
 
 } // namespace tirak

@@ -153,9 +153,9 @@ void PortfolioDocument::importPrivateHoldings(const std::filesystem::path& from,
 {
     const PortfolioDocument older = read(from);
     std::exception_ptr failure;
-    const auto error = coordinatedUpdate(to, [&](const std::optional<std::string>& current) -> std::optional<std::string> {
+    const auto error = coordinatedUpdate(to, [&](const FileContents& current) -> std::optional<std::string> {
         try {
-            PortfolioDocument shared = decode(current);
+            PortfolioDocument shared = decode(current.bytes);
             for (const auto& [key, revision] : older.positions) {
                 const auto found = shared.positions.find(key);
                 if (found == shared.positions.end() || found->second.time < revision.time)

@@ -36,8 +36,8 @@ PortfolioHistoryService::PortfolioHistoryService(std::optional<std::filesystem::
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return PortfolioHistory::decode(bytes).has_value(); },
-                      SharedCacheFile::Options{options_.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
-                                                                            : SharedCacheFile::Copies::own});
+                      SharedDataFile::Options{options_.tellsCopiesSetAside ? SharedDataFile::Copies::atReads
+                                                                            : SharedDataFile::Copies::own});
 }
 
 std::int64_t PortfolioHistoryService::earliestDay(std::int64_t today)

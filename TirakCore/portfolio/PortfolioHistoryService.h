@@ -6,7 +6,7 @@
 // written back atomically under the file's lock after every change. Only
 // this service writes the file; it is never re-read once loaded. A file that
 // cannot be read or decoded is moved aside, never written over; the window's
-// service also tells the copies another start set aside (SharedCacheFile).
+// service also tells the copies another start set aside (SharedDataFile).
 //
 // Every method blocks and may be called from any thread. One lock guards the
 // state and is never held across a download or a file access. Concurrent
@@ -18,7 +18,7 @@
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/portfolio/PortfolioHistoryProvider.h"
 #include "TirakCore/portfolio/PortfolioHistorySource.h"
-#include "TirakCore/storage/SharedCacheFile.h"
+#include "TirakCore/storage/SharedDataFile.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -92,7 +92,7 @@ private:
     const std::shared_ptr<HttpClient> session_;
     const PortfolioHistorySource::Hosts hosts_;
     const Options options_;
-    std::optional<SharedCacheFile> file_; // with a cache file
+    std::optional<SharedDataFile> file_; // with a cache file
 
     mutable std::mutex mutex_;
     std::optional<PortfolioHistory> history_;

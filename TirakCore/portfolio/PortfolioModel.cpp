@@ -1,6 +1,7 @@
 #include "TirakCore/portfolio/PortfolioModel.h"
 
 #include "TirakCore/platform/NetworkExecutor.h"
+#include "TirakCore/platform/OrderedPool.h"
 #include "TirakCore/portfolio/PortfolioHistoryService.h"
 #include "TirakCore/storage/SharedSpace.h"
 
@@ -42,6 +43,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
     struct Effects {
         std::optional<State> changed;
         std::vector<Task> tasks;
+        std::vector<Task> writes;
     };
 
     Core(std::shared_ptr<PortfolioStore> store, std::shared_ptr<PortfolioHistoryProvider> service, Options options)
@@ -49,6 +51,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
         , service(std::move(service))
         , clock(options.clock ? std::move(options.clock) : Clock::system())
         , runner(options.runner ? std::move(options.runner) : TaskRunner(runNetworkJob))
+        , writer(options.writer ? std::move(options.writer) : TaskRunner(runInOrder))
     {
     }
 
@@ -56,6 +59,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
     const std::shared_ptr<PortfolioHistoryProvider> service;
     const std::shared_ptr<Clock> clock;
     const TaskRunner runner;
+    const TaskRunner writer;
     PortfolioStore::SubscriptionToken storeToken = 0;
 
     mutable std::mutex mutex;
@@ -88,6 +92,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
     {
         if (effects.changed) deliver(*effects.changed);
         for (Task& task : effects.tasks) runner(std::move(task));
+        for (Task& write : effects.writes) writer(std::move(write));
     }
 
     void deliver(const State& changed)
@@ -220,7 +225,7 @@ struct PortfolioModel::Core : std::enable_shared_from_this<Core> {
                     }
             }
             if (told.insert(copy.keptAs).second)
-                effects.tasks.push_back([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
+                effects.writes.push_back([copy] { SetAsideCopies(copy.original).markTold(copy.keptAs); });
         }
         finish(std::move(effects));
     }

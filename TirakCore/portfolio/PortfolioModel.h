@@ -52,6 +52,9 @@ public:
     struct Options {
         std::shared_ptr<Clock> clock = Clock::system();
         TaskRunner runner; // empty: the network executor
+        // Writes of the user's data (the record of copies told); empty: the
+        // ordered pool (runInOrder), which a quitting program waits for.
+        TaskRunner writer{};
     };
 
     // Automatic history requests are at most this far apart for one set of held instruments.
@@ -94,7 +97,7 @@ public:
     void tellCopiesSetAside();
 
     // A notice of `copy` was on screen: no later start tells it, nor an older
-    // copy of its file (SetAsideCopies::markTold, through the task runner).
+    // copy of its file (SetAsideCopies::markTold, through the writer).
     void noticeShown(const SetAsideFile& copy);
     // The user closed the notice: told as when shown, and gone from the state
     // for the rest of the run.

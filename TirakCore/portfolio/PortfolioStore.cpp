@@ -23,11 +23,11 @@ std::optional<PortfolioDocument> holdingsDocument(const std::string& bytes)
     }
 }
 
-SharedCacheFile::Options holdingsFileOptions(std::shared_ptr<Clock> clock)
+SharedDataFile::Options holdingsFileOptions(std::shared_ptr<Clock> clock)
 {
-    SharedCacheFile::Options options;
+    SharedDataFile::Options options;
     // The store is made and read on the GUI thread; the copies are looked for on a worker.
-    options.copies = SharedCacheFile::Copies::whenAsked;
+    options.copies = SharedDataFile::Copies::whenAsked;
     options.clock = std::move(clock);
     // An I/O error may pass: the file stays, and a save reports the error.
     options.readErrorIsDamage = false;
@@ -39,12 +39,12 @@ SharedCacheFile::Options holdingsFileOptions(std::shared_ptr<Clock> clock)
 PortfolioStore::PortfolioStore(const std::filesystem::path& directory, std::shared_ptr<Clock> clock)
     : file_(directory / "portfolio-holdings.json")
     , clock_(std::move(clock))
-    , cache_(file_, [](const std::string& bytes) { return holdingsDocument(bytes).has_value(); },
+    , shared_(file_, [](const std::string& bytes) { return holdingsDocument(bytes).has_value(); },
              holdingsFileOptions(clock_))
 {
     // An unusable file is moved aside under its lock; any other failure leaves
     // no holdings and the next save reports it.
-    if (auto document = cache_.read(holdingsDocument)) holdings_ = document->holdings();
+    if (auto document = shared_.read(holdingsDocument)) holdings_ = document->holdings();
 }
 
 PortfolioHoldings PortfolioStore::holdings() const
@@ -86,7 +86,7 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     std::optional<PortfolioDocument> document;
     std::uint64_t sequence = 0;
     // Under the file's lock: a file found unusable is moved aside as at the start.
-    const auto failure = cache_.update(holdingsDocument, [&](std::optional<PortfolioDocument> onFile) {
+    const auto failure = shared_.update(holdingsDocument, [&](std::optional<PortfolioDocument> onFile) {
         {
             // Under the file's lock, so sequences follow the order of the file's versions.
             std::lock_guard lock(mutex_);
@@ -100,9 +100,9 @@ void PortfolioStore::save(const Decimal& amount, const MarketInstrument& item)
     publish(document->holdings(), sequence);
 }
 
-void PortfolioStore::lookForCopiesSetAside() { cache_.lookForCopies(); }
+void PortfolioStore::lookForCopiesSetAside() { shared_.lookForCopies(); }
 
-std::optional<SetAsideFile> PortfolioStore::copyToTell() const { return cache_.copyToTell(); }
+std::optional<SetAsideFile> PortfolioStore::copyToTell() const { return shared_.copyToTell(); }
 
 void PortfolioStore::publish(PortfolioHoldings holdings, std::uint64_t sequence)
 {

@@ -7,7 +7,7 @@
 
 #include "TirakCore/platform/Clock.h"
 #include "TirakCore/portfolio/PortfolioDocument.h"
-#include "TirakCore/storage/SharedCacheFile.h"
+#include "TirakCore/storage/SharedDataFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -63,7 +63,7 @@ private:
 
     std::filesystem::path file_;
     std::shared_ptr<Clock> clock_;
-    SharedCacheFile cache_;
+    SharedDataFile shared_;
 
     mutable std::mutex mutex_;
     PortfolioHoldings holdings_;

@@ -74,8 +74,8 @@ FiatRateService::FiatRateService(std::optional<std::filesystem::path> cacheFile,
 {
     if (cacheFile_)
         file_.emplace(*cacheFile_, [](const std::string& bytes) { return FiatSnapshot::decode(bytes).has_value(); },
-                      SharedCacheFile::Options{options.tellsCopiesSetAside ? SharedCacheFile::Copies::atReads
-                                                                          : SharedCacheFile::Copies::own});
+                      SharedDataFile::Options{options.tellsCopiesSetAside ? SharedDataFile::Copies::atReads
+                                                                          : SharedDataFile::Copies::own});
 }
 
 std::filesystem::path FiatRateService::markerPath(const std::filesystem::path& cacheFile, Part part)
@@ -219,9 +219,9 @@ FiatRateService::Reservation FiatRateService::reserve(const std::filesystem::pat
 
     Reservation result = Failed{};
     bool writing = false;
-    const auto error = coordinatedUpdate(marker, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+    const auto error = coordinatedUpdate(marker, [&](const FileContents& current) -> std::optional<std::string> {
         // The check and the write happen under one lock, so two processes never both acquire.
-        if (const auto since = markerDate(bytes)) {
+        if (const auto since = markerDate(current.bytes)) {
             const auto age = at - *since;
             if (age >= -futureTolerance && age < reservationWindow) {
                 result = Existing{*since};
@@ -231,7 +231,7 @@ FiatRateService::Reservation FiatRateService::reserve(const std::filesystem::pat
         writing = true;
         // Not synced: a reservation lost in a crash only lets the next start ask again.
         return dumpJson(jsonDate(at));
-    }, defaultFileReadCap, UnreadableFile::replace, Durability::transient);
+    }, {.unreadable = UnreadableFile::replace, .durability = Durability::transient});
     if (writing) result = error ? Reservation(Failed{}) : Reservation(Acquired{});
     return result;
 }

@@ -9,7 +9,7 @@
 // write that first adopts a newer file. A cache file that cannot be read or
 // decoded is moved aside the first time a read meets it (at start, without
 // any request) and never written over; the window's service also tells the
-// copies the other program set aside (SharedCacheFile). Nothing here fails its
+// copies the other program set aside (SharedDataFile). Nothing here fails its
 // caller: every failure leaves the previous data in place.
 
 #include "TirakCore/listed/ListedQuotes.h"
@@ -17,7 +17,7 @@
 #include "TirakCore/platform/HttpClient.h"
 #include "TirakCore/rates/FiatSnapshot.h"
 #include "TirakCore/rates/GlobalCurrencyRates.h"
-#include "TirakCore/storage/SharedCacheFile.h"
+#include "TirakCore/storage/SharedDataFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -156,7 +156,7 @@ private:
     const ListingFeed worldListings_;
     const BulletinReader commodityBulletin_;
     const Timing timing_;
-    std::optional<SharedCacheFile> file_; // with a cache file
+    std::optional<SharedDataFile> file_; // with a cache file
 
     std::mutex mutex_;
     FiatSnapshot memory_;

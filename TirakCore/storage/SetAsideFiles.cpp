@@ -120,18 +120,18 @@ void SetAsideCopies::markTold(const fs::path& keptAs) const
     }
     // A record that cannot be read (damaged, past its cap) is replaced: at
     // worst a copy is said at one more start.
-    const auto failure = coordinatedUpdate(record, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
-        const std::set<std::string> before = toldNames(bytes);
+    const auto failure = coordinatedUpdate(record, [&](const FileContents& current) -> std::optional<std::string> {
+        const std::set<std::string> before = toldNames(current.bytes);
         std::set<std::string> told;
         for (const std::string& name : before)
             if (stillThere(record.parent_path(), name)) told.insert(name);
         told.insert(covered.begin(), covered.end());
-        if (told == before && bytes) return std::nullopt;
+        if (told == before && current.bytes) return std::nullopt;
         Json list = Json::array();
         for (const std::string& name : told) list.push_back(name);
         // Not synced: a record lost in a crash only has a copy said once more.
         return dumpJson(list);
-    }, toldRecordCap, UnreadableFile::replace, Durability::transient);
+    }, {.maxBytes = toldRecordCap, .unreadable = UnreadableFile::replace, .durability = Durability::transient});
     if (failure) std::cerr << "tirak: the record of copies told was not updated: " << failure->message << '\n';
 }
 

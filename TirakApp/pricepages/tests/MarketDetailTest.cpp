@@ -52,6 +52,17 @@ protected:
         return sheet;
     }
 
+    // A forced pass in which the rate service tells `copy` of its cache set aside.
+    void ratesSetAside(const SetAsideFile& copy)
+    {
+        testing::writeFile(copy.keptAs, "{");
+        rates->unreadable = copy;
+        if (!state) make(false);
+        state->prices().refresh(true);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
+        ASSERT_EQ(state->prices().unreadableRates(), copy);
+    }
+
     std::shared_ptr<testing::FakeBannerBackend> bannerBackend = std::make_shared<testing::FakeBannerBackend>();
     std::vector<std::unique_ptr<QWidget>> windows;
 };
@@ -281,13 +292,7 @@ TEST_F(MarketDetailTest, TheUnreadableRowOnScreenTellsTheCopy)
 {
     testing::TempDir folder;
     const std::filesystem::path cache = folder / "fiat-rates.json";
-    const SetAsideFile copy{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
-    testing::writeFile(copy.keptAs, "{");
-    rates->unreadable = copy;
-    make(false);
-    state->prices().refresh(true);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !state->prices().loading(); }));
-    ASSERT_EQ(state->prices().unreadableRates(), copy);
+    ratesSetAside({cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"});
     const auto untold = [&] {
         waitForBackgroundWork();
         return SetAsideCopies(cache).untold().size();
@@ -307,6 +312,35 @@ TEST_F(MarketDetailTest, TheUnreadableRowOnScreenTellsTheCopy)
     dollar->infoButton()->click();
     ASSERT_TRUE(dollar->infoButton()->popover());
     EXPECT_TRUE(testing::processEventsUntil([&] { return untold() == 0; })) << "the popover on screen tells it";
+}
+
+// The popover told the model's copy when the call after its paint ran. A
+// popover made while one copy was current, and painted once a newer one had
+// replaced it, counted the newer one as told, and every older one with it.
+TEST_F(MarketDetailTest, APopoverTellsTheCopyItWasMadeFor)
+{
+    testing::TempDir folder;
+    const std::filesystem::path cache = folder / "fiat-rates.json";
+    const SetAsideFile older{cache, folder / "fiat-rates.json.unreadable-20261214T090000Z", "damaged"};
+    const SetAsideFile newer{cache, folder / "fiat-rates.json.unreadable-20261214T100000Z", "damaged"};
+    ratesSetAside(older);
+
+    auto dollar = detail("USD");
+    dollar->show();
+    AnchoredPopover* popover = dollar->infoButton()->makePopover();
+    ratesSetAside(newer);
+
+    popover->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const auto untold = [&] {
+        waitForBackgroundWork();
+        std::vector<std::filesystem::path> kept;
+        for (const SetAsideFile& copy : SetAsideCopies(cache).untold()) kept.push_back(copy.keptAs);
+        return kept;
+    };
+    EXPECT_TRUE(testing::processEventsUntil([&] { return untold().size() < 2; }));
+    EXPECT_EQ(untold(), std::vector{newer.keptAs});
+    popover->close();
 }
 
 } // namespace

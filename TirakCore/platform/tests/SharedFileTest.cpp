@@ -74,8 +74,8 @@ TIRAK_CHILD_ROLE("shared-file-appender")
         threads.emplace_back([&, t] {
             const std::string id = prefix + "-" + std::to_string(t);
             for (int i = 0; i < appends; ++i) {
-                const auto error = coordinatedUpdate(file, [&](const std::optional<std::string>& current) {
-                    auto ids = current ? parseLog(*current) : std::vector<std::string>{};
+                const auto error = coordinatedUpdate(file, [&](const FileContents& current) {
+                    auto ids = current.bytes ? parseLog(*current.bytes) : std::vector<std::string>{};
                     if (!ids) {
                         ++failures;
                         return std::optional<std::string>{};
@@ -250,15 +250,15 @@ TEST(SharedFile, UpdateThatDecidesNothingLeavesTheFileAlone)
     const auto before = fileStamp(file);
 
     std::optional<std::string> seen;
-    ASSERT_FALSE(coordinatedUpdate(file, [&](const std::optional<std::string>& current) {
-        seen = current;
+    ASSERT_FALSE(coordinatedUpdate(file, [&](const FileContents& current) {
+        seen = current.bytes;
         return std::optional<std::string>{};
     }));
     EXPECT_EQ(seen, "as it was");
     EXPECT_EQ(fileStamp(file), before);
 
-    ASSERT_FALSE(coordinatedUpdate(dir / "new", [&](const std::optional<std::string>& current) {
-        seen = current;
+    ASSERT_FALSE(coordinatedUpdate(dir / "new", [&](const FileContents& current) {
+        seen = current.bytes;
         return std::optional<std::string>("created");
     }));
     EXPECT_FALSE(seen);
@@ -273,11 +273,11 @@ TEST(SharedFile, UpdateStopsOnAnUnreadableCurrentFile)
     bool decided = false;
     const auto error = coordinatedUpdate(
         file,
-        [&](const std::optional<std::string>&) {
+        [&](const FileContents&) {
             decided = true;
             return std::optional<std::string>("x");
         },
-        4);
+        {.maxBytes = 4});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, FileError::Kind::tooLarge);
     EXPECT_FALSE(decided);
@@ -294,15 +294,18 @@ TEST(SharedFile, ReplacingUpdateWritesOverAnUnreadableCurrentFile)
 
     for (const fs::path& file : {large, fifo}) {
         std::optional<std::string> seen = "not called";
+        std::optional<FileError> reason;
         const auto error = coordinatedUpdate(
             file,
-            [&](const std::optional<std::string>& current) {
-                seen = current;
+            [&](const FileContents& current) {
+                seen = current.bytes;
+                reason = current.error;
                 return std::optional<std::string>("fresh");
             },
-            4, UnreadableFile::replace);
+            {.maxBytes = 4, .unreadable = UnreadableFile::replace});
         EXPECT_FALSE(error) << file;
         EXPECT_FALSE(seen) << file;
+        EXPECT_TRUE(reason) << file;
         EXPECT_EQ(testing::readFile(file), "fresh") << file;
     }
 }
@@ -315,8 +318,8 @@ TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
     fs::create_directory(file);
     testing::writeFile(file / "inside", "kept");
     const auto error = coordinatedUpdate(
-        file, [](const std::optional<std::string>&) { return std::optional<std::string>("fresh"); }, 1024,
-        UnreadableFile::replace);
+        file, [](const FileContents&) { return std::optional<std::string>("fresh"); },
+        {.maxBytes = 1024, .unreadable = UnreadableFile::replace});
     ASSERT_FALSE(error) << error->message;
     EXPECT_EQ(testing::readFile(file), "fresh");
     const auto kept = testing::copiesSetAside(file);
@@ -326,106 +329,38 @@ TEST(SharedFile, ReplacingUpdateSetsAFolderAside)
     // Stopping on an unreadable file leaves a folder where it is.
     const fs::path other = dir / "other.json";
     fs::create_directory(other);
-    EXPECT_TRUE(coordinatedUpdate(other, [](const std::optional<std::string>&) { return std::optional<std::string>("x"); }));
+    EXPECT_TRUE(coordinatedUpdate(other, [](const FileContents&) { return std::optional<std::string>("x"); }));
     EXPECT_TRUE(fs::is_directory(other));
 }
 
-// The caches' mode: whatever could not be read is kept beside the new file, and the caller told where.
-TEST(SharedFile, SettingAsideUpdateKeepsAnUnreadableFileAndSaysWhere)
-{
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> make;
-        FileError::Kind kind;
-    };
-    const Case cases[] = {
-        {"too large", [](const fs::path& file) { testing::writeFile(file, "far too long for the cap"); },
-         FileError::Kind::tooLarge},
-        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         FileError::Kind::notRegular},
-        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, FileError::Kind::notRegular},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        const fs::path file = dir / "cache.json";
-        c.make(file);
-        const auto type = fs::symlink_status(file).type();
-        std::vector<std::pair<fs::path, FileError>> told;
-        std::optional<std::string> seen = "not called";
-        const auto error = coordinatedUpdate(
-            file,
-            [&](const std::optional<std::string>& current) {
-                seen = current;
-                return std::optional<std::string>("fresh");
-            },
-            4, UnreadableFile::setAside, Durability::durable,
-            [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); });
-        ASSERT_FALSE(error) << c.name << ": " << error->message;
-        EXPECT_FALSE(seen) << c.name;
-        EXPECT_EQ(testing::readFile(file), "fresh") << c.name;
-        ASSERT_EQ(told.size(), 1u) << c.name;
-        EXPECT_EQ(told[0].first.parent_path(), dir.path()) << c.name;
-        EXPECT_TRUE(told[0].first.filename().string().starts_with("cache.json.unreadable-")) << c.name;
-        EXPECT_EQ(fs::symlink_status(told[0].first).type(), type) << c.name;
-        EXPECT_EQ(told[0].second.kind, c.kind) << c.name;
-
-        // A readable file is updated in place, and nothing is told.
-        told.clear();
-        ASSERT_FALSE(coordinatedUpdate(
-            file, [](const std::optional<std::string>& current) { return std::optional<std::string>(*current + "!"); },
-            64, UnreadableFile::setAside, Durability::durable,
-            [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); }));
-        EXPECT_EQ(testing::readFile(file), "fresh!") << c.name;
-        EXPECT_TRUE(told.empty()) << c.name;
-    }
-}
-
-// Bytes read whole but no document of the store are damage too: kept, never written over.
-TEST(SharedFile, BytesTheStoreRefusesAreSetAsideLikeAnUnreadableFile)
+// A holder that last wrote the file itself need not read it again: the
+// update skips the read while the file is the version it names.
+TEST(SharedFile, UpdateSkipsTheReadOfTheVersionItKnows)
 {
     TempDir dir;
-    const fs::path file = dir / "cache.json";
-    const FileCheck isDocument = [](const std::string& bytes) { return bytes.starts_with("{"); };
-    std::vector<std::pair<fs::path, FileError>> told;
-    const UnreadableKept tell = [&](const fs::path& keptAs, const FileError& reason) { told.emplace_back(keptAs, reason); };
+    const fs::path file = dir / "data";
+    std::optional<FileStamp> written;
+    UpdateOptions options;
+    options.written = [&](const std::optional<FileStamp>& stamp) { written = stamp; };
+    ASSERT_FALSE(coordinatedUpdate(file, [](const FileContents&) { return std::optional<std::string>("mine"); }, options));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, fileStamp(file));
 
-    // Only looking: a document stays, nothing is written.
-    testing::writeFile(file, "{}");
-    EXPECT_FALSE(setAsideIfDamaged(file, isDocument, tell));
-    EXPECT_EQ(testing::readFile(file), "{}");
-    EXPECT_TRUE(told.empty());
-    EXPECT_FALSE(setAsideIfDamaged(dir / "missing.json", isDocument, tell));
-    EXPECT_TRUE(told.empty());
-
-    testing::writeFile(file, "garbage");
-    EXPECT_FALSE(setAsideIfDamaged(file, isDocument, tell));
-    EXPECT_FALSE(fs::exists(file));
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].second.kind, FileError::Kind::damaged);
-    EXPECT_EQ(testing::readFile(told[0].first), "garbage");
-
-    // An update sees no current contents once the refused bytes are aside.
-    told.clear();
-    testing::writeFile(file, "more garbage");
-    std::optional<std::string> seen = "not called";
-    const auto fresh = [&](const std::optional<std::string>& current) {
+    FileContents seen;
+    const auto look = [&](const FileContents& current) {
         seen = current;
-        return std::optional<std::string>("{\"fresh\": true}");
+        return std::optional<std::string>();
     };
-    ASSERT_FALSE(coordinatedUpdate(file, fresh, defaultFileReadCap, UnreadableFile::setAside, Durability::durable,
-                                   tell, isDocument));
-    EXPECT_FALSE(seen);
-    EXPECT_EQ(testing::readFile(file), "{\"fresh\": true}");
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(testing::readFile(told[0].first), "more garbage");
+    options.known = written;
+    ASSERT_FALSE(coordinatedUpdate(file, look, options));
+    EXPECT_EQ(seen.bytes, std::nullopt) << "not read";
+    EXPECT_EQ(seen.stamp, written);
+    EXPECT_FALSE(seen.error);
 
-    // Stopping on them reports the damage and leaves the file as it is.
-    testing::writeFile(file, "garbage again");
-    const auto stopped = coordinatedUpdate(file, fresh, defaultFileReadCap, UnreadableFile::stop, Durability::durable,
-                                           tell, isDocument);
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(stopped->kind, FileError::Kind::damaged);
-    EXPECT_EQ(testing::readFile(file), "garbage again");
+    ASSERT_FALSE(atomicWrite(file, "theirs"));
+    ASSERT_FALSE(coordinatedUpdate(file, look, options));
+    EXPECT_EQ(seen.bytes, "theirs") << "another version is read";
+    EXPECT_EQ(seen.stamp, fileStamp(file));
 }
 
 // A FIFO in the lock's place would block a plain open until a writer came.
@@ -454,7 +389,7 @@ TEST(SharedFile, LockWhereAFifoStandsFailsAtOnce)
     EXPECT_EQ(kind, FileError::Kind::notRegular);
 
     auto updating = std::async(std::launch::async, [&] {
-        return coordinatedUpdate(file, [](const std::optional<std::string>&) { return std::optional<std::string>("x"); });
+        return coordinatedUpdate(file, [](const FileContents&) { return std::optional<std::string>("x"); });
     });
     ASSERT_TRUE(finishes(updating)) << "the update blocked on a FIFO";
     EXPECT_TRUE(updating.get());
@@ -538,7 +473,7 @@ TIRAK_CHILD_ROLE("shared-file-stalled-writer")
     if (writer == "atomic") atomicWrite(file, bytes);
     if (writer == "transient") atomicWrite(file, bytes, Durability::transient);
     if (writer == "coordinated")
-        coordinatedUpdate(file, [&](const std::optional<std::string>&) { return std::optional<std::string>(bytes); });
+        coordinatedUpdate(file, [&](const FileContents&) { return std::optional<std::string>(bytes); });
     if (writer == "preferences") Preferences(file).set("big", bytes);
     return 3; // the write ended without stalling
 }

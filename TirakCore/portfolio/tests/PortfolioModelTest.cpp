@@ -1,14 +1,18 @@
 #include "TirakCore/portfolio/PortfolioModel.h"
-
+#include "TirakCore/platform/OrderedPool.h"
+#include "TirakCore/testing/BusTesting.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include "PortfolioTestSupport.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -168,6 +172,7 @@ protected:
         PortfolioModel::Options options;
         options.clock = clock;
         options.runner = tasks.runner();
+        options.writer = tasks.runner();
         return std::make_unique<PortfolioModel>(store, history, options);
     }
 
@@ -211,6 +216,7 @@ TEST_F(PortfolioModelTest, ACopyIsToldOnceItsNoticeIsShownAndGoesWhenClosed)
     PortfolioModel::Options options;
     options.clock = clock;
     options.runner = tasks.runner();
+    options.writer = tasks.runner();
     const auto model = std::make_unique<PortfolioModel>(setter, this->history, options);
     const auto holdings = model->state().holdingsSetAside;
     ASSERT_TRUE(holdings) << "the store's first read set it aside";
@@ -242,6 +248,31 @@ TEST_F(PortfolioModelTest, ACopyIsToldOnceItsNoticeIsShownAndGoesWhenClosed)
     tasks.runAll();
     EXPECT_EQ(model->state().historySetAside, std::nullopt) << "the service's record does not bring it back";
     EXPECT_EQ(model->state().holdingsSetAside, holdings);
+}
+
+// The record of copies told is the user's data: written in order with its
+// other writes, which a quit waits for, not beside the downloads, which a quit
+// leaves behind.
+TEST_F(PortfolioModelTest, CopiesToldAreRecordedOnTheOrderedPool)
+{
+    testing::testApplication();
+    testing::writeFile(store->file(), "{ not json");
+    PortfolioModel::Options options;
+    options.clock = clock;
+    options.runner = tasks.runner();
+    PortfolioModel model(std::make_shared<PortfolioStore>(folder.path(), clock), history, options);
+    const auto copy = model.state().holdingsSetAside;
+    ASSERT_TRUE(copy);
+
+    std::promise<void> release;
+    runInOrder([waited = release.get_future().share()] { waited.wait(); });
+    const std::size_t downloads = tasks.pending();
+    model.noticeShown(*copy);
+    EXPECT_EQ(tasks.pending(), downloads) << "not on the task runner";
+    EXPECT_EQ(SetAsideCopies(copy->original).untold().size(), 1u) << "queued behind the write before it";
+    release.set_value();
+    orderedPool().waitForDone();
+    EXPECT_TRUE(SetAsideCopies(copy->original).untold().empty());
 }
 
 TEST_F(PortfolioModelTest, StoredHoldingIsValuedAndItsHistoryAskedForAtOnce)

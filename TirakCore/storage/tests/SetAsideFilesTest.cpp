@@ -1,5 +1,4 @@
 #include "TirakCore/storage/SetAsideFiles.h"
-#include "TirakCore/storage/SharedCacheFile.h"
 
 #include "TirakCore/testing/TempDir.h"
 
@@ -127,49 +126,6 @@ TEST(SetAsideCopiesTest, TheRecordStaysAsSmallAsTheFolderAndOutlivesDamage)
     SetAsideCopies(dir / "other.json").markTold(dir / "other.json.unreadable-20261214T100000Z");
     EXPECT_EQ(testing::readFile(record),
               R"(["markets.json.unreadable-20261214T100000Z","markets.json.unreadable-20261214T110000Z"])");
-}
-
-bool isNumber(const std::string& bytes) { return !bytes.empty() && bytes.find_first_not_of("0123456789") == std::string::npos; }
-
-std::optional<int> number(const std::string& bytes)
-{
-    if (!isNumber(bytes)) return std::nullopt;
-    return std::stoi(bytes);
-}
-
-// A holder whose memory is the newest writes without reading its own file
-// again; a file someone else damaged meanwhile is kept, never written over.
-TEST(SharedCacheFileTest, AWriteKeepsADamagedFileThatChangedSinceTheLastRead)
-{
-    testing::TempDir dir;
-    const fs::path file = dir / "numbers.json";
-    const auto clock = std::make_shared<ManualClock>(dateFromSecondsSince1970(1'796'000'000));
-    SharedCacheFile::Options options;
-    options.clock = clock;
-    SharedCacheFile cache(file, isNumber, options);
-
-    EXPECT_EQ(cache.read(number), std::nullopt);
-    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("1"); }));
-    EXPECT_EQ(cache.read(number), 1);
-    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("2"); }));
-    EXPECT_EQ(testing::copiesSetAside(file).size(), 0u);
-    EXPECT_EQ(cache.copyToTell(), std::nullopt);
-
-    testing::writeFile(file, "damaged");
-    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("3"); }));
-    EXPECT_EQ(testing::readFile(file), "3");
-    const auto kept = testing::copiesSetAside(file);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].filename(), "numbers.json.unreadable-20261130T005320Z") << "named by the holder's clock";
-    EXPECT_EQ(testing::readFile(kept[0]), "damaged");
-    ASSERT_TRUE(cache.copyToTell());
-    EXPECT_EQ(cache.copyToTell()->keptAs, kept[0]);
-
-    // Another writer's document is no damage: the newest memory replaces it.
-    testing::writeFile(file, "40");
-    EXPECT_FALSE(cache.write([] { return std::optional<std::string>("4"); }));
-    EXPECT_EQ(testing::readFile(file), "4");
-    EXPECT_EQ(testing::copiesSetAside(file).size(), 1u);
 }
 
 } // namespace

@@ -12,15 +12,23 @@ ShownOnScreen::ShownOnScreen(QWidget* widget, std::function<void()> shown)
     widget->installEventFilter(this);
 }
 
+void ShownOnScreen::rearm(std::function<void()> shown)
+{
+    shown_ = std::move(shown);
+    told_ = false;
+}
+
 bool ShownOnScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Paint || told_ || watched != widget_ || !widget_->isVisible()) return false;
+    if (event->type() != QEvent::Paint || told_ || !shown_ || watched != widget_ || !widget_->isVisible())
+        return false;
     const QWindow* window = widget_->window()->windowHandle();
     if (!window || !window->isExposed()) return false;
     told_ = true;
-    // After the paint: what it starts may change the widget.
+    // After the paint, since what it starts may change the widget; it tells
+    // what this paint showed, whatever the widget shows by then.
     QMetaObject::invokeMethod(
-        this, [this] { shown_(); }, Qt::QueuedConnection);
+        this, [shown = shown_] { shown(); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -15,11 +15,13 @@ namespace tirak {
 
 class ShownOnScreen : public QObject {
 public:
-    // `shown` runs on the GUI thread after the first such paint, once until rearm().
+    // `shown` runs on the GUI thread after the first such paint, once until
+    // rearm(); none tells nothing and waits for rearm().
     ShownOnScreen(QWidget* widget, std::function<void()> shown);
 
-    // The widget shows something new: its next paint on screen tells again.
-    void rearm() { told_ = false; }
+    // The widget shows something new, which `shown` tells: its next paint on
+    // screen tells again. A paint before still tells what it showed.
+    void rearm(std::function<void()> shown);
     bool told() const { return told_; }
 
 protected:

@@ -101,9 +101,8 @@ SetAsideNotice::SetAsideNotice(Subject subject, bool fa, QWidget* parent)
         Q_EMIT closed(copy);
     });
 
-    sighting_ = new ShownOnScreen(sentence_, [this] {
-        if (copy_) Q_EMIT shown(*copy_);
-    });
+    // Nothing to tell until a copy is set.
+    sighting_ = new ShownOnScreen(sentence_, {});
     hide();
 }
 
@@ -137,7 +136,8 @@ void SetAsideNotice::setCopy(const std::optional<SetAsideFile>& copy)
     if (!copy_) return;
     static_cast<PathLine*>(path_)->setPath(shownPath(copy_->keptAs));
     setAccessibleName(text());
-    sighting_->rearm();
+    // The copy painted is the one told, even when another replaced it before the call.
+    sighting_->rearm([this, painted = *copy_] { Q_EMIT shown(painted); });
 }
 
 QString SetAsideNotice::text() const

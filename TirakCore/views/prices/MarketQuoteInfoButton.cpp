@@ -116,7 +116,8 @@ AnchoredPopover* MarketQuoteInfoButton::makePopover()
     column->setSpacing(10);
     const bool dark = isDarkPalette(*this);
     const QFont body = TirakFonts::font(TextStyle::subheadline, fa_);
-    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_, ratesUnreadable_, pricesUnreadable_)) {
+    for (const QuoteInfoRow& row : quoteInfoRows(item_, quote_, checkedAt_, fa_, unreadableRates_.has_value(),
+                                                         unreadablePrices_.has_value())) {
         auto* text = new QLabel(row.text, content);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
@@ -143,8 +144,12 @@ AnchoredPopover* MarketQuoteInfoButton::makePopover()
         } else {
             column->addWidget(text);
         }
-        if (row.kind == QuoteInfoRow::Kind::unreadableRates || row.kind == QuoteInfoRow::Kind::unreadablePrices)
-            new ShownOnScreen(text, [this, kind = row.kind] { Q_EMIT unreadableShown(kind); });
+        if (row.kind == QuoteInfoRow::Kind::unreadableRates || row.kind == QuoteInfoRow::Kind::unreadablePrices) {
+            // The popover keeps saying the copy it was made for.
+            const SetAsideFile copy =
+                row.kind == QuoteInfoRow::Kind::unreadableRates ? *unreadableRates_ : *unreadablePrices_;
+            new ShownOnScreen(text, [this, copy] { Q_EMIT unreadableShown(copy); });
+        }
         if (row.kind == QuoteInfoRow::Kind::change) {
             text->setFont(TirakFonts::font(TirakFonts::pixelSize(TextStyle::callout), QFont::DemiBold, false));
             text->setText(withoutIsolates(row.text));

@@ -5,6 +5,7 @@
 
 #include "TirakCore/market/MarketInstrument.h"
 #include "TirakCore/market/MarketPriceDisplay.h"
+#include "TirakCore/storage/SetAsideFiles.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -52,9 +53,10 @@ public:
                           bool fa, QWidget* parent = nullptr);
 
     void setQuote(MarketPriceDisplay quote, std::optional<Date> checkedAt, Date now);
-    // Whether the saved rates, and the saved crypto prices, could not be read (see quoteInfoRows).
-    void setRatesUnreadable(bool unreadable) { ratesUnreadable_ = unreadable; }
-    void setPricesUnreadable(bool unreadable) { pricesUnreadable_ = unreadable; }
+    // The copies of the saved rates, and of the saved crypto prices, set aside
+    // as unreadable (see quoteInfoRows); none while they were read.
+    void setUnreadableRates(std::optional<SetAsideFile> copy) { unreadableRates_ = std::move(copy); }
+    void setUnreadablePrices(std::optional<SetAsideFile> copy) { unreadablePrices_ = std::move(copy); }
     bool isPresented() const;
     // The open popover, none while closed.
     AnchoredPopover* popover() const;
@@ -65,8 +67,9 @@ public:
 
 Q_SIGNALS:
     // The popover's row saying the saved rates or prices were set aside
-    // (QuoteInfoRow::Kind::unreadableRates or unreadablePrices) was on screen.
-    void unreadableShown(QuoteInfoRow::Kind kind);
+    // (QuoteInfoRow::Kind::unreadableRates or unreadablePrices) was on screen:
+    // `copy` is the one the popover was made for.
+    void unreadableShown(const SetAsideFile& copy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,8 +82,8 @@ private:
     std::optional<Date> checkedAt_;
     Date now_;
     bool fa_;
-    bool ratesUnreadable_ = false;
-    bool pricesUnreadable_ = false;
+    std::optional<SetAsideFile> unreadableRates_;
+    std::optional<SetAsideFile> unreadablePrices_;
     QPointer<AnchoredPopover> popover_;
 };
 

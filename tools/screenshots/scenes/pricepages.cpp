@@ -163,7 +163,8 @@ std::unique_ptr<QWidget> unquotedInfo(const SceneContext& c)
     holder->setLayoutDirection(c.direction());
     auto* button = new MarketQuoteInfoButton(*MarketInstrument::fromID("BTC"), MarketPriceDisplay::unavailable(),
                                              c.now - std::chrono::minutes(4), c.now, c.persian(), holder.get());
-    button->setPricesUnreadable(true);
+    // Only that there is a copy shows; its path is said in no popover.
+    button->setUnreadablePrices(SetAsideFile{"markets.json", "markets.json.unreadable-20261214T090000Z", "damaged"});
     button->hide();
     AnchoredPopover* popover = button->makePopover();
     popover->setParent(holder.get(), Qt::Widget);

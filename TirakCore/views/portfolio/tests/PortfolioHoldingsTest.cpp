@@ -6,6 +6,7 @@
 #include "TirakCore/views/portfolio/PortfolioViewModel.h"
 #include "TirakCore/views/portfolio/SetAsideNotice.h"
 
+#include "TirakCore/platform/OrderedPool.h"
 #include "TirakCore/portfolio/PortfolioStorageError.h"
 #include "TirakCore/storage/SetAsideFiles.h"
 #include "TirakCore/testing/TempDir.h"
@@ -20,11 +21,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace tirak {
 namespace {
@@ -483,6 +488,83 @@ TEST_F(PortfolioHoldingsTest, TheNoteOnScreenIsWhatTellsTheCopy)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_TRUE(QTest::qWaitFor([&] { return untold() == 0; })) << "on screen: told";
     sheet.close();
+}
+
+// Runs `then` once, right after the first paint of `widget` in an exposed
+// window, before the calls that paint queued itself.
+class AfterFirstPaintOnScreen : public QObject {
+public:
+    AfterFirstPaintOnScreen(QWidget* widget, std::function<void()> then)
+        : QObject(widget), widget_(widget), then_(std::move(then))
+    {
+        widget->installEventFilter(this); // the last installed runs first
+    }
+    bool ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QWindow* window = widget_->window()->windowHandle();
+        if (event->type() != QEvent::Paint || posted_ || !widget_->isVisible() || !window || !window->isExposed())
+            return false;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                then_();
+                ran_ = true;
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void()> then_;
+    bool posted_ = false;
+    bool ran_ = false;
+};
+
+// The note told whatever copy it held when the call after its paint ran: a
+// newer copy that replaced the painted one in between, and never showed, was
+// counted as told, and with it every older one.
+TEST_F(PortfolioHoldingsTest, OnlyTheCopyPaintedIsTold)
+{
+    const auto file = folder / "portfolio-holdings.json";
+    std::filesystem::create_directories(folder);
+    testing::writeFile(file, "{ not json");
+    open();
+    const auto painted = model->state().holdingsSetAside;
+    ASSERT_TRUE(painted);
+    PortfolioHoldingsSheet sheet(*portfolio, false);
+    QLabel* sentence = nullptr;
+    for (auto* label : sheet.setAsideNote()->findChildren<QLabel*>())
+        if (label->text() == SetAsideNotice::sentence(SetAsideNotice::Subject::holdings, false)) sentence = label;
+    ASSERT_TRUE(sentence);
+    // Between the paint and what it starts: a save finds the file damaged
+    // again, the note takes the newer copy, and the sheet goes.
+    const AfterFirstPaintOnScreen replaced(sentence, [&] {
+        testing::writeFile(file, "{ damaged again");
+        portfolio->save(dec("1"), item("USD"));
+        sheet.hide();
+    });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replaced.ran(); }));
+    const auto newer = sheet.setAsideNote()->copy();
+    ASSERT_TRUE(newer);
+    ASSERT_NE(newer->keptAs, painted->keptAs);
+
+    const auto untold = [&] {
+        std::vector<std::filesystem::path> kept;
+        for (const SetAsideFile& copy : SetAsideCopies(file).untold()) kept.push_back(copy.keptAs);
+        return kept;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return untold() == std::vector{newer->keptAs}; }))
+        << "the painted copy is told, the newer one is not";
+    settle();
+    orderedPool().waitForDone();
+    EXPECT_EQ(untold(), std::vector{newer->keptAs});
 }
 
 TEST_F(PortfolioHoldingsTest, DoneClosesTheSheetWithoutWriting)

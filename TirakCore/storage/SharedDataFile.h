@@ -1,9 +1,9 @@
 #pragma once
 
-// A store's file that both programs read and write (the price caches, the
-// portfolio history, the holdings): a read decodes it, and a file met damaged
-// is set aside beside it under the file's lock, never written over. The
-// holder keeps the newest copy it has to tell: one it set aside itself, and
+// A store's file that both programs read and write: the price caches, the
+// portfolio history, and the user's own holdings. A read decodes it, and a
+// file met damaged is set aside beside it under the file's lock, never
+// written over. The holder keeps the newest copy it has to tell: one it set aside itself, and
 // for the window's holders (Copies::atReads, Copies::whenAsked) also every
 // copy that the other program or an earlier start set aside and that no
 // notice has told yet (SetAsideCopies). The widget host's holders
@@ -22,7 +22,12 @@
 
 namespace tirak {
 
-class SharedCacheFile {
+// Whether the bytes of a file read whole are a document of its store. Bytes
+// it refuses are damage (FileError::Kind::damaged), set aside like a file
+// that cannot be read.
+using FileCheck = std::function<bool(const std::string& bytes)>;
+
+class SharedDataFile {
 public:
     enum class Copies {
         own,       // only what this holder sets aside itself
@@ -39,9 +44,9 @@ public:
     };
 
     // `readable`: whether the bytes are a document of the store.
-    SharedCacheFile(std::filesystem::path file, FileCheck readable, Options options);
-    SharedCacheFile(const SharedCacheFile&) = delete;
-    SharedCacheFile& operator=(const SharedCacheFile&) = delete;
+    SharedDataFile(std::filesystem::path file, FileCheck readable, Options options);
+    SharedDataFile(const SharedDataFile&) = delete;
+    SharedDataFile& operator=(const SharedDataFile&) = delete;
 
     const std::filesystem::path& path() const { return file_; }
 
@@ -79,7 +84,7 @@ public:
             onFile = decode(bytes);
             return onFile.has_value();
         };
-        return underLock(decodes, false, [&](bool documentOnFile) {
+        return lockedUpdate(decodes, false, [&](bool documentOnFile) {
             if (!documentOnFile) onFile.reset();
             return decide(std::move(onFile));
         });
@@ -104,10 +109,10 @@ public:
 private:
     using Decision = std::function<std::optional<std::string>(bool documentOnFile)>;
 
-    // Under the file's lock: reads it (unless `unlessKnown` and it is the
-    // version this holder last read or wrote), sets it aside when damaged,
-    // then writes what `decide` gives.
-    std::optional<FileError> underLock(const FileCheck& readable, bool unlessKnown, const Decision& decide);
+    // Under the file's lock (coordinatedUpdate): reads it (unless
+    // `unlessKnown` and it is the version this holder last read or wrote),
+    // sets it aside when damaged, then writes what `decide` gives.
+    std::optional<FileError> lockedUpdate(const FileCheck& readable, bool unlessKnown, const Decision& decide);
     void readWhole(const std::optional<FileStamp>& stamp);
     void keep(SetAsideFile copy);
 
