@@ -4,8 +4,8 @@
 // among them, a minutely all-day series libical finds no first minute for (the
 // slow fuzz seeds under fuzz/seeds/icalendar), all-day series of seconds whose
 // cycles last centuries, alone and two hundred in a file, and a file at the
-// size limit full of series, and rules whose parts refuse libical's steps for
-// centuries or forever.
+// size limit full of series, rules whose parts refuse libical's steps for
+// centuries or forever, and weekly and monthly ones whose parts never meet.
 // Each must be read within about a second, and a stop must end the read at
 // once: every benchmark prints stop_ms, how long a read goes on after a stop.
 //
@@ -265,6 +265,43 @@ BENCHMARK_CAPTURE(HostileRule, threeHundredAllDayCountedFromYearOne,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(HostileRule, threeHundredMinutelyCountedFromYearOne,
                   calendarOf(300, "00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000"))
+    ->Unit(benchmark::kMillisecond);
+
+// Weekly, monthly and yearly rules whose parts never meet: libical looked for their first date up to
+// the year 20000 inside one call (1 to 15 s each); a read walks their periods up to the window.
+BENCHMARK_CAPTURE(HostileRule, firstMondayOnThe8th,
+                  calendarOf(1, "20200101T100000Z", "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=8"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, fifthFridayOnThe13th,
+                  calendarOf(1, "20200101T100000Z", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, eightFifthFridaysOnThe13th,
+                  calendarOf(8, "20200101T100000Z", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, fifthFridayOnThe13thUntil2030,
+                  calendarOf(1, "20200101T100000Z", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13;UNTIL=20300101T000000Z"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, persian31Mehr,
+                  calendarOf(1, "20200101T100000Z", "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTH=7;BYMONTHDAY=31"))
+    ->Unit(benchmark::kMillisecond);
+
+// Every second of every day listed, 400 times, over before the window: 86,400 times a day each.
+std::string everySecondListed()
+{
+    std::string rule = "FREQ=DAILY;UNTIL=20250101T000000Z;BYHOUR=";
+    for (int hour = 0; hour < 24; ++hour) rule += (hour ? "," : "") + std::to_string(hour);
+    for (const char* part : {";BYMINUTE=", ";BYSECOND="}) {
+        rule += part;
+        for (int value = 0; value < 60; ++value) rule += (value ? "," : "") + std::to_string(value);
+    }
+    return rule;
+}
+BENCHMARK_CAPTURE(HostileRule, fourHundredDailyEverySecondListed, calendarOf(400, "20240101T000000Z", everySecondListed()))
+    ->Unit(benchmark::kMillisecond);
+
+// Two hundred weekly meetings kept for twenty years: the weeks near the window, not those since 2006.
+BENCHMARK_CAPTURE(HostileRule, twoHundredWeeklyMeetingsSince2006,
+                  calendarOf(200, "20060102T090000Z", "FREQ=WEEKLY;BYDAY=MO,WE"))
     ->Unit(benchmark::kMillisecond);
 
 // About 64 MB: the largest file the store reads, parsed anew by every read.

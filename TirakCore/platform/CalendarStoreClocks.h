@@ -5,8 +5,7 @@
 // calendar's properties are read in.
 
 #include "TirakCore/calendar/TimeZoneID.h"
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
-#include "TirakCore/platform/CalendarStoreTimedSeries.h"
+#include "TirakCore/recurrence/RuleParts.h"
 #include "TirakCore/platform/Clock.h"
 
 #include <libical/ical.h>
@@ -19,6 +18,15 @@
 #include <string>
 
 namespace tirak::calendarexpansion {
+
+// The calendar arithmetic the recurrence engine names dates with.
+using recurrence::calendarDateOf;
+using recurrence::CalendarDate;
+using recurrence::DayNumber;
+using recurrence::dayNumberOf;
+using recurrence::wallOf;
+using recurrence::WallSeconds;
+using recurrence::wallSecondsOf;
 
 // The UTC date-time of an instant, proleptic Gregorian as libical's own offsets take it.
 icaltimetype wallFromSecondsAsUTC(std::int64_t seconds);

@@ -1,16 +1,13 @@
 #include "TirakCore/platform/CalendarStoreExpansion.h"
 
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
 #include "TirakCore/platform/CalendarStoreClocks.h"
-#include "TirakCore/platform/CalendarStoreRuleParts.h"
-#include "TirakCore/platform/CalendarStoreTimedSeries.h"
+#include "TirakCore/recurrence/Recurrence.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -21,10 +18,6 @@ using std::chrono::microseconds;
 
 namespace {
 
-// A walk ends after this many steps that show nothing. Series start close to
-// the window (a whole number of their cycles after their start); only counted
-// rules without a cycle to count by are walked from their start.
-constexpr int maxWalkSteps = 200'000;
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
@@ -212,317 +205,26 @@ private:
             }
             rule.until = until;
         }
-        // Rules of days and shorter steps are never handed to libical: one step of its walk may look
-        // through centuries. Weeks, months and years are walked, but for dates that never come.
-        if (stepsByFixedTime(rule)) {
-            if (record_.allDay)
-                expandAllDaySeries(rule);
-            else
-                expandTimedSeries(rule);
-            return;
-        }
-        if (datesNeverCome(rule)) return;
-
-        // The walk starts close to the window: a whole number of the rule's cycles after the series' start,
-        // at least a cycle before anything that can reach the window, so that the phase stays and a start that
-        // behaves unlike the rest ends too early to show.
-        icaltimetype seriesStart = record_.startWall;
-        const std::int64_t first = wallSecondsOf(record_.startWall);
-        const std::int64_t target = walls_.first;
-        if (rule.count == 0) {
-            if (const std::int64_t period = inWholeDays(uncountedCycle(rule)); period > 0 && target > first) {
-                const std::int64_t periods = (target - first) / period - 1;
-                if (periods > 0) seriesStart = shifted(record_.startWall, periods * period);
-            }
-        } else if (!skipCounted(rule, seriesStart, first, target)) {
-            return; // the count ends before the window
-        }
         if (!limits_.take(stepsPerRule)) {
             complete_ = false;
             return;
         }
-        std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-            icalrecur_iterator_new(rule, seriesStart), icalrecur_iterator_free);
-        if (!iterator) return;
-        // libical jumps monthly and yearly rules without COUNT itself, keeping their phase.
-        const bool canJump = rule.count == 0 && uncountedCycle(rule) == 0
-                             && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE
-                                 || rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE);
-        if (canJump) {
-            icaltimetype from = wallOf(walls_.first);
-            if (record_.allDay) from = asDate(from);
-            if (icaltime_compare(from, record_.startWall) > 0 && !icalrecur_iterator_set_start(iterator.get(), from))
-                iterator.reset(icalrecur_iterator_new(rule, record_.startWall));
-            if (!iterator) return;
-        }
-        // The walk ends past the window or at the series' end; it is cut short at the cap, after too many
-        // steps that show nothing, past the earliest occurrences the read keeps, or when the read's work is spent.
-        // An all-day series of hours or minutes gives each date many times over: one occurrence.
-        std::optional<DateKey> lastDate;
-        bool lastShown = false;
-        for (int idle = 0; idle < maxWalkSteps && found_.size() < maxOccurrencesPerRead;) {
-            if (!limits_.take()) break;
-            const icaltimetype next = icalrecur_iterator_next(iterator.get());
-            if (icaltime_is_null_time(next) || !isUsable(next)) return;
-            if (record_.allDay) {
-                if (lastDate == dateKey(next)) {
-                    if (!lastShown) ++idle;
-                    continue;
+        const recurrence::Take take = [this](std::int64_t count) { return limits_.take(count); };
+        const bool finished =
+            recurrence::forEachTime(rule, record_.startWall, walls_.first, walls_.last, take, [&](recurrence::WallSeconds time, int) {
+                if (!limits_.take()) {
+                    complete_ = false;
+                    return false;
                 }
-                lastDate = dateKey(next);
-            }
-            if (wallSecondsOf(next) > walls_.last) return;
-            const Occurrence occurrence = record_.at(next);
-            if (occurrence.start > windowEnd_) continue; // a later wall time may still start in the window
-            if (limits_.beyondKept(occurrence.start)) break;
-            lastShown = add(occurrence);
-            if (!lastShown) ++idle;
-        }
-        complete_ = false;
-    }
-
-    // A rule without parts: every interval from its start.
-    static bool isPlain(const icalrecurrencetype& rule)
-    {
-        return !has(rule.by_second) && !has(rule.by_minute) && !has(rule.by_hour) && !has(rule.by_day)
-               && !has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_week_no) && !has(rule.by_month)
-               && !has(rule.by_set_pos);
-    }
-
-    // The same start some 400-year cycles of the calendar later, where rules are counted: libical places
-    // the weekdays of early centuries as the Julian calendar does.
-    static icaltimetype inModernCycles(icaltimetype wall)
-    {
-        if (wall.year < 1900) wall.year += (1900 - wall.year + 399) / 400 * 400;
-        return wall;
-    }
-
-    // The wall time `seconds` later; an all-day series moves by whole days and stays a date.
-    icaltimetype shifted(const icaltimetype& wall, std::int64_t seconds) const
-    {
-        if (record_.allDay) return asDate(addingDays(wall, seconds / 86400));
-        return wallOf(wallSecondsOf(wall) + seconds);
-    }
-
-    // A cycle an all-day series may move by: whole days too. libical walks a date start's hours from
-    // midnight and treats it unlike a time of day (its UNTIL, its BYHOUR), so the start must stay a date.
-    std::int64_t inWholeDays(std::int64_t cycle) const
-    {
-        return record_.allDay && cycle > 0 ? std::lcm(cycle, std::int64_t{86400}) : cycle;
-    }
-
-    // For a weekly rule: how far its start may move at once and keep every occurrence, in seconds; 0 for
-    // monthly and yearly rules, which libical moves itself, and for week numbers and set positions.
-    static std::int64_t uncountedCycle(const icalrecurrencetype& rule)
-    {
-        if (rule.freq != ICAL_WEEKLY_RECURRENCE || has(rule.by_week_no) || has(rule.by_set_pos)) return 0;
-        return std::max<std::int64_t>(1, rule.interval) * 7 * 86400;
-    }
-
-    // For a counted rule: the length of the cycle after which its occurrences repeat, shifted by it, in
-    // seconds; 0 when the rule has no such cycle short enough to count (months picked, monthly and
-    // yearly rules).
-    static std::int64_t countedCycle(const icalrecurrencetype& rule)
-    {
-        return has(rule.by_month) ? 0 : uncountedCycle(rule);
-    }
-
-    // Moves a counted rule's start close to the window and takes the occurrences skipped off its count;
-    // false when the count ends before the window. A rule that repeats in a cycle skips its first cycle's
-    // occurrences and the later cycles' (cyclesOf). A plain monthly or yearly rule on a day that every
-    // month has occurs once a period. Any other rule is walked from its start.
-    bool skipCounted(icalrecurrencetype& rule, icaltimetype& seriesStart, std::int64_t first, std::int64_t target)
-    {
-        if (target <= first) return true;
-        if (isPlain(rule) && (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE)) {
-            if (record_.startWall.day > 28) return true; // months without the day are skipped
-            const std::int64_t step =
-                std::max<std::int64_t>(1, rule.interval) * (rule.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
-            const icaltimetype until = wallOf(target);
-            const std::int64_t months = (std::int64_t{until.year} - record_.startWall.year) * 12
-                                        + (until.month - record_.startWall.month);
-            const std::int64_t periods = months / step - 1;
-            if (periods <= 0) return true;
-            if (periods >= rule.count) return false;
-            rule.count -= static_cast<int>(periods);
-            const std::int64_t month = record_.startWall.month - 1 + periods * step;
-            seriesStart.year = static_cast<int>(record_.startWall.year + month / 12);
-            seriesStart.month = static_cast<int>(month % 12 + 1);
-            return true;
-        }
-        const std::int64_t cycle = inWholeDays(countedCycle(rule));
-        if (cycle <= 0) return true;
-        const std::int64_t cycles = (target - first) / cycle - 1;
-        if (cycles < 2) return true;
-        const auto found = cyclesOf(rule, inModernCycles(record_.startWall), cycle);
-        if (!found) return true;
-        const std::int64_t skipped = found->first.count + (cycles - 1) * found->later.count;
-        // What is left after the new start falls in its first cycle, before anything can reach the window.
-        const std::int64_t left = rule.count - skipped;
-        if (left <= found->later.count) return false;
-        rule.count = static_cast<int>(left);
-        seriesStart = shifted(record_.startWall, cycles * cycle);
-        return true;
-    }
-
-    // The occurrences of one cycle of a rule, as seconds into the cycle: their number, whether one begins
-    // the cycle, and for an all-day series its dates' offsets with the occurrences on each.
-    struct Cycle {
-        std::int64_t count = 0;
-        bool begun = false;
-        std::vector<std::pair<std::int64_t, std::int64_t>> dates;
-
-        void add(std::int64_t offset, bool allDay)
-        {
-            ++count;
-            begun = begun || offset == 0;
-            if (!allDay) return;
-            if (dates.empty() || dates.back().first != offset) dates.emplace_back(offset, 0);
-            ++dates.back().second;
-        }
-    };
-
-    // The first two cycles of the rule walked from `start` (or the first alone); none when the series
-    // ends before or the read's work is spent.
-    std::optional<std::pair<Cycle, Cycle>> walkedCycles(const icalrecurrencetype& rule, const icaltimetype& start,
-                                                        std::int64_t cycle, int cycles)
-    {
-        std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-            icalrecur_iterator_new(rule, start), icalrecur_iterator_free);
-        if (!iterator) return std::nullopt;
-        const std::int64_t from = wallSecondsOf(start);
-        std::pair<Cycle, Cycle> found;
-        for (;;) {
-            if (!limits_.take()) return std::nullopt;
-            const icaltimetype next = icalrecur_iterator_next(iterator.get());
-            if (icaltime_is_null_time(next) || !isUsable(next)) return std::nullopt;
-            const std::int64_t at = wallSecondsOf(next) - from;
-            if (at >= cycles * cycle) return found;
-            if (at < cycle)
-                found.first.add(at, record_.allDay);
-            else
-                found.second.add(at - cycle, record_.allDay);
-        }
-    }
-
-    struct Cycles {
-        Cycle first;
-        Cycle later; // every cycle after the first
-    };
-
-    // The occurrences of the rule's first cycle and of every later one, from `start`: every interval for a
-    // plain rule; for any other, its first two cycles walked, every later one taken to hold the second's. A
-    // series moved a cycle on must then show the second cycle's: libical counts its start as an occurrence,
-    // so for a time of day the second cycle must begin with one; an all-day series shows its hours only as
-    // dates, so the moved series is walked too.
-    std::optional<Cycles> cyclesOf(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t cycle)
-    {
-        if (isPlain(rule)) {
-            const std::int64_t period = uncountedCycle(rule);
-            if (period <= 0) return std::nullopt;
-            Cycle each;
-            for (std::int64_t at = 0; at < cycle; at += period)
-                each.add(record_.allDay ? at - at % 86400 : at, record_.allDay);
-            return Cycles{each, each};
-        }
-        const auto two = walkedCycles(rule, start, cycle, 2);
-        if (!two) return std::nullopt;
-        if (!record_.allDay) {
-            if (!two->second.begun) return std::nullopt;
-            return Cycles{two->first, two->second};
-        }
-        const auto again = walkedCycles(rule, shifted(start, cycle), cycle, 1);
-        if (!again || again->first.count != two->second.count || again->first.dates != two->second.dates)
-            return std::nullopt;
-        return Cycles{two->first, two->second};
-    }
-
-    // An all-day series of days, hours, minutes or seconds gives each date many times over: walked by
-    // libical, a date costs as many steps, and a far window all the dates before it. Its dates follow from
-    // its start and step instead, counted as libical counts them. A rule this does not follow is cut short.
-    void expandAllDaySeries(const icalrecurrencetype& rule)
-    {
-        const auto series = AllDaySeries::of(rule, calendarDateOf(record_.startWall));
-        if (!series || !limits_.take(stepsPerRule)) {
-            complete_ = false;
-            return;
-        }
-        const DayNumber from = std::max(series->firstDay(), dayNumberOf(calendarDateOf(wallOf(walls_.first))));
-        const DayNumber through = std::min(series->lastDay(), dayNumberOf(calendarDateOf(wallOf(walls_.last))));
-        std::int64_t counted = 0;
-        if (rule.count > 0) {
-            std::int64_t work = 0;
-            counted = series->timesBefore(from, work);
-            if (!limits_.take(work)) {
-                complete_ = false;
-                return;
-            }
-        }
-        for (DayNumber day = from; day <= through; ++day) {
-            // Days without a time cost little, but a window of millennia holds many.
-            if ((day - from) % daysPerStep == daysPerStep - 1 && !limits_.take()) {
-                complete_ = false;
-                return;
-            }
-            const std::int64_t times = series->timesOn(day);
-            if (times == 0) continue;
-            if (rule.count > 0 && counted >= rule.count) return;
-            counted += times;
-            if (!limits_.take()) {
-                complete_ = false;
-                return;
-            }
-            const CalendarDate date = calendarDateOf(day);
-            icaltimetype wall = record_.startWall;
-            wall.year = date.year, wall.month = date.month, wall.day = date.day;
-            const Occurrence occurrence = record_.at(wall);
-            if (occurrence.start > windowEnd_) return;
-            if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
-                complete_ = false;
-                return;
-            }
-            add(occurrence);
-        }
-    }
-
-    // A timed series of days, hours, minutes or seconds: its times in the window follow from its start,
-    // step and parts, and COUNT from the days before the window. A rule this does not follow is cut short.
-    void expandTimedSeries(const icalrecurrencetype& rule)
-    {
-        const auto series = TimedSeries::of(rule, record_.startWall);
-        if (!series || !limits_.take(stepsPerRule)) {
-            complete_ = false;
-            return;
-        }
-        const TimedSeries::Take take = [this](std::int64_t count) { return limits_.take(count); };
-        const WallSeconds from = walls_.first;
-        const WallSeconds through = walls_.last;
-        std::int64_t counted = 0;
-        if (rule.count > 0) {
-            const auto before = series->countBefore(from, take);
-            if (!before) {
-                complete_ = false;
-                return;
-            }
-            counted = *before;
-        }
-        const bool finished = series->forEach(from, through, take, [&](WallSeconds time, int times) {
-            if (rule.count > 0 && counted >= rule.count) return false;
-            counted += times;
-            if (!limits_.take()) {
-                complete_ = false;
-                return false;
-            }
-            // Near a change a later time may start earlier: the walk goes on to the window's last wall time.
-            const Occurrence occurrence = record_.at(wallOf(time));
-            if (occurrence.start > windowEnd_) return true;
-            if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
-                complete_ = false;
-                return false;
-            }
-            add(occurrence);
-            return true;
-        });
+                const Occurrence occurrence = record_.at(recurrence::wallOf(time));
+                if (occurrence.start > windowEnd_) return true;
+                if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
+                    complete_ = false;
+                    return false;
+                }
+                add(occurrence);
+                return true;
+            });
         if (!finished) complete_ = false;
     }
 

@@ -2,9 +2,8 @@
 
 // The occurrences of a calendar's events in a window: each VEVENT's times
 // placed in its zone, and its series expanded as libical's recurrence
-// iterator gives them, within the work one read may spend. The iterator is
-// handed only steps that end: rules of weeks, months and years whose dates
-// can come.
+// iterator gives them walking from their start (TirakCore/recurrence), within
+// the work one read may spend.
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/platform/CalendarStoreLimits.h"

@@ -2,9 +2,7 @@
 // of them ends with what their parts keep, and nothing where no date exists.
 // Each would hold libical inside one call past the tests' time-out.
 
-#include "TirakCore/events/tests/CalendarStoreTestSupport.h"
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
-#include "TirakCore/platform/CalendarStoreTimedSeries.h"
+#include "TirakCore/events/tests/RecurrenceReference.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -21,9 +19,6 @@ namespace {
 
 using namespace testing;
 using namespace std::chrono;
-using calendarexpansion::WallSeconds;
-
-Date utcOf(sys_days day, seconds time = seconds(0)) { return Date(duration_cast<microseconds>(day.time_since_epoch() + time)); }
 
 const Date march = utcOf(year{2026} / March / 1);
 const Date april = utcOf(year{2026} / April / 1);
@@ -38,20 +33,9 @@ std::string calendarOf(const std::string& start, const std::string& rule, int co
     return text + "END:VCALENDAR\r\n";
 }
 
-struct Read {
-    std::vector<Date> starts;
-    bool cutShort = false;
-};
-
-Read readMonth(const std::string& text, Preferences& preferences, Date from = march, Date through = april)
+StartsRead readMonth(const std::string& text, Preferences& preferences, Date from = march, Date through = april)
 {
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
-    const auto read = store.read(from, through, store.calendars(), TimeZoneID::utc());
-    Read found{{}, !read.cutShort.empty()};
-    for (const auto& event : seen(read.events)) found.starts.push_back(event.start);
-    return found;
+    return readStarts(text, preferences, from, through);
 }
 
 struct Hostile {
@@ -88,10 +72,78 @@ TEST_F(CalendarStoreTest, RulesWhoseDatesNeverComeEndWithinTheBound)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start + " " + c.rule);
-        const Read read = readMonth(calendarOf(c.start, c.rule), preferences);
+        const StartsRead read = readMonth(calendarOf(c.start, c.rule), preferences);
         EXPECT_FALSE(read.cutShort);
         EXPECT_TRUE(read.starts.empty());
     }
+}
+
+// Ordinal weekdays and days of the month that never meet, a day Mehr lacks: libical looked for their first
+// date up to the year 20000 inside one call, seconds for each. A read walks their periods up to the window,
+// with UNTIL or without, one in a file or eight, and ends empty; with less work than that it stops where
+// the work ran out and says so.
+TEST_F(CalendarStoreTest, RulesWhosePartsNeverMeetEndEmptyWithinTheWork)
+{
+    const std::string rules[] = {
+        "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=8",
+        "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13",
+        "FREQ=MONTHLY;BYDAY=2TU;BYMONTHDAY=1,2,3,4,5,6,7",
+        "FREQ=MONTHLY;BYDAY=-1SU;BYMONTHDAY=1,-31",
+        "FREQ=MONTHLY;BYDAY=3WE;BYMONTHDAY=-1,-2,-3",
+        "FREQ=MONTHLY;INTERVAL=2;BYDAY=4TH,1TH;BYMONTHDAY=15",
+        "FREQ=YEARLY;BYMONTH=2;BYDAY=1MO;BYMONTHDAY=20,21",
+        "FREQ=YEARLY;BYDAY=-1FR;BYMONTHDAY=1;BYMONTH=1,6",
+        "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTH=7;BYMONTHDAY=31",
+        "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=31",
+    };
+    int spent = 0;
+    for (const std::string& rule : rules) {
+        for (const std::string& until : {std::string(), std::string(";UNTIL=20300101T000000Z")}) {
+            for (const int events : {1, 8}) {
+                const std::string text = calendarOf("20200101T100000Z", rule + until, events);
+                SCOPED_TRACE(rule + until + " x" + std::to_string(events));
+                const BoundedRead whole = readWithin(text, march, april, calendarexpansion::stepsPerRead);
+                EXPECT_FALSE(whole.workSpent);
+                EXPECT_FALSE(whole.cutShort);
+                EXPECT_TRUE(whole.events.empty());
+                // A few periods' work: the read stops and says so, and shows nothing it should not.
+                for (const std::int64_t steps : {50, 400}) {
+                    const BoundedRead bounded = readWithin(text, march, april, steps);
+                    EXPECT_EQ(bounded.cutShort, bounded.workSpent) << steps;
+                    EXPECT_TRUE(bounded.events.empty()) << steps;
+                    spent += bounded.workSpent;
+                }
+            }
+        }
+    }
+    EXPECT_GT(spent, 0);
+    // With COUNT the periods before the window are counted, each charged: from year 1 too.
+    const BoundedRead counted =
+        readWithin(calendarOf("00010101T100000Z", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13;COUNT=3", 8), march, april,
+                   calendarexpansion::stepsPerRead);
+    EXPECT_FALSE(counted.cutShort);
+    EXPECT_TRUE(counted.events.empty());
+}
+
+// A daily rule listing every hour, minute and second gives each day 86,400 times: those are charged
+// before they are listed. Over before the window, four hundred of them cost nothing; in it, the work
+// runs out on them and the read says so.
+TEST_F(CalendarStoreTest, ADailyRuleListingEverySecondIsChargedBeforeItsTimesAreListed)
+{
+    std::string rule = "FREQ=DAILY;BYHOUR=";
+    for (int hour = 0; hour < 24; ++hour) rule += (hour ? "," : "") + std::to_string(hour);
+    for (const char* part : {";BYMINUTE=", ";BYSECOND="}) {
+        rule += part;
+        for (int value = 0; value < 60; ++value) rule += (value ? "," : "") + std::to_string(value);
+    }
+    const BoundedRead over = readWithin(calendarOf("20240101T000000Z", rule + ";UNTIL=20250101T000000Z", 400), march,
+                                        april, calendarexpansion::stepsPerRead);
+    EXPECT_FALSE(over.cutShort);
+    EXPECT_TRUE(over.events.empty());
+
+    const BoundedRead in = readWithin(calendarOf("20240101T000000Z", rule, 20), march, march + seconds(1), 30'000);
+    EXPECT_TRUE(in.workSpent);
+    EXPECT_TRUE(in.cutShort);
 }
 
 // Parts that keep a few seconds of a year, or a date of some decades: the month shows exactly those.
@@ -136,7 +188,7 @@ TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule.start + " " + c.rule.rule);
-        const Read read = readMonth(calendarOf(c.rule.start, c.rule.rule), preferences, c.from, c.through);
+        const StartsRead read = readMonth(calendarOf(c.rule.start, c.rule.rule), preferences, c.from, c.through);
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(read.starts, c.starts);
     }
@@ -147,17 +199,18 @@ TEST_F(CalendarStoreTest, RarelyMatchingRulesShowWhatTheirPartsKeep)
 TEST_F(CalendarStoreTest, CountingFromEarlyCenturiesIsChargedForEveryDay)
 {
     const std::string rule = "FREQ=HOURLY;INTERVAL=25;BYYEARDAY=60;COUNT=100000000";
-    const Read one = readMonth(calendarOf("00010101", rule), preferences);
+    const StartsRead one = readMonth(calendarOf("00010101", rule), preferences);
     EXPECT_FALSE(one.cutShort);
     EXPECT_EQ(one.starts, std::vector<Date>{utcOf(year{2026} / March / 1)});
 
-    const Read many = readMonth(calendarOf("00010101", rule, 300), preferences);
+    const StartsRead many = readMonth(calendarOf("00010101", rule, 300), preferences);
     EXPECT_TRUE(many.cutShort);
     EXPECT_LT(many.starts.size(), 300u);
     for (const Date start : many.starts) EXPECT_EQ(start, utcOf(year{2026} / March / 1));
 
-    const Read timed = readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
-                                 preferences, march, march + hours(1));
+    const StartsRead timed =
+        readMonth(calendarOf("00010101T000000Z", "FREQ=MINUTELY;BYYEARDAY=60;BYHOUR=0;COUNT=100000000", 300),
+                  preferences, march, march + hours(1));
     EXPECT_TRUE(timed.cutShort);
 }
 
@@ -168,126 +221,16 @@ TEST_F(CalendarStoreTest, ASeriesFromTheYearOfTheChangeKeepsItsDays)
     const std::string rule = "FREQ=HOURLY;INTERVAL=25";
     const Date from = utcOf(year{1583} / January / 1), through = utcOf(year{1583} / February / 1);
     std::vector<Date> expected;
-    const std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), icaltime_from_string("15821001")),
-        icalrecur_iterator_free);
-    for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next);
-         next = icalrecur_iterator_next(iterator.get())) {
+    walkRule(*ParsedRule(rule), icaltime_from_string("15821001"), noStepCap, [&](const icaltimetype& next) {
         const Date day = utcOf(year{next.year} / next.month / next.day);
-        if (day > through) break;
+        if (day > through) return false;
         if (day + days(1) >= from && (expected.empty() || expected.back() != day)) expected.push_back(day);
-    }
-    ASSERT_FALSE(expected.empty());
-    const Read read = readMonth(calendarOf("15821001", rule), preferences, from, through);
-    EXPECT_FALSE(read.cutShort);
-    EXPECT_EQ(read.starts, expected);
-}
-
-// libical's own walk of a timed rule from its start, as wall seconds, each time with how often it is given.
-std::map<WallSeconds, int> walked(const std::string& start, const std::string& rule, WallSeconds through)
-{
-    std::map<WallSeconds, int> times;
-    const std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-        icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), icaltime_from_string(start.c_str())),
-        icalrecur_iterator_free);
-    int past = 0;
-    for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next) && past < 1000;
-         next = icalrecur_iterator_next(iterator.get())) {
-        const WallSeconds at = calendarexpansion::wallSecondsOf(next);
-        if (at > through) ++past; // a list out of order may give an earlier time after a later one
-        else ++times[at];
-    }
-    return times;
-}
-
-std::map<WallSeconds, int> found(const calendarexpansion::TimedSeries& series, const icalrecurrencetype& rule,
-                                 WallSeconds from, WallSeconds through)
-{
-    std::map<WallSeconds, int> times;
-    std::int64_t counted = 0;
-    series.forEach(from, through, [](std::int64_t) { return true; }, [&](WallSeconds at, int given) {
-        if (rule.count > 0 && counted >= rule.count) return false;
-        counted += given;
-        times[at] += given;
         return true;
     });
-    return times;
-}
-
-// The steps libical takes: each field but the rule's own at its list's first value, the first step from
-// the start's own value, lists of smaller units multiplied, larger units' lists keeping or dropping whole
-// steps; a count taken from before the window as from the start. Rules whose parts refuse few steps in a
-// row, so that libical's own walk ends: random ones, and the cases that show each of its ways.
-TEST(CalendarStoreHostileRulesTest, TimedSeriesGiveWhatLibicalsWalkGives)
-{
-    std::vector<Hostile> cases = {
-        {"19961017T164704", "FREQ=SECONDLY;INTERVAL=3;BYSECOND=12,42;BYMINUTE=59,47,30"},
-        {"20200101T101507", "FREQ=SECONDLY;BYSECOND=10,40;COUNT=7"},
-        {"20200101T101540", "FREQ=SECONDLY;BYSECOND=10,40;COUNT=7"}, // its start twice
-        {"20200101T101507", "FREQ=HOURLY;BYMINUTE=20,40;BYSECOND=0,30;COUNT=9"},
-        {"20200101T101507", "FREQ=MINUTELY;BYMINUTE=20,40;BYSECOND=0,30;BYHOUR=9,10,14;COUNT=20"},
-        {"20200106T101507", "FREQ=DAILY;INTERVAL=3;BYDAY=MO,TU;BYHOUR=9,10;BYSETPOS=2;COUNT=12"},
-        {"20221213T105346", "FREQ=HOURLY;INTERVAL=2;BYSECOND=16,23,33;BYMINUTE=59,34,30,25;BYDAY=TU"},
-        {"20200101T235959", "FREQ=MINUTELY;INTERVAL=7;BYHOUR=23,0;UNTIL=20200105T010000"},
-        {"15820920T120000", "FREQ=HOURLY;INTERVAL=25;BYDAY=MO,WE;COUNT=40"}, // Julian, across the change
-        {"20200229T120000", "FREQ=DAILY;BYMONTHDAY=29;BYMONTH=2;COUNT=3"},
-    };
-    std::mt19937 random(2026);
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY"};
-    const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-    for (int i = 0; i < 150; ++i) {
-        const int frequency = pick(4);
-        std::string rule = std::string("FREQ=") + frequencies[frequency];
-        if (pick(2)) rule += ";INTERVAL=" + std::to_string(1 + (pick(3) == 0 ? pick(200) : pick(5)));
-        const auto list = [&](const char* name, int values, int count) {
-            std::vector<int> listed;
-            for (int j = 0; j < count; ++j) listed.push_back(pick(values));
-            std::sort(listed.begin(), listed.end());
-            listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-            std::string text = std::string(";") + name + "=";
-            for (std::size_t j = 0; j < listed.size(); ++j) text += (j ? "," : "") + std::to_string(listed[j]);
-            return text;
-        };
-        if (pick(3) == 0) rule += list("BYSECOND", 60, 1 + pick(4));
-        if (pick(3) == 0) rule += list("BYMINUTE", 60, frequency == 0 ? 20 + pick(40) : 1 + pick(4));
-        if (pick(3) == 0 && frequency >= 1) rule += list("BYHOUR", 24, frequency == 1 ? 12 + pick(12) : 1 + pick(4));
-        if (pick(3) == 0 && frequency >= 2) rule += std::string(";BYDAY=") + weekdays[pick(7)] + "," + weekdays[pick(7)];
-        if (pick(4) == 0 && frequency >= 2) rule += ";BYMONTHDAY=" + std::to_string(1 + pick(31)) + "," + std::to_string(1 + pick(31));
-        if (pick(3) == 0) rule += ";COUNT=" + std::to_string(1 + pick(300));
-        char start[64];
-        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d%02d%02d", 1990 + pick(40), 1 + pick(12), 1 + pick(28),
-                      pick(24), pick(60), pick(60));
-        cases.push_back({start, rule});
-    }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.start + " " + c.rule);
-        const icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule.c_str());
-        ASSERT_NE(rule.freq, ICAL_NO_RECURRENCE);
-        const icaltimetype start = icaltime_from_string(c.start.c_str());
-        const auto series = calendarexpansion::TimedSeries::of(rule, start);
-        ASSERT_TRUE(series.has_value());
-        const WallSeconds first = calendarexpansion::wallSecondsOf(start);
-        const std::int64_t days = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
-                                  : rule.freq == ICAL_MINUTELY_RECURRENCE ? 4
-                                  : rule.freq == ICAL_HOURLY_RECURRENCE   ? 40
-                                                                          : 400;
-        const WallSeconds through = first + days * 86400;
-        const auto all = walked(c.start, c.rule, through);
-        EXPECT_EQ(found(*series, rule, first - 86400, through), all);
-        // A window in the middle, counted from the start.
-        const WallSeconds from = first + days * 86400 / 2;
-        std::map<WallSeconds, int> later(all.lower_bound(from), all.end());
-        std::int64_t before = 0;
-        for (auto it = all.begin(); it != all.lower_bound(from); ++it) before += it->second;
-        // libical's walk stops at the count; the count before a window goes on.
-        const auto counted = series->countBefore(from, [](std::int64_t) { return true; });
-        ASSERT_TRUE(counted.has_value());
-        EXPECT_EQ(rule.count > 0 ? std::min<std::int64_t>(*counted, rule.count) : *counted, before);
-        if (rule.count == 0) {
-            EXPECT_EQ(found(*series, rule, from, through), later);
-        }
-    }
+    ASSERT_FALSE(expected.empty());
+    const StartsRead read = readMonth(calendarOf("15821001", rule), preferences, from, through);
+    EXPECT_FALSE(read.cutShort);
+    EXPECT_EQ(read.starts, expected);
 }
 
 } // namespace

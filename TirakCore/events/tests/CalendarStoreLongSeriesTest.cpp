@@ -1,9 +1,7 @@
 // Series that began long before the window read: the walk starts close to the
 // window, and counted series still end where their count ends.
 
-#include "TirakCore/events/tests/CalendarStoreTestSupport.h"
-#include "TirakCore/platform/CalendarStoreExpansion.h"
-#include "TirakCore/platform/CalendarStoreFiles.h"
+#include "TirakCore/events/tests/RecurrenceReference.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -26,8 +24,6 @@ using namespace std::chrono;
 // Year 1 began on a Monday, as 2 March 2026 does.
 constexpr sys_days yearOne = year{1} / January / 1;
 constexpr sys_days monday = year{2026} / March / 2;
-
-Date utcOf(sys_days day, seconds time = seconds(0)) { return Date(duration_cast<microseconds>(day.time_since_epoch() + time)); }
 
 std::string utcText(sys_days day, int hour = 0)
 {
@@ -52,22 +48,6 @@ std::vector<Date> every(Date first, microseconds step, Date from, Date through)
     Date at = first + ((from - first + step - microseconds(1)) / step) * step;
     for (; at <= through; at += step) starts.push_back(at);
     return starts;
-}
-
-struct Read {
-    std::vector<Date> starts;
-    bool cutShort = false;
-};
-
-Read readOne(const std::string& text, Date from, Date through, Preferences& preferences)
-{
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
-    const auto read = store.read(from, through, store.calendars(), TimeZoneID::utc());
-    Read found{{}, !read.cutShort.empty()};
-    for (const auto& event : seen(read.events)) found.starts.push_back(event.start);
-    return found;
 }
 
 TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFrequency)
@@ -95,6 +75,7 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
           utcOf(monday, hours(20)), utcOf(monday, hours(21)), utcOf(monday, hours(22)), utcOf(monday, hours(23)),
           utcOf(monday + days(7)), utcOf(monday + days(7), hours(1)), utcOf(monday + days(7), hours(2))}},
         {"FREQ=DAILY;INTERVAL=3", from + days(9), every(julianYearOne, days(3), from, from + days(9))},
+        // Weeks too count from the start's Julian date, a Saturday.
         {"FREQ=WEEKLY;INTERVAL=2", from + days(30), every(julianYearOne, days(14), from, from + days(30))},
         {"FREQ=MONTHLY;BYMONTHDAY=2,20", utcOf(monday + days(20)),
          {utcOf(monday + days(18))}}, // the 2nd at midnight is before noon
@@ -132,7 +113,7 @@ TEST_F(CalendarStoreTest, LongSeriesShowTheirOccurrencesInAFarWindowForEveryFreq
         SCOPED_TRACE(rule);
         // Monthly from the 2nd, so that the count's last lands in the window.
         const std::string start = rule.starts_with("FREQ=MONTHLY;COUNT") ? "00010102T000000Z" : "00010101T000000Z";
-        const Read read = readOne(oneSeries(start, rule), from, c.through, preferences);
+        const StartsRead read = readStarts(oneSeries(start, rule), preferences, from, c.through);
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(read.starts, expected);
     }
@@ -152,7 +133,7 @@ TEST_F(CalendarStoreTest, LongSeriesKeepTheirExceptions)
         SCOPED_TRACE(rule);
         std::string text = oneSeries("00010101T100000Z", rule, exceptions);
         text.insert(text.find("END:VCALENDAR"), moved);
-        const Read read = readOne(text, utcOf(monday), utcOf(monday + days(5)), preferences);
+        const StartsRead read = readStarts(text, preferences, utcOf(monday), utcOf(monday + days(5)));
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(read.starts, expected);
     }
@@ -207,16 +188,13 @@ std::vector<Date> walkedFromStart(const Walked& series, Date from, Date through)
 {
     const microseconds length = isDate(series.start) ? days(series.days) : microseconds(0);
     std::vector<Date> starts = {instantOf(series.start)};
-    const std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)> iterator(
-        icalrecur_iterator_new(icalrecurrencetype_from_string(series.rule.c_str()),
-                               icaltime_from_string(series.start.c_str())),
-        icalrecur_iterator_free);
-    for (icaltimetype next = icalrecur_iterator_next(iterator.get()); !icaltime_is_null_time(next);
-         next = icalrecur_iterator_next(iterator.get())) {
+    const icaltimetype start = icaltime_from_string(series.start.c_str());
+    walkRule(*ParsedRule(series.rule), start, noStepCap, [&](const icaltimetype& next) {
         const Date at = instantOf(next);
-        if (at > through) break;
+        if (at > through) return false;
         if (at != starts.back()) starts.push_back(at); // an all-day series' hours are one occurrence a day
-    }
+        return true;
+    });
     for (const auto& excluded : series.excluded) std::erase(starts, instantOf(excluded));
     if (!series.movedFrom.empty()) std::erase(starts, instantOf(series.movedFrom));
     std::erase_if(starts, [&](Date at) { return at > through || at + length < from; });
@@ -268,36 +246,10 @@ TEST_F(CalendarStoreTest, LongSeriesShowWhatAWalkFromTheirStartShows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start + " " + c.rule);
-        const Read read = readOne(fileOf(c), from, through, preferences);
+        const StartsRead read = readStarts(fileOf(c), preferences, from, through);
         EXPECT_FALSE(read.cutShort);
         EXPECT_EQ(secondsOf(read.starts), secondsOf(walkedFromStart(c, from, through)));
     }
-}
-
-// Reads a file's window within `steps` of work, as the store does with all of a read's.
-struct BoundedRead {
-    std::vector<CalendarEvent> events;
-    bool cutShort = false;
-    bool workSpent = false;
-};
-
-BoundedRead readWithin(const std::string& text, Date from, Date through, std::int64_t steps)
-{
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    calendarexpansion::ReadLimits parsing;
-    auto parsed = calendarfiles::parseFile(folder / "c.ics", parsing);
-    if (!parsed) return {};
-    calendarexpansion::ReadLimits limits({}, steps);
-    calendarexpansion::FileEvents events(parsed->calendars, TimeZoneID::utc(), limits);
-    BoundedRead read;
-    std::set<std::string> cutShort;
-    events.collect("c", from, through, limits, read.events, cutShort);
-    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
-    std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    read.cutShort = !cutShort.empty();
-    read.workSpent = limits.spent();
-    return read;
 }
 
 // All-day series of every hour (or second) from early centuries, as fuzzing found them: the month's days come

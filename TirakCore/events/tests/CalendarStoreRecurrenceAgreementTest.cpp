@@ -36,13 +36,12 @@ const char* const weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 const char* const zonesWithChanges[] = {"Europe/Berlin",  "America/New_York",    "Asia/Tehran",
                                         "Pacific/Auckland", "Australia/Lord_Howe"};
 
+// In ICU's calendar: Julian leap years before 1582.
 int daysInMonth(int year, int month)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local icu::GregorianCalendar calendar(icu::TimeZone::getGMT()->clone(), status);
-    calendar.clear();
-    calendar.set(year, month - 1, 1);
-    return calendar.getActualMaximum(UCAL_DATE, status);
+    const bool leap = year < 1582 ? year % 4 == 0 : year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return lengths[month - 1];
 }
 
 // A day ICU's calendar has: not one of the ten days the change of 1582 left out.
@@ -167,12 +166,12 @@ struct RuleDraw {
         const int kind = draw.below(10);
         if (kind < 3) return ";COUNT=" + std::to_string(draw.chance(0.7) ? draw.between(1, 30) : draw.between(31, 400));
         if (kind >= 6) return "";
-        icaltimetype until = addingCalendarTime(start, draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000),
-                                                allDay ? 0 : draw.between(-43200, 43200));
+        const int later = draw.chance(0.7) ? draw.between(0, 400) : draw.between(401, 9000);
+        const icaltimetype until = addingCalendarTime(start, later, allDay ? 0 : draw.between(-43200, 43200));
         if (kind == 3 || allDay) return ";UNTIL=" + icalText(dateOnly(until));
         if (kind == 4) {
-            const Date instant = ZoneWalls(zone).instant(until);
-            icaltimetype utc = ZoneWalls("UTC").wall(instant);
+            const Date instant = wallsOf(zone).instant(until);
+            icaltimetype utc = wallsOf("UTC").wall(instant);
             utc.zone = icaltimezone_get_utc_timezone();
             return ";UNTIL=" + icalText(utc);
         }
@@ -305,7 +304,8 @@ struct RuleDraw {
             leapOnly = std::all_of(ordinals.begin(), ordinals.end(), [](int o) { return std::abs(o) == 53; });
             parts += ";BYDAY=" + weekdayList(days, ordinals);
         } else if (kind < 16) {
-            const auto days = draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
+            const auto days =
+                draw.some({1, 2, 59, 60, 100, 180, 365, 366, -1, -2, -59, -60, -365, -366}, draw.between(1, 3));
             leapOnly = std::all_of(days.begin(), days.end(), [](int d) { return std::abs(d) == 366; });
             parts += part("BYYEARDAY", days);
             int everyYear = 0;
@@ -314,14 +314,14 @@ struct RuleDraw {
         } else {
             const auto weeks = draw.some({1, 2, 10, 26, 52, 53, -1, -2, -52, -53}, draw.between(1, 2));
             leapOnly = std::all_of(weeks.begin(), weeks.end(), [](int w) { return std::abs(w) == 53; });
+            // With weekdays: without, libical 3.0.16 counts the weeks from the start's day of the year,
+            // and past the year's end writes outside its mask of days.
             parts += part("BYWEEKNO", weeks);
-            if (draw.chance(0.6)) {
-                const auto days = draw.some(range(0, 6), draw.between(1, 3));
-                parts += ";BYDAY=" + weekdayList(days);
-                int everyYear = 0;
-                for (const int week : weeks) everyYear += std::abs(week) <= 52;
-                if (draw.chance(0.25)) parts += setPositions(std::max(1, everyYear * static_cast<int>(days.size())));
-            }
+            const auto days = draw.some(range(0, 6), draw.between(1, 3));
+            parts += ";BYDAY=" + weekdayList(days);
+            int everyYear = 0;
+            for (const int week : weeks) everyYear += std::abs(week) <= 52;
+            if (draw.chance(0.25)) parts += setPositions(std::max(1, everyYear * static_cast<int>(days.size())));
             parts += weekStart();
         }
         const int interval = draw.chance(0.7) ? 1 : (leapOnly ? 3 : draw.between(2, 4));
@@ -337,12 +337,45 @@ struct RuleDraw {
     }
 };
 
+// Rules of other calendars: months of 29 to 31 days, leap months (Hebrew 5L is Adar I, Chinese 4L a
+// leap fourth month), and what SKIP does with a day a month or year lacks.
+const std::vector<std::string> otherScaleRules = {
+    "RSCALE=PERSIAN;FREQ=YEARLY",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30;SKIP=FORWARD",
+    "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTHDAY=31",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTHDAY=31;SKIP=BACKWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=31;SKIP=FORWARD",
+    "RSCALE=PERSIAN;FREQ=MONTHLY;BYDAY=-1FR",
+    "RSCALE=HEBREW;FREQ=YEARLY",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1;SKIP=FORWARD",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1;SKIP=BACKWARD",
+    "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=6;BYMONTHDAY=14",
+    "RSCALE=HEBREW;FREQ=MONTHLY;BYMONTHDAY=30",
+    "RSCALE=HEBREW;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=YEARLY",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=YEARLY;BYMONTH=9;BYMONTHDAY=1",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=FORWARD",
+    "RSCALE=ISLAMIC-CIVIL;FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=CHINESE;FREQ=YEARLY",
+    "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1",
+    "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=4L;BYMONTHDAY=1;SKIP=FORWARD",
+    "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30",
+    "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=BACKWARD",
+    "RSCALE=GREGORIAN;FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;SKIP=FORWARD",
+    "RSCALE=GREGORIAN;FREQ=MONTHLY;BYMONTHDAY=31;SKIP=BACKWARD",
+};
+
 // --- Series -----------------------------------------------------------------
 
 // A wall time of the series' clock that a change skips or repeats, in a year near `year`.
 std::optional<icaltimetype> wallAtAChange(Draw& draw, const std::string& zone, int year)
 {
-    const ZoneWalls walls(zone);
+    const ZoneWalls& walls = wallsOf(zone);
     const auto changes = walls.changes(utcAt(year, 1, 1), utcAt(year + 1, 1, 1));
     if (changes.empty()) return std::nullopt;
     const Date change = draw.pick(changes);
@@ -354,10 +387,13 @@ std::optional<icaltimetype> wallAtAChange(Draw& draw, const std::string& zone, i
     return wall;
 }
 
-icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay)
+// Where a sweep looks: anywhere, or mostly at clock changes.
+enum class Focus { anywhere, clockChanges };
+
+icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay, Focus focus)
 {
     int year = draw.between(1995, 2035);
-    const int era = draw.below(10);
+    const int era = focus == Focus::clockChanges && draw.chance(0.5) ? 3 : draw.below(10);
     if (era == 0) year = draw.between(1575, 1590);
     if (era == 1) year = draw.between(1900, 1990);
     int month = draw.between(1, 12);
@@ -379,9 +415,9 @@ icaltimetype drawnStart(Draw& draw, const std::string& zone, bool allDay)
 
 // Windows of a day to some months: at the start, within some years of it, decades later, and at a
 // change of the clock the series is read in.
-std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int count)
+std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int count, Focus focus)
 {
-    const ZoneWalls walls(clockZone(c));
+    const ZoneWalls& walls = wallsOf(clockZone(c));
     const Date first = walls.instant(c.event.start);
     std::vector<std::pair<Date, Date>> windows;
     for (int i = 0; i < count; ++i) {
@@ -390,9 +426,9 @@ std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int c
                                : lengthKind < 6 ? seconds(days(draw.between(2, 10))) + seconds(draw.below(86400))
                                : lengthKind < 8 ? seconds(days(draw.between(14, 35)))
                                                 : seconds(days(draw.between(36, 120)));
-        const int place = draw.below(8);
+        const int place = focus == Focus::clockChanges && draw.chance(0.6) ? 5 + draw.below(3) : draw.below(8);
         Date from = first - seconds(draw.below(3 * 86400));
-        if (place == 2 || place == 3) from = first + seconds(std::int64_t{draw.below(5 * 366)} * 86400 + draw.below(86400));
+        if (place == 2 || place == 3) from = first + days(draw.below(5 * 366)) + seconds(draw.below(86400));
         if (place == 4) from = first + days(366 * draw.between(10, 60)) + seconds(draw.below(366 * 86400));
         if (place >= 5) {
             const auto changes = walls.changes(first, first + days(366 * (place == 7 ? 40 : 4)));
@@ -410,22 +446,22 @@ std::vector<std::pair<Date, Date>> drawnWindows(Draw& draw, const Case& c, int c
 void drawChanges(Draw& draw, Case& c)
 {
     RecurringEvent& event = c.event;
-    const ZoneWalls walls(clockZone(c));
+    const ZoneWalls& walls = wallsOf(clockZone(c));
     std::vector<Date> starts;
     for (const auto& [from, through] : c.windows) {
         const auto read = referenceRead(event, from, through, c.floatingZone, referenceSteps);
         for (const auto& occurrence : read.occurrences) starts.push_back(occurrence.start);
     }
     const auto inUTC = [](Date instant) {
-        icaltimetype wall = ZoneWalls("UTC").wall(instant);
+        icaltimetype wall = wallsOf("UTC").wall(instant);
         wall.zone = icaltimezone_get_utc_timezone();
         return wall;
     };
-    const auto someStart = [&]() {
-        if (!starts.empty() && draw.chance(0.85)) return draw.pick(starts);
+    const auto inAWindow = [&]() {
         const auto& [from, through] = draw.pick(c.windows);
-        return from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
+        return from + seconds(draw.below(static_cast<int>(duration_cast<seconds>(through - from).count()) + 1));
     };
+    const auto someStart = [&]() { return !starts.empty() && draw.chance(0.85) ? draw.pick(starts) : inAWindow(); };
     // The value naming an occurrence: its wall time, its instant in UTC, or its date.
     const auto named = [&](Date start, bool dateAllowed) {
         const icaltimetype wall = walls.wall(start);
@@ -439,9 +475,7 @@ void drawChanges(Draw& draw, Case& c)
         for (int i = draw.between(1, 2); i > 0; --i) event.excluded.push_back(named(someStart(), true));
     if (draw.chance(0.25))
         for (int i = draw.between(1, 2); i > 0; --i) {
-            const auto& [from, through] = draw.pick(c.windows);
-            const Date at = from + seconds(draw.below(static_cast<int>(std::max<std::int64_t>(1, duration_cast<seconds>(through - from).count()))));
-            icaltimetype wall = named(at, true);
+            icaltimetype wall = named(inAWindow(), true);
             if (!wall.is_date && !icaltime_is_utc(wall)) wall.second = 0;
             event.extra.push_back(wall);
         }
@@ -466,17 +500,17 @@ void drawChanges(Draw& draw, Case& c)
     }
 }
 
-Case drawnCase(std::uint64_t seed, const std::vector<std::string>& scaleRules = {})
+Case drawnCase(std::uint64_t seed, Focus focus, const std::vector<std::string>& scaleRules = {})
 {
     Draw draw(seed);
     Case c;
-    const int zone = draw.below(10);
+    const int zone = focus == Focus::clockChanges ? 3 + draw.below(7) : draw.below(10);
     c.event.zone = zone < 2 ? "" : zone < 3 ? "UTC" : draw.pick(zonesWithChanges);
     const char* const floating[] = {"UTC", "Europe/Berlin", "America/New_York", "Asia/Tehran", "Pacific/Auckland",
                                     "Australia/Lord_Howe"};
-    c.floatingZone = TimeZoneID{draw.pick(floating)};
-    const bool allDay = draw.chance(0.25);
-    c.event.start = drawnStart(draw, allDay || c.event.zone.empty() ? c.floatingZone.id : c.event.zone, allDay);
+    c.floatingZone = TimeZoneID{focus == Focus::clockChanges ? draw.pick(zonesWithChanges) : draw.pick(floating)};
+    const bool allDay = draw.chance(focus == Focus::clockChanges ? 0.1 : 0.25);
+    c.event.start = drawnStart(draw, allDay || c.event.zone.empty() ? c.floatingZone.id : c.event.zone, allDay, focus);
     if (allDay) {
         c.event.zone.clear();
         c.event.lengthDays = draw.between(1, 3);
@@ -499,7 +533,10 @@ Case drawnCase(std::uint64_t seed, const std::vector<std::string>& scaleRules = 
                                         : rules.yearly();
     }
     c.event.rule += rules.end(clockZone(c));
-    c.windows = drawnWindows(draw, c, 3);
+    c.windows = drawnWindows(draw, c, 3, focus);
+    // A walk that crashes or hangs in libical shows no failure: this names its series first.
+    if (std::getenv("TIRAK_RECURRENCE_TRACE"))
+        std::cerr << "seed " << seed << ": " << icalText(c.event.start) << " " << c.event.rule << std::endl;
     drawChanges(draw, c);
     return c;
 }
@@ -515,20 +552,36 @@ struct Tally {
     int disagreed = 0;
 };
 
-// Reads each drawn series in each of its windows and compares what the store shows with the reference.
-Tally sweep(const char* name, Windows which, const std::vector<std::string>& scaleRules = {})
+// One read of a window compared with the reference; a failure shows all it takes to read it by hand.
+bool readAgrees(const CalendarStore& store, const std::vector<PersonalCalendar>& calendars, const RecurringEvent& event,
+                const TimeZoneID& floatingZone, Date from, Date through, const ReferenceRead& expected,
+                const std::string& name)
 {
-    const int cases = fromEnvironment("TIRAK_RECURRENCE_CASES", 150);
+    const auto read = store.read(from, through, calendars, floatingZone);
+    auto shown = seen(read.events);
+    std::sort(shown.begin(), shown.end(), bySeen);
+    if (shown == expected.occurrences && read.cutShort.empty()) return true;
+    ADD_FAILURE() << name << ", read in " << floatingZone.id << " from " << utcText(from) << " through "
+                  << utcText(through) << (read.cutShort.empty() ? "" : ", cut short") << "\n"
+                  << event.text() << "libical's walk gives:\n"
+                  << describe(expected.occurrences) << "the store shows:\n"
+                  << describe(shown);
+    return false;
+}
+
+// Reads each drawn series in each of its windows and compares what the store shows with the reference.
+Tally sweep(const char* name, Windows which, int cases, const std::vector<std::string>& scaleRules = {})
+{
+    cases = fromEnvironment("TIRAK_RECURRENCE_CASES", cases);
     const auto firstSeed = static_cast<std::uint64_t>(fromEnvironment("TIRAK_RECURRENCE_SEED", 1));
     TempDir settings;
     Preferences preferences(settings / "preferences.json");
     Tally tally;
     for (int i = 0; i < cases; ++i) {
         const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(i);
-        const Case c = drawnCase(seed, scaleRules);
-        const std::string text = c.event.text();
+        const Case c = drawnCase(seed, which == Windows::atChanges ? Focus::clockChanges : Focus::anywhere, scaleRules);
         TempDir folder;
-        writeCalendar(folder / "c.ics", text);
+        writeCalendar(folder / "c.ics", c.event.text());
         const CalendarStore store({folder / "none", {folder.path()}}, preferences);
         const auto calendars = store.calendars();
         for (const auto& [from, through] : c.windows) {
@@ -542,16 +595,9 @@ Tally sweep(const char* name, Windows which, const std::vector<std::string>& sca
                 continue;
             }
             ++tally.compared;
-            const auto read = store.read(from, through, calendars, c.floatingZone);
-            auto shown = seen(read.events);
-            std::sort(shown.begin(), shown.end(), bySeen);
-            if (shown == expected.occurrences && read.cutShort.empty()) continue;
-            if (++tally.disagreed > 30) continue; // the count tells the rest
-            ADD_FAILURE() << "seed " << seed << ", read in " << c.floatingZone.id << " from " << utcText(from)
-                          << " through " << utcText(through) << (read.cutShort.empty() ? "" : ", cut short") << "\n"
-                          << text << "libical's walk gives:\n"
-                          << describe(expected.occurrences) << "the store shows:\n"
-                          << describe(shown);
+            if (!readAgrees(store, calendars, c.event, c.floatingZone, from, through, expected,
+                            "seed " + std::to_string(seed)))
+                ++tally.disagreed;
         }
     }
     std::cout << name << ": " << cases << " series, " << tally.compared << " windows compared, " << tally.disagreed
@@ -562,7 +608,7 @@ Tally sweep(const char* name, Windows which, const std::vector<std::string>& sca
 
 TEST(CalendarStoreRecurrenceAgreementTest, WeeklyMonthlyAndYearlySeriesShowWhatLibicalsWalkGives)
 {
-    const Tally tally = sweep("away from clock changes", Windows::awayFromChanges);
+    const Tally tally = sweep("away from clock changes", Windows::awayFromChanges, 120);
     EXPECT_GT(tally.compared, 0);
 }
 
@@ -588,14 +634,91 @@ TEST(CalendarStoreRecurrenceAgreementTest, TheReferenceReadsAsWorkedOutByHand)
     EXPECT_EQ(read.occurrences, expected);
     EXPECT_TRUE(read.atChange);
     EXPECT_FALSE(read.capped);
+
+    // 1 Adar I, in the leap years 5784 and 5787 alone.
+    RecurringEvent adar;
+    adar.zone = "UTC";
+    adar.start = wallTime(2024, 1, 1, 9);
+    adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
+    const auto adarRead = referenceRead(adar, utcAt(2024, 1, 2), utcAt(2028, 1, 1), TimeZoneID::utc(), referenceSteps);
+    const auto at = [](Date start) { return Seen{"S", start, start, start}; };
+    EXPECT_EQ(adarRead.occurrences, (std::vector<Seen>{at(utcAt(2024, 2, 10, 9)), at(utcAt(2027, 2, 8, 9))}));
+}
+
+// Where a walk started near the window would land elsewhere: a weekly series from a Julian date moved past
+// 15 October 1582 by whole weeks of the proleptic Gregorian calendar (off by the ten days left out), an
+// UTC UNTIL before then read as a proleptic Gregorian date (ten days early), and libical started within a
+// rule of week numbers (icalrecur_iterator_set_start), which gives other days than its walk from the start
+// and a day of the next year's first week before this year's last days.
+TEST(CalendarStoreRecurrenceAgreementTest, JulianStartsAndWeekNumbersShowWhatLibicalsWalkGives)
+{
+    const auto series = [](const std::string& zone, icaltimetype start, const std::string& rule) {
+        RecurringEvent event;
+        event.zone = zone;
+        event.start = start;
+        event.lengthDays = start.is_date ? 1 : 0;
+        event.rule = rule;
+        return event;
+    };
+    const auto julian = [](int year, int month, int day) { return wallsOf("UTC").instant(wallTime(year, month, day)); };
+    const struct {
+        const char* name;
+        RecurringEvent event;
+        Date from, through;
+    } cases[] = {
+        {"until a Julian date", series("UTC", wallTime(1581, 1, 1, 12), "FREQ=WEEKLY;UNTIL=15810301T000000Z"),
+         julian(1581, 2, 15), julian(1581, 3, 1)},
+        {"weekly from 1580", series("UTC", wallTime(1580, 1, 1, 12), "FREQ=WEEKLY"), utcAt(1600, 1, 1),
+         utcAt(1600, 1, 15)},
+        {"all-day weekly from 1581", series("", dateOnly(wallTime(1581, 2, 16)), "FREQ=WEEKLY;WKST=FR"),
+         utcAt(1618, 5, 11), utcAt(1618, 7, 19)},
+        {"the next year's first week given first",
+         series("UTC", wallTime(2013, 8, 28, 16, 0, 14), "FREQ=YEARLY;BYWEEKNO=-52,52;BYDAY=MO,TU,WE;WKST=SA"),
+         utcAt(2013, 12, 1), utcAt(2013, 12, 24, 23, 59)},
+        {"week numbers walked from within the series",
+         series("UTC", wallTime(2011, 7, 7, 11, 30, 58),
+                "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO,WE,SA;WKST=SA;BYMINUTE=9;BYSECOND=21"),
+         utcAt(2017, 12, 28), utcAt(2018, 1, 4)},
+    };
+    TempDir settings;
+    Preferences preferences(settings / "preferences.json");
+    for (const auto& c : cases) {
+        TempDir folder;
+        writeCalendar(folder / "c.ics", c.event.text());
+        const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+        const auto expected = referenceRead(c.event, c.from, c.through, TimeZoneID::utc(), referenceSteps);
+        ASSERT_FALSE(expected.occurrences.empty()) << c.name;
+        readAgrees(store, store.calendars(), c.event, TimeZoneID::utc(), c.from, c.through, expected, c.name);
+    }
 }
 
 // A wall time a change skips is read with the offset before it, and the occurrences at a window's
 // edge at a change are kept.
 TEST(CalendarStoreRecurrenceAgreementTest, SeriesAtClockChangesShowWhatLibicalsWalkGives)
 {
-    const Tally tally = sweep("at clock changes", Windows::atChanges);
+    const Tally tally = sweep("at clock changes", Windows::atChanges, 120);
     EXPECT_GT(tally.compared, 0);
+}
+
+// Rules of other calendars, leap months and SKIP among them (RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1).
+TEST(CalendarStoreRecurrenceAgreementTest, SeriesOfOtherCalendarsShowWhatLibicalsWalkGives)
+{
+    // libical's steps in other calendars are slower: fewer series.
+    const Tally tally = sweep("other calendars", Windows::awayFromChanges, 50, otherScaleRules);
+    EXPECT_GT(tally.compared, 0);
+
+    // 1 Adar I comes in leap years alone: a random window seldom holds one.
+    RecurringEvent adar;
+    adar.zone = "UTC";
+    adar.start = wallTime(2024, 1, 1, 9);
+    adar.rule = "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1";
+    TempDir settings, folder;
+    Preferences preferences(settings / "preferences.json");
+    writeCalendar(folder / "c.ics", adar.text());
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const Date from = utcAt(2024, 1, 2), through = utcAt(2028, 1, 1);
+    readAgrees(store, store.calendars(), adar, TimeZoneID::utc(), from, through,
+               referenceRead(adar, from, through, TimeZoneID::utc(), referenceSteps), "leap months");
 }
 
 } // namespace

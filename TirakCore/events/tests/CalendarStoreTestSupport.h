@@ -5,11 +5,14 @@
 
 #include "TirakCore/events/tests/EventTestSupport.h"
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreExpansion.h"
+#include "TirakCore/platform/CalendarStoreFiles.h"
 #include "TirakCore/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -70,6 +73,35 @@ inline std::vector<Seen> seen(std::vector<CalendarEvent> events)
     return result;
 }
 
+inline Date utcOf(std::chrono::sys_days day, std::chrono::seconds time = std::chrono::seconds(0))
+{
+    return Date(std::chrono::duration_cast<std::chrono::microseconds>(day.time_since_epoch() + time));
+}
+
+// One calendar file of `text`, read through a store of its own.
+inline CalendarStore::Read readCalendarText(const std::string& text, Preferences& preferences, Date from, Date through,
+                                            const TimeZoneID& floatingZone = TimeZoneID::utc())
+{
+    TempDir folder;
+    writeCalendar(folder / "c.ics", text);
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    return store.read(from, through, store.calendars(), floatingZone);
+}
+
+// The starts such a read shows, in order, and whether it was cut short.
+struct StartsRead {
+    std::vector<Date> starts;
+    bool cutShort = false;
+};
+
+inline StartsRead readStarts(const std::string& text, Preferences& preferences, Date from, Date through)
+{
+    const auto read = readCalendarText(text, preferences, from, through);
+    StartsRead found{{}, !read.cutShort.empty()};
+    for (const auto& event : seen(read.events)) found.starts.push_back(event.start);
+    return found;
+}
+
 class CalendarStoreTest : public ::testing::Test {
 protected:
     CalendarHome home;
@@ -77,5 +109,31 @@ protected:
     Preferences preferences{settings / "preferences.json"};
     CalendarStore store{home.folders(), preferences};
 };
+
+// Reads a file's window within `steps` of work, as the store does with all of a read's.
+struct BoundedRead {
+    std::vector<CalendarEvent> events;
+    bool cutShort = false;
+    bool workSpent = false;
+};
+
+inline BoundedRead readWithin(const std::string& text, Date from, Date through, std::int64_t steps)
+{
+    TempDir folder;
+    writeCalendar(folder / "c.ics", text);
+    calendarexpansion::ReadLimits parsing;
+    auto parsed = calendarfiles::parseFile(folder / "c.ics", parsing);
+    if (!parsed) return {};
+    calendarexpansion::ReadLimits limits({}, steps);
+    calendarexpansion::FileEvents events(parsed->calendars, TimeZoneID::utc(), limits);
+    BoundedRead read;
+    std::set<std::string> cutShort;
+    events.collect("c", from, through, limits, read.events, cutShort);
+    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
+    std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    read.cutShort = !cutShort.empty();
+    read.workSpent = limits.spent();
+    return read;
+}
 
 } // namespace tirak::testing

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ inline RecurIterator recurIterator(const icalrecurrencetype& rule, const icaltim
 
 enum class WalkEnd { ended, stopped, capped };
 
+// For a walk that ends by itself, or when its visitor says.
+inline constexpr std::int64_t noStepCap = std::numeric_limits<std::int64_t>::max();
+
 // libical's walk of `rule` from `start`: each time it gives goes to `visit`
 // until `visit` says no, the rule ends, or `steps` times were given. A rule
 // libical refuses gives nothing.
@@ -53,15 +57,20 @@ WalkEnd walkRule(const icalrecurrencetype& rule, const icaltimetype& start, std:
     return WalkEnd::capped;
 }
 
-// One calendar file of `text`, read through a store of its own.
-inline CalendarStore::Read readCalendarText(const std::string& text, Preferences& preferences, Date from, Date through,
-                                            const TimeZoneID& floatingZone)
-{
-    TempDir folder;
-    writeCalendar(folder / "c.ics", text);
-    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
-    return store.read(from, through, store.calendars(), floatingZone);
-}
+// A rule read from its text; libical leaves its RSCALE's name to the reader to free.
+class ParsedRule {
+public:
+    explicit ParsedRule(const std::string& text) : rule_(icalrecurrencetype_from_string(text.c_str())) {}
+    ~ParsedRule() { icalmemory_free_buffer(rule_.rscale); }
+    ParsedRule(const ParsedRule&) = delete;
+    ParsedRule& operator=(const ParsedRule&) = delete;
+
+    const icalrecurrencetype& operator*() const { return rule_; }
+    const icalrecurrencetype* operator->() const { return &rule_; }
+
+private:
+    icalrecurrencetype rule_;
+};
 
 inline icaltimetype wallTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -99,22 +108,6 @@ inline std::string icalText(const icaltimetype& wall)
     return text;
 }
 
-// An instant as "2024-03-31T01:30:00Z", readable in a failure.
-inline std::string utcText(Date instant)
-{
-    using namespace std::chrono;
-    const auto seconds = floor<std::chrono::seconds>(instant);
-    const auto day = floor<days>(seconds);
-    const year_month_day date(day);
-    const hh_mm_ss time(seconds - day);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-                  static_cast<long>(time.seconds().count()));
-    return text;
-}
-
 // The wall time `days` and `seconds` later in ICU's calendar (Julian before the change).
 inline icaltimetype addingCalendarTime(icaltimetype wall, int days, int seconds = 0)
 {
@@ -147,7 +140,8 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         first_ = std::make_unique<icu::GregorianCalendar>(zone_->clone(), status);
         last_ = std::make_unique<icu::GregorianCalendar>(zone_->clone(), status);
-        for (icu::Calendar* calendar : {first_.get(), last_.get()}) calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+        for (icu::Calendar* calendar : {first_.get(), last_.get()})
+            calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
         first_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
         last_->setRepeatedWallTimeOption(UCAL_WALLTIME_LAST);
     }
@@ -176,20 +170,7 @@ public:
     // Whether the zone's offset changes within `margin` of `instant`.
     bool changesNear(Date instant, std::chrono::microseconds margin) const
     {
-        const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
-        if (!basic) return false;
-        const auto milliseconds = [](Date at) {
-            return static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(at).time_since_epoch().count());
-        };
-        UDate base = milliseconds(instant - margin);
-        const UDate last = milliseconds(instant + margin);
-        icu::TimeZoneTransition transition;
-        while (basic->getNextTransition(base, false, transition) && transition.getTime() <= last) {
-            const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
-            if (offset(transition.getFrom()) != offset(transition.getTo())) return true;
-            base = transition.getTime();
-        }
-        return false;
+        return !changes(instant - margin, instant + margin).empty();
     }
 
     // The offset changes from `from` through `through`.
@@ -198,12 +179,12 @@ public:
         std::vector<Date> found;
         const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());
         if (!basic) return found;
+        const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
         UDate base = static_cast<UDate>(std::chrono::floor<std::chrono::milliseconds>(from).time_since_epoch().count());
         icu::TimeZoneTransition transition;
         while (basic->getNextTransition(base, false, transition)) {
             const Date at{std::chrono::milliseconds(static_cast<std::int64_t>(transition.getTime()))};
             if (at > through) break;
-            const auto offset = [](const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); };
             if (offset(transition.getFrom()) != offset(transition.getTo())) found.push_back(at);
             base = transition.getTime();
         }
@@ -226,6 +207,25 @@ private:
     std::unique_ptr<icu::Calendar> first_;
     std::unique_ptr<icu::Calendar> last_;
 };
+
+// The wall times of a zone, made once a thread: ICU builds a zone and its calendars slowly.
+inline const ZoneWalls& wallsOf(const std::string& zone)
+{
+    thread_local std::map<std::string, std::unique_ptr<ZoneWalls>> made;
+    auto& walls = made[zone];
+    if (!walls) walls = std::make_unique<ZoneWalls>(zone);
+    return *walls;
+}
+
+// An instant as "2024-03-31T01:30:00Z", readable in a failure: in ICU's calendar, as the file's dates.
+inline std::string utcText(Date instant)
+{
+    const icaltimetype wall = wallsOf("UTC").wall(instant);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", wall.year, wall.month, wall.day, wall.hour,
+                  wall.minute, wall.second);
+    return text;
+}
 
 // A series and its overrides as one calendar file holds them. Wall times are
 // in the series' zone, dates for an all-day series; a value whose zone is
@@ -328,8 +328,8 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
     using namespace std::chrono;
     ReferenceRead result;
     const bool allDay = event.allDay();
-    const ZoneWalls series(allDay || event.zone.empty() ? floatingZone.id : event.zone);
-    const ZoneWalls utc("UTC");
+    const ZoneWalls& series = wallsOf(allDay || event.zone.empty() ? floatingZone.id : event.zone);
+    const ZoneWalls& utc = wallsOf("UTC");
     const auto instantOf = [&](const icaltimetype& wall) {
         return icaltime_is_utc(wall) ? utc.instant(wall) : series.instant(wall);
     };
@@ -345,11 +345,13 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         Date start;
         Date end;
     };
-    const Date firstStart = instantOf(event.start);
-    const microseconds timedExtra =
-        allDay || event.lengthAsDuration
-            ? microseconds(0)
-            : instantOf(event.endWall(event.start, event.lengthDays, event.lengthSeconds)) - firstStart;
+    // A DTEND lasts as long from every start as from the first: where a change meets those two, everywhere.
+    microseconds timedExtra(0);
+    if (!allDay && !event.lengthAsDuration) {
+        const icaltimetype end = RecurringEvent::endWall(event.start, event.lengthDays, event.lengthSeconds);
+        timedExtra = instantOf(end) - instantOf(event.start);
+        if (series.atChange(event.start) || series.atChange(end)) result.atChange = true;
+    }
     const auto occurrenceAt = [&](icaltimetype wall, std::optional<Date> start = std::nullopt) {
         wall = allDay ? dateOnly(wall) : wall;
         wall.zone = nullptr;
@@ -379,7 +381,8 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
     add(occurrenceAt(event.start));
 
     if (!event.rule.empty()) {
-        icalrecurrencetype rule = icalrecurrencetype_from_string(event.rule.c_str());
+        const ParsedRule parsed(event.rule);
+        icalrecurrencetype rule = *parsed;
         const icaltimetype until = rule.until;
         rule.until = icaltime_null_time();
         std::optional<Date> untilInstant;
@@ -387,9 +390,14 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
             untilInstant = utc.instant(until);
             if (series.changesNear(*untilInstant, days(1))) result.atChange = true;
         }
+        // Wall times a day or more away from an instant are on its side of it, whatever the offsets: the
+        // walk compares those without a conversion.
+        const auto wallBefore = [&](Date instant) { return fieldsOf(series.wall(instant - days(1))); };
+        const auto wallAfter = [&](Date instant) { return fieldsOf(series.wall(instant + days(1))); };
+        const auto surelyBeforeUntil = untilInstant ? wallBefore(*untilInstant) : fieldsOf(until);
         const auto pastUntil = [&](const icaltimetype& wall) {
             if (icaltime_is_null_time(until)) return false;
-            if (untilInstant) return series.instant(wall) > *untilInstant;
+            if (untilInstant) return fieldsOf(wall) > surelyBeforeUntil && series.instant(wall) > *untilInstant;
             if (until.is_date || allDay) return dayOf(wall) > dayOf(until);
             return fieldsOf(wall) > fieldsOf(until);
         };
@@ -397,14 +405,16 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         const microseconds beyond = rule.freq == ICAL_YEARLY_RECURRENCE    ? days(800)
                                     : rule.freq == ICAL_MONTHLY_RECURRENCE ? days(70)
                                                                            : days(21);
+        const auto surelyBeforeWindow = wallBefore(from - reach);
+        const auto surelyPastWindow = wallAfter(through + beyond);
         icaltimetype start = event.start;
         start.zone = nullptr;
         const WalkEnd end = walkRule(rule, start, maxSteps, [&](icaltimetype next) {
             next.zone = nullptr;
             if (allDay) next = dateOnly(next);
             if (pastUntil(next)) return false;
-            if (series.instant(next) > through + beyond) return false;
-            if (series.instant(next) + reach < from) return true;
+            if (fieldsOf(next) > surelyPastWindow) return false;
+            if (fieldsOf(next) < surelyBeforeWindow) return true;
             add(occurrenceAt(next));
             return true;
         });
@@ -431,7 +441,7 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         }
     }
     for (const auto& moved : event.overrides) {
-        const Date original = moved.original.is_date ? ZoneWalls(floatingZone.id).instant(moved.original)
+        const Date original = moved.original.is_date ? wallsOf(floatingZone.id).instant(moved.original)
                                                      : instantOf(moved.original);
         if (!moved.original.is_date) noteWall(moved.original);
         found.erase(original);
@@ -443,7 +453,8 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         const Date start = instantOf(moved.start), end = instantOf(endWall);
         if (start <= through && end >= from) result.occurrences.push_back({"Moved", start, end, original});
     }
-    for (const auto& [start, occurrence] : found) result.occurrences.push_back({"S", occurrence.start, occurrence.end, start});
+    for (const auto& [start, occurrence] : found)
+        result.occurrences.push_back({"S", occurrence.start, occurrence.end, start});
     std::sort(result.occurrences.begin(), result.occurrences.end(), bySeen);
     for (const Date at : {from, through})
         if (series.changesNear(at, reach)) result.atChange = true;
@@ -455,8 +466,8 @@ inline std::string describe(const std::vector<Seen>& occurrences)
 {
     std::string text;
     for (const auto& occurrence : occurrences)
-        text += "  " + utcText(occurrence.start) + " .. " + utcText(occurrence.end) + " (@" + utcText(occurrence.occurrence)
-                + ") " + occurrence.title + "\n";
+        text += "  " + utcText(occurrence.start) + " .. " + utcText(occurrence.end) + " (@"
+                + utcText(occurrence.occurrence) + ") " + occurrence.title + "\n";
     return text.empty() ? "  (none)\n" : text;
 }
 

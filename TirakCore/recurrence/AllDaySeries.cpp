@@ -1,14 +1,12 @@
-#include "TirakCore/platform/CalendarStoreAllDaySeries.h"
+#include "TirakCore/recurrence/AllDaySeries.h"
 
 #include <algorithm>
 #include <numeric>
 #include <strings.h>
 
-namespace tirak::calendarexpansion {
+namespace tirak::recurrence {
 
 namespace {
-
-constexpr std::int64_t secondsPerDay = 86400;
 
 std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
 
@@ -92,4 +90,4 @@ std::int64_t AllDaySeries::timesBefore(DayNumber day, std::int64_t& work) const
     return sum(0, length);
 }
 
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence

@@ -1,17 +1,12 @@
-#include "TirakCore/platform/CalendarStoreTimedSeries.h"
+#include "TirakCore/recurrence/TimedSeries.h"
 
 #include <algorithm>
 #include <strings.h>
 
-namespace tirak::calendarexpansion {
+namespace tirak::recurrence {
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-// Work is taken from the read in lumps, each about this many days or steps looked at.
-constexpr std::int64_t lump = 64;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
 
 template <std::size_t size>
@@ -27,48 +22,9 @@ bool ascending(const std::vector<std::int64_t>& values)
     return std::adjacent_find(values.begin(), values.end(), std::greater_equal<>()) == values.end();
 }
 
-// Work looked at, handed to the read's in lumps.
-class Charge {
-public:
-    explicit Charge(const TimedSeries::Take& take)
-        : take_(take)
-    {
-    }
-    bool add(std::int64_t units)
-    {
-        pending_ += units;
-        if (pending_ < lump * daysPerStep) return true;
-        const std::int64_t steps = pending_ / daysPerStep;
-        pending_ %= daysPerStep;
-        return take_(steps);
-    }
-
-private:
-    const TimedSeries::Take& take_;
-    std::int64_t pending_ = 0;
-};
-
 } // namespace
 
-WallSeconds wallSecondsOf(const icaltimetype& wall)
-{
-    const std::int64_t clock = wall.is_date ? 0 : std::int64_t{wall.hour} * 3600 + wall.minute * 60 + wall.second;
-    return dayNumberOf({wall.year, wall.month, wall.day}) * secondsPerDay + clock;
-}
-
-icaltimetype wallOf(WallSeconds seconds)
-{
-    const DayNumber day = floorDivide(seconds, secondsPerDay);
-    const std::int64_t clock = seconds - day * secondsPerDay;
-    const CalendarDate date = calendarDateOf(day);
-    icaltimetype wall = icaltime_null_time();
-    wall.year = date.year, wall.month = date.month, wall.day = date.day;
-    wall.hour = static_cast<int>(clock / 3600), wall.minute = static_cast<int>(clock / 60 % 60);
-    wall.second = static_cast<int>(clock % 60);
-    return wall;
-}
-
-std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const icaltimetype& start)
+std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take)
 {
     if (!stepsByFixedTime(rule) || rule.interval < 1 || start.is_date || !exists(start)) return std::nullopt;
     if (rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return std::nullopt;
@@ -109,7 +65,12 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
         list.erase(std::unique(list.begin(), list.end()), list.end());
     }
 
-    // Each step's times below the rule's unit: the product of the lists, or the start's values.
+    // Each step's times below the rule's unit: the product of the lists, or the start's values. Every
+    // hour, minute and second of a day listed is 86,400 of them, twice: charged before they are built.
+    std::int64_t product = own < 3 && !lists[own].empty() ? static_cast<std::int64_t>(lists[own].size()) : 1;
+    for (int field = own < 3 ? own + 1 : 0; field < 3; ++field)
+        product *= std::max<std::int64_t>(1, static_cast<std::int64_t>(lists[field].size()));
+    if (!take(1 + 2 * product / daysPerStep)) return std::nullopt;
     std::vector<std::int64_t> lower = {0};
     for (int field = own < 3 ? own + 1 : 0; field < 3; ++field) {
         const std::vector<std::int64_t> values = lists[field].empty() ? std::vector{started[field]} : lists[field];
@@ -262,4 +223,4 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
     return true;
 }
 
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence

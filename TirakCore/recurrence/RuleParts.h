@@ -7,9 +7,10 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-namespace tirak::calendarexpansion {
+namespace tirak::recurrence {
 
 // Days since 1 January 1970, the date of each named as ICU's calendar names it:
 // Julian before 15 October 1582, Gregorian from then on.
@@ -35,6 +36,37 @@ constexpr int lastIteratedYear = 2582;
 // What looking at this many days costs, in steps of a read's work: a day
 // looked at takes some 17 ns in a release build, a step about 250 ns.
 constexpr std::int64_t daysPerStep = 16;
+
+constexpr std::int64_t secondsPerDay = 86400;
+
+// A wall time as seconds since 1970, its date as ICU's calendar names it.
+using WallSeconds = std::int64_t;
+
+WallSeconds wallSecondsOf(const icaltimetype& wall);
+icaltimetype wallOf(WallSeconds seconds);
+
+// Takes `count` steps of a read's work; false once the work is spent.
+using Take = std::function<bool(std::int64_t count)>;
+// Given each time found with how often libical gives it; false stops the walk.
+using Each = std::function<bool(WallSeconds time, int times)>;
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b);
+
+// Days or steps looked at, handed to the read's work in lumps of about 64 days' worth.
+class Charge {
+public:
+    explicit Charge(const Take& take)
+        : take_(take)
+    {
+    }
+    // False once the work is spent.
+    bool add(std::int64_t units);
+
+private:
+    static constexpr std::int64_t lump = 64;
+    const Take& take_;
+    std::int64_t pending_ = 0;
+};
 
 bool has(const short* parts);
 
@@ -99,9 +131,4 @@ private:
 // time and drops the steps its parts refuse one by one, inside one call.
 bool stepsByFixedTime(const icalrecurrencetype& rule);
 
-// A rule of weeks, months or years whose parts name no date that exists
-// (30 February, a year day no listed month holds, a set position past every
-// set): libical looks for one through the centuries inside one call.
-bool datesNeverCome(const icalrecurrencetype& rule);
-
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence

@@ -13,14 +13,14 @@
 // on. Each date's times follow from its distance to the start, so any window is
 // reached at once, however long the rule's cycle.
 
-#include "TirakCore/platform/CalendarStoreRuleParts.h"
+#include "TirakCore/recurrence/RuleParts.h"
 
 #include <libical/ical.h>
 
 #include <cstdint>
 #include <optional>
 
-namespace tirak::calendarexpansion {
+namespace tirak::recurrence {
 
 class AllDaySeries {
 public:
@@ -49,4 +49,4 @@ private:
     DateParts dates_;
 };
 
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence

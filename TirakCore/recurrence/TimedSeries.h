@@ -14,7 +14,7 @@
 // So the times of any window follow from the dates and hours the parts keep,
 // and COUNT from the days before it.
 
-#include "TirakCore/platform/CalendarStoreRuleParts.h"
+#include "TirakCore/recurrence/RuleParts.h"
 
 #include <libical/ical.h>
 
@@ -25,23 +25,15 @@
 #include <utility>
 #include <vector>
 
-namespace tirak::calendarexpansion {
-
-// A wall time as seconds since 1970, its date as ICU's calendar names it.
-using WallSeconds = std::int64_t;
-
-WallSeconds wallSecondsOf(const icaltimetype& wall);
-icaltimetype wallOf(WallSeconds seconds);
+namespace tirak::recurrence {
 
 class TimedSeries {
 public:
     // None for another rule, or one whose steps this does not follow: another calendar scale, a
     // second 60, a list of the rule's own unit out of order, or with COUNT or UNTIL any list out of
-    // order. `start` is a date-time; `rule.until`, when set, is a wall time on the start's clock.
-    static std::optional<TimedSeries> of(const icalrecurrencetype& rule, const icaltimetype& start);
-
-    // Takes `count` steps of a read's work; false once the work is spent.
-    using Take = std::function<bool(std::int64_t count)>;
+    // order. `start` is a date-time; `rule.until`, when set, is a wall time on the start's clock. The
+    // times each step gives are charged to `take` before they are listed.
+    static std::optional<TimedSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
 
     // The times libical gives before `at`, which COUNT counts; none when the work ran out first.
     std::optional<std::int64_t> countBefore(WallSeconds at, const Take& take) const;
@@ -69,4 +61,4 @@ private:
     bool never_ = false;
 };
 
-} // namespace tirak::calendarexpansion
+} // namespace tirak::recurrence

@@ -1,0 +1,575 @@
+#include "TirakCore/recurrence/PeriodSeries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <strings.h>
+
+namespace tirak::recurrence {
+
+namespace {
+
+// libical's iterator stops looking for a period with dates here, and gives no time past 2582.
+constexpr int lastSearchedYear = 20000;
+// A period's dates lie within this many days of it: a day skipped forward or back, the days of a
+// year's first and last weeks.
+constexpr int reach = 8;
+
+
+template <std::size_t size>
+std::vector<int> listOf(const short (&parts)[size])
+{
+    std::vector<int> values;
+    for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(parts[i]);
+    return values;
+}
+
+int weekdayPart(int part) { return icalrecurrencetype_day_day_of_week(static_cast<short>(part)); }
+int positionPart(int part) { return icalrecurrencetype_day_position(static_cast<short>(part)); }
+
+} // namespace
+
+bool PeriodSeries::Marked::set(int day, bool value)
+{
+    if (day < -offset || day >= size - offset) return false;
+    days[static_cast<std::size_t>(day + offset)] = value;
+    return true;
+}
+
+int PeriodSeries::Marked::after(int day) const
+{
+    for (int next = std::max(day + 1, -offset); next < size - offset; ++next)
+        if (days[static_cast<std::size_t>(next + offset)]) return next;
+    return none;
+}
+
+std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take)
+{
+    if (rule.freq != ICAL_WEEKLY_RECURRENCE && rule.freq != ICAL_MONTHLY_RECURRENCE
+        && rule.freq != ICAL_YEARLY_RECURRENCE)
+        return std::nullopt;
+    PeriodSeries series;
+    series.frequency_ = rule.freq;
+    series.interval_ = std::max<int>(1, rule.interval);
+    series.count_ = rule.count;
+    series.weekStart_ = rule.week_start;
+    series.skip_ = rule.skip;
+    series.allDay_ = start.is_date != 0;
+    series.otherScale_ = rule.rscale != nullptr;
+    series.wallStart_ = {start.year, start.month, start.day};
+    series.startDay_ = dayNumberOf(series.wallStart_);
+    series.start_ = wallSecondsOf(start);
+    series.keptFrom_ = series.startDay_;
+    // libical compares the dates it steps to with the start and UNTIL as fields: a day the calendar's
+    // change left out (5 to 14 October 1582) comes after 4 October and before the 15th.
+    const DayNumber changed = dayNumberOf({1582, 10, 15});
+    if (!exists(start)) {
+        series.keptFrom_ = changed;
+        series.start_ = changed * secondsPerDay;
+    }
+    if (!icaltime_is_null_time(rule.until)) {
+        const icaltimetype until = rule.until;
+        // libical compares a date with a date-time on the same day as the earlier of the two.
+        const WallSeconds day = dayNumberOf({until.year, until.month, until.day}) * secondsPerDay;
+        if (!exists(until)) series.until_ = series.allDay_ ? (changed - 1) * secondsPerDay : changed * secondsPerDay - 1;
+        else if (series.allDay_) series.until_ = day;
+        else series.until_ = until.is_date ? day - 1 : wallSecondsOf(until);
+    }
+
+    // What libical refuses: a start it cannot place, parts a frequency cannot take, a scale ICU lacks,
+    // parts past the scale's largest values.
+    const bool placeable = start.year >= 0 && start.year <= lastIteratedYear && start.month >= 1 && start.month <= 12
+                           && start.day >= 1 && start.day <= icaltime_days_in_month(start.month, start.year);
+    const bool illegal =
+        (rule.freq != ICAL_YEARLY_RECURRENCE && (has(rule.by_year_day) || has(rule.by_week_no)))
+        || (rule.freq == ICAL_WEEKLY_RECURRENCE && has(rule.by_month_day));
+    series.months_ = listOf(rule.by_month);
+    const bool leapMonths =
+        std::any_of(series.months_.begin(), series.months_.end(), [](int month) { return month & leapMonth; });
+    // A Gregorian rule naming a leap month is left to ICU, which ignores the mark.
+    series.scale_ = leapMonths && (!rule.rscale || strcasecmp(rule.rscale, "GREGORIAN") == 0)
+                        ? Scale::icu("gregorian", rule.week_start)
+                        : Scale::of(rule.rscale, rule.week_start);
+    if (!placeable || illegal || !series.scale_) {
+        series.never_ = true;
+        return series;
+    }
+    Scale& scale = *series.scale_;
+    const ScaleLimits limits = scale.limits();
+    // Hebrew months are numbered as ICU numbers them, with Adar I (5L) the sixth.
+    if (scale.hebrew())
+        for (int& month : series.months_)
+            if (month > 5) month = (month & ~leapMonth) + 1;
+    const auto beyond = [](const std::vector<int>& values, int largest) {
+        return std::any_of(values.begin(), values.end(), [&](int value) { return std::abs(value) > largest; });
+    };
+    std::vector<int> monthIndices;
+    for (const int month : series.months_) monthIndices.push_back((month & ~leapMonth) - 1);
+    series.weekdays_ = listOf(rule.by_day);
+    std::vector<int> positions;
+    for (const int part : series.weekdays_) positions.push_back(positionPart(part));
+    series.monthDays_ = listOf(rule.by_month_day);
+    series.yearDays_ = listOf(rule.by_year_day);
+    series.weekNumbers_ = listOf(rule.by_week_no);
+    series.positions_ = listOf(rule.by_set_pos);
+    if (beyond(monthIndices, limits.month) || beyond(positions, limits.weekOfYear)
+        || beyond(series.monthDays_, limits.dayOfMonth) || beyond(series.yearDays_, limits.dayOfYear)
+        || beyond(series.weekNumbers_, limits.weekOfYear) || beyond(series.positions_, limits.dayOfYear)) {
+        series.never_ = true;
+        return series;
+    }
+    series.hasWeekdays_ = !series.weekdays_.empty();
+    series.hasMonthDays_ = !series.monthDays_.empty();
+    series.hasYearDays_ = !series.yearDays_.empty();
+    series.hasWeekNumbers_ = !series.weekNumbers_.empty();
+    series.hasMonths_ = !series.months_.empty();
+    // A yearly rule takes year days alone or with weekdays, week numbers with weekdays or alone.
+    if (rule.freq == ICAL_YEARLY_RECURRENCE
+        && ((series.hasYearDays_ && (series.hasWeekNumbers_ || series.hasMonths_ || series.hasMonthDays_))
+            || (!series.hasYearDays_ && series.hasWeekNumbers_
+                && (series.hasMonthDays_ || (series.hasMonths_ && !series.hasWeekdays_))))) {
+        series.never_ = true;
+        return series;
+    }
+
+    // The start in the scale fills what a rule of months or years leaves out.
+    scale.moveTo(series.startDay_);
+    series.scaleStart_ = scale.date();
+    if (series.monthDays_.empty() && rule.freq != ICAL_WEEKLY_RECURRENCE) series.monthDays_ = {series.scaleStart_.day};
+    if (series.months_.empty() && rule.freq == ICAL_YEARLY_RECURRENCE) series.months_ = {series.scaleStart_.month};
+
+    // Each date's times: the listed hours, minutes and seconds (the start's where none are), in turn.
+    std::vector<int> hours = listOf(rule.by_hour), minutes = listOf(rule.by_minute), seconds = listOf(rule.by_second);
+    if (std::any_of(seconds.begin(), seconds.end(), [](int second) { return second > 59; })) return std::nullopt;
+    const icaltimetype clock = series.allDay_ ? icaltime_null_time() : start;
+    if (hours.empty()) hours = {clock.hour};
+    if (minutes.empty()) minutes = {clock.minute};
+    if (seconds.empty()) seconds = {clock.second};
+    series.timesPerDate_ = static_cast<std::int64_t>(hours.size() * minutes.size() * seconds.size());
+    if (!series.allDay_) {
+        if (!take(1 + series.timesPerDate_ / daysPerStep)) return std::nullopt;
+        series.times_.reserve(static_cast<std::size_t>(series.timesPerDate_));
+        for (const int hour : hours)
+            for (const int minute : minutes)
+                for (const int second : seconds) series.times_.push_back(hour * 3600 + minute * 60 + second);
+    }
+    return series;
+}
+
+bool PeriodSeries::inMonths(int month) const
+{
+    return std::find(months_.begin(), months_.end(), month) != months_.end();
+}
+
+int PeriodSeries::weeksInYear(int year) const
+{
+    // libical counts them by its own Gregorian rule, whatever the scale.
+    const int weekday = icaltime_day_of_week(icaltime_from_day_of_year(1, year));
+    return 52 + (weekday == 5 || (weekday == 4 && icaltime_is_leap_year(year)));
+}
+
+int PeriodSeries::addMonthDays(int year, int month)
+{
+    Scale& scale = *scale_;
+    int total = 0;
+    const int length = scale.daysInMonth(month, year);
+    looked_ += static_cast<std::int64_t>(monthDays_.size());
+    for (int monthDay : monthDays_) {
+        // libical marks a day not yet placed with the size of its year-day lists, 386: a day after a
+        // year of 385 days is placed again, from the month after the year's last, on the day asked.
+        constexpr int unplaced = ICAL_BY_YEARDAY_SIZE;
+        int day = unplaced;
+        int inMonth = month;
+        if (std::abs(monthDay) > length) {
+            const int yearLength = scale.daysInYear(year);
+            if (skip_ == ICAL_SKIP_FORWARD) {
+                if (monthDay > 0) ++inMonth;
+                if (inMonth > scale.monthsInYear(year)) day = yearLength + 1;
+                else monthDay = 1;
+            } else if (skip_ == ICAL_SKIP_BACKWARD) {
+                if (monthDay < 0) --inMonth;
+                if (inMonth == 0) day = 0;
+                else monthDay = -1;
+            } else {
+                continue;
+            }
+        }
+        if (day == unplaced) day = scale.dayOfYear(year, inMonth, monthDay, nullptr);
+        if (!marked_.set(day, true)) unfollowed_ = true;
+        ++total;
+        marked_.lower(day);
+    }
+    return total;
+}
+
+int PeriodSeries::addWeekdays(int year, int dayOffset, int lastDay, int firstWeekday, int lastWeekday, bool limiting)
+{
+    Scale& scale = *scale_;
+    Marked found;
+    for (const int part : weekdays_) {
+        const int weekday = weekdayPart(part);
+        const int position = positionPart(part);
+        const int firstMatching = (weekday + 7 - firstWeekday) % 7 + 1;
+        const int lastMatching = lastDay - (lastWeekday + 7 - weekday) % 7;
+        int day = firstMatching;
+        if (position > 0) {
+            day = firstMatching + (position - 1) * 7;
+            if (day > lastMatching) continue;
+        } else if (position < 0) {
+            day = lastMatching + (position + 1) * 7;
+            if (day < firstMatching) continue;
+        }
+        // The week of the year, counted on from the first day kept.
+        int week = dayOffset < 0 ? 1 : scale.weekOfYear(year, day + dayOffset);
+        do {
+            bool kept = true;
+            if (hasWeekNumbers_) {
+                const int weeks = weeksInYear(year);
+                kept = std::any_of(weekNumbers_.begin(), weekNumbers_.end(),
+                                   [&](int number) { return (number < 0 ? number + weeks + 1 : number) == week; });
+            }
+            if (kept && !found.set(day + dayOffset, true)) unfollowed_ = true;
+            ++looked_;
+        } while (position == 0 && (day += 7) <= lastDay && ++week);
+    }
+    int total = 0;
+    looked_ += lastDay;
+    for (int day = dayOffset + 1; day <= dayOffset + lastDay; ++day) {
+        const bool kept = limiting ? marked_.test(day) && found.test(day) : found.test(day);
+        if (!marked_.set(day, kept)) {
+            if (kept) unfollowed_ = true;
+            continue;
+        }
+        if (kept) {
+            ++total;
+            marked_.lower(day);
+        }
+    }
+    return total;
+}
+
+void PeriodSeries::filterPositions(int total, int from, int to)
+{
+    marked_.first = Marked::none;
+    int counted = 0;
+    looked_ += to - from + 1;
+    for (int day = from; day <= to; ++day) {
+        if (!marked_.test(day)) continue;
+        const bool kept = std::find(positions_.begin(), positions_.end(), counted + 1) != positions_.end()
+                          || std::find(positions_.begin(), positions_.end(), counted - total) != positions_.end();
+        marked_.set(day, kept);
+        if (kept) marked_.lower(day);
+        ++counted;
+    }
+}
+
+void PeriodSeries::alignToInterval()
+{
+    // libical measures the start's place in the interval from its date in the scale to its Gregorian
+    // date, as if both were in the scale, and moves on to where that says an interval begins.
+    Scale& scale = *scale_;
+    const ScaleDate& from = scaleStart_;
+    const CalendarDate& to = wallStart_;
+    if (frequency_ == ICAL_MONTHLY_RECURRENCE) {
+        int months = to.month - from.month;
+        if (from.year != to.year) {
+            months = scale.monthsInYear(from.year) - from.month;
+            for (int year = from.year + 1; year < to.year; ++year) months += scale.monthsInYear(year);
+            months += to.month;
+            scale.moveTo(startDay_);
+        }
+        if (const int off = months % interval_) {
+            scale.addDays(1 - to.day);
+            scale.addMonths(interval_ - off);
+        }
+    } else if (const int off = (to.year - from.year) % interval_) {
+        scale.setDayOfYear(1);
+        scale.addYears(interval_ - off);
+    }
+}
+
+int PeriodSeries::expandMonth(int year, int month)
+{
+    Scale& scale = *scale_;
+    marked_ = {};
+    int firstWeekday = 0;
+    const int dayOffset = scale.dayOfYear(year, month, 1, &firstWeekday) - 1;
+    const int length = scale.daysInMonth(month, year);
+    int total = addMonthDays(year, month);
+    if (hasWeekdays_) {
+        marked_.first = Marked::none;
+        int lastWeekday = 0;
+        scale.dayOfYear(year, month, length, &lastWeekday);
+        total = addWeekdays(year, dayOffset, length, firstWeekday, lastWeekday, hasMonthDays_);
+    }
+    if (!positions_.empty()) filterPositions(total, dayOffset + 1, dayOffset + length);
+    return marked_.first;
+}
+
+int PeriodSeries::expandYear(int year)
+{
+    Scale& scale = *scale_;
+    const int yearLength = scale.daysInYear(year);
+    marked_ = {};
+    int total = 0;
+    if (hasYearDays_) {
+        for (int day : yearDays_) {
+            if (std::abs(day) > yearLength) {
+                if (skip_ == ICAL_SKIP_FORWARD) day = day < 0 ? 1 : yearLength + 1;
+                else if (skip_ == ICAL_SKIP_BACKWARD) day = day < 0 ? 0 : yearLength;
+                else continue;
+            } else if (day < 0) {
+                day += yearLength + 1;
+            }
+            marked_.set(day, true);
+            ++total;
+            marked_.lower(day);
+        }
+    } else if (hasWeekNumbers_) {
+        if (!hasWeekdays_) {
+            // libical places the start's Gregorian day in the year, and each week from there.
+            int day = scale.dayOfYear(year, wallStart_.month, wallStart_.day, nullptr);
+            const int week = scale.weekOfYear(year, day);
+            const int weekStart = scale.startOfWeek();
+            if (week > day) day += 7;
+            const int first = day + weekStart;
+            const int weeks = weeksInYear(year);
+            for (int number : weekNumbers_) {
+                if (number < 0) number += weeks + 1;
+                const int marked = first + 7 * (number - 1);
+                if (!marked_.set(marked, true)) unfollowed_ = true;
+                ++total;
+                marked_.lower(marked);
+            }
+        }
+    } else {
+        for (const int month : months_)
+            if (const int reached = scale.setMonth(month, skip_)) total += addMonthDays(year, reached);
+    }
+    if (hasWeekdays_) {
+        const bool limiting = hasYearDays_ || hasMonthDays_;
+        marked_.first = Marked::none;
+        total = 0;
+        int firstWeekday = 0, lastWeekday = 0;
+        if (hasMonths_) {
+            // Positions count within each listed month.
+            for (const int month : months_) {
+                const int dayOffset = scale.dayOfYear(year, month, 1, &firstWeekday) - 1;
+                const int length = scale.daysInMonth(month, year);
+                scale.dayOfYear(year, month, length, &lastWeekday);
+                total += addWeekdays(year, dayOffset, length, firstWeekday, lastWeekday, limiting);
+            }
+        } else {
+            int dayOffset = 0, lastDay = yearLength;
+            if (hasWeekNumbers_) {
+                // The year of weeks: from the week holding its fourth day.
+                if (scale.weekOfYear(year, 1) > 1) dayOffset += 7;
+                dayOffset += scale.startOfWeek() - 1;
+                lastDay = 7 * weeksInYear(year) - dayOffset - 1;
+                firstWeekday = weekStart_;
+                lastWeekday = (firstWeekday + 6) % 7;
+            } else {
+                scale.dayOfYear(year, 1, 1, &firstWeekday);
+                scale.setDayOfYear(yearLength);
+                lastWeekday = scale.weekday();
+            }
+            total += addWeekdays(year, dayOffset, lastDay, firstWeekday, lastWeekday, limiting);
+        }
+    }
+    if (!positions_.empty()) filterPositions(total, 1, yearLength);
+    return marked_.first;
+}
+
+struct PeriodSeries::Walk {
+    PeriodSeries& series;
+    Charge charge;
+    DayNumber fromDay;
+    DayNumber throughDay;
+    DayNumber lastDay;   // the last day libical gives a time on: 2582's, or UNTIL's
+    DayNumber skipUntil; // periods wholly before it need not be walked (no COUNT)
+    WallSeconds from;
+    WallSeconds through;
+    const Each& each;
+    std::int64_t counted = 0;
+    bool ended = false;   // the series ended, or `each` asked to stop
+    bool spent = false;   // the work ran out
+
+    // Looks at one date libical steps to; false once the walk is over.
+    bool visit(DayNumber day, int month)
+    {
+        if (!charge.add(1)) return stop(true);
+        if (day > lastDay) return stop(false);
+        const bool kept = day >= series.keptFrom_ && (!series.hasMonths_ || series.frequency_ == ICAL_YEARLY_RECURRENCE
+                                                       || series.inMonths(month));
+        if (series.allDay_) {
+            if (!kept) return true;
+            std::int64_t times = series.timesPerDate_;
+            if (series.count_ > 0) times = std::min(times, series.count_ - counted);
+            counted += times;
+            if (day >= fromDay && day <= throughDay && !each(day * secondsPerDay, static_cast<int>(times)))
+                return stop(false);
+            return series.count_ == 0 || counted < series.count_ || stop(false);
+        }
+        const WallSeconds base = day * secondsPerDay;
+        // A date wholly before the window and inside the series only counts.
+        if (kept && base > series.start_ && base + secondsPerDay <= from
+            && (!series.until_ || base + secondsPerDay <= *series.until_)
+            && (series.count_ == 0 || counted + series.timesPerDate_ < series.count_)) {
+            counted += series.timesPerDate_;
+            return true;
+        }
+        if (!charge.add(static_cast<std::int64_t>(series.times_.size()))) return stop(true);
+        for (const int time : series.times_) {
+            const WallSeconds at = base + time;
+            if (series.until_ && at > *series.until_) return stop(false);
+            if (!kept || at < series.start_) continue;
+            ++counted;
+            if (at >= from && at <= through && !each(at, 1)) return stop(false);
+            if (series.count_ > 0 && counted >= series.count_) return stop(false);
+        }
+        return true;
+    }
+
+    bool stop(bool workSpent)
+    {
+        ended = true;
+        spent = spent || workSpent;
+        return false;
+    }
+
+    // Whether a period beginning on `day` can show nothing more.
+    bool pastWindow(DayNumber day) const { return day - reach > std::min(throughDay, lastDay); }
+};
+
+bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& take, const Each& each)
+{
+    if (never_ || from > through) return true;
+    Scale& scale = *scale_;
+    const DayNumber lastYearsDay = dayNumberOf({lastIteratedYear, 12, 31});
+    Walk walk{*this, Charge(take), floorDivide(from, secondsPerDay), floorDivide(through, secondsPerDay),
+              until_ ? std::min(lastYearsDay, floorDivide(*until_, secondsPerDay)) : lastYearsDay,
+              count_ > 0 ? startDay_ : floorDivide(from, secondsPerDay) - reach, from, through, each};
+    if (walk.fromDay > walk.lastDay) return true;
+    const int interval = interval_;
+
+    if (frequency_ == ICAL_WEEKLY_RECURRENCE) {
+        const auto monthOf = [&](DayNumber day) {
+            scale.moveTo(day);
+            return scale.date().month;
+        };
+        if (!hasWeekdays_) {
+            // Every interval of weeks from the start.
+            const std::int64_t step = 7 * std::int64_t{interval};
+            const std::int64_t first = std::max<std::int64_t>(0, (walk.skipUntil - startDay_) / step - 1);
+            for (DayNumber day = startDay_ + first * step; !walk.pastWindow(day); day += step)
+                if (!walk.visit(day, monthOf(day))) break;
+            return !walk.spent;
+        }
+        // libical moves the start back or on to the first listed weekday, as it reads the week.
+        const int offsets = static_cast<int>(weekdays_.size());
+        const int startWeekday = weekdayOf(startDay_);
+        const int firstListed = weekdayPart(weekdays_[0]);
+        int shift = firstListed - startWeekday;
+        if (shift != 0 && startWeekday < weekStart_) shift -= 7;
+        DayNumber day = startDay_;
+        if ((startWeekday < firstListed && shift >= 0) || shift < 0) day += shift;
+        int index = 0;
+        bool wrapped = false;
+        if (!walk.visit(day, monthOf(day))) return !walk.spent;
+        for (;;) {
+            if (!walk.charge.add(1)) return false;
+            bool end = false;
+            scale.moveTo(day);
+            const int weekStart = scale.startOfWeek();
+            int offset = 0;
+            for (;;) {
+                if (++index == offsets) {
+                    index = 0;
+                    end = true;
+                }
+                offset = (weekdayPart(weekdays_[static_cast<std::size_t>(index)]) - weekStart_ + 7) % 7;
+                // A listed day that falls in the year before the date's is passed over, but for the week's first.
+                if (offset + weekStart < 1 && !end) continue;
+                break;
+            }
+            // The day is placed in the date's year (the year before for the week's first), as the scale counts it.
+            if (end && offset + weekStart < 1) scale.addYears(-1);
+            scale.setDayOfYear(weekStart + offset);
+            if (end) {
+                scale.addDays(7 * interval);
+                // From the second week on, each is the one before it an interval later.
+                if (wrapped) {
+                    const std::int64_t step = 7 * std::int64_t{interval};
+                    const std::int64_t skipped = (walk.skipUntil - scale.day()) / step - 1;
+                    if (skipped > 0) scale.addDays(static_cast<int>(skipped * step));
+                }
+                wrapped = true;
+            }
+            day = scale.day();
+            if (end && walk.pastWindow(day)) return true;
+            if (!walk.visit(day, monthOf(day))) return !walk.spent;
+        }
+    }
+
+    // Months and years: the first period with dates, then each period's dates in turn.
+    const bool monthly = frequency_ == ICAL_MONTHLY_RECURRENCE;
+    const auto expand = [&] {
+        looked_ = 0;
+        const ScaleDate at = scale.date();
+        const int first = monthly ? expandMonth(at.year, at.month) : expandYear(at.year);
+        return walk.charge.add(daysPerStep + looked_) ? first : -Marked::size;
+    };
+    const auto nextPeriod = [&](int count) {
+        if (monthly) {
+            scale.addMonths(count);
+            if (hasMonths_)
+                for (ScaleDate at = scale.date(); !inMonths(at.month) && at.year < lastSearchedYear; at = scale.date())
+                    scale.addMonths(interval);
+        } else {
+            scale.addYears(count);
+        }
+    };
+    // The first day of the period the position is in.
+    const auto periodBegins = [&] { return scale.day() - (monthly ? scale.date().day : scale.dayOfYear()) + 1; };
+    scale.moveTo(startDay_);
+    if (interval > 1 && otherScale_) alignToInterval();
+    ScaleDate periodStart = scale.date();
+    int day = expand();
+    while (day >= Marked::none) {
+        // libical moves on from wherever the look left it.
+        nextPeriod(interval);
+        periodStart = scale.date();
+        if (periodStart.year >= lastSearchedYear || walk.pastWindow(periodBegins())) return true;
+        day = expand();
+    }
+    if (day == -Marked::size) return false;
+    if (unfollowed_) return false;
+    // The first date is placed in the period's year as it stands, even when it is one of the year before.
+    scale.setDayOfYear(day);
+    if (!walk.visit(scale.day(), scale.date().month)) return !walk.spent;
+    // Periods wholly before the window are passed over when nothing counts them, and when a period without
+    // dates leaves libical in it: from a day skipped to the next month, or the week of a year's late
+    // weekday, it moves on from elsewhere.
+    const DayNumber periodLength = monthly ? 31 : 385;
+    const bool inPlace = skip_ == ICAL_SKIP_OMIT
+                         && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
+                                                             [](int part) { return positionPart(part) != 0; }));
+    for (;;) {
+        scale.moveTo(periodStart);
+        day = marked_.after(day);
+        while (day >= Marked::none) {
+            const std::int64_t skipped =
+                inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
+            nextPeriod(static_cast<int>(interval * std::max<std::int64_t>(1, skipped + 1)));
+            periodStart = scale.date();
+            if (walk.pastWindow(periodBegins()) || periodStart.year >= lastSearchedYear) return true;
+            day = expand();
+            if (day == -Marked::size) return false;
+            if (unfollowed_) return false;
+        }
+        if (day < 1) scale.addYears(-1);
+        scale.setDayOfYear(day);
+        if (!walk.visit(scale.day(), scale.date().month)) return !walk.spent;
+    }
+}
+
+} // namespace tirak::recurrence

@@ -1,0 +1,95 @@
+#pragma once
+
+// A series of weeks, months or years, found as libical's iterator finds it
+// walking from the series' start, but bounded by the work a read grants.
+//
+// libical steps such a rule period by period, one every INTERVAL: a week from
+// the week start, a month or a year. A month's or a year's dates are the days
+// of the year its parts mark (BYMONTH, BYWEEKNO, BYYEARDAY, BYMONTHDAY, BYDAY
+// with positions in the month or the year as it counts them, what the rule
+// leaves out taken from the start), BYSETPOS keeping some of them in order; a
+// week's are its listed weekdays in turn. Each date is given the times of the
+// hours, minutes and seconds listed, in the order they are listed. Inside one
+// call libical looks through the periods until one holds a date: parts that
+// never meet hold it there up to the year 20000. Here every period and every
+// day looked at is charged to the read, and a walk ends past its window.
+
+#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/Scale.h"
+
+#include <libical/ical.h>
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tirak::recurrence {
+
+class PeriodSeries {
+public:
+    // None for a rule this does not follow (a second 60, week numbers that mark days outside the
+    // year's reach); a series without times for a rule libical refuses. `start` is a wall time (a
+    // date for an all-day series); `rule.until`, when set, a wall time on its clock. Building the
+    // list of times a date is given is charged to `take`.
+    static std::optional<PeriodSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
+
+    // Calls `each` for the times from `from` through `through` (days, for an all-day series) that the
+    // rule gives, COUNT counted from the start, each date's in the order libical gives them. Stops
+    // when `each` returns false; false when the work ran out first.
+    bool forEach(WallSeconds from, WallSeconds through, const Take& take, const Each& each);
+
+private:
+    struct Walk;
+
+    // The days of the year one month or year of the rule marks (from 4 days before the year to the
+    // days of the next), as libical marks them, and the first of them it steps to.
+    struct Marked {
+        static constexpr int offset = 4;
+        static constexpr int size = 386 + 7;
+        static constexpr int none = size;
+        std::bitset<size> days;
+        int first = none;
+        bool test(int day) const { return day >= -offset && day < size - offset && days[static_cast<std::size_t>(day + offset)]; }
+        bool set(int day, bool value);
+        void lower(int day) { first = std::min(first, day); }
+        int after(int day) const;
+    };
+
+    void alignToInterval();
+    int expandMonth(int year, int month);
+    int expandYear(int year);
+    int addMonthDays(int year, int month);
+    int addWeekdays(int year, int dayOffset, int lastDay, int firstWeekday, int lastWeekday, bool limiting);
+    void filterPositions(int total, int from, int to);
+    int weeksInYear(int year) const;
+    bool inMonths(int month) const;
+
+    bool never_ = false;    // libical refuses the rule: no times
+    bool unfollowed_ = false; // a period marked days this does not follow
+    icalrecurrencetype_frequency frequency_ = ICAL_WEEKLY_RECURRENCE;
+    int interval_ = 1;
+    int count_ = 0;
+    int weekStart_ = ICAL_MONDAY_WEEKDAY;
+    icalrecurrencetype_skip skip_ = ICAL_SKIP_OMIT;
+    bool allDay_ = false;
+    bool otherScale_ = false; // RSCALE named, even the Gregorian
+    
+    DayNumber startDay_ = 0;
+    DayNumber keptFrom_ = 0; // the first date libical does not compare as before the start
+    WallSeconds start_ = 0;
+    std::optional<WallSeconds> until_;
+    ScaleDate scaleStart_;
+    CalendarDate wallStart_;
+    std::vector<int> weekdays_, monthDays_, yearDays_, weekNumbers_, months_, positions_;
+    bool hasWeekdays_ = false, hasMonthDays_ = false, hasYearDays_ = false, hasWeekNumbers_ = false,
+         hasMonths_ = false;
+    std::vector<int> times_; // seconds of the day each date is given, in libical's order
+    std::int64_t timesPerDate_ = 1;
+    std::unique_ptr<Scale> scale_;
+    Marked marked_;
+    std::int64_t looked_ = 0; // days looked at by the last expansion
+};
+
+} // namespace tirak::recurrence

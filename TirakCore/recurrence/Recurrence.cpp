@@ -1,0 +1,72 @@
+#include "TirakCore/recurrence/Recurrence.h"
+
+#include "TirakCore/recurrence/AllDaySeries.h"
+#include "TirakCore/recurrence/PeriodSeries.h"
+#include "TirakCore/recurrence/TimedSeries.h"
+
+#include <algorithm>
+
+namespace tirak::recurrence {
+
+namespace {
+
+bool timedTimes(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
+                const Take& take, const Each& each)
+{
+    // A series over before the window needs none of its times.
+    if (!icaltime_is_null_time(rule.until) && wallSecondsOf(rule.until) < from) return true;
+    const auto series = TimedSeries::of(rule, start, take);
+    if (!series) return false;
+    std::int64_t counted = 0;
+    if (rule.count > 0) {
+        const auto before = series->countBefore(from, take);
+        if (!before) return false;
+        counted = *before;
+    }
+    return series->forEach(from, through, take, [&](WallSeconds time, int times) {
+        if (rule.count > 0 && counted >= rule.count) return false;
+        counted += times;
+        return each(time, times);
+    });
+}
+
+bool allDayTimes(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
+                 const Take& take, const Each& each)
+{
+    const auto series = AllDaySeries::of(rule, {start.year, start.month, start.day});
+    if (!series) return false;
+    const DayNumber first = std::max(series->firstDay(), floorDivide(from, secondsPerDay));
+    const DayNumber last = std::min(series->lastDay(), floorDivide(through, secondsPerDay));
+    std::int64_t counted = 0;
+    if (rule.count > 0) {
+        std::int64_t work = 0;
+        counted = series->timesBefore(first, work);
+        if (!take(work)) return false;
+    }
+    for (DayNumber day = first; day <= last; ++day) {
+        // Days without a time cost little, but a window of millennia holds many.
+        if ((day - first) % daysPerStep == daysPerStep - 1 && !take(1)) return false;
+        const std::int64_t times = series->timesOn(day);
+        if (times == 0) continue;
+        if (rule.count > 0 && counted >= rule.count) return true;
+        counted += times;
+        if (!each(day * secondsPerDay, static_cast<int>(std::min<std::int64_t>(times, 1 << 30)))) return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool forEachTime(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
+                 const Take& take, const Each& each)
+{
+    if (rule.freq == ICAL_NO_RECURRENCE || from > through) return true;
+    if (stepsByFixedTime(rule)) {
+        return start.is_date ? allDayTimes(rule, start, from, through, take, each)
+                             : timedTimes(rule, start, from, through, take, each);
+    }
+    auto series = PeriodSeries::of(rule, start, take);
+    return series && series->forEach(from, through, take, each);
+}
+
+} // namespace tirak::recurrence
