@@ -256,9 +256,7 @@ QWidget* PortfolioOverview::buildFullCard()
     headerLayout_->setSpacing(4);
     column->addLayout(headerLayout_);
 
-    // Values: each line reads left to right, amounts in Latin digits, and
-    // keeps to the card's leading edge under the title (the right in Persian).
-    const Qt::Alignment leading = (fa_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    // Values: always left to right, amounts in Latin digits.
     auto* values = new QWidget(card);
     values->setLayoutDirection(Qt::LeftToRight);
     auto* lines = new QVBoxLayout(values);
@@ -268,13 +266,11 @@ QWidget* PortfolioOverview::buildFullCard()
     value_->setObjectName(QStringLiteral("portfolio.value"));
     value_->setFont(weighted(TextStyle::largeTitle, false, QFont::DemiBold));
     value_->setForceLeftToRight(true);
-    value_->setAlignment(leading);
     lines->addWidget(value_);
     equivalent_ = new ShrinkingLabel(0.75, values);
     equivalent_->setObjectName(QStringLiteral("portfolio.equivalent"));
     equivalent_->setFont(TirakFonts::font(TextStyle::subheadline, false));
     equivalent_->setForceLeftToRight(true);
-    equivalent_->setAlignment(leading);
     lines->addWidget(equivalent_);
     equivalentMissing_ = textLabel({}, TirakFonts::font(TextStyle::caption, fa_), values, true);
     lines->addWidget(equivalentMissing_);
@@ -284,18 +280,16 @@ QWidget* PortfolioOverview::buildFullCard()
     changeLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, changeRow_);
     changeLayout_->setContentsMargins(0, 0, 0, 0);
     changeLayout_->setSpacing(6);
-    if (fa_) changeLayout_->addStretch(1);
     change_ = new ShrinkingLabel(0.75, changeRow_);
     change_->setObjectName(QStringLiteral("portfolio.change"));
     change_->setFont(weighted(TextStyle::subheadline, false, QFont::DemiBold));
     change_->setForceLeftToRight(true);
-    change_->setAlignment(leading);
-    changeLayout_->addWidget(change_, 0, leading);
+    changeLayout_->addWidget(change_);
     month_ = textLabel(fa_ ? QStringLiteral("یک ماه اخیر") : QStringLiteral("Past month"),
                        TirakFonts::font(TextStyle::caption, fa_), changeRow_, true);
     month_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    changeLayout_->addWidget(month_, 0, leading);
-    if (!fa_) changeLayout_->addStretch(1);
+    changeLayout_->addWidget(month_);
+    changeLayout_->addStretch(1);
     lines->addWidget(changeRow_);
     inspected_ = textLabel({}, weighted(TextStyle::caption, fa_, QFont::DemiBold), values);
     inspected_->setObjectName(QStringLiteral("portfolio.inspectedDate"));
@@ -304,8 +298,9 @@ QWidget* PortfolioOverview::buildFullCard()
     changeMissing_ = textLabel({}, TirakFonts::font(TextStyle::caption, fa_), values, true);
     changeMissing_->setMinimumHeight(21);
     lines->addWidget(changeMissing_);
+    // The column reads left to right in both languages; Persian lines keep to its left edge too.
     for (QLabel* line : {equivalentMissing_, month_, inspected_, changeMissing_})
-        line->setAlignment(leading);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
 
     valuation_ = new QWidget(card);
     auto* valuationColumn = new QVBoxLayout(valuation_);

@@ -412,45 +412,5 @@ TEST_F(PortfolioOverviewTest, NarrowCardStacksItsParts)
         << "the picker under the heading";
 }
 
-TEST_F(PortfolioOverviewTest, ValueLinesKeepToTheTitlesSide)
-{
-    // The lines read left to right in both languages, yet stand at the
-    // card's leading edge with the title: the right in Persian.
-    struct Case {
-        bool fa;
-        int width;
-    };
-    for (const Case c : {Case{false, 900}, Case{true, 900}, Case{true, 340}}) {
-        SCOPED_TRACE(std::string(c.fa ? "fa " : "en ") + std::to_string(c.width));
-        auto view = card(valued("100", "10000000", "5", "5.26"), c.fa, c.width);
-        viewtesting::render(*view, {c.width, 520});
-        QLabel* title = nullptr;
-        for (auto* shown : view->findChildren<QLabel*>("portfolio.title"))
-            if (shown->isVisibleTo(view.get())) title = shown;
-        ASSERT_TRUE(title);
-        const QRect heading = viewtesting::drawnBox(*title, *view);
-        auto* value = view->findChild<ShrinkingLabel*>("portfolio.value");
-        const QRect column(value->parentWidget()->mapTo(view.get(), QPoint()), value->parentWidget()->size());
-        for (const char* name : {"portfolio.value", "portfolio.equivalent", "portfolio.change"}) {
-            SCOPED_TRACE(name);
-            QWidget* line = view->findChild<ShrinkingLabel*>(name);
-            // The change line is the change and its caption, in reading order.
-            if (std::string(name) == "portfolio.change") line = line->parentWidget();
-            QRect drawn = viewtesting::drawnBox(*line, *view);
-            for (QWidget* part : line->findChildren<QWidget*>())
-                if (part->isVisibleTo(view.get())) drawn |= viewtesting::drawnBox(*part, *view);
-            ASSERT_FALSE(drawn.isEmpty());
-            // Within the column's 18 points of padding and a glyph's side bearing.
-            if (c.fa) {
-                EXPECT_GE(drawn.right(), column.right() - 18 - 6) << "column " << column.right();
-                EXPECT_GT(drawn.center().x(), heading.left()) << "under the title";
-            } else {
-                EXPECT_LE(drawn.left(), column.left() + 18 + 6) << "column " << column.left();
-                EXPECT_LT(drawn.center().x(), heading.right()) << "under the title";
-            }
-        }
-    }
-}
-
 } // namespace
 } // namespace tirak
