@@ -66,8 +66,6 @@ bool isUsable(const icaltimetype& time)
 
 namespace {
 
-constexpr std::int64_t secondsPerDay = 86400;
-
 // The offset a file's own VTIMEZONE gives at an instant, in seconds.
 int offsetAt(icaltimezone* zone, std::int64_t instant)
 {
@@ -84,8 +82,10 @@ std::int64_t embeddedInstant(icaltimezone* zone, WallSeconds wall)
     const int before = offsetAt(zone, wall - secondsPerDay);
     const int after = offsetAt(zone, wall + secondsPerDay);
     std::optional<std::int64_t> first;
-    for (const int offset : {before, after})
+    for (const int offset : {before, after}) {
         if (offsetAt(zone, wall - offset) == offset) first = std::min(first.value_or(wall - offset), wall - offset);
+        if (after == before) break; // no change near: one look is enough
+    }
     return first.value_or(wall - before);
 }
 

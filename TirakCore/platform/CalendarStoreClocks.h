@@ -24,6 +24,7 @@ using recurrence::calendarDateOf;
 using recurrence::CalendarDate;
 using recurrence::DayNumber;
 using recurrence::dayNumberOf;
+using recurrence::secondsPerDay;
 using recurrence::wallOf;
 using recurrence::WallSeconds;
 using recurrence::wallSecondsOf;

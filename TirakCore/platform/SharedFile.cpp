@@ -507,9 +507,10 @@ std::optional<FileError> coordinatedUpdate(const fs::path& path, const FileUpdat
     }
     const std::optional<std::string> next = decide(current);
     if (!next) return std::nullopt;
-    // A rename cannot replace a folder: it goes aside, or the file would never be written again.
+    // A rename cannot replace a folder: it goes aside, or the file would never be written again. Only a
+    // read that failed can have met one.
     std::error_code ignored;
-    if (fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
+    if (current.error && fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
         std::error_code error;
         const auto keptAs = moveAsideUnreadable(
             path, std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), error);

@@ -6,12 +6,6 @@
 
 namespace tirak::recurrence {
 
-namespace {
-
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
-
-} // namespace
-
 std::optional<AllDaySeries> AllDaySeries::of(const icalrecurrencetype& rule, const CalendarDate& start)
 {
     if (!stepsByFixedTime(rule) || rule.interval < 1 || !exists(start)) return std::nullopt;

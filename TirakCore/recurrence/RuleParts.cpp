@@ -84,6 +84,8 @@ icaltimetype wallOf(WallSeconds seconds)
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
+
 bool Charge::add(std::int64_t units)
 {
     pending_ += units;

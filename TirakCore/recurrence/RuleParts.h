@@ -51,6 +51,7 @@ using Take = std::function<bool(std::int64_t count)>;
 using Each = std::function<bool(WallSeconds time, int times)>;
 
 std::int64_t floorDivide(std::int64_t a, std::int64_t b);
+std::int64_t ceilDivide(std::int64_t a, std::int64_t b);
 
 // Days or steps looked at, handed to the read's work in lumps of about 64 days' worth.
 class Charge {

@@ -216,7 +216,7 @@ public:
     {
         const ScaleDate from = date();
         const std::int64_t months = std::int64_t{from.year} * 12 + from.month - 1 + count;
-        const int year = static_cast<int>(months >= 0 ? months / 12 : -((-months + 11) / 12));
+        const int year = static_cast<int>(floorDivide(months, 12));
         const int month = static_cast<int>(months - std::int64_t{year} * 12) + 1;
         if (nearTheChange(from.year) || nearTheChange(year)) return ask([&](Scale& icu) { icu.addMonths(count); });
         day_ = dayNumberOf({year, month, std::min(from.day, monthLength(month, year))});

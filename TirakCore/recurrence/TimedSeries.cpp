@@ -7,8 +7,6 @@ namespace tirak::recurrence {
 
 namespace {
 
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
-
 template <std::size_t size>
 std::vector<std::int64_t> listOf(const short (&parts)[size])
 {

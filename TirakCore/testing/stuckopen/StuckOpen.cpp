@@ -25,11 +25,17 @@ Open next(const char* name)
     return reinterpret_cast<Open>(::dlsym(RTLD_NEXT, name));
 }
 
+Open realOpen()
+{
+    static const Open real = next("open");
+    return real;
+}
+
 // Notes the open, sleeps through any signal, and fails as a dead share does.
 int hang()
 {
     if (const char* log = std::getenv("TIRAK_TEST_STUCK_OPEN_LOG"); log && *log) {
-        static const Open real = next("open");
+        const Open real = realOpen();
         const int fd = real ? real(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
         if (fd >= 0) {
             [[maybe_unused]] const auto written = ::write(fd, "open\n", 5);
@@ -62,7 +68,7 @@ int openPath(Open real, const char* path, int flags, mode_t mode)
 
 extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...)
 {
-    static const Open real = next("open");
+    static const Open real = realOpen();
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);

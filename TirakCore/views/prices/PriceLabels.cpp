@@ -3,7 +3,6 @@
 #include "TirakCore/rates/MarketTime.h"
 #include "TirakCore/views/kit/TirakColors.h"
 
-
 #include <memory>
 
 namespace tirak {
