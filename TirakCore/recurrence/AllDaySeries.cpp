@@ -70,11 +70,12 @@ std::optional<std::int64_t> AllDaySeries::timesBefore(DayNumber day, std::int64_
     if (!dates_.any()) return ceilDivide(length * secondsPerDay, step_) * timesPerStep_;
 
     Charge charge(take);
+    const std::int64_t perDay = dates_.unitsPerDay();
     // The times on the days from `from` to `to` after the first, or `enough` and more.
     const auto sum = [&](std::int64_t from, std::int64_t to) -> std::optional<std::int64_t> {
         std::int64_t times = 0;
         for (std::int64_t offset = from; offset < to && times < enough; ++offset) {
-            if (!charge.add(1)) return std::nullopt;
+            if (!charge.add(perDay)) return std::nullopt;
             if (dates_.keeps(first_ + offset)) times += stepsOn(offset) * timesPerStep_;
         }
         return times;

@@ -74,6 +74,8 @@ public:
     // Whether only weekdays are named, so that the dates kept repeat every week.
     bool onWeekdaysAlone() const { return weekdays_ && !monthDays_ && !months_ && !yearDays_; }
     bool keeps(DayNumber day) const;
+    // What looking at a day costs: a weekday is arithmetic, a date's month and day a few divisions more.
+    std::int64_t unitsPerDay() const { return monthDays_ || months_ || yearDays_ ? 2 : 1; }
 
 private:
     std::optional<std::bitset<8>> weekdays_;

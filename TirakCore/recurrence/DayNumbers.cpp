@@ -81,8 +81,4 @@ DayNumber lastIteratedDay()
     return day;
 }
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
-
 } // namespace tirak::recurrence

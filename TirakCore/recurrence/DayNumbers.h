@@ -32,7 +32,7 @@ int weekdayOf(DayNumber day);
 // The last day libical's iterator gives a time on.
 DayNumber lastIteratedDay();
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b);
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b);
+constexpr std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+constexpr std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
 
 } // namespace tirak::recurrence

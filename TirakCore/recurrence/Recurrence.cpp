@@ -49,7 +49,7 @@ bool allDayTimes(const icalrecurrencetype& rule, const icaltimetype& start, Wall
     Charge charge(take);
     for (DayNumber day = first; day <= last; ++day) {
         // Days without a time cost little, but a window of millennia holds many.
-        if (!charge.add(1)) return false;
+        if (!charge.add(2)) return false;
         const std::int64_t times = series->timesOn(day);
         if (times == 0) continue;
         if (rule.count > 0 && counted >= rule.count) return true;

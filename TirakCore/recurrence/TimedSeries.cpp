@@ -170,11 +170,11 @@ std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, std::int64_
     const DayNumber lastDay = floorDivide(at - 1, secondsPerDay);
     for (DayNumber day = floorDivide(firstBase_ + step_, secondsPerDay); day <= lastDay && count < enough; ++day) {
         if (!dates_.keeps(day)) {
-            if (!charge.add(1)) return std::nullopt;
+            if (!charge.add(dates_.unitsPerDay())) return std::nullopt;
             continue;
         }
-        // Each stretch takes a few divisions, and the edges of the series a step at a time.
-        if (!charge.add(1 + 3 * static_cast<std::int64_t>(kept_.size()))) return std::nullopt;
+        // Each stretch takes a dozen divisions, and the edges of the series a step at a time.
+        if (!charge.add(dates_.unitsPerDay() + 6 * static_cast<std::int64_t>(kept_.size()))) return std::nullopt;
         for (const auto& [begin, end] : kept_) countSteps(day * secondsPerDay + begin, day * secondsPerDay + end);
     }
     return count;
@@ -197,7 +197,7 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
     const std::int64_t span = offsets_.back() + 1;
     const DayNumber lastDay = floorDivide(high, secondsPerDay);
     for (DayNumber day = floorDivide(std::max(low, firstBase_ + step_), secondsPerDay); day <= lastDay; ++day) {
-        if (!charge.add(1)) return false;
+        if (!charge.add(dates_.unitsPerDay())) return false;
         if (!dates_.keeps(day)) continue;
         for (const auto& [begin, end] : kept_) {
             const WallSeconds rangeLow = std::max(day * secondsPerDay + begin, low);

@@ -2,11 +2,9 @@
 
 namespace tirak::recurrence {
 
-bool Charge::add(std::int64_t units)
+bool Charge::handOver()
 {
     if (spent_) return false;
-    pending_ += units;
-    if (pending_ < lump * unitsPerStep) return true;
     const std::int64_t steps = pending_ / unitsPerStep;
     pending_ %= unitsPerStep;
     spent_ = !take_(steps);

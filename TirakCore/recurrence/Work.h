@@ -22,9 +22,15 @@ public:
     {
     }
     // False once the work is spent; stays false from then on.
-    bool add(std::int64_t units);
+    bool add(std::int64_t units)
+    {
+        pending_ += units;
+        return pending_ < lump * unitsPerStep ? !spent_ : handOver();
+    }
 
 private:
+    bool handOver();
+
     static constexpr std::int64_t lump = 64;
     const Take& take_;
     std::int64_t pending_ = 0;
