@@ -119,7 +119,7 @@ TEST(TimedSeriesTest, GivesWhatLibicalsWalkGives)
         std::int64_t before = 0;
         for (auto it = all.begin(); it != all.lower_bound(from); ++it) before += it->second;
         // libical's walk stops at the count; the count before a window goes on.
-        const auto counted = series->countBefore(from, [](std::int64_t) { return true; });
+        const auto counted = series->countBefore(from, INT64_MAX, [](std::int64_t) { return true; });
         ASSERT_TRUE(counted.has_value());
         EXPECT_EQ(rule.count > 0 ? std::min<std::int64_t>(*counted, rule.count) : *counted, before);
         if (rule.count == 0) {
