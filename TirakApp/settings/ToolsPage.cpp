@@ -142,7 +142,14 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     auto* card = new ScenicGlass(0, 16, content);
     card->setObjectName(QStringLiteral("settings.card"));
     card->setMaximumWidth(460);
-    column->addWidget(card, 0, Qt::AlignLeading | Qt::AlignTop);
+    // Beside a stretch rather than aligned in the column: an aligned card's
+    // height is asked at the column's whole width, wider than the card may be,
+    // and its wrapped lines would take fewer rows there than they really do,
+    // squeezing the rows above once the sources fold out.
+    auto* cardRow = new QHBoxLayout;
+    cardRow->addWidget(card);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
     column->addStretch(1);
 
     auto* form = new QWidget;
