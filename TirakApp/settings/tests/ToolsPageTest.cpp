@@ -301,9 +301,10 @@ TEST(ToolsPage, FailedConnectShowsItsMessageAndSourcesFoldOut)
     EXPECT_EQ(f.opened[0], QString::fromLatin1(ToolsPage::calendarCentre));
 }
 
-TEST(ToolsPage, OpenSourcesLeaveTheRowsAboveAsTheyWere)
+TEST(ToolsPage, OpenSourcesLeaveTheRowsAboveWhereTheyWere)
 {
-    // The card grows, or the page scrolls; the rows above never close up.
+    // The card grows down, or the page scrolls; the rows above neither close
+    // up nor widen.
     struct Case {
         const char* language;
         int height;
@@ -332,8 +333,10 @@ TEST(ToolsPage, OpenSourcesLeaveTheRowsAboveAsTheyWere)
         ASSERT_TRUE(page.sourcesBody()->isVisible());
         for (std::size_t i = 0; i < std::size(rows); ++i) {
             SCOPED_TRACE(rows[i]->objectName().toStdString());
-            EXPECT_EQ(place(rows[i]).top(), folded[i].top());
-            EXPECT_EQ(place(rows[i]).height(), folded[i].height());
+            const QRect open = place(rows[i]);
+            EXPECT_EQ(open, folded[i]) << "at " << open.x() << "," << open.y() << " " << open.width() << "x"
+                                       << open.height() << ", was at " << folded[i].x() << "," << folded[i].y()
+                                       << " " << folded[i].width() << "x" << folded[i].height();
             EXPECT_GE(rows[i]->height(), rows[i]->sizeHint().height());
         }
         // The sources end inside the card.
