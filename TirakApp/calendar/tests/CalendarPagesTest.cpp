@@ -455,13 +455,9 @@ TEST_F(CalendarPagesTest, AgendaRowTextsStartAtTheRowsLeadingEdgeWhateverTheirSc
             ASSERT_GE(lines.size(), 3u) << "an event's title and time and a task's title";
             for (QLabel* line : lines) {
                 SCOPED_TRACE(line->text().toStdString());
-                const QRect drawn = viewtesting::drawnBox(*line, *agenda);
-                const QRect box(line->mapTo(agenda.get(), QPoint(0, 0)), line->size());
-                ASSERT_FALSE(drawn.isEmpty());
-                if (rtl)
-                    EXPECT_GE(drawn.right(), box.right() - 4) << "label spans " << box.left() << ".." << box.right();
-                else
-                    EXPECT_LE(drawn.left(), box.left() + 4) << "label spans " << box.left() << ".." << box.right();
+                const int gap = viewtesting::leadingGap(*line, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                ASSERT_GE(gap, 0) << "it draws nothing";
+                EXPECT_LE(gap, 4) << "in a label " << line->width() << " wide";
             }
         }
         ASSERT_TRUE(board->remove(task.id));
