@@ -21,6 +21,15 @@ namespace tirak {
 MeasuredLabel::MeasuredLabel(QWidget* parent)
     : QLabel(parent)
 {
+    keepToLeadingEdge();
+}
+
+void MeasuredLabel::keepToLeadingEdge()
+{
+    // Told the side outright: left to itself a label aligns by its own text's
+    // script, and an English title in Persian would sit away from its row's bar.
+    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    setAlignment(side | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
 }
 
 int MeasuredLabel::heightForWidth(int width) const
@@ -55,6 +64,9 @@ void MeasuredLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         forgetHeights();
+    // Made before it joins its row, or moved to a row of the other direction.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        keepToLeadingEdge();
     QLabel::changeEvent(event);
 }
 

@@ -22,7 +22,8 @@ class QVBoxLayout;
 namespace tirak {
 
 // A label that measures its wrapped text once for each width a layout asks
-// about, not at every pass: shaping the text is what a row costs most.
+// about, not at every pass: shaping the text is what a row costs most. Its
+// text keeps to the leading edge of its layout direction, whatever its script.
 class MeasuredLabel : public QLabel {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void keepToLeadingEdge();
+
     mutable QString text_;
     mutable std::vector<std::pair<int, int>> heights_; // width, height
 };

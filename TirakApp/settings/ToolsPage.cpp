@@ -142,7 +142,14 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     auto* card = new ScenicGlass(0, 16, content);
     card->setObjectName(QStringLiteral("settings.card"));
     card->setMaximumWidth(460);
-    column->addWidget(card, 0, Qt::AlignLeading | Qt::AlignTop);
+    // Beside a stretch rather than aligned in the column: an aligned card's
+    // height is asked at the column's whole width, wider than the card may be,
+    // and its wrapped lines would take fewer rows there than they really do,
+    // squeezing the rows above once the sources fold out.
+    auto* cardRow = new QHBoxLayout;
+    cardRow->addWidget(card);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
     column->addStretch(1);
 
     auto* form = new QWidget;
@@ -263,10 +270,16 @@ ToolsPage::ToolsPage(AppState& state, Options options, QWidget* parent)
     sourcesBody_ = new QWidget(form);
     auto* sourcesColumn = new QVBoxLayout(sourcesBody_);
     sourcesColumn->setContentsMargins(0, 0, 0, 0);
-    sourcesColumn->addWidget(plainLabel(
+    QLabel* editions = plainLabel(
         text(fa, u"Iranian public holidays and selected occasions use the 1405 and 1406 editions.",
              u"تعطیلات و مناسبت\u200cهای ایران از تقویم\u200cهای رسمی ۱۴۰۵ و ۱۴۰۶ گرفته شده\u200cاند."),
-        TirakFonts::font(TextStyle::callout, fa), TirakColors::muted(dark)));
+        TirakFonts::font(TextStyle::callout, fa), TirakColors::muted(dark));
+    // Wrapped at the card's width: its own guess of a width would widen the
+    // card as it opens, to a width its first line only just fills.
+    QSizePolicy wrapped = editions->sizePolicy();
+    wrapped.setHorizontalPolicy(QSizePolicy::Ignored);
+    editions->setSizePolicy(wrapped);
+    sourcesColumn->addWidget(editions);
     auto* link = new QPushButton(text(fa, u"University of Tehran Calendar Center", u"مرکز تقویم دانشگاه تهران"),
                                  sourcesBody_);
     link->setObjectName(QStringLiteral("settings.sources.link"));

@@ -416,6 +416,54 @@ TEST_F(CalendarPagesTest, AgendaLabelsMeasureAgainWhatChanged)
     }
 }
 
+TEST_F(CalendarPagesTest, AgendaRowTextsStartAtTheRowsLeadingEdgeWhateverTheirScript)
+{
+    // A label left to itself aligns by its text's direction: an English title
+    // in Persian would sit at the left, far from its bar at the right.
+    struct Case {
+        const char* language;
+        const char* title;
+    };
+    const Case cases[] = {{"fa", "Team sync"}, {"fa", "جلسهٔ تیم"}, {"en", "Team sync"}, {"en", "جلسهٔ تیم"}};
+    const CivilDay target = day(1405, 3, 6);
+    for (const Case& c : cases) {
+        AppState& state = make(c.language);
+        state.setCalendarNavigation(CalendarNavigation(target));
+        SharedEvent event = testing::allDayEvent("sync", target);
+        event.title = c.title;
+        ASSERT_TRUE(indexEvents({event}));
+        const BoardTask task = board->add(c.title, TaskColumn::todo, target);
+        state.reloadTasks();
+        const bool rtl = state.fa();
+        const QString title = QString::fromUtf8(c.title);
+
+        const std::pair<const char*, std::function<AgendaView*()>> agendas[] = {
+            {"page", [&] { return new AgendaContent(state, target); }},
+            {"panel", [&] { return new StatusAgenda(state, target); }},
+        };
+        for (const auto& [name, makeAgenda] : agendas) {
+            SCOPED_TRACE(std::string(c.language) + " " + c.title + " " + name);
+            std::unique_ptr<AgendaView> agenda(makeAgenda());
+            agenda->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+            viewtesting::render(*agenda, {360, 600});
+            // The event's and the task's rows: every text beside the title, the time too.
+            std::vector<QLabel*> lines;
+            for (QLabel* label : agenda->findChildren<QLabel*>())
+                if (label->text() == title)
+                    for (QLabel* line : label->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                        lines.push_back(line);
+            ASSERT_GE(lines.size(), 3u) << "an event's title and time and a task's title";
+            for (QLabel* line : lines) {
+                SCOPED_TRACE(line->text().toStdString());
+                const int gap = viewtesting::leadingGap(*line, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                ASSERT_GE(gap, 0) << "it draws nothing";
+                EXPECT_LE(gap, 4) << "in a label " << line->width() << " wide";
+            }
+        }
+        ASSERT_TRUE(board->remove(task.id));
+    }
+}
+
 TEST_F(CalendarPagesTest, TabFromTheLastMadeTaskReachesTheNextOne)
 {
     AppState& state = make();

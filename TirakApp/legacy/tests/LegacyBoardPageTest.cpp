@@ -163,13 +163,9 @@ TEST_F(LegacyBoardPageTest, TitlesStartAtTheRowsLeadingEdgeWhateverTheirScript)
             SCOPED_TRACE(name);
             auto* label = row->findChild<QLabel*>(name);
             ASSERT_TRUE(label);
-            const QRect drawn = viewtesting::drawnBox(*label, *row);
-            const QRect box(label->mapTo(row, QPoint(0, 0)), label->size());
-            ASSERT_FALSE(drawn.isEmpty());
-            if (rtl)
-                EXPECT_GE(drawn.right(), box.right() - 4) << "label spans " << box.left() << ".." << box.right();
-            else
-                EXPECT_LE(drawn.left(), box.left() + 4) << "label spans " << box.left() << ".." << box.right();
+            const int gap = viewtesting::leadingGap(*label, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+            ASSERT_GE(gap, 0) << "it draws nothing";
+            EXPECT_LE(gap, 4) << "in a label " << label->width() << " wide";
         }
         ASSERT_TRUE(board->remove(task.id));
     }

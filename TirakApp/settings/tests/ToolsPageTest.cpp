@@ -301,5 +301,51 @@ TEST(ToolsPage, FailedConnectShowsItsMessageAndSourcesFoldOut)
     EXPECT_EQ(f.opened[0], QString::fromLatin1(ToolsPage::calendarCentre));
 }
 
+TEST(ToolsPage, OpenSourcesLeaveTheRowsAboveWhereTheyWere)
+{
+    // The card grows down, or the page scrolls; the rows above neither close
+    // up nor widen.
+    struct Case {
+        const char* language;
+        int height;
+    };
+    for (const Case c : {Case{"fa", 900}, Case{"en", 900}, Case{"fa", 420}, Case{"en", 420}}) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.height));
+        PageFixture f;
+        f.state.setLanguage(QString::fromLatin1(c.language));
+        ToolsPage& page = f.page();
+        page.setLayoutDirection(std::string(c.language) == "fa" ? Qt::RightToLeft : Qt::LeftToRight);
+        page.resize(700, c.height);
+        QApplication::processEvents();
+        QWidget* card = page.findChild<QWidget*>(QStringLiteral("settings.card"));
+        ASSERT_TRUE(card);
+        AppearanceControls& appearance = *page.appearance();
+        QWidget* rows[] = {appearance.colorModePicker(), appearance.themePicker(),
+                           appearance.simpleAppSwitch(), appearance.simplePriceCardsSwitch(),
+                           appearance.simpleWidgetsSwitch(), page.languagePicker(),
+                           page.calendarSection(), page.sourcesToggle()};
+        const auto place = [&](QWidget* row) { return QRect(row->mapTo(card, QPoint(0, 0)), row->size()); };
+        std::vector<QRect> folded;
+        for (QWidget* row : rows) folded.push_back(place(row));
+
+        page.sourcesToggle()->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(page.sourcesBody()->isVisible());
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i]->objectName().toStdString());
+            const QRect open = place(rows[i]);
+            EXPECT_EQ(open, folded[i]) << "at " << open.x() << "," << open.y() << " " << open.width() << "x"
+                                       << open.height() << ", was at " << folded[i].x() << "," << folded[i].y()
+                                       << " " << folded[i].width() << "x" << folded[i].height();
+            EXPECT_GE(rows[i]->height(), rows[i]->sizeHint().height());
+        }
+        // The sources end inside the card.
+        EXPECT_LE(QRect(page.sourcesBody()->mapTo(card, QPoint(0, 0)), page.sourcesBody()->size()).bottom(),
+                  card->height() - 20);
+        EXPECT_GE(page.sourcesBody()->height(), page.sourcesBody()->heightForWidth(page.sourcesBody()->width()));
+    }
+}
+
 } // namespace
 } // namespace tirak
+

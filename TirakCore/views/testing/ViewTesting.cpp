@@ -233,6 +233,13 @@ QRect drawnBox(QWidget& widget, QWidget& ancestor)
     return box.translated(widget.mapTo(&ancestor, QPoint(0, 0)));
 }
 
+int leadingGap(QWidget& widget, Qt::LayoutDirection direction)
+{
+    const QRect drawn = drawnBox(widget, widget);
+    if (drawn.isEmpty()) return -1;
+    return direction == Qt::RightToLeft ? widget.width() - 1 - drawn.right() : drawn.left();
+}
+
 Side unitSide(const QLabel& label, const QString& unit)
 {
     const QString text = label.text();

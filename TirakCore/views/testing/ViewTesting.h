@@ -38,6 +38,9 @@ QImage paintingWithout(QWidget& root, QWidget& hidden, const QColor& under);
 // The box of the pixels `widget` paints itself (its text, its icon), in
 // `ancestor`'s coordinates; empty when it paints none.
 QRect drawnBox(QWidget& widget, QWidget& ancestor);
+// How far from `widget`'s leading edge in `direction` (its right edge in
+// right to left) the pixels it paints itself begin; -1 when it paints none.
+int leadingGap(QWidget& widget, Qt::LayoutDirection direction);
 
 // Every text `root` shows (labels, buttons, fields) and the ink it is drawn
 // with, one a line, sorted: equal for a window switched live to an

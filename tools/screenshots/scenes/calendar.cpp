@@ -1,6 +1,7 @@
 // The calendar pages on 12 Farvardin 1405, a public holiday with personal
-// events, due tasks and the day's prices: the calendar page, the panel's calendar tab,
-// the month jump and the date converter.
+// events (one titled in the other language's script), due tasks and the
+// day's prices: the calendar page, the panel's calendar tab, the month jump
+// and the date converter.
 
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneState.h"
@@ -55,7 +56,8 @@ public:
         return std::vector<SharedEvent>{
             SharedEvent("trip", persian_ ? "سفر به شمال" : "Trip to the north", interval.start,
                         day(1405, 1, 14).interval(zone).start, true, "34A853", std::string("home"), zone),
-            SharedEvent("call", persian_ ? "تماس با خانواده" : "Family call", meeting, meeting + std::chrono::minutes(45),
+            // A title in the other language's script, as a shared calendar brings.
+            SharedEvent("call", persian_ ? "Family call" : "تماس با خانواده", meeting, meeting + std::chrono::minutes(45),
                         false, "5856D6", std::string("home"), zone),
             SharedEvent("dentist", persian_ ? "دندان\u200cپزشکی" : "Dentist",
                         day(1405, 1, 20).interval(zone).start + std::chrono::hours(16),

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -112,6 +113,20 @@ WINDOW_SCENE(board, Destination::board)
 WINDOW_SCENE(prices, Destination::prices)
 WINDOW_SCENE(converter, Destination::converter)
 WINDOW_SCENE(tools, Destination::tools)
+
+// The settings with the calendar sources folded out, once the page is shown.
+const SceneRegistrar window_toolsSources{
+    {"shell-window-tools-sources", {1140, 740}, [](const SceneContext& c) {
+         auto holder = window(c, languageOf(c), Destination::tools);
+         QMetaObject::invokeMethod(
+             holder.get(),
+             [root = holder.get()] {
+                 if (auto* sources = root->findChild<QToolButton*>(QStringLiteral("settings.sources")))
+                     sources->setChecked(true);
+             },
+             Qt::QueuedConnection);
+         return holder;
+     }}};
 
 #define PANEL_SCENE(name, tab)                                                                                    \
     const SceneRegistrar panel_##name{                                                                            \
