@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,10 +96,8 @@ TEST(PeriodSeriesTest, KnownRulesGiveWhatLibicalGives)
 // few hundred by default), TIRAK_RECURRENCE_SEED another draw.
 TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
 {
-    int rules = 300;
-    if (const char* count = std::getenv("TIRAK_RECURRENCE_SWEEP")) rules = std::max(1, std::atoi(count));
-    const char* seed = std::getenv("TIRAK_RECURRENCE_SEED");
-    RuleDraw draw(seed ? static_cast<unsigned>(std::atol(seed)) : 20260301u);
+    const int rules = sweptRules(300);
+    RuleDraw draw = RuleDraw::seeded(20260301u);
     Tally tally;
     std::vector<testing::WalkRequest> empty;
     for (int i = 0; i < rules; ++i) {
@@ -118,7 +115,7 @@ TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
         }
         ++tally.compared;
         expectSameAsLibical(c, whole, horizon, tally);
-        if (::testing::Test::HasFailure() && std::getenv("TIRAK_RECURRENCE_SWEEP") == nullptr) break;
+        if (sweepStops()) break;
     }
     // Parts that never meet keep libical looking to its last year: a few seconds, in some scales far longer.
     const auto walked = testing::walkedApart(empty, std::chrono::seconds(5));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +99,16 @@ inline std::string difference(const Times& found, const Times& expected, const c
     return text;
 }
 
+// How many rules a sweep draws: TIRAK_RECURRENCE_SWEEP, or its own number. A sweep of its own number
+// stops at the first rule that fails.
+inline int sweptRules(int fallback)
+{
+    const char* count = std::getenv("TIRAK_RECURRENCE_SWEEP");
+    return count ? std::max(1, std::atoi(count)) : fallback;
+}
+
+inline bool sweepStops() { return std::getenv("TIRAK_RECURRENCE_SWEEP") == nullptr && ::testing::Test::HasFailure(); }
+
 // A drawn rule and how far from its start a sweep reads it.
 struct DrawnRule {
     RuleText rule;
@@ -108,6 +119,13 @@ struct DrawnRule {
 class RuleDraw {
 public:
     explicit RuleDraw(unsigned seed) : random_(seed) {}
+
+    // From TIRAK_RECURRENCE_SEED, or the sweep's own seed.
+    static RuleDraw seeded(unsigned fallback)
+    {
+        const char* seed = std::getenv("TIRAK_RECURRENCE_SEED");
+        return RuleDraw(seed ? static_cast<unsigned>(std::atol(seed)) : fallback);
+    }
 
     int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
