@@ -118,9 +118,8 @@ TEST(NestedWindowsTest, RandomRulesGiveTheSameTimesInANarrowerWindow)
         const WallSeconds wideThrough = wideFrom + within(reach);
         const WallSeconds from = wideFrom + within(wideThrough - wideFrom);
         const WallSeconds through = from + within(wideThrough - from);
-        SCOPED_TRACE(::testing::PrintToString(rule) + ", wide from " + std::to_string(wideFrom) + " through "
-                     + std::to_string(wideThrough) + ", narrow from " + std::to_string(from) + " through "
-                     + std::to_string(through));
+        SCOPED_TRACE(::testing::PrintToString(rule) + ", wide from " + wallText(wideFrom) + " through "
+                     + wallText(wideThrough) + ", narrow from " + wallText(from) + " through " + wallText(through));
         const Found wide = engineRead(rule, wideFrom, wideThrough, tally);
         const Found narrow = engineRead(rule, from, through, tally);
         if (!wide.complete || !narrow.complete) {

@@ -76,26 +76,29 @@ inline Times between(const Times& all, WallSeconds from, WallSeconds through)
 
 inline WallSeconds startOf(const RuleText& rule) { return wallSecondsOf(icaltime_from_string(rule.start.c_str())); }
 
-// The times one side gives and the other does not (or as often), readable in a failure.
+// "1583-05-27 17:28:26", readable in a failure.
+inline std::string wallText(WallSeconds at)
+{
+    const icaltimetype wall = wallOf(at);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", wall.year, wall.month, wall.day, wall.hour,
+                  wall.minute, wall.second);
+    return text;
+}
+
+// The times one side gives and the other does not (or as often), the first few of each, readable in a failure.
 inline std::string difference(const Times& found, const Times& expected, const char* foundSide = "engine ",
                               const char* expectedSide = "libical")
 {
     std::string text;
-    int shown = 0;
-    const auto show = [&](const char* side, WallSeconds at, int times) {
-        if (++shown > 12) return;
-        const icaltimetype wall = wallOf(at);
-        char line[96];
-        std::snprintf(line, sizeof line, " %04d-%02d-%02d %02d:%02d:%02d x%d\n", wall.year, wall.month, wall.day,
-                      wall.hour, wall.minute, wall.second, times);
-        text += side + std::string(line);
+    const auto show = [&](const Times& these, const Times& others, const char* side) {
+        int shown = 0;
+        for (const auto& [at, times] : these)
+            if (const auto other = others.find(at); other == others.end() || other->second != times)
+                if (++shown <= 8) text += side + (" " + wallText(at)) + " x" + std::to_string(times) + "\n";
     };
-    for (const auto& [at, times] : found)
-        if (const auto other = expected.find(at); other == expected.end() || other->second != times)
-            show(foundSide, at, times);
-    for (const auto& [at, times] : expected)
-        if (const auto other = found.find(at); other == found.end() || other->second != times)
-            show(expectedSide, at, times);
+    show(found, expected, foundSide);
+    show(expected, found, expectedSide);
     return text;
 }
 
