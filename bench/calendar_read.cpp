@@ -14,6 +14,8 @@
 // same file whole (what every read once did) as anchor_ms, and their ratio.
 
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreLimits.h"
+#include "TirakCore/recurrence/Recurrence.h"
 #include "TirakCore/testing/TempDir.h"
 #include "Measuring.h"
 
@@ -284,6 +286,127 @@ BENCHMARK_CAPTURE(HostileRule, fifthFridayOnThe13thUntil2030,
 BENCHMARK_CAPTURE(HostileRule, persian31Mehr,
                   calendarOf(1, "20200101T100000Z", "RSCALE=PERSIAN;FREQ=MONTHLY;BYMONTH=7;BYMONTHDAY=31"))
     ->Unit(benchmark::kMillisecond);
+
+// Rules that once held a read for seconds to a minute, said complete: a leap month the scale never
+// has, a count walked in the Chinese calendar since 826 and weekly since 1900, a leap month that
+// comes once in centuries, a Gregorian leap month, an interval of 32,378 years, and a count that ran
+// out in 1583.
+BENCHMARK_CAPTURE(HostileRule, ummAlQuraFourthLeapMonth,
+                  calendarOf(1, "19760127", "RSCALE=ISLAMIC-UMALQURA;FREQ=MONTHLY;BYMONTH=4L"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, chineseMonthsCountedSince826,
+                  calendarOf(1, "08261205T090558", "RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, chineseEveryDayWeeklySince1900,
+                  calendarOf(1, "19000101T090000",
+                             "RSCALE=CHINESE;FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=2000000000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, chineseTwelfthLeapMonthEverySeven,
+                  calendarOf(1, "20240315T090000", "RSCALE=CHINESE;FREQ=MONTHLY;INTERVAL=7;BYMONTH=12L"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, gregorianSecondLeapMonth, calendarOf(1, "20240315T090000", "FREQ=MONTHLY;BYMONTH=2L"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, yearlyInterval32378,
+                  calendarOf(1, "19690512", "FREQ=YEARLY;INTERVAL=32378;BYDAY=MO;BYWEEKNO=39"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, secondsCountedOutIn1583,
+                  calendarOf(1, "15820101T000000Z", "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=8507"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileRule, secondsCountedFrom1582,
+                  calendarOf(1, "15820101T000000Z",
+                             "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=2000000000"))
+    ->Unit(benchmark::kMillisecond);
+
+// One row a calendar scale: a month's read of a file holding any one of these rules in it, the
+// slowest read that completed and the slowest cut short; and what a step of the read's work really
+// took in the engine's walk of each rule, the worst of them (a step is meant to be about 250 ns).
+struct KinRule {
+    const char* start;
+    const char* rule;
+};
+const KinRule kinRules[] = {
+    {"19760127", "FREQ=MONTHLY;BYMONTH=4L"},
+    {"08261205T090558", "FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035"},
+    {"19000101T090000", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=2000000000"},
+    {"20240315T090000", "FREQ=MONTHLY;INTERVAL=7;BYMONTH=12L"},
+    {"20240315T090000", "FREQ=MONTHLY;BYMONTH=2L"},
+    {"19690512", "FREQ=YEARLY;INTERVAL=32378;BYDAY=MO;BYWEEKNO=39"},
+    {"08261205T090558", "FREQ=YEARLY;BYWEEKNO=1,-1;BYDAY=MO,TH,SU;BYSETPOS=1,-1,2;COUNT=2000000000"},
+    {"08261205", "FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=-1,1,15;BYSETPOS=-2;COUNT=2000000000"},
+    {"09000101T080000", "FREQ=YEARLY;BYMONTH=1,5,9;BYDAY=1MO,-1FR;COUNT=2000000000"},
+    {"09000101T080000", "FREQ=WEEKLY;INTERVAL=3;BYDAY=SU,TH;BYMONTH=2,3;COUNT=2000000000"},
+    {"20200101T100000", "FREQ=MONTHLY;BYDAY=5FR;BYMONTHDAY=13"},
+    {"20200101T100000", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"},
+    {"20200105T090000", "FREQ=WEEKLY;BYDAY=MO,WE;BYMONTH=3"},
+    {"20000101", "FREQ=MONTHLY;BYMONTHDAY=-1;BYHOUR=9,17"},
+};
+
+void CalendarScale(benchmark::State& state, const std::string& scale)
+{
+    const std::string rscale = scale.empty() ? std::string() : "RSCALE=" + scale + ";";
+    double completeMs = 0, cutShortMs = 0, worstNsPerStep = 0;
+    int cutShort = 0;
+    for (auto _ : state) {
+        for (const KinRule& kin : kinRules) {
+            const std::string rule = rscale + kin.rule;
+            OneFile one(calendarOf(1, kin.start, rule));
+            const auto calendars = one.store.calendars();
+            const auto begun = Clock::now();
+            const auto read = one.store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+            const double ms = millisecondsSince(begun);
+            if (read.cutShort.empty()) {
+                completeMs = std::max(completeMs, ms);
+            } else {
+                cutShortMs = std::max(cutShortMs, ms);
+                ++cutShort;
+            }
+
+            // The engine alone, its work counted.
+            icalrecurrencetype parsed = icalrecurrencetype_from_string(rule.c_str());
+            std::int64_t left = calendarexpansion::stepsPerRead;
+            const recurrence::Take take = [&](std::int64_t count) { return (left -= count) >= 0; };
+            const auto walked = Clock::now();
+            recurrence::forEachTime(parsed, icaltime_from_string(kin.start),
+                                    recurrence::wallSecondsOf(icaltime_from_string("20260301T000000")),
+                                    recurrence::wallSecondsOf(icaltime_from_string("20260331T235959")), take,
+                                    [](recurrence::WallSeconds, int) { return true; });
+            const double nanoseconds = millisecondsSince(walked) * 1e6;
+            const std::int64_t steps = calendarexpansion::stepsPerRead - std::max<std::int64_t>(left, 0);
+            icalmemory_free_buffer(parsed.rscale);
+            // A walk of a few thousand steps is mostly the rule's parse and the scale's making.
+            if (std::getenv("TIRAK_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%-60s %8.2f ms %8ld steps %7.1f ns/step read %7.2f ms %s\n", rule.c_str(), nanoseconds / 1e6,
+                             static_cast<long>(steps), nanoseconds / std::max<double>(1, steps), ms, read.cutShort.empty() ? "" : "cut");
+            if (steps >= 20'000) worstNsPerStep = std::max(worstNsPerStep, nanoseconds / static_cast<double>(steps));
+        }
+    }
+    state.counters["complete_ms"] = completeMs;
+    state.counters["cut_short_ms"] = cutShortMs;
+    state.counters["cut_short"] = cutShort / static_cast<double>(state.iterations());
+    state.counters["ns_per_step"] = worstNsPerStep;
+}
+
+BENCHMARK_CAPTURE(CalendarScale, none, std::string())->Unit(benchmark::kMillisecond)->Iterations(1);
+#define TIRAK_SCALE_ROW(name, rscale)                                                                                  \
+    BENCHMARK_CAPTURE(CalendarScale, name, std::string(rscale))->Unit(benchmark::kMillisecond)->Iterations(1)
+TIRAK_SCALE_ROW(gregorian, "GREGORIAN");
+TIRAK_SCALE_ROW(buddhist, "BUDDHIST");
+TIRAK_SCALE_ROW(chinese, "CHINESE");
+TIRAK_SCALE_ROW(coptic, "COPTIC");
+TIRAK_SCALE_ROW(dangi, "DANGI");
+TIRAK_SCALE_ROW(ethiopic, "ETHIOPIC");
+TIRAK_SCALE_ROW(ethiopicAmeteAlem, "ETHIOPIC-AMETE-ALEM");
+TIRAK_SCALE_ROW(hebrew, "HEBREW");
+TIRAK_SCALE_ROW(indian, "INDIAN");
+TIRAK_SCALE_ROW(islamic, "ISLAMIC");
+TIRAK_SCALE_ROW(islamicCivil, "ISLAMIC-CIVIL");
+TIRAK_SCALE_ROW(islamicRgsa, "ISLAMIC-RGSA");
+TIRAK_SCALE_ROW(islamicTbla, "ISLAMIC-TBLA");
+TIRAK_SCALE_ROW(islamicUmalqura, "ISLAMIC-UMALQURA");
+TIRAK_SCALE_ROW(iso8601, "ISO8601");
+TIRAK_SCALE_ROW(japanese, "JAPANESE");
+TIRAK_SCALE_ROW(persian, "PERSIAN");
+TIRAK_SCALE_ROW(roc, "ROC");
 
 // Every second of every day listed, 400 times, over before the window: 86,400 times a day each.
 std::string everySecondListed()

@@ -5,7 +5,7 @@
 // calendar's properties are read in.
 
 #include "TirakCore/calendar/TimeZoneID.h"
-#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/WallSeconds.h"
 #include "TirakCore/platform/Clock.h"
 
 #include <libical/ical.h>

@@ -21,6 +21,16 @@ namespace {
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
+// libical gives a week's, a month's or a year's times out of their order (a week's listed days, a date's
+// listed hours, the days of a year's first and last weeks), never by this much.
+constexpr WallSeconds outOfOrder = 31 * secondsPerDay;
+
+bool walksByPeriods(const icalrecurrencetype& rule)
+{
+    return rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_MONTHLY_RECURRENCE
+           || rule.freq == ICAL_YEARLY_RECURRENCE;
+}
+
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
 constexpr std::int64_t maxEventDays = 3'660'000; // about 10,000 years
@@ -191,12 +201,22 @@ private:
     void expandRule(icalrecurrencetype rule)
     {
         if (rule.freq == ICAL_NO_RECURRENCE) return;
+        WallSeconds through = walls_.last;
+        std::optional<Date> untilInstant;
         if (!icaltime_is_null_time(rule.until)) {
-            // The iterator compares wall times; an UNTIL in UTC is moved onto the series' clock.
-            icaltimetype until = rule.until;
-            if (icaltime_is_utc(until) && !until.is_date)
-                until = record_.clock.toWall(zones_.utc().toInstant(withoutZone(until)));
-            until = withoutZone(until);
+            icaltimetype until = withoutZone(rule.until);
+            if (icaltime_is_utc(rule.until) && !rule.until.is_date) {
+                // A UTC UNTIL names an instant, and near a change wall times do not run in the order of their
+                // instants. The engine walks to the last wall time whose instant may be at or before it (none
+                // after near.last is); the walk ends at its first time past the instant, as libical's does.
+                untilInstant = zones_.utc().toInstant(until);
+                const WallWindow near = wallWindowOf(record_.clock, *untilInstant, *untilInstant);
+                until = wallOf(near.last);
+                // From near.first on only the instant tells a time past UNTIL. One there after the window that
+                // libical gives before times in the window ends the walk first, so the walk looks at it.
+                if (near.first < near.last && near.first <= walls_.last + outOfOrder && walksByPeriods(rule))
+                    through = std::max(through, near.last);
+            }
             if (record_.allDay) {
                 until = asDate(until);
             } else if (until.is_date) {
@@ -211,12 +231,13 @@ private:
         }
         const recurrence::Take take = [this](std::int64_t count) { return limits_.take(count); };
         const bool finished =
-            recurrence::forEachTime(rule, record_.startWall, walls_.first, walls_.last, take, [&](recurrence::WallSeconds time, int) {
+            recurrence::forEachTime(rule, record_.startWall, walls_.first, through, take, [&](WallSeconds time, int) {
                 if (!limits_.take()) {
                     complete_ = false;
                     return false;
                 }
-                const Occurrence occurrence = record_.at(recurrence::wallOf(time));
+                const Occurrence occurrence = record_.at(wallOf(time));
+                if (untilInstant && occurrence.start > *untilInstant) return false;
                 if (occurrence.start > windowEnd_) return true;
                 if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
                     complete_ = false;

@@ -6,8 +6,8 @@
 namespace tirak {
 
 // Closes what the thread still holds and ends it, so that it does not
-// outlive main(); later writes close their files themselves. Part of the
-// quit (NetworkExecutor::shutDownOrLeave).
+// outlive main(); later writes close their files themselves. The quit calls
+// it (NetworkExecutor::shutDownOrLeave).
 void finishDeferredCloses();
 
 } // namespace tirak

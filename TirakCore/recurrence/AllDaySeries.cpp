@@ -63,23 +63,34 @@ std::int64_t AllDaySeries::timesOn(DayNumber day) const
     return stepsOn(day - first_) * timesPerStep_;
 }
 
-std::int64_t AllDaySeries::timesBefore(DayNumber day, std::int64_t& work) const
+std::optional<std::int64_t> AllDaySeries::timesBefore(DayNumber day, std::int64_t enough, const Take& take) const
 {
     const std::int64_t length = std::min(day, last_ + 1) - first_;
     if (length <= 0 || timesPerStep_ == 0) return 0;
     if (!dates_.any()) return ceilDivide(length * secondsPerDay, step_) * timesPerStep_;
 
-    const auto sum = [&](std::int64_t from, std::int64_t to) {
-        work += (to - from) / daysPerStep + 1;
+    Charge charge(take);
+    const std::int64_t perDay = dates_.unitsPerDay();
+    // The times on the days from `from` to `to` after the first, or `enough` and more.
+    const auto sum = [&](std::int64_t from, std::int64_t to) -> std::optional<std::int64_t> {
         std::int64_t times = 0;
-        for (std::int64_t offset = from; offset < to; ++offset)
-            if (dates_.keeps(first_ + offset)) times += stepsOn(offset);
-        return times * timesPerStep_;
+        for (std::int64_t offset = from; offset < to && times < enough; ++offset) {
+            if (!charge.add(perDay)) return std::nullopt;
+            if (dates_.keeps(first_ + offset)) times += stepsOn(offset) * timesPerStep_;
+        }
+        return times;
     };
     if (dates_.onWeekdaysAlone()) {
         // The days' steps repeat every step's worth of days, the weekdays every seven.
         const std::int64_t cycle = std::lcm(std::int64_t{7}, step_ / std::gcd(step_, secondsPerDay));
-        if (length > cycle) return length / cycle * sum(0, cycle) + sum(length / cycle * cycle, length);
+        if (length > cycle) {
+            const auto perCycle = sum(0, cycle);
+            if (!perCycle) return std::nullopt;
+            if (*perCycle >= enough) return perCycle;
+            const auto rest = sum(length / cycle * cycle, length);
+            if (!rest) return std::nullopt;
+            return length / cycle * *perCycle + *rest;
+        }
     }
     return sum(0, length);
 }

@@ -13,7 +13,9 @@
 // on. Each date's times follow from its distance to the start, so any window is
 // reached at once, however long the rule's cycle.
 
-#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/DateParts.h"
+#include "TirakCore/recurrence/WallSeconds.h"
+#include "TirakCore/recurrence/Work.h"
 
 #include <libical/ical.h>
 
@@ -34,9 +36,10 @@ public:
 
     // The times kept on `day`; none before the start or past the last day.
     std::int64_t timesOn(DayNumber day) const;
-    // The times kept before `day`, which COUNT counts. `work` grows by one for every `daysPerStep`
-    // days looked at: rules whose parts repeat with the weeks are counted by whole cycles.
-    std::int64_t timesBefore(DayNumber day, std::int64_t& work) const;
+    // The times kept before `day`, which COUNT counts, or at least `enough` once that many are;
+    // none when the work ran out first. Rules whose parts repeat with the weeks are counted by
+    // whole cycles.
+    std::optional<std::int64_t> timesBefore(DayNumber day, std::int64_t enough, const Take& take) const;
 
 private:
     // The steps that begin on the `offset`th day after the start.

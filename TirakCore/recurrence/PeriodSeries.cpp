@@ -1,5 +1,7 @@
 #include "TirakCore/recurrence/PeriodSeries.h"
 
+#include "TirakCore/recurrence/DateParts.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <strings.h>
@@ -7,21 +9,6 @@
 namespace tirak::recurrence {
 
 namespace {
-
-// libical's iterator stops looking for a period with dates here, and gives no time past 2582.
-constexpr int lastSearchedYear = 20000;
-// A period's dates lie within this many days of it: a day skipped forward or back, the days of a
-// year's first and last weeks.
-constexpr int reach = 8;
-
-
-template <std::size_t size>
-std::vector<int> listOf(const short (&parts)[size])
-{
-    std::vector<int> values;
-    for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(parts[i]);
-    return values;
-}
 
 int weekdayPart(int part) { return icalrecurrencetype_day_day_of_week(static_cast<short>(part)); }
 int positionPart(int part) { return icalrecurrencetype_day_position(static_cast<short>(part)); }
@@ -85,8 +72,10 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     series.months_ = listOf(rule.by_month);
     const bool leapMonths =
         std::any_of(series.months_.begin(), series.months_.end(), [](int month) { return month & leapMonth; });
-    // A Gregorian rule naming a leap month is left to ICU, which ignores the mark.
-    series.scale_ = leapMonths && (!rule.rscale || strcasecmp(rule.rscale, "GREGORIAN") == 0)
+    // A yearly rule moves a month its year lacks as SKIP says; a monthly one only keeps the months listed.
+    const bool skipsMonths = rule.freq == ICAL_YEARLY_RECURRENCE && rule.skip != ICAL_SKIP_OMIT;
+    // A Gregorian rule naming a leap month that SKIP moves is left to ICU, which ignores the mark.
+    series.scale_ = leapMonths && skipsMonths && (!rule.rscale || strcasecmp(rule.rscale, "GREGORIAN") == 0)
                         ? Scale::icu("gregorian", rule.week_start)
                         : Scale::of(rule.rscale, rule.week_start);
     if (!placeable || illegal || !series.scale_) {
@@ -117,6 +106,14 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
         series.never_ = true;
         return series;
     }
+    // A leap month a scale never has is never reached: without SKIP to move it, nothing comes of it.
+    if (!scale.marksLeapMonths() && !skipsMonths && leapMonths) {
+        std::erase_if(series.months_, [](int month) { return month & leapMonth; });
+        if (series.months_.empty()) {
+            series.never_ = true;
+            return series;
+        }
+    }
     series.hasWeekdays_ = !series.weekdays_.empty();
     series.hasMonthDays_ = !series.monthDays_.empty();
     series.hasYearDays_ = !series.yearDays_.empty();
@@ -145,8 +142,8 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     if (minutes.empty()) minutes = {clock.minute};
     if (seconds.empty()) seconds = {clock.second};
     series.timesPerDate_ = static_cast<std::int64_t>(hours.size() * minutes.size() * seconds.size());
+    if (!take(1 + ((series.allDay_ ? 0 : series.timesPerDate_) + scale.spent()) / unitsPerStep)) return std::nullopt;
     if (!series.allDay_) {
-        if (!take(1 + series.timesPerDate_ / daysPerStep)) return std::nullopt;
         series.times_.reserve(static_cast<std::size_t>(series.timesPerDate_));
         for (const int hour : hours)
             for (const int minute : minutes)
@@ -205,6 +202,10 @@ int PeriodSeries::addWeekdays(int year, int dayOffset, int lastDay, int firstWee
 {
     Scale& scale = *scale_;
     Marked found;
+    const int weeks = hasWeekNumbers_ ? weeksInYear(year) : 0;
+    const auto weekNumbers = static_cast<std::int64_t>(weekNumbers_.size());
+    // libical looks up each weekday's week of the year, which leaves the scale where the last one was.
+    std::optional<int> lastLookedUp;
     for (const int part : weekdays_) {
         const int weekday = weekdayPart(part);
         const int position = positionPart(part);
@@ -219,18 +220,22 @@ int PeriodSeries::addWeekdays(int year, int dayOffset, int lastDay, int firstWee
             if (day < firstMatching) continue;
         }
         // The week of the year, counted on from the first day kept.
-        int week = dayOffset < 0 ? 1 : scale.weekOfYear(year, day + dayOffset);
+        int week = 1;
+        if (dayOffset >= 0 && hasWeekNumbers_) week = scale.weekOfYear(year, day + dayOffset);
+        else if (dayOffset >= 0) lastLookedUp = day + dayOffset;
         do {
             bool kept = true;
             if (hasWeekNumbers_) {
-                const int weeks = weeksInYear(year);
                 kept = std::any_of(weekNumbers_.begin(), weekNumbers_.end(),
                                    [&](int number) { return (number < 0 ? number + weeks + 1 : number) == week; });
             }
             if (kept && !found.set(day + dayOffset, true)) unfollowed_ = true;
-            ++looked_;
+            looked_ += 1 + weekNumbers;
         } while (position == 0 && (day += 7) <= lastDay && ++week);
     }
+    // Only where it leaves the scale matters without week numbers: a day past ICU's end of the year is
+    // in the next.
+    if (lastLookedUp) scale.weekOfYear(year, *lastLookedUp);
     int total = 0;
     looked_ += lastDay;
     for (int day = dayOffset + 1; day <= dayOffset + lastDay; ++day) {
@@ -251,7 +256,7 @@ void PeriodSeries::filterPositions(int total, int from, int to)
 {
     marked_.first = Marked::none;
     int counted = 0;
-    looked_ += to - from + 1;
+    looked_ += to - from + 1 + 2 * static_cast<std::int64_t>(total * positions_.size());
     for (int day = from; day <= to; ++day) {
         if (!marked_.test(day)) continue;
         const bool kept = std::find(positions_.begin(), positions_.end(), counted + 1) != positions_.end()
@@ -273,7 +278,10 @@ void PeriodSeries::alignToInterval()
         int months = to.month - from.month;
         if (from.year != to.year) {
             months = scale.monthsInYear(from.year) - from.month;
-            for (int year = from.year + 1; year < to.year; ++year) months += scale.monthsInYear(year);
+            for (int year = from.year + 1; year < to.year; ++year) {
+                months += scale.monthsInYear(year);
+                ++looked_;
+            }
             months += to.month;
             scale.moveTo(startDay_);
         }
@@ -377,199 +385,6 @@ int PeriodSeries::expandYear(int year)
     }
     if (!positions_.empty()) filterPositions(total, 1, yearLength);
     return marked_.first;
-}
-
-struct PeriodSeries::Walk {
-    PeriodSeries& series;
-    Charge charge;
-    DayNumber fromDay;
-    DayNumber throughDay;
-    DayNumber lastDay;   // the last day libical gives a time on: 2582's, or UNTIL's
-    DayNumber skipUntil; // periods wholly before it need not be walked (no COUNT)
-    WallSeconds from;
-    WallSeconds through;
-    const Each& each;
-    std::int64_t counted = 0;
-    bool ended = false;   // the series ended, or `each` asked to stop
-    bool spent = false;   // the work ran out
-
-    // Looks at one date libical steps to; false once the walk is over.
-    bool visit(DayNumber day, int month)
-    {
-        if (!charge.add(1)) return stop(true);
-        if (day > lastDay) return stop(false);
-        const bool kept = day >= series.keptFrom_ && (!series.hasMonths_ || series.frequency_ == ICAL_YEARLY_RECURRENCE
-                                                       || series.inMonths(month));
-        if (series.allDay_) {
-            if (!kept) return true;
-            std::int64_t times = series.timesPerDate_;
-            if (series.count_ > 0) times = std::min(times, series.count_ - counted);
-            counted += times;
-            if (day >= fromDay && day <= throughDay && !each(day * secondsPerDay, static_cast<int>(times)))
-                return stop(false);
-            return series.count_ == 0 || counted < series.count_ || stop(false);
-        }
-        const WallSeconds base = day * secondsPerDay;
-        // A date wholly before the window and inside the series only counts.
-        if (kept && base > series.start_ && base + secondsPerDay <= from
-            && (!series.until_ || base + secondsPerDay <= *series.until_)
-            && (series.count_ == 0 || counted + series.timesPerDate_ < series.count_)) {
-            counted += series.timesPerDate_;
-            return true;
-        }
-        if (!charge.add(static_cast<std::int64_t>(series.times_.size()))) return stop(true);
-        for (const int time : series.times_) {
-            const WallSeconds at = base + time;
-            if (series.until_ && at > *series.until_) return stop(false);
-            if (!kept || at < series.start_) continue;
-            ++counted;
-            if (at >= from && at <= through && !each(at, 1)) return stop(false);
-            if (series.count_ > 0 && counted >= series.count_) return stop(false);
-        }
-        return true;
-    }
-
-    bool stop(bool workSpent)
-    {
-        ended = true;
-        spent = spent || workSpent;
-        return false;
-    }
-
-    // Whether a period beginning on `day` can show nothing more.
-    bool pastWindow(DayNumber day) const { return day - reach > std::min(throughDay, lastDay); }
-};
-
-bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& take, const Each& each)
-{
-    if (never_ || from > through) return true;
-    Scale& scale = *scale_;
-    const DayNumber lastYearsDay = dayNumberOf({lastIteratedYear, 12, 31});
-    Walk walk{*this, Charge(take), floorDivide(from, secondsPerDay), floorDivide(through, secondsPerDay),
-              until_ ? std::min(lastYearsDay, floorDivide(*until_, secondsPerDay)) : lastYearsDay,
-              count_ > 0 ? startDay_ : floorDivide(from, secondsPerDay) - reach, from, through, each};
-    if (walk.fromDay > walk.lastDay) return true;
-    const int interval = interval_;
-
-    if (frequency_ == ICAL_WEEKLY_RECURRENCE) {
-        const auto monthOf = [&](DayNumber day) {
-            scale.moveTo(day);
-            return scale.date().month;
-        };
-        if (!hasWeekdays_) {
-            // Every interval of weeks from the start.
-            const std::int64_t step = 7 * std::int64_t{interval};
-            const std::int64_t first = std::max<std::int64_t>(0, (walk.skipUntil - startDay_) / step - 1);
-            for (DayNumber day = startDay_ + first * step; !walk.pastWindow(day); day += step)
-                if (!walk.visit(day, monthOf(day))) break;
-            return !walk.spent;
-        }
-        // libical moves the start back or on to the first listed weekday, as it reads the week.
-        const int offsets = static_cast<int>(weekdays_.size());
-        const int startWeekday = weekdayOf(startDay_);
-        const int firstListed = weekdayPart(weekdays_[0]);
-        int shift = firstListed - startWeekday;
-        if (shift != 0 && startWeekday < weekStart_) shift -= 7;
-        DayNumber day = startDay_;
-        if ((startWeekday < firstListed && shift >= 0) || shift < 0) day += shift;
-        int index = 0;
-        bool wrapped = false;
-        if (!walk.visit(day, monthOf(day))) return !walk.spent;
-        for (;;) {
-            if (!walk.charge.add(1)) return false;
-            bool end = false;
-            scale.moveTo(day);
-            const int weekStart = scale.startOfWeek();
-            int offset = 0;
-            for (;;) {
-                if (++index == offsets) {
-                    index = 0;
-                    end = true;
-                }
-                offset = (weekdayPart(weekdays_[static_cast<std::size_t>(index)]) - weekStart_ + 7) % 7;
-                // A listed day that falls in the year before the date's is passed over, but for the week's first.
-                if (offset + weekStart < 1 && !end) continue;
-                break;
-            }
-            // The day is placed in the date's year (the year before for the week's first), as the scale counts it.
-            if (end && offset + weekStart < 1) scale.addYears(-1);
-            scale.setDayOfYear(weekStart + offset);
-            if (end) {
-                scale.addDays(7 * interval);
-                // From the second week on, each is the one before it an interval later.
-                if (wrapped) {
-                    const std::int64_t step = 7 * std::int64_t{interval};
-                    const std::int64_t skipped = (walk.skipUntil - scale.day()) / step - 1;
-                    if (skipped > 0) scale.addDays(static_cast<int>(skipped * step));
-                }
-                wrapped = true;
-            }
-            day = scale.day();
-            if (end && walk.pastWindow(day)) return true;
-            if (!walk.visit(day, monthOf(day))) return !walk.spent;
-        }
-    }
-
-    // Months and years: the first period with dates, then each period's dates in turn.
-    const bool monthly = frequency_ == ICAL_MONTHLY_RECURRENCE;
-    const auto expand = [&] {
-        looked_ = 0;
-        const ScaleDate at = scale.date();
-        const int first = monthly ? expandMonth(at.year, at.month) : expandYear(at.year);
-        return walk.charge.add(daysPerStep + looked_) ? first : -Marked::size;
-    };
-    const auto nextPeriod = [&](int count) {
-        if (monthly) {
-            scale.addMonths(count);
-            if (hasMonths_)
-                for (ScaleDate at = scale.date(); !inMonths(at.month) && at.year < lastSearchedYear; at = scale.date())
-                    scale.addMonths(interval);
-        } else {
-            scale.addYears(count);
-        }
-    };
-    // The first day of the period the position is in.
-    const auto periodBegins = [&] { return scale.day() - (monthly ? scale.date().day : scale.dayOfYear()) + 1; };
-    scale.moveTo(startDay_);
-    if (interval > 1 && otherScale_) alignToInterval();
-    ScaleDate periodStart = scale.date();
-    int day = expand();
-    while (day >= Marked::none) {
-        // libical moves on from wherever the look left it.
-        nextPeriod(interval);
-        periodStart = scale.date();
-        if (periodStart.year >= lastSearchedYear || walk.pastWindow(periodBegins())) return true;
-        day = expand();
-    }
-    if (day == -Marked::size) return false;
-    if (unfollowed_) return false;
-    // The first date is placed in the period's year as it stands, even when it is one of the year before.
-    scale.setDayOfYear(day);
-    if (!walk.visit(scale.day(), scale.date().month)) return !walk.spent;
-    // Periods wholly before the window are passed over when nothing counts them, and when a period without
-    // dates leaves libical in it: from a day skipped to the next month, or the week of a year's late
-    // weekday, it moves on from elsewhere.
-    const DayNumber periodLength = monthly ? 31 : 385;
-    const bool inPlace = skip_ == ICAL_SKIP_OMIT
-                         && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
-                                                             [](int part) { return positionPart(part) != 0; }));
-    for (;;) {
-        scale.moveTo(periodStart);
-        day = marked_.after(day);
-        while (day >= Marked::none) {
-            const std::int64_t skipped =
-                inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
-            nextPeriod(static_cast<int>(interval * std::max<std::int64_t>(1, skipped + 1)));
-            periodStart = scale.date();
-            if (walk.pastWindow(periodBegins()) || periodStart.year >= lastSearchedYear) return true;
-            day = expand();
-            if (day == -Marked::size) return false;
-            if (unfollowed_) return false;
-        }
-        if (day < 1) scale.addYears(-1);
-        scale.setDayOfYear(day);
-        if (!walk.visit(scale.day(), scale.date().month)) return !walk.spent;
-    }
 }
 
 } // namespace tirak::recurrence

@@ -12,10 +12,17 @@
 // hours, minutes and seconds listed, in the order they are listed. Inside one
 // call libical looks through the periods until one holds a date: parts that
 // never meet hold it there up to the year 20000. Here every period and every
-// day looked at is charged to the read, and a walk ends past its window.
+// day looked at is charged to the read at what it costs in the scale, and a
+// walk ends past its window or the last day libical gives, in day numbers.
+//
+// Weeks are stepped by arithmetic from the start's week: libical's walk slips
+// a week where ICU's years of the calendar's change disagree with its days
+// (January 1583), and a read from the start would follow the slip where a read
+// of a later window does not.
 
-#include "TirakCore/recurrence/RuleParts.h"
 #include "TirakCore/recurrence/Scale.h"
+#include "TirakCore/recurrence/WallSeconds.h"
+#include "TirakCore/recurrence/Work.h"
 
 #include <libical/ical.h>
 
@@ -42,6 +49,11 @@ public:
 
 private:
     struct Walk;
+    class Spans;
+
+    bool walkWeeks(Walk& walk);
+    bool walkWeekdays(Walk& walk);
+    bool walkMonthsOrYears(Walk& walk);
 
     // The days of the year one month or year of the rule marks (from 4 days before the year to the
     // days of the next), as libical marks them, and the first of them it steps to.
@@ -65,8 +77,10 @@ private:
     void filterPositions(int total, int from, int to);
     int weeksInYear(int year) const;
     bool inMonths(int month) const;
+    // Whether the months listed keep or drop each date, rather than name the periods.
+    bool keepsMonths() const { return hasMonths_ && frequency_ != ICAL_YEARLY_RECURRENCE; }
 
-    bool never_ = false;    // libical refuses the rule: no times
+    bool never_ = false;      // libical refuses the rule, or its parts never meet: no times
     bool unfollowed_ = false; // a period marked days this does not follow
     icalrecurrencetype_frequency frequency_ = ICAL_WEEKLY_RECURRENCE;
     int interval_ = 1;
@@ -89,7 +103,7 @@ private:
     std::int64_t timesPerDate_ = 1;
     std::unique_ptr<Scale> scale_;
     Marked marked_;
-    std::int64_t looked_ = 0; // days looked at by the last expansion
+    std::int64_t looked_ = 0; // units of work of the last expansion, the scale's apart
 };
 
 } // namespace tirak::recurrence

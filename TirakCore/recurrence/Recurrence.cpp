@@ -19,8 +19,10 @@ bool timedTimes(const icalrecurrencetype& rule, const icaltimetype& start, WallS
     if (!series) return false;
     std::int64_t counted = 0;
     if (rule.count > 0) {
-        const auto before = series->countBefore(from, take);
+        // A series whose COUNT ran out before the window is counted only as far as it went.
+        const auto before = series->countBefore(from, rule.count, take);
         if (!before) return false;
+        if (*before >= rule.count) return true;
         counted = *before;
     }
     return series->forEach(from, through, take, [&](WallSeconds time, int times) {
@@ -39,13 +41,15 @@ bool allDayTimes(const icalrecurrencetype& rule, const icaltimetype& start, Wall
     const DayNumber last = std::min(series->lastDay(), floorDivide(through, secondsPerDay));
     std::int64_t counted = 0;
     if (rule.count > 0) {
-        std::int64_t work = 0;
-        counted = series->timesBefore(first, work);
-        if (!take(work)) return false;
+        const auto before = series->timesBefore(first, rule.count, take);
+        if (!before) return false;
+        if (*before >= rule.count) return true;
+        counted = *before;
     }
+    Charge charge(take);
     for (DayNumber day = first; day <= last; ++day) {
         // Days without a time cost little, but a window of millennia holds many.
-        if ((day - first) % daysPerStep == daysPerStep - 1 && !take(1)) return false;
+        if (!charge.add(2)) return false;
         const std::int64_t times = series->timesOn(day);
         if (times == 0) continue;
         if (rule.count > 0 && counted >= rule.count) return true;

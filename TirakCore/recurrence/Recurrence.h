@@ -6,7 +6,8 @@
 // steps are counted (TimedSeries, AllDaySeries), rules of weeks, months and
 // years walked period by period (PeriodSeries); libical only parses them.
 
-#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/WallSeconds.h"
+#include "TirakCore/recurrence/Work.h"
 
 #include <libical/ical.h>
 

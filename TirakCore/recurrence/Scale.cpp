@@ -1,5 +1,7 @@
 #include "TirakCore/recurrence/Scale.h"
 
+#include "TirakCore/recurrence/Work.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/strenum.h>
@@ -40,16 +42,62 @@ const std::set<std::string>& knownScales()
     return names;
 }
 
-// An ICU calendar in the unknown zone (no clock changes), asked as libical asks it.
+// What ICU's answers cost in a calendar, in nanoseconds of a release build: the fields worked out
+// from a time and a time from fields, a field added to, and a field's largest value in the month
+// or year (worked out on a copy). The worst seen from year 0 to 2583, with some margin: the Chinese
+// and Dangi calendars work out new moons and solar terms.
+struct IcuCosts {
+    std::int64_t fields = 1500;
+    std::int64_t time = 1500;
+    std::int64_t add = 2500;
+    std::int64_t maximum = 2500;
+    // The Umm al-Qura calendar counts its months from 1300 AH (1882) on every answer: it costs more
+    // the further a date is from there.
+    bool countsFrom1300 = false;
+};
+
+IcuCosts costsOf(const std::string& type)
+{
+    if (type == "chinese") return {180'000, 100'000, 10'000, 210'000};
+    if (type == "dangi") return {200'000, 120'000, 10'000, 210'000};
+    if (type == "islamic-umalqura") return {1'000, 1'000, 2'000, 2'000, true};
+    if (type == "islamic" || type == "islamic-rgsa") return {3'000, 1'500, 7'000, 4'000};
+    if (type == "hebrew") return {2'000, 1'500, 3'500, 3'000};
+    return {};
+}
+
+// A walk's units of work a cost in nanoseconds comes to: a step is about 250 ns.
+constexpr std::int64_t unitsOf(std::int64_t nanoseconds) { return (nanoseconds * unitsPerStep + 249) / 250; }
+
+// How many times its cost near 1882 an Umm al-Qura answer costs in a Gregorian year: up about half a
+// microsecond a year to 2100, a twentieth from there.
+std::int64_t ummAlQuraFactor(std::int64_t year)
+{
+    const std::int64_t micros = year < 1880 ? 2 : year < 2100 ? 2 + (year - 1880) / 2 : 112 + (year - 2100) / 20;
+    return micros / 2;
+}
+
+// An ICU calendar in the unknown zone (no clock changes), asked as libical asks it. ICU works out
+// fields and time lazily: a field set leaves the time to be worked out, a time set or a field
+// added leaves the fields; the work is charged when an answer needs it.
 class IcuScale final : public Scale {
 public:
-    IcuScale(std::unique_ptr<icu::Calendar> calendar, int weekStart, bool hebrew)
+    IcuScale(std::unique_ptr<icu::Calendar> calendar, int weekStart, const std::string& type)
         : Scale(weekStart)
         , calendar_(std::move(calendar))
-        , hebrew_(hebrew)
+        , hebrew_(type == "hebrew")
+        , marksLeapMonths_(type == "chinese" || type == "dangi")
     {
+        const IcuCosts costs = costsOf(type);
+        fieldsCost_ = unitsOf(costs.fields);
+        timeCost_ = unitsOf(costs.time);
+        addCost_ = unitsOf(costs.add);
+        maximumCost_ = unitsOf(costs.maximum);
+        countsFrom1300_ = costs.countsFrom1300;
         calendar_->setMinimalDaysInFirstWeek(4);
         calendar_->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(weekStart));
+        timeKnown_ = true;
+        fieldsKnown_ = false;
     }
 
     ScaleLimits limits() override
@@ -58,23 +106,34 @@ public:
                 calendar_->getMaximum(UCAL_DAY_OF_MONTH), calendar_->getMaximum(UCAL_DAY_OF_YEAR)};
     }
     bool hebrew() const override { return hebrew_; }
+    bool marksLeapMonths() const override { return marksLeapMonths_; }
 
     void moveTo(DayNumber day) override
     {
         UErrorCode status = U_ZERO_ERROR;
         calendar_->setTime(static_cast<double>(day) * millisPerDay, status);
+        timeKnown_ = true;
+        fieldsKnown_ = false;
+        near(day);
     }
     void moveTo(const ScaleDate& date) override
     {
-        calendar_->set(UCAL_YEAR, date.year);
+        set(UCAL_YEAR, date.year);
         setMonthField(date.month);
-        calendar_->set(UCAL_DAY_OF_MONTH, date.day);
+        set(UCAL_DAY_OF_MONTH, date.day);
         field(UCAL_DAY_OF_YEAR);
     }
     DayNumber day() override
     {
+        if (!timeKnown_) {
+            spent_ += timeCost_;
+            timeKnown_ = true;
+            fieldsKnown_ = false;
+        }
         UErrorCode status = U_ZERO_ERROR;
-        return static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay));
+        const auto day = static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay));
+        near(day);
+        return day;
     }
     ScaleDate date() override
     {
@@ -86,7 +145,7 @@ public:
     void setDayOfYear(int day) override
     {
         if (day < 1) day += daysInYear(0);
-        calendar_->set(UCAL_DAY_OF_YEAR, day);
+        set(UCAL_DAY_OF_YEAR, day);
     }
     void addDays(int count) override { add(UCAL_DAY_OF_MONTH, count); }
     void addMonths(int count) override { add(UCAL_MONTH, count); }
@@ -94,33 +153,33 @@ public:
 
     int dayOfYear(int year, int month, int day, int* weekday) override
     {
-        calendar_->set(UCAL_YEAR, year);
+        set(UCAL_YEAR, year);
         setMonthField(month);
         if (day < 0) day += 1 + actualMaximum(UCAL_DAY_OF_MONTH);
-        calendar_->set(UCAL_DAY_OF_MONTH, day);
+        set(UCAL_DAY_OF_MONTH, day);
         if (weekday) *weekday = field(UCAL_DAY_OF_WEEK);
         return field(UCAL_DAY_OF_YEAR);
     }
     int daysInMonth(int month, int year) override
     {
-        calendar_->set(UCAL_YEAR, year);
+        set(UCAL_YEAR, year);
         setMonthField(month);
         return actualMaximum(UCAL_DAY_OF_MONTH);
     }
     int daysInYear(int year) override
     {
-        if (year) calendar_->set(UCAL_YEAR, year);
+        if (year) set(UCAL_YEAR, year);
         return actualMaximum(UCAL_DAY_OF_YEAR);
     }
     int monthsInYear(int year) override
     {
-        if (year) calendar_->set(UCAL_YEAR, year);
+        if (year) set(UCAL_YEAR, year);
         return 1 + actualMaximum(UCAL_MONTH);
     }
     int setMonth(int month, icalrecurrencetype_skip skip) override
     {
         setMonthField(month);
-        calendar_->set(UCAL_DAY_OF_MONTH, 1);
+        set(UCAL_DAY_OF_MONTH, 1);
         int reached = 1 + field(UCAL_MONTH);
         if (field(UCAL_IS_LEAP_MONTH)) reached |= leapMonth;
         if (reached != month) {
@@ -131,36 +190,73 @@ public:
     }
     int weekOfYear(int year, int day) override
     {
-        calendar_->set(UCAL_YEAR, year);
+        set(UCAL_YEAR, year);
         if (day < 0) day += daysInYear(0) + 1;
-        calendar_->set(UCAL_DAY_OF_YEAR, day);
+        set(UCAL_DAY_OF_YEAR, day);
         return field(UCAL_WEEK_OF_YEAR);
     }
 
 private:
+    // ICU works out the fields of a time before it changes one.
+    void set(UCalendarDateFields which, int value)
+    {
+        if (!fieldsKnown_) spent_ += fieldsCost_ * factor_;
+        calendar_->set(which, value);
+        fieldsKnown_ = true;
+        timeKnown_ = false;
+    }
     void setMonthField(int month)
     {
-        calendar_->set(UCAL_MONTH, (month & ~leapMonth) - 1);
-        if (month & leapMonth) calendar_->set(UCAL_IS_LEAP_MONTH, 1);
+        set(UCAL_MONTH, (month & ~leapMonth) - 1);
+        if (month & leapMonth) set(UCAL_IS_LEAP_MONTH, 1);
+    }
+    // ICU works out what is unknown before it answers or adds.
+    void complete()
+    {
+        if (!timeKnown_) spent_ += timeCost_ * factor_;
+        if (!timeKnown_ || !fieldsKnown_) spent_ += fieldsCost_ * factor_;
+        timeKnown_ = fieldsKnown_ = true;
+    }
+    // Where the calendar is, for what its answers there cost.
+    void near(DayNumber day)
+    {
+        if (countsFrom1300_) factor_ = ummAlQuraFactor(1970 + day / 365);
     }
     int field(UCalendarDateFields which)
     {
+        complete();
         UErrorCode status = U_ZERO_ERROR;
         return calendar_->get(which, status);
     }
     int actualMaximum(UCalendarDateFields which)
     {
+        // A field whose largest value never changes is answered at once.
+        spent_ += calendar_->getLeastMaximum(which) == calendar_->getMaximum(which) ? 1 : maximumCost_ * factor_;
         UErrorCode status = U_ZERO_ERROR;
         return calendar_->getActualMaximum(which, status);
     }
     void add(UCalendarDateFields which, int count)
     {
+        complete();
+        spent_ += addCost_ * factor_;
+        fieldsKnown_ = false;
         UErrorCode status = U_ZERO_ERROR;
         calendar_->add(which, count, status);
+        // The time is known after an add, and cheap to ask.
+        if (countsFrom1300_) near(static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay)));
     }
 
     std::unique_ptr<icu::Calendar> calendar_;
     bool hebrew_;
+    bool marksLeapMonths_;
+    bool timeKnown_ = true;
+    bool fieldsKnown_ = false;
+    std::int64_t fieldsCost_ = 0;
+    std::int64_t timeCost_ = 0;
+    std::int64_t addCost_ = 0;
+    std::int64_t maximumCost_ = 0;
+    bool countsFrom1300_ = false;
+    std::int64_t factor_ = 1;
 };
 
 bool isLeap(int year) { return year < 1582 ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -178,6 +274,9 @@ bool nearTheChange(int year) { return year == 1582 || year == 1583; }
 // Gregorian, Julian before the change, by arithmetic; the years of the change are asked of ICU.
 class GregorianScale final : public Scale {
 public:
+    // An answer is a date's arithmetic or two, some 30 ns.
+    static constexpr std::int64_t unitsPerCall = 2;
+
     explicit GregorianScale(int weekStart)
         : Scale(weekStart)
     {
@@ -188,24 +287,32 @@ public:
     void moveTo(DayNumber day) override { day_ = day; }
     void moveTo(const ScaleDate& date) override
     {
+        spent_ += unitsPerCall;
         if (nearTheChange(date.year)) return ask([&](Scale& icu) { icu.moveTo(date); });
         day_ = dayNumberOf({date.year, date.month, 1}) + date.day - 1;
     }
-    DayNumber day() override { return day_; }
+    DayNumber day() override
+    {
+        spent_ += unitsPerCall;
+        return day_;
+    }
     ScaleDate date() override
     {
+        spent_ += unitsPerCall;
         const CalendarDate date = calendarDateOf(day_);
         return {date.year, date.month, date.day};
     }
     int weekday() override { return weekdayOf(day_); }
     int dayOfYear() override
     {
+        spent_ += unitsPerCall;
         const int year = date().year;
         if (nearTheChange(year)) return ask([](Scale& icu) { return icu.dayOfYear(); });
         return static_cast<int>(day_ - firstOf(year)) + 1;
     }
     void setDayOfYear(int day) override
     {
+        spent_ += unitsPerCall;
         const int year = date().year;
         if (nearTheChange(year)) return ask([&](Scale& icu) { icu.setDayOfYear(day); });
         if (day < 1) day += yearLength(year);
@@ -214,6 +321,7 @@ public:
     void addDays(int count) override { day_ += count; }
     void addMonths(int count) override
     {
+        spent_ += unitsPerCall;
         const ScaleDate from = date();
         const std::int64_t months = std::int64_t{from.year} * 12 + from.month - 1 + count;
         const int year = static_cast<int>(floorDivide(months, 12));
@@ -223,6 +331,7 @@ public:
     }
     void addYears(int count) override
     {
+        spent_ += unitsPerCall;
         const ScaleDate from = date();
         const int year = from.year + count;
         if (nearTheChange(from.year) || nearTheChange(year)) return ask([&](Scale& icu) { icu.addYears(count); });
@@ -231,6 +340,7 @@ public:
 
     int dayOfYear(int year, int month, int day, int* weekday) override
     {
+        spent_ += unitsPerCall;
         if (nearTheChange(year)) return ask([&](Scale& icu) { return icu.dayOfYear(year, month, day, weekday); });
         if (day < 0) day += 1 + monthLength(month, year);
         day_ = dayNumberOf({year, month, 1}) + day - 1;
@@ -239,11 +349,13 @@ public:
     }
     int daysInMonth(int month, int year) override
     {
+        spent_ += unitsPerCall;
         if (nearTheChange(year)) return ask([&](Scale& icu) { return icu.daysInMonth(month, year); });
         return monthLength(month, year);
     }
     int daysInYear(int year) override
     {
+        spent_ += unitsPerCall;
         if (year == 0) year = date().year;
         if (nearTheChange(year)) return ask([&](Scale& icu) { return icu.daysInYear(year); });
         return yearLength(year);
@@ -251,6 +363,7 @@ public:
     int monthsInYear(int) override { return 12; }
     int setMonth(int month, icalrecurrencetype_skip) override
     {
+        spent_ += unitsPerCall;
         const int year = date().year;
         if (nearTheChange(year)) return ask([&](Scale& icu) { return icu.setMonth(month, ICAL_SKIP_OMIT); });
         day_ = dayNumberOf({year, month, 1});
@@ -258,6 +371,7 @@ public:
     }
     int weekOfYear(int year, int day) override
     {
+        spent_ += unitsPerCall;
         if (nearTheChange(year)) return ask([&](Scale& icu) { return icu.weekOfYear(year, day); });
         if (day < 0) day += yearLength(year) + 1;
         day_ = firstOf(year) + day - 1;
@@ -303,9 +417,11 @@ private:
         if constexpr (std::is_void_v<decltype(question(*icu_))>) {
             question(*icu_);
             day_ = icu_->day();
+            spent_ += icu_->spent();
         } else {
             const auto answer = question(*icu_);
             day_ = icu_->day();
+            spent_ += icu_->spent();
             return answer;
         }
     }
@@ -336,7 +452,7 @@ std::unique_ptr<Scale> Scale::icu(const std::string& name, int weekStart)
     std::unique_ptr<icu::Calendar> calendar(
         icu::Calendar::createInstance(icu::TimeZone::getUnknown().clone(), icu::Locale(("@calendar=" + name).c_str()), status));
     if (U_FAILURE(status) || !calendar) return nullptr;
-    return std::make_unique<IcuScale>(std::move(calendar), weekStart, name == "hebrew");
+    return std::make_unique<IcuScale>(std::move(calendar), weekStart, name);
 }
 
 } // namespace tirak::recurrence

@@ -6,14 +6,18 @@
 // begin on the rule's week start and count from the first of four days or
 // more. Gregorian rules (Julian before 15 October 1582, as ICU has it) are
 // answered by arithmetic, their years of the change and every other scale by
-// an ICU calendar, created once for a series.
+// an ICU calendar, created once for a series. Each keeps the work its
+// answers took, at what they cost in that calendar: ICU's Chinese calendar
+// takes a thousand times what arithmetic does.
 
-#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/DayNumbers.h"
 
 #include <libical/ical.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tirak::recurrence {
 
@@ -47,6 +51,10 @@ public:
 
     virtual ScaleLimits limits() = 0;
     virtual bool hebrew() const { return false; }
+    // Whether a month may carry the leap-month mark: Chinese and Dangi. Hebrew's are numbered as months.
+    virtual bool marksLeapMonths() const { return false; }
+    // The work its answers took since last asked, in units of a walk's work.
+    std::int64_t spent() { return std::exchange(spent_, 0); }
 
     virtual void moveTo(DayNumber day) = 0;
     // Sets the date's fields, as libical returns to a period's start.
@@ -82,6 +90,7 @@ protected:
     {
     }
     int weekStart_;
+    std::int64_t spent_ = 0;
 };
 
 } // namespace tirak::recurrence

@@ -1,19 +1,12 @@
 #include "TirakCore/recurrence/TimedSeries.h"
 
 #include <algorithm>
+#include <limits>
 #include <strings.h>
 
 namespace tirak::recurrence {
 
 namespace {
-
-template <std::size_t size>
-std::vector<std::int64_t> listOf(const short (&parts)[size])
-{
-    std::vector<std::int64_t> values;
-    for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(parts[i]);
-    return values;
-}
 
 bool ascending(const std::vector<std::int64_t>& values)
 {
@@ -39,7 +32,8 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
     // The fields from hours to seconds: their units, the start's values and the rule's lists.
     const std::int64_t units[3] = {3600, 60, 1};
     const std::int64_t started[3] = {start.hour, start.minute, start.second};
-    std::vector<std::int64_t> lists[3] = {listOf(rule.by_hour), listOf(rule.by_minute), listOf(rule.by_second)};
+    std::vector<std::int64_t> lists[3] = {listOf<std::int64_t>(rule.by_hour), listOf<std::int64_t>(rule.by_minute),
+                                          listOf<std::int64_t>(rule.by_second)};
     // The rule's own field (days have none): larger units' lists keep or drop times, smaller ones' give them.
     int own = 3;
     switch (rule.freq) {
@@ -68,7 +62,7 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
     std::int64_t product = own < 3 && !lists[own].empty() ? static_cast<std::int64_t>(lists[own].size()) : 1;
     for (int field = own < 3 ? own + 1 : 0; field < 3; ++field)
         product *= std::max<std::int64_t>(1, static_cast<std::int64_t>(lists[field].size()));
-    if (!take(1 + 2 * product / daysPerStep)) return std::nullopt;
+    if (!take(1 + 2 * product / unitsPerStep)) return std::nullopt;
     std::vector<std::int64_t> lower = {0};
     for (int field = own < 3 ? own + 1 : 0; field < 3; ++field) {
         const std::vector<std::int64_t> values = lists[field].empty() ? std::vector{started[field]} : lists[field];
@@ -139,7 +133,7 @@ std::pair<std::int64_t, std::int64_t> TimedSeries::stepsBetween(WallSeconds from
     return {first, std::max(first, end)};
 }
 
-std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, const Take& take) const
+std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, std::int64_t enough, const Take& take) const
 {
     at = std::min(at, last_ + 1);
     if (never_ || at <= start_) return 0;
@@ -174,12 +168,13 @@ std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, const Take&
     }
     Charge charge(take);
     const DayNumber lastDay = floorDivide(at - 1, secondsPerDay);
-    for (DayNumber day = floorDivide(firstBase_ + step_, secondsPerDay); day <= lastDay; ++day) {
+    for (DayNumber day = floorDivide(firstBase_ + step_, secondsPerDay); day <= lastDay && count < enough; ++day) {
         if (!dates_.keeps(day)) {
-            if (!charge.add(1)) return std::nullopt;
+            if (!charge.add(dates_.unitsPerDay())) return std::nullopt;
             continue;
         }
-        if (!charge.add(1 + static_cast<std::int64_t>(kept_.size()))) return std::nullopt;
+        // Each stretch takes a dozen divisions, and the edges of the series a step at a time.
+        if (!charge.add(dates_.unitsPerDay() + 6 * static_cast<std::int64_t>(kept_.size()))) return std::nullopt;
         for (const auto& [begin, end] : kept_) countSteps(day * secondsPerDay + begin, day * secondsPerDay + end);
     }
     return count;
@@ -202,7 +197,7 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
     const std::int64_t span = offsets_.back() + 1;
     const DayNumber lastDay = floorDivide(high, secondsPerDay);
     for (DayNumber day = floorDivide(std::max(low, firstBase_ + step_), secondsPerDay); day <= lastDay; ++day) {
-        if (!charge.add(1)) return false;
+        if (!charge.add(dates_.unitsPerDay())) return false;
         if (!dates_.keeps(day)) continue;
         for (const auto& [begin, end] : kept_) {
             const WallSeconds rangeLow = std::max(day * secondsPerDay + begin, low);
@@ -210,7 +205,7 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
             if (rangeLow >= rangeEnd) continue;
             const auto [first, stop] = stepsBetween(rangeLow - span + 1, rangeEnd);
             for (std::int64_t k = first; k < stop; ++k) {
-                if (!charge.add(daysPerStep)) return false;
+                if (!charge.add(unitsPerStep)) return false;
                 const WallSeconds base = firstBase_ + k * step_;
                 for (auto offset = std::lower_bound(offsets_.begin(), offsets_.end(), rangeLow - base);
                      offset != offsets_.end() && base + *offset < rangeEnd; ++offset)

@@ -14,7 +14,9 @@
 // So the times of any window follow from the dates and hours the parts keep,
 // and COUNT from the days before it.
 
-#include "TirakCore/recurrence/RuleParts.h"
+#include "TirakCore/recurrence/DateParts.h"
+#include "TirakCore/recurrence/WallSeconds.h"
+#include "TirakCore/recurrence/Work.h"
 
 #include <libical/ical.h>
 
@@ -35,8 +37,9 @@ public:
     // times each step gives are charged to `take` before they are listed.
     static std::optional<TimedSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
 
-    // The times libical gives before `at`, which COUNT counts; none when the work ran out first.
-    std::optional<std::int64_t> countBefore(WallSeconds at, const Take& take) const;
+    // The times libical gives before `at`, which COUNT counts, or `enough` once that many are counted;
+    // none when the work ran out first.
+    std::optional<std::int64_t> countBefore(WallSeconds at, std::int64_t enough, const Take& take) const;
     // Calls `each(time, times)` for the times from `from` through `through`, in order: `times` is how
     // often libical gives that time (twice for a start on a listed value past the list's first). Stops
     // once `each` returns false; false when the work ran out first.

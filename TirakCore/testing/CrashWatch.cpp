@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +20,11 @@ namespace {
 constexpr unsigned reportLimit = 60; // seconds
 
 constexpr int watched[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The stack the handler runs on, so that it can run when the thread's own
+// stack is used up. The unwinder and the sanitizer's report after it take
+// some tens of kilobytes; the pages are only touched by a crash.
+constexpr std::size_t signalStackSize = 256 * 1024;
 
 struct sigaction previous[NSIG];
 std::atomic<bool> crashed{false};
@@ -162,6 +168,22 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     }
 }
 
+// Gives the calling thread the handler's own stack, below a page that no one
+// may touch: a handler that used it all up ends the process there instead of
+// writing over what lies below.
+void useSignalStack()
+{
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void* mapped = ::mmap(nullptr, page + signalStackSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    ::mprotect(mapped, page, PROT_NONE);
+    stack_t stack {};
+    stack.ss_sp = static_cast<char*>(mapped) + page;
+    stack.ss_size = signalStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0) ::munmap(mapped, page + signalStackSize);
+}
+
 } // namespace
 
 void watchForCrashes()
@@ -169,6 +191,7 @@ void watchForCrashes()
     // The first call loads the unwinder, which a signal handler must not.
     void* warm[1];
     ::backtrace(warm, 1);
+    useSignalStack();
     for (const int signal : watched) {
         struct sigaction watch {};
         watch.sa_sigaction = onFatalSignal;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -32,14 +33,19 @@ class RunningTest final : public ::testing::EmptyTestEventListener {
 
 // The background work the tests started ends before the exit tears down the
 // statics it may use, Qt's among them: a job left running at exit is a fault
-// of its test, reported here rather than as a crash in the exit handlers.
+// of its test, reported here rather than as a crash in the exit handlers. All
+// of it has one minute together.
 bool endBackgroundWork()
 {
-    constexpr std::chrono::milliseconds bound = std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto left = [deadline] {
+        return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                        std::chrono::milliseconds(0));
+    };
     bool ended = true;
-    if (QCoreApplication::instance()) ended = tirak::orderedPool().waitForDone(int(bound.count()));
-    ended = tirak::NetworkExecutor::process().shutdown(bound) && ended;
-    if (QThreadPool* pool = QThreadPool::globalInstance()) ended = pool->waitForDone(int(bound.count())) && ended;
+    if (QCoreApplication::instance()) ended = tirak::orderedPool().waitForDone(int(left().count()));
+    ended = tirak::NetworkExecutor::process().shutdown(left()) && ended;
+    if (QThreadPool* pool = QThreadPool::globalInstance()) ended = pool->waitForDone(int(left().count())) && ended;
     return ended;
 }
 

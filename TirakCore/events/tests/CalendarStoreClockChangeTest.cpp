@@ -1,11 +1,13 @@
 // Events at a zone's clock changes: a skipped wall time is read with the offset
-// before the gap, a repeated one is its first pass, and a window near a change
-// holds what starts in it, whichever way its wall times run.
+// before the gap, a repeated one is its first pass, a window near a change
+// holds what starts in it, whichever way its wall times run, and a UTC UNTIL
+// ends a series by instant.
 
-#include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/events/tests/RecurrenceReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,15 +34,16 @@ struct ClockChange {
     std::string extra = {};   // a VTIMEZONE
 };
 
+// Europe/Berlin's rules since 1996, under a name ICU does not know.
+const std::string berlinRules =
+    "BEGIN:VTIMEZONE\r\nTZID:Mitteleuropa\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
 std::vector<ClockChange> clockChanges()
 {
     const auto at = [](int y, unsigned mo, unsigned d, int h, int mi) { return utcAt(y, mo, d, h, mi); };
-    // Europe/Berlin's rules since 1996, under a name ICU does not know.
-    const std::string berlinRules =
-        "BEGIN:VTIMEZONE\r\nTZID:Mitteleuropa\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-        "DTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
-        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
-        "END:STANDARD\r\nEND:VTIMEZONE\r\n";
     return {
         // 02:00 CET → 03:00 CEST on 31 March; 03:00 CEST → 02:00 CET on 27 October.
         {"Berlin", "Europe/Berlin", "20240331T023000", at(2024, 3, 31, 1, 0), at(2024, 3, 31, 1, 30),
@@ -155,6 +158,156 @@ TEST_F(ClockChangeTest, AnRDateInUTCKeepsItsInstantInTheSecondPass)
         const std::string body = start(change, change.gapWall) + "DURATION:PT20M\r\nRDATE:" + rdate + "\r\n";
         const auto events = startsOf(change, body, change.repeatedChange - minutes(120), change.repeatedChange + minutes(120));
         EXPECT_EQ(events, startOf(secondPass));
+    }
+}
+
+// A UTC UNTIL names an instant. Near a change the series' wall times do not run in the order of their
+// instants: the walk ends at its first time whose instant is past UNTIL, as libical's own walk from the
+// start does, and keeps every time before it, in either pass of a repeated hour.
+TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
+{
+    const auto at = [](int y, unsigned mo, unsigned d, int h = 0, int mi = 0) { return utcAt(y, mo, d, h, mi); };
+    const struct {
+        const char* name;
+        std::string zone; // also the floating zone the window is read in
+        std::string start; // DTSTART
+        std::string rule;
+        Date from, through;
+        std::vector<std::string> starts;
+        std::string extra = {}; // a VTIMEZONE
+    } rows[] = {
+        // Berlin, 31 March 2024: 02:00 CET → 03:00 CEST at 01:00Z; 02:30 is read as 01:30Z.
+        {"Berlin spring: weekly into the gap, UNTIL at the change", "Europe/Berlin",
+         "TZID=Europe/Berlin:20240324T023000", "FREQ=WEEKLY;UNTIL=20240331T010000Z", at(2024, 3, 23), at(2024, 4, 1),
+         {"2024-03-24T01:30:00Z"}},
+        // 02:30 in the gap is 01:30Z, past UNTIL: 03:00 (01:00Z again) comes after it.
+        {"Berlin spring: half-hourly through the gap", "Europe/Berlin", "TZID=Europe/Berlin:20240331T013000",
+         "FREQ=MINUTELY;INTERVAL=30;UNTIL=20240331T011500Z", at(2024, 3, 31), at(2024, 3, 31, 3),
+         {"2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z"}},
+        {"Berlin spring by its own VTIMEZONE", "Europe/Berlin", "TZID=Mitteleuropa:20240331T013000",
+         "FREQ=MINUTELY;INTERVAL=30;UNTIL=20240331T011500Z", at(2024, 3, 31), at(2024, 3, 31, 3),
+         {"2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z"}, berlinRules},
+        // libical gives a date's hours in the listed order: 02:45 (in the gap, 01:45Z) ends the walk before
+        // 01:45 (00:45Z), though the window ends before the gap.
+        {"Berlin spring: hours listed out of order", "Europe/Berlin", "TZID=Europe/Berlin:20240324T024500",
+         "FREQ=WEEKLY;BYHOUR=2,1;BYMINUTE=45;UNTIL=20240331T013000Z", at(2024, 3, 24), at(2024, 3, 31, 0, 50),
+         {"2024-03-24T01:45:00Z"}},
+        // A local or date UNTIL bounds the wall times.
+        {"Berlin spring: a local UNTIL", "Europe/Berlin", "TZID=Europe/Berlin:20240324T023000",
+         "FREQ=WEEKLY;UNTIL=20240331T023000", at(2024, 3, 23), at(2024, 4, 1),
+         {"2024-03-24T01:30:00Z", "2024-03-31T01:30:00Z"}},
+        {"Berlin spring: a date UNTIL", "Europe/Berlin", "TZID=Europe/Berlin:20240324T023000",
+         "FREQ=WEEKLY;UNTIL=20240331", at(2024, 3, 23), at(2024, 4, 1), {"2024-03-24T01:30:00Z", "2024-03-31T01:30:00Z"}},
+        // Berlin, 27 October 2024: 03:00 CEST → 02:00 CET at 01:00Z; 02:00 to 03:00 comes twice.
+        {"Berlin autumn: the first pass before an UNTIL in the second", "Europe/Berlin",
+         "TZID=Europe/Berlin:20241027T020000", "FREQ=MINUTELY;INTERVAL=10;UNTIL=20241027T011500Z",
+         at(2024, 10, 26, 23), at(2024, 10, 27, 3),
+         {"2024-10-27T00:00:00Z", "2024-10-27T00:10:00Z", "2024-10-27T00:20:00Z", "2024-10-27T00:30:00Z", "2024-10-27T00:40:00Z",
+          "2024-10-27T00:50:00Z"}},
+        {"Berlin autumn: weekly, UNTIL at the second pass's start", "Europe/Berlin",
+         "TZID=Europe/Berlin:20241020T023000", "FREQ=WEEKLY;UNTIL=20241027T010000Z", at(2024, 10, 19),
+         at(2024, 10, 28), {"2024-10-20T00:30:00Z", "2024-10-27T00:30:00Z"}},
+        // New York, 3 November 2024: 02:00 EDT → 01:00 EST at 06:00Z; 01:30's first pass is 05:30Z.
+        {"New York autumn: UNTIL a second before the change", "America/New_York",
+         "TZID=America/New_York:20241027T013000", "FREQ=WEEKLY;UNTIL=20241103T055959Z", at(2024, 10, 26),
+         at(2024, 11, 4), {"2024-10-27T05:30:00Z", "2024-11-03T05:30:00Z"}},
+        {"New York autumn: UNTIL at the change", "America/New_York", "TZID=America/New_York:20241027T013000",
+         "FREQ=WEEKLY;UNTIL=20241103T060000Z", at(2024, 10, 26), at(2024, 11, 4),
+         {"2024-10-27T05:30:00Z", "2024-11-03T05:30:00Z"}},
+        {"New York autumn: UNTIL a second before the first pass", "America/New_York",
+         "TZID=America/New_York:20241027T013000", "FREQ=WEEKLY;UNTIL=20241103T052959Z", at(2024, 10, 26),
+         at(2024, 11, 4), {"2024-10-27T05:30:00Z"}},
+        // Tehran, 21 March 2020: midnight +03:30 → 01:00 +04:30 at 20:30Z the day before.
+        {"Tehran spring: quarter-hourly through the skipped midnight", "Asia/Tehran",
+         "TZID=Asia/Tehran:20200320T233000", "FREQ=MINUTELY;INTERVAL=15;UNTIL=20200320T204000Z",
+         at(2020, 3, 20, 19), at(2020, 3, 20, 22), {"2020-03-20T20:00:00Z", "2020-03-20T20:15:00Z", "2020-03-20T20:30:00Z"}},
+        // A day without midnight starts at the change, at UNTIL.
+        {"Tehran spring: all-day", "Asia/Tehran", "VALUE=DATE:20200319", "FREQ=DAILY;UNTIL=20200320T203000Z",
+         at(2020, 3, 18), at(2020, 3, 23), {"2020-03-18T20:30:00Z", "2020-03-19T20:30:00Z", "2020-03-20T20:30:00Z"}},
+        // Tehran, 21 September 2020: midnight +04:30 → 23:00 +03:30 at 19:30Z the day before.
+        {"Tehran autumn: the first pass before an UNTIL in the second", "Asia/Tehran",
+         "TZID=Asia/Tehran:20200920T230000", "FREQ=MINUTELY;INTERVAL=20;UNTIL=20200920T194000Z",
+         at(2020, 9, 20, 18), at(2020, 9, 20, 21), {"2020-09-20T18:30:00Z", "2020-09-20T18:50:00Z", "2020-09-20T19:10:00Z"}},
+        // Lord Howe, 6 October 2024: 02:00 +10:30 → 02:30 +11 at 15:30Z the day before.
+        {"Lord Howe spring: through the half-hour gap", "Australia/Lord_Howe",
+         "TZID=Australia/Lord_Howe:20241006T015000", "FREQ=MINUTELY;INTERVAL=10;UNTIL=20241005T154500Z",
+         at(2024, 10, 5, 15), at(2024, 10, 5, 17), {"2024-10-05T15:20:00Z", "2024-10-05T15:30:00Z", "2024-10-05T15:40:00Z"}},
+        // Lord Howe, 7 April 2024: 02:00 +11 → 01:30 +10:30 at 15:00Z the day before.
+        {"Lord Howe autumn: the first pass before an UNTIL in the second", "Australia/Lord_Howe",
+         "TZID=Australia/Lord_Howe:20240407T013000", "FREQ=MINUTELY;INTERVAL=10;UNTIL=20240406T150500Z",
+         at(2024, 4, 6, 14), at(2024, 4, 6, 16), {"2024-04-06T14:30:00Z", "2024-04-06T14:40:00Z", "2024-04-06T14:50:00Z"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = readCalendarText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + row.extra
+                                               + "BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:E\r\nDTSTART;" + row.start
+                                               + "\r\nRRULE:" + row.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                                           preferences, row.from, row.through, TimeZoneID{row.zone});
+        std::vector<std::string> starts;
+        for (const auto& event : seen(read.events)) starts.push_back(utcText(event.start));
+        EXPECT_EQ(starts, row.starts);
+        EXPECT_TRUE(read.cutShort.empty());
+    }
+}
+
+// UNTIL swept through each change, a second before a time and at it: the store shows what libical's walk
+// from the start gives, in a window across the change and in ones that end before it.
+TEST_F(CalendarStoreTest, AnUntilInUTCSweptThroughAChangeEndsTheSeriesWhereLibicalsWalkEndsIt)
+{
+    using std::chrono::hours;
+    // The date the clocks changed on, after the change.
+    const struct {
+        const char* zone;
+        icaltimetype date;
+        Date change;
+    } changes[] = {
+        {"Europe/Berlin", wallTime(2024, 3, 31), utcAt(2024, 3, 31, 1)},
+        {"Europe/Berlin", wallTime(2024, 10, 27), utcAt(2024, 10, 27, 1)},
+        {"America/New_York", wallTime(2024, 3, 10), utcAt(2024, 3, 10, 7)},
+        {"America/New_York", wallTime(2024, 11, 3), utcAt(2024, 11, 3, 6)},
+        {"Asia/Tehran", wallTime(2020, 3, 21), utcAt(2020, 3, 20, 20, 30)},
+        {"Asia/Tehran", wallTime(2020, 9, 20), utcAt(2020, 9, 20, 19, 30)},
+        {"Australia/Lord_Howe", wallTime(2024, 10, 6), utcAt(2024, 10, 5, 15, 30)},
+        {"Australia/Lord_Howe", wallTime(2024, 4, 7), utcAt(2024, 4, 6, 15)},
+    };
+    // Every ten minutes from 22:10 the day before, and from 00:10 a week before the date's listed hours,
+    // which libical gives in their order, the gap's and the repeated hour's among them.
+    const struct {
+        std::string rule;
+        int days;
+        int seconds;
+    } series[] = {{"FREQ=MINUTELY;INTERVAL=10", -1, 22 * 3600 + 600},
+                  {"FREQ=WEEKLY;BYHOUR=3,2,1,0,23;BYMINUTE=45,15", -7, 600}};
+    for (const auto& change : changes) {
+        const std::pair<Date, Date> windows[] = {{change.change - hours(3), change.change + hours(3)},
+                                                 {change.change - hours(3), change.change - minutes(30)},
+                                                 {change.change - hours(2), change.change - minutes(5)}};
+        for (const auto& [rule, days, seconds] : series) {
+            for (int step = -6; step <= 6; ++step) {
+                for (const std::chrono::seconds early : {std::chrono::seconds(0), std::chrono::seconds(1)}) {
+                    icaltimetype until = wallsOf("UTC").wall(change.change + minutes(15 * step) - early);
+                    until.zone = icaltimezone_get_utc_timezone();
+                    RecurringEvent event;
+                    event.zone = change.zone;
+                    event.start = addingCalendarTime(change.date, days, seconds);
+                    event.rule = rule + ";UNTIL=" + icalText(until);
+                    SCOPED_TRACE(event.text());
+                    TempDir folder;
+                    writeCalendar(folder / "c.ics", event.text());
+                    const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
+                    for (const auto& [from, through] : windows) {
+                        SCOPED_TRACE(utcText(from) + " .. " + utcText(through));
+                        const auto expected = referenceRead(event, from, through, TimeZoneID::utc(), 10'000);
+                        ASSERT_FALSE(expected.capped);
+                        const auto read = caseStore.read(from, through, caseStore.calendars(), TimeZoneID::utc());
+                        auto shown = seen(read.events);
+                        std::sort(shown.begin(), shown.end(), bySeen);
+                        EXPECT_EQ(describe(shown), describe(expected.occurrences));
+                        EXPECT_TRUE(read.cutShort.empty());
+                    }
+                }
+            }
+        }
     }
 }
 

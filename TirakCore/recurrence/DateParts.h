@@ -1,73 +1,19 @@
 #pragma once
 
-// What a recurrence rule's parts say, read as libical's iterator reads them:
-// the dates its parts on dates keep, and the rules whose dates never come.
+// What a rule's parts say, read as libical's iterator reads them: the lists
+// of its struct, and the dates the parts on dates keep in a rule of seconds,
+// minutes, hours or days.
+
+#include "TirakCore/recurrence/DayNumbers.h"
 
 #include <libical/ical.h>
 
 #include <bitset>
-#include <cstdint>
-#include <functional>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace tirak::recurrence {
-
-// Days since 1 January 1970, the date of each named as ICU's calendar names it:
-// Julian before 15 October 1582, Gregorian from then on.
-using DayNumber = std::int64_t;
-
-struct CalendarDate {
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-};
-
-DayNumber dayNumberOf(const CalendarDate& date);
-// False for 5 to 14 October 1582, which the calendar's change left out: libical
-// compares such a start with the dates it steps to as if they came later.
-bool exists(const CalendarDate& date);
-bool exists(const icaltimetype& date);
-CalendarDate calendarDateOf(DayNumber day);
-// Sunday 1 … Saturday 7, as ICU numbers them.
-int weekdayOf(DayNumber day);
-
-// libical's iterator ends with this year.
-constexpr int lastIteratedYear = 2582;
-// What looking at this many days costs, in steps of a read's work: a day
-// looked at takes some 17 ns in a release build, a step about 250 ns.
-constexpr std::int64_t daysPerStep = 16;
-
-constexpr std::int64_t secondsPerDay = 86400;
-
-// A wall time as seconds since 1970, its date as ICU's calendar names it.
-using WallSeconds = std::int64_t;
-
-WallSeconds wallSecondsOf(const icaltimetype& wall);
-icaltimetype wallOf(WallSeconds seconds);
-
-// Takes `count` steps of a read's work; false once the work is spent.
-using Take = std::function<bool(std::int64_t count)>;
-// Given each time found with how often libical gives it; false stops the walk.
-using Each = std::function<bool(WallSeconds time, int times)>;
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b);
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b);
-
-// Days or steps looked at, handed to the read's work in lumps of about 64 days' worth.
-class Charge {
-public:
-    explicit Charge(const Take& take)
-        : take_(take)
-    {
-    }
-    // False once the work is spent.
-    bool add(std::int64_t units);
-
-private:
-    static constexpr std::int64_t lump = 64;
-    const Take& take_;
-    std::int64_t pending_ = 0;
-};
 
 bool has(const short* parts);
 
@@ -77,6 +23,14 @@ std::int64_t countOf(const short (&parts)[size])
     std::int64_t count = 0;
     while (count < static_cast<std::int64_t>(size) && parts[count] != ICAL_RECURRENCE_ARRAY_MAX) ++count;
     return count;
+}
+
+template <typename Value = int, std::size_t size>
+std::vector<Value> listOf(const short (&parts)[size])
+{
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(parts[i]);
+    return values;
 }
 
 template <std::size_t size>
@@ -120,6 +74,8 @@ public:
     // Whether only weekdays are named, so that the dates kept repeat every week.
     bool onWeekdaysAlone() const { return weekdays_ && !monthDays_ && !months_ && !yearDays_; }
     bool keeps(DayNumber day) const;
+    // What looking at a day costs: a weekday is arithmetic, a date's month and day a few divisions more.
+    std::int64_t unitsPerDay() const { return monthDays_ || months_ || yearDays_ ? 2 : 1; }
 
 private:
     std::optional<std::bitset<8>> weekdays_;
