@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,7 @@ struct Pinned {
     const char* from;
     const char* through;
     std::vector<const char*> times;
-    bool awaitsEngineFix = false;
 };
-
-void PrintTo(const Pinned& c, std::ostream* out) { *out << c.name; }
 
 const Pinned pinned[] = {
     // Every other week from the start's own week, across the calendar's change: libical's walk slips a
@@ -35,15 +31,13 @@ const Pinned pinned[] = {
      "15820901T000000",
      "16000101T000000",
      "16000131T235959",
-     {"16000105T190000", "16000109T190000", "16000119T190000", "16000123T190000"},
-     true},
+     {"16000105T190000", "16000109T190000", "16000119T190000", "16000123T190000"}},
     {"EveryOtherWeekFromAJulianDate",
      {"15820926", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,WE"},
      "15820901T000000",
      "16000101T000000",
      "16000131T235959",
-     {"16000105T000000", "16000109T000000", "16000119T000000", "16000123T000000"},
-     true},
+     {"16000105T000000", "16000109T000000", "16000119T000000", "16000123T000000"}},
     {"EveryOtherWeekFromAModernStart",
      {"20260304T090000", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,WE"},
      "20260301T000000",
@@ -64,26 +58,21 @@ const Pinned pinned[] = {
      {}},
 };
 
-class PinnedWindowsTest : public ::testing::TestWithParam<Pinned> {};
-
-TEST_P(PinnedWindowsTest, GiveTheSameTimesReadAloneAndWithinAWiderRead)
+TEST(NestedWindowsTest, PinnedWindowsGiveTheSameTimesReadAloneAndWithinAWiderRead)
 {
-    const Pinned& c = GetParam();
-    // A read from the start still follows libical's slip: the engine is to step weeks from the start's week.
-    if (c.awaitsEngineFix) GTEST_SKIP() << "until the engine steps weeks from the start's week";
-    Times expected;
-    for (const char* time : c.times) expected[at(time)] = 1;
-    const Found alone = engineTimes(c.rule, at(c.from), at(c.through));
-    const Found wide = engineTimes(c.rule, at(c.wideFrom), at(c.through));
-    ASSERT_TRUE(alone.complete);
-    ASSERT_TRUE(wide.complete);
-    EXPECT_TRUE(alone.times == expected) << difference(alone.times, expected, "alone   ", "expected");
-    const Times inWide = between(wide.times, at(c.from), at(c.through));
-    EXPECT_TRUE(inWide == expected) << difference(inWide, expected, "in wide ", "expected");
+    for (const Pinned& c : pinned) {
+        SCOPED_TRACE(c.name);
+        Times expected;
+        for (const char* time : c.times) expected[at(time)] = 1;
+        const Found alone = engineTimes(c.rule, at(c.from), at(c.through));
+        const Found wide = engineTimes(c.rule, at(c.wideFrom), at(c.through));
+        ASSERT_TRUE(alone.complete);
+        ASSERT_TRUE(wide.complete);
+        EXPECT_TRUE(alone.times == expected) << difference(alone.times, expected, "alone   ", "expected");
+        const Times inWide = between(wide.times, at(c.from), at(c.through));
+        EXPECT_TRUE(inWide == expected) << difference(inWide, expected, "in wide ", "expected");
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(NestedWindows, PinnedWindowsTest, ::testing::ValuesIn(pinned),
-                         [](const ::testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 // Random rules of every frequency, timed and all-day, in several scales, from starts around 1582 and in
 // modern years; a wide window from the start or later, and a narrower one anywhere in it.
