@@ -130,7 +130,7 @@ TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
         EXPECT_TRUE(walked[i]->empty()) << empty[i].rule << ": the engine finds nothing, libical\n"
                                         << difference({}, *walked[i]);
     }
-    std::printf("%d rules compared (%zu found empty), %d cut short within one read's work, %d unfollowed, %d "
+    std::printf("%d rules compared (%zu found empty), %d reads cut short within one read's work, %d unfollowed, %d "
                 "found empty whose libical walk did not end in time\n",
                 tally.compared, empty.size(), tally.cutShort, tally.unfollowed, tally.unsettled);
     EXPECT_GT(tally.compared, rules / 2);
