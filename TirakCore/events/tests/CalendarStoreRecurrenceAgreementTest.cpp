@@ -546,6 +546,7 @@ Case drawnCase(std::uint64_t seed, Focus focus, const std::vector<std::string>& 
 enum class Windows { awayFromChanges, atChanges };
 
 struct Tally {
+    int windows = 0;
     int compared = 0;
     int capped = 0;   // the reference's walk reached its cap
     int elsewhere = 0; // windows the other sweep compares
@@ -585,6 +586,7 @@ Tally sweep(const char* name, Windows which, int cases, const std::vector<std::s
         const CalendarStore store({folder / "none", {folder.path()}}, preferences);
         const auto calendars = store.calendars();
         for (const auto& [from, through] : c.windows) {
+            ++tally.windows;
             const ReferenceRead expected = referenceRead(c.event, from, through, c.floatingZone, referenceSteps);
             if (expected.capped) {
                 ++tally.capped;
@@ -600,7 +602,8 @@ Tally sweep(const char* name, Windows which, int cases, const std::vector<std::s
                 ++tally.disagreed;
         }
     }
-    std::cout << name << ": " << cases << " series, " << tally.compared << " windows compared, " << tally.disagreed
+    std::cout << name << ": " << cases << " series, " << tally.windows << " windows, " << tally.compared
+              << " compared, " << tally.disagreed
               << " disagreed, " << tally.capped << " past the walk's cap, " << tally.elsewhere
               << " left to the other sweep\n";
     return tally;
@@ -609,7 +612,8 @@ Tally sweep(const char* name, Windows which, int cases, const std::vector<std::s
 TEST(CalendarStoreRecurrenceAgreementTest, WeeklyMonthlyAndYearlySeriesShowWhatLibicalsWalkGives)
 {
     const Tally tally = sweep("away from clock changes", Windows::awayFromChanges, 120);
-    EXPECT_GT(tally.compared, 0);
+    // Some seven windows in ten are the sweep's own; fewer than half means the draws or the reference changed.
+    EXPECT_GT(tally.compared, tally.windows / 2);
 }
 
 // The reference itself, on cases worked out by hand.
@@ -697,7 +701,7 @@ TEST(CalendarStoreRecurrenceAgreementTest, JulianStartsAndWeekNumbersShowWhatLib
 TEST(CalendarStoreRecurrenceAgreementTest, SeriesAtClockChangesShowWhatLibicalsWalkGives)
 {
     const Tally tally = sweep("at clock changes", Windows::atChanges, 120);
-    EXPECT_GT(tally.compared, 0);
+    EXPECT_GT(tally.compared, tally.windows / 2);
 }
 
 // Rules of other calendars, leap months and SKIP among them (RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=1).
@@ -705,7 +709,7 @@ TEST(CalendarStoreRecurrenceAgreementTest, SeriesOfOtherCalendarsShowWhatLibical
 {
     // libical's steps in other calendars are slower: fewer series.
     const Tally tally = sweep("other calendars", Windows::awayFromChanges, 50, otherScaleRules);
-    EXPECT_GT(tally.compared, 0);
+    EXPECT_GT(tally.compared, tally.windows / 2);
 
     // 1 Adar I comes in leap years alone: a random window seldom holds one.
     RecurringEvent adar;

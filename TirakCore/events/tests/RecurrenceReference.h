@@ -1,13 +1,14 @@
 #pragma once
 
-// libical's own walk of a rule from its series' start, and what the calendar
-// store must show of a series walked that way: the reference that the
-// store's expansion is compared with. Wall times are read as RFC 5545 reads
+// What the calendar store must show of a series whose rule libical walks
+// from its start (RecurrenceWalk.h): the reference that the store's
+// expansion is compared with. Wall times are read as RFC 5545 reads
 // them: a time a clock change skips with the offset before the change, a
 // repeated one at its first pass; dates before 15 October 1582 are Julian,
 // as in ICU's calendar, which libical steps with.
 
 #include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/testing/RecurrenceWalk.h"
 
 #include <libical/ical.h>
 #include <unicode/basictz.h>
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,49 +28,6 @@
 #include <vector>
 
 namespace tirak::testing {
-
-using RecurIterator = std::unique_ptr<icalrecur_iterator, decltype(&icalrecur_iterator_free)>;
-
-inline RecurIterator recurIterator(const icalrecurrencetype& rule, const icaltimetype& start)
-{
-    return RecurIterator(icalrecur_iterator_new(rule, start), icalrecur_iterator_free);
-}
-
-enum class WalkEnd { ended, stopped, capped };
-
-// For a walk that ends by itself, or when its visitor says.
-inline constexpr std::int64_t noStepCap = std::numeric_limits<std::int64_t>::max();
-
-// libical's walk of `rule` from `start`: each time it gives goes to `visit`
-// until `visit` says no, the rule ends, or `steps` times were given. A rule
-// libical refuses gives nothing.
-template <class Visit>
-WalkEnd walkRule(const icalrecurrencetype& rule, const icaltimetype& start, std::int64_t steps, Visit&& visit)
-{
-    const RecurIterator iterator = recurIterator(rule, start);
-    if (!iterator) return WalkEnd::ended;
-    for (std::int64_t step = 0; step < steps; ++step) {
-        const icaltimetype next = icalrecur_iterator_next(iterator.get());
-        if (icaltime_is_null_time(next)) return WalkEnd::ended;
-        if (!visit(next)) return WalkEnd::stopped;
-    }
-    return WalkEnd::capped;
-}
-
-// A rule read from its text; libical leaves its RSCALE's name to the reader to free.
-class ParsedRule {
-public:
-    explicit ParsedRule(const std::string& text) : rule_(icalrecurrencetype_from_string(text.c_str())) {}
-    ~ParsedRule() { icalmemory_free_buffer(rule_.rscale); }
-    ParsedRule(const ParsedRule&) = delete;
-    ParsedRule& operator=(const ParsedRule&) = delete;
-
-    const icalrecurrencetype& operator*() const { return rule_; }
-    const icalrecurrencetype* operator->() const { return &rule_; }
-
-private:
-    icalrecurrencetype rule_;
-};
 
 inline icaltimetype wallTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
