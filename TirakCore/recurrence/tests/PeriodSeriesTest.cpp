@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -23,15 +24,28 @@ Found wholeRead(const RuleText& c, WallSeconds horizon, Tally& tally)
     return engineRead(c, startOf(c) - 12 * day, startOf(c) + horizon, tally);
 }
 
+// libical's walk of weeks slips a week in January 1583, where ICU's year of the calendar's change is
+// shorter than its days say; the engine keeps the step from the start's week. Weekly rules are
+// compared with libical up to then.
+const WallSeconds weeksSlip = wallSecondsOf(icaltime_from_string("15821225T000000"));
+
+WallSeconds comparedThrough(const RuleText& c, WallSeconds horizon)
+{
+    const WallSeconds through = startOf(c) + horizon;
+    return c.rule.find("FREQ=WEEKLY") != std::string::npos && startOf(c) < weeksSlip ? std::min(through, weeksSlip)
+                                                                                      : through;
+}
+
 // Compares the engine's whole read with libical's walk, and a window in its middle reached without the
 // walk before it.
 void expectSameAsLibical(const RuleText& c, const Found& whole, WallSeconds horizon, Tally& tally)
 {
     SCOPED_TRACE(::testing::PrintToString(c));
-    const WallSeconds first = startOf(c);
-    const Times reference = walkedTimes(c, first + horizon);
-    EXPECT_TRUE(whole.times == reference) << difference(whole.times, reference);
-    const WallSeconds from = first + horizon / 2, through = first + horizon / 2 + horizon / 8;
+    const WallSeconds first = startOf(c), last = comparedThrough(c, horizon);
+    const Times reference = walkedTimes(c, last);
+    const Times found = between(whole.times, first - 12 * day, last);
+    EXPECT_TRUE(found == reference) << difference(found, reference);
+    const WallSeconds from = first + (last - first) / 2, through = from + (last - first) / 8;
     const Found middle = engineRead(c, from, through, tally);
     ASSERT_TRUE(middle.complete);
     const Times inMiddle = between(reference, from, through);
@@ -74,7 +88,8 @@ TEST(PeriodSeriesTest, KnownRulesGiveWhatLibicalGives)
         {"20230322T080000", "RSCALE=CHINESE;FREQ=MONTHLY;COUNT=30"},
         // A month of five days skips on to the next year, and libical moves on from there.
         {"19900522T131656", "RSCALE=ETHIOPIC;FREQ=MONTHLY;INTERVAL=4;BYDAY=FR,SU;BYMONTHDAY=24;SKIP=FORWARD"},
-        // Across the change: a week's days placed in 1582's and 1583's years as ICU counts them.
+        // Across the change: a week's days placed in 1582's and 1583's years as ICU counts them (compared
+        // up to the week libical slips, and pinned past it below).
         {"15820212", "FREQ=WEEKLY;BYDAY=SU,TH;BYSECOND=25,47;UNTIL=15910101T000000"},
         {"15820606T174034", "FREQ=WEEKLY;BYDAY=SU,FR;BYSECOND=14"},
         // A start and an UNTIL on days the change left out.
@@ -89,6 +104,37 @@ TEST(PeriodSeriesTest, KnownRulesGiveWhatLibicalGives)
         expectSameAsLibical(c, whole, 20 * 366 * day, tally);
     }
     EXPECT_EQ(tally.cutShort, 0);
+}
+
+// Where libical's walk slips a week in January 1583 (giving a Thursday, say, for a Sunday), every
+// listed weekday of every week comes.
+TEST(PeriodSeriesTest, WeeksAcrossTheCalendarsChangeComeEveryWeekWhereLibicalSlips)
+{
+    struct Case {
+        RuleText rule;
+        int second; // of each date's times
+        int times;  // a date's times
+        std::vector<int> januaryDays;
+    };
+    const Case cases[] = {
+        {{"15820212", "FREQ=WEEKLY;BYDAY=SU,TH;BYSECOND=25,47;UNTIL=15910101T000000"}, 0, 2,
+         {2, 6, 9, 13, 16, 20, 23, 27, 30}},
+        {{"15820606T174034", "FREQ=WEEKLY;BYDAY=SU,FR;BYSECOND=14"}, 17 * 3600 + 40 * 60 + 14, 1,
+         {2, 7, 9, 14, 16, 21, 23, 28, 30}},
+    };
+    Tally tally;
+    const WallSeconds january = wallSecondsOf(icaltime_from_string("15830101T000000"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rule));
+        Times expected;
+        for (const int date : c.januaryDays) expected[january + (date - 1) * day + c.second] = c.times;
+        for (const WallSeconds from : {startOf(c.rule) - 12 * day, january}) {
+            const Found read = engineRead(c.rule, from, january + 31 * day - 1, tally);
+            ASSERT_TRUE(read.complete);
+            const Times inJanuary = between(read.times, january, january + 31 * day - 1);
+            EXPECT_TRUE(inJanuary == expected) << difference(inJanuary, expected);
+        }
+    }
 }
 
 // Random rules of weeks, months and years, timed and all-day, in several scales, from starts around
