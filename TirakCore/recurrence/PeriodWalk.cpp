@@ -241,10 +241,18 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
         alignToInterval();
         if (!walk.take(looked_)) return false;
     }
+    // Periods wholly before the window are passed over when nothing counts them. Where a period without
+    // dates leaves libical elsewhere (a day skipped to the next month, the week of a year's late weekday) it
+    // moves on from there; otherwise each period is an interval after the one before it, from its start,
+    // whatever a look at its days left ICU at (past a month of five days, say).
+    const DayNumber periodLength = monthly ? 31 : 385;
+    const bool inPlace = skip_ == ICAL_SKIP_OMIT
+                         && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
+                                                             [](int part) { return positionPart(part) != 0; }));
     periodStart = scale.date();
     std::optional<int> day = expand();
     while (day && *day >= Marked::none) {
-        // libical moves on from wherever the look left it.
+        if (inPlace) scale.moveTo(periodStart);
         if (!nextPeriod(interval)) return !walk.spent;
         day = expand();
     }
@@ -256,19 +264,13 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
         return walk.visit(at, keepsMonths() ? scale.date().month : 0);
     };
     if (!visitPosition()) return !walk.spent;
-    // Periods wholly before the window are passed over when nothing counts them, and when a period without
-    // dates leaves libical in it: from a day skipped to the next month, or the week of a year's late
-    // weekday, it moves on from elsewhere.
-    const DayNumber periodLength = monthly ? 31 : 385;
-    const bool inPlace = skip_ == ICAL_SKIP_OMIT
-                         && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
-                                                             [](int part) { return positionPart(part) != 0; }));
     for (;;) {
         scale.moveTo(periodStart);
         const int previous = *day;
         day = marked_.after(previous);
         if (!walk.take(1 + (std::min(*day, Marked::size) - previous) / 16)) return false;
         while (*day >= Marked::none) {
+            if (inPlace) scale.moveTo(periodStart);
             const std::int64_t skipped =
                 inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
             if (!nextPeriod(interval * std::max<std::int64_t>(1, skipped + 1))) return !walk.spent;

@@ -44,6 +44,16 @@ const Pinned pinned[] = {
      "20270101T000000",
      "20270131T235959",
      {"20270106T090000", "20270110T090000", "20270120T090000", "20270124T090000"}},
+    // Every third month of thirteen, Mondays: past a Pagume of five days without one, libical's walk moves
+    // on from the new year's first month and skips a month; every third month from the start's is Hidar,
+    // Yekatit and Ginbot of 2001.
+    {"EveryThirdEthiopicMonthPastAPagumeWithoutAMonday",
+     {"20021126T221331", "RSCALE=ETHIOPIC;FREQ=MONTHLY;INTERVAL=3;BYDAY=MO"},
+     "20021101T000000",
+     "20081201T000000",
+     "20090531T235959",
+     {"20081201T221331", "20081208T221331", "20090209T221331", "20090216T221331", "20090223T221331",
+      "20090302T221331", "20090309T221331", "20090511T221331", "20090518T221331", "20090525T221331"}},
     {"TheFourthOfFiveCounted",
      {"20260130T100000", "FREQ=MONTHLY;BYDAY=-1FR;COUNT=5"},
      "20260101T000000",

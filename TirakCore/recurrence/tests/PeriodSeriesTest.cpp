@@ -29,11 +29,26 @@ Found wholeRead(const RuleText& c, WallSeconds horizon, Tally& tally)
 // compared with libical up to then.
 const WallSeconds weeksSlip = wallSecondsOf(icaltime_from_string("15821225T000000"));
 
+// Past a month of thirteen (Pagume, of five or six days) without dates, libical's walk of months moves on
+// from the new year's first month and skips one; the engine steps each interval from the month before.
+// Monthly rules of those calendars are compared with libical up to their first Pagume.
+bool thirteenMonths(const RuleText& c)
+{
+    return c.rule.find("FREQ=MONTHLY") != std::string::npos
+           && (c.rule.find("RSCALE=ETHIOPIC") != std::string::npos || c.rule.find("RSCALE=COPTIC") != std::string::npos);
+}
+
 WallSeconds comparedThrough(const RuleText& c, WallSeconds horizon)
 {
-    const WallSeconds through = startOf(c) + horizon;
-    return c.rule.find("FREQ=WEEKLY") != std::string::npos && startOf(c) < weeksSlip ? std::min(through, weeksSlip)
-                                                                                      : through;
+    WallSeconds through = startOf(c) + horizon;
+    if (c.rule.find("FREQ=WEEKLY") != std::string::npos && startOf(c) < weeksSlip) through = std::min(through, weeksSlip);
+    if (thirteenMonths(c)) {
+        // Pagume begins on 6 September in modern years, in the last days of August (Julian) around 1582.
+        const icaltimetype start = icaltime_from_string(c.start.c_str());
+        const int year = start.month > 8 || (start.month == 8 && start.day >= 20) ? start.year + 1 : start.year;
+        through = std::min(through, wallSecondsOf(icaltime_from_string((std::to_string(year) + "0820T000000").c_str())));
+    }
+    return through;
 }
 
 // Compares the engine's whole read with libical's walk, and a window in its middle reached without the
@@ -45,7 +60,8 @@ void expectSameAsLibical(const RuleText& c, const Found& whole, WallSeconds hori
     const Times reference = walkedTimes(c, last);
     const Times found = between(whole.times, first - 12 * day, last);
     EXPECT_TRUE(found == reference) << difference(found, reference);
-    const WallSeconds from = first + (last - first) / 2, through = from + (last - first) / 8;
+    // A window from a midnight, as an all-day read gives whole days.
+    const WallSeconds from = first + (last - first) / 2 / day * day, through = from + (last - first) / 8;
     const Found middle = engineRead(c, from, through, tally);
     ASSERT_TRUE(middle.complete);
     const Times inMiddle = between(reference, from, through);
