@@ -216,12 +216,14 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
     if (end < start) return found;
     ReadLimits limits(std::move(stop));
     std::set<std::string> cutShort;
-    for (const auto& calendar : calendars) {
+    for (std::size_t i = 0; i < calendars.size(); ++i) {
+        const PersonalCalendar& calendar = calendars[i];
         // Once the work is spent the calendars left are not read at all.
         if (limits.spent()) {
             cutShort.insert(calendar.identifier);
             continue;
         }
+        limits.setCalendarsAfter(static_cast<std::int64_t>(calendars.size() - i - 1));
         collectFromFile(cache_, calendar.file, calendar.identifier, floatingZone, start, end, limits, found.events,
                         cutShort);
     }

@@ -509,6 +509,7 @@ void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart
             continue;
         }
         const Series& one = *series++;
+        const ReadLimits::SeriesShare share(limits, data.series.end() - series);
         SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits);
         for (const auto& [originalStart, occurrence] : expander.occurrences()) {
             if (one.moved.contains(originalStart)) continue;

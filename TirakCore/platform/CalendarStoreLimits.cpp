@@ -1,5 +1,7 @@
 #include "TirakCore/platform/CalendarStoreLimits.h"
 
+#include <algorithm>
+
 namespace tirak::calendarexpansion {
 
 ReadLimits::ReadLimits(std::stop_token stop, std::int64_t steps, std::int64_t lines)
@@ -11,17 +13,37 @@ ReadLimits::ReadLimits(std::stop_token stop, std::int64_t steps, std::int64_t li
 
 bool ReadLimits::take(std::int64_t count)
 {
-    if (spent_) return false;
+    if (spent()) return false;
+    if (count > left_ || stop_.stop_requested()) {
+        spent_ = ranShort_ = true;
+        return false;
+    }
+    if (count > left_ - kept_) {
+        shareSpent_ = ranShort_ = true;
+        return false;
+    }
     left_ -= count;
-    if (left_ < 0 || stop_.stop_requested()) spent_ = true;
-    return !spent_;
+    return true;
+}
+
+ReadLimits::SeriesShare::SeriesShare(ReadLimits& limits, std::int64_t seriesAfter)
+    : limits_(limits)
+{
+    const std::int64_t partsAfter = seriesAfter + limits.calendarsAfter_;
+    limits.kept_ = std::min(limits.left_ / 2, partsAfter * stepsKeptPerPart);
+}
+
+ReadLimits::SeriesShare::~SeriesShare()
+{
+    limits_.kept_ = 0;
+    limits_.shareSpent_ = false;
 }
 
 bool ReadLimits::takeLine(std::size_t bytes)
 {
     if (spent_ || linesLeft_ <= 0) return false;
     if (stop_.stop_requested()) {
-        spent_ = true;
+        spent_ = ranShort_ = true;
         return false;
     }
     // A line longer than what is left, or than any line may be, is not parsed at all.

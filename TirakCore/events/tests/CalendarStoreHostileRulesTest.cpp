@@ -214,6 +214,47 @@ TEST_F(CalendarStoreTest, CountingFromEarlyCenturiesIsChargedForEveryDay)
     EXPECT_TRUE(timed.cutShort);
 }
 
+// A series that would take all of a read's work (a count walked through the Chinese calendar since 826)
+// is cut short before it does: the weekly series beside it, in its file or in another calendar read before
+// or after it, still shows its month, and only the hostile calendar says it was cut short.
+TEST_F(CalendarStoreTest, ASeriesThatWouldTakeAllTheWorkLeavesTheOthersTheirs)
+{
+    const std::string hostile = "BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:H\r\nDTSTART:08261205T090558\r\n"
+                                "RRULE:RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035\r\nEND:VEVENT\r\n";
+    const std::string weekly = "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:W\r\nDTSTART:20260107T063000Z\r\n"
+                               "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    const auto file = [](const std::string& events) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n";
+    };
+    std::vector<Date> wednesdays;
+    for (const int day : {4, 11, 18, 25}) wednesdays.push_back(utcOf(year{2026} / March / day, minutes(6 * 60 + 30)));
+    const auto weeklyStarts = [](const CalendarStore::Read& read) {
+        std::vector<Date> starts;
+        for (const auto& event : read.events)
+            if (event.title == "W") starts.push_back(event.start);
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    };
+
+    TempDir folder;
+    writeCalendar(folder / "hostile.ics", file(hostile));
+    writeCalendar(folder / "weekly.ics", file(weekly));
+    writeCalendar(folder / "both.ics", file(hostile + weekly));
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const auto calendars = store.calendars();
+    const PersonalCalendar alone = calendarTitled(calendars, "hostile"), beside = calendarTitled(calendars, "weekly");
+    for (const auto& order : {std::vector{alone, beside}, std::vector{beside, alone}}) {
+        SCOPED_TRACE(order.front().title + " first");
+        const auto read = store.read(march, april, order, TimeZoneID::utc());
+        EXPECT_EQ(weeklyStarts(read), wednesdays);
+        EXPECT_EQ(read.cutShort, std::vector<std::string>{alone.identifier});
+    }
+    const PersonalCalendar both = calendarTitled(calendars, "both");
+    const auto read = store.read(march, april, {both}, TimeZoneID::utc());
+    EXPECT_EQ(weeklyStarts(read), wednesdays);
+    EXPECT_EQ(read.cutShort, std::vector<std::string>{both.identifier});
+}
+
 // From 1 October 1582 (Julian) every 25 hours: ten days are left out at the calendar's change, and the
 // series' days in January 1583 are the ones libical steps to.
 TEST_F(CalendarStoreTest, ASeriesFromTheYearOfTheChangeKeepsItsDays)

@@ -32,5 +32,39 @@ TEST(CalendarReadLimits, LongLinesCostMoreAndOneBeyondWhatIsLeftIsRefused)
     EXPECT_TRUE(stopped.stopped());
 }
 
+
+// While a series is walked, the read keeps back what the parts after it need, at most half of what is
+// left; the series cut short there leaves the work to the next, and the read knows it ran short.
+TEST(CalendarReadLimits, ASeriesLeavesWhatThePartsAfterItAreKept)
+{
+    using calendarexpansion::stepsKeptPerPart;
+    ReadLimits limits({}, 10 * stepsKeptPerPart);
+    limits.setCalendarsAfter(1);
+    {
+        const ReadLimits::SeriesShare share(limits, 2); // three parts after it keep 3 × stepsKeptPerPart
+        EXPECT_TRUE(limits.take(7 * stepsKeptPerPart));
+        EXPECT_FALSE(limits.take(1));
+        EXPECT_TRUE(limits.spent());
+    }
+    EXPECT_FALSE(limits.spent());
+    EXPECT_TRUE(limits.ranShort());
+    {
+        const ReadLimits::SeriesShare share(limits, 1000); // half of what is left
+        EXPECT_TRUE(limits.take(stepsKeptPerPart + stepsKeptPerPart / 2));
+        EXPECT_FALSE(limits.take(1));
+    }
+    limits.setCalendarsAfter(0);
+    {
+        const ReadLimits::SeriesShare last(limits, 0);
+        EXPECT_TRUE(limits.take(stepsKeptPerPart + stepsKeptPerPart / 2));
+        EXPECT_FALSE(limits.take(1));
+    }
+    EXPECT_TRUE(limits.spent());
+
+    ReadLimits whole({}, 100);
+    EXPECT_TRUE(whole.take(100));
+    EXPECT_FALSE(whole.ranShort());
+}
+
 } // namespace
 } // namespace tirak

@@ -132,7 +132,7 @@ inline BoundedRead readWithin(const std::string& text, Date from, Date through, 
     calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
     std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
     read.cutShort = !cutShort.empty();
-    read.workSpent = limits.spent();
+    read.workSpent = limits.ranShort();
     return read;
 }
 
