@@ -163,7 +163,10 @@ TEST_F(CalendarMarketSummaryViewTest, LoadedAheadItShowsItsRowsAtOnceThenWhatThe
 
     view.show();
     EXPECT_FALSE(view.model().state().loading);
-    EXPECT_TRUE(dollar->isVisible());
+    // The fresh load may already have replaced the row: look it up again.
+    const QWidget* shown = view.findChild<QWidget*>("USD");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
     ASSERT_TRUE(until([&] {
         const QWidget* row = view.findChild<QWidget*>("USD");
         return requests == 2 && row && texts(*row).contains(QStringLiteral("21,000 toman"));
