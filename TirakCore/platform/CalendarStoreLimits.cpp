@@ -18,7 +18,7 @@ bool ReadLimits::take(std::int64_t count)
         spent_ = ranShort_ = true;
         return false;
     }
-    if (count > left_ - kept_) {
+    if (count > left_ - reserved_) {
         shareSpent_ = ranShort_ = true;
         return false;
     }
@@ -30,12 +30,12 @@ ReadLimits::SeriesShare::SeriesShare(ReadLimits& limits, std::int64_t seriesAfte
     : limits_(limits)
 {
     const std::int64_t partsAfter = seriesAfter + limits.calendarsAfter_;
-    limits.kept_ = std::min(limits.left_ / 2, partsAfter * stepsKeptPerPart);
+    limits.reserved_ = std::min(limits.left_ / 2, partsAfter * stepsKeptPerPart);
 }
 
 ReadLimits::SeriesShare::~SeriesShare()
 {
-    limits_.kept_ = 0;
+    limits_.reserved_ = 0;
     limits_.shareSpent_ = false;
 }
 

@@ -78,7 +78,7 @@ private:
     std::int64_t left_;
     std::int64_t linesLeft_;
     bool spent_ = false;
-    std::int64_t kept_ = 0; // steps the series walked now leaves for the parts after it
+    std::int64_t reserved_ = 0; // steps the series walked now leaves for the parts after it
     bool shareSpent_ = false;
     bool ranShort_ = false;
     std::int64_t calendarsAfter_ = 0;
