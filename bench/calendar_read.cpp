@@ -14,6 +14,7 @@
 // same file whole (what every read once did) as anchor_ms, and their ratio.
 
 #include "TirakCore/platform/CalendarStore.h"
+#include "TirakCore/platform/CalendarStoreCache.h"
 #include "TirakCore/platform/CalendarStoreLimits.h"
 #include "TirakCore/recurrence/Recurrence.h"
 #include "TirakCore/testing/TempDir.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -428,6 +430,80 @@ BENCHMARK_CAPTURE(HostileRule, twoHundredWeeklyMeetingsSince2006,
     ->Unit(benchmark::kMillisecond);
 
 // About 64 MB: the largest file the store reads, parsed anew by every read.
+// Loads of costly series beside an ordinary calendar holding one event every Monday: lunar birthdays
+// and yearly events of other calendars, first dates decades before the window, and counts that would
+// take all of a read's work. A first read (nothing parsed yet) of March 2026 in Tehran: `mondays` shown
+// of the five, `load_cut_short` and `weekly_cut_short` whether each calendar was said cut short.
+std::string loadEvents(int count, int from, int to, bool timed, const std::function<std::string(int)>& ruleOf)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < count; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, timed ? "%04d%02d%02dT090000" : "%04d%02d%02d",
+                      from + (to - from) * i / std::max(1, count - 1), 1 + i % 12, 1 + (i * 7) % 28);
+        text += series(i, start, ruleOf(i));
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+std::string lunarBirthday(const char* scale, int i)
+{
+    return std::string("RSCALE=") + scale + ";FREQ=YEARLY;BYMONTH=" + std::to_string(1 + i % 12)
+           + ";BYMONTHDAY=30;SKIP=FORWARD";
+}
+
+void LoadBesideWeekly(benchmark::State& state, const std::string& load)
+{
+    testing::TempDir folder;
+    std::filesystem::create_directories(folder / "calendars");
+    std::ofstream(folder / "calendars" / "load.ics", std::ios::binary) << load;
+    std::ofstream(folder / "calendars" / "weekly.ics", std::ios::binary)
+        << calendarOf(1, "20260105T090000", "FREQ=WEEKLY");
+    Preferences preferences{folder / "preferences.json"};
+    int mondays = 0;
+    bool loadCut = false, weeklyCut = false;
+    std::vector<double> times;
+    for (auto _ : state) {
+        calendarfiles::ParseCache cache;
+        const CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences, &cache};
+        const auto calendars = store.calendars();
+        const auto start = Clock::now();
+        const auto read = store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+        times.push_back(millisecondsSince(start));
+        const auto isWeekly = [&](const std::string& identifier) {
+            return std::any_of(calendars.begin(), calendars.end(),
+                               [&](const auto& c) { return c.identifier == identifier && c.title == "weekly"; });
+        };
+        mondays = static_cast<int>(std::count_if(read.events.begin(), read.events.end(),
+                                                 [&](const auto& event) { return isWeekly(event.calendarIdentifier); }));
+        loadCut = weeklyCut = false;
+        for (const auto& cut : read.cutShort) (isWeekly(cut) ? weeklyCut : loadCut) = true;
+    }
+    state.counters["first_read_ms"] = median(times);
+    state.counters["mondays"] = mondays;
+    state.counters["load_cut_short"] = loadCut ? 1 : 0;
+    state.counters["weekly_cut_short"] = weeklyCut ? 1 : 0;
+}
+
+BENCHMARK_CAPTURE(LoadBesideWeekly, threeHundredAllDayUmmAlQuraYearly,
+                  loadEvents(300, 1950, 2020, false, [](int) { return "RSCALE=ISLAMIC-UMALQURA;FREQ=YEARLY"; }))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, hundredChineseYearly,
+                  loadEvents(100, 1950, 2020, true, [](int) { return "RSCALE=CHINESE;FREQ=YEARLY"; }))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, fiftyUmmAlQuraLunarBirthdays,
+                  loadEvents(50, 1940, 1995, false, [](int i) { return lunarBirthday("ISLAMIC-UMALQURA", i); }))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, twentyChineseLunarBirthdays,
+                  loadEvents(20, 1940, 1995, false, [](int i) { return lunarBirthday("CHINESE", i); }))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, chineseThirtiethMonthlyFrom1990,
+                  calendarOf(1, "19900301", "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=FORWARD"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, threeChineseCountsSince826,
+                  calendarOf(3, "08261205T090558", "RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
     agendaReadAgainstWholeParse(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"), false);

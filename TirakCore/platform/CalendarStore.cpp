@@ -7,6 +7,7 @@
 #include "TirakCore/platform/UserFolders.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include <malloc.h>
@@ -167,34 +168,43 @@ std::shared_ptr<SharedParse> parsedFile(ParseCache& cache, const fs::path& file,
     return freshParse(file, limits);
 }
 
-// Collects the file's occurrences in the window from its events filed for
-// the zone, filing them first when the parse holds none yet. Events filed for
-// another zone are filed again from a parse of their own.
-void collectFromFile(ParseCache& cache, const fs::path& file, const std::string& identifier, const TimeZoneID& zone,
-                     Date start, Date end, ReadLimits& limits, std::vector<CalendarEvent>& out,
-                     std::set<std::string>& cutShort)
-{
-    auto parse = parsedFile(cache, file, limits);
-    if (!parse) return;
-    std::unique_lock walking(parse->walking);
-    if (parse->events && parse->events->floatingZone() != zone) {
-        walking.unlock();
-        parse = freshParse(file, limits);
-        if (!parse) return;
-        walking = std::unique_lock(parse->walking);
-    }
-    if (!parse->parsed.complete) cutShort.insert(identifier);
-    if (parse->events) {
-        parse->events->collect(identifier, start, end, limits, out, cutShort);
-        return;
-    }
+// A calendar's events filed for the read's zone, and what holds them.
+struct LoadedFile {
+    std::shared_ptr<SharedParse> parse;
+    std::optional<FileEvents> own; // filed by this read and kept by no one else
+    const FileEvents* events = nullptr;
+};
 
-    FileEvents events(parse->parsed.calendars, zone, limits);
-    events.collect(identifier, start, end, limits, out, cutShort);
-    if (!events.complete()) return;
-    parse->events = std::move(events);
-    // Weighed anew: most of the tree is gone.
-    cache.keep(file, parse);
+// The file's events filed for the zone, filed first when the parse holds none yet. Events filed for
+// another zone are filed again from a parse of their own. None when the file holds no calendar.
+std::optional<LoadedFile> loadFile(ParseCache& cache, const fs::path& file, const std::string& identifier,
+                                   const TimeZoneID& zone, ReadLimits& limits, std::set<std::string>& cutShort)
+{
+    LoadedFile loaded;
+    loaded.parse = parsedFile(cache, file, limits);
+    if (!loaded.parse) return std::nullopt;
+    std::unique_lock walking(loaded.parse->walking);
+    if (loaded.parse->events && loaded.parse->events->floatingZone() != zone) {
+        walking.unlock();
+        loaded.parse = freshParse(file, limits);
+        if (!loaded.parse) return std::nullopt;
+        walking = std::unique_lock(loaded.parse->walking);
+    }
+    SharedParse& parse = *loaded.parse;
+    if (!parse.parsed.complete) cutShort.insert(identifier);
+    if (!parse.events) {
+        FileEvents events(parse.parsed.calendars, zone, limits);
+        if (!events.complete()) {
+            loaded.own = std::move(events);
+            loaded.events = &*loaded.own;
+            return loaded;
+        }
+        parse.events = std::move(events);
+        // Weighed anew: most of the tree is gone.
+        cache.keep(file, loaded.parse);
+    }
+    loaded.events = &*parse.events;
+    return loaded;
 }
 
 } // namespace
@@ -216,17 +226,23 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
     if (end < start) return found;
     ReadLimits limits(std::move(stop));
     std::set<std::string> cutShort;
-    for (std::size_t i = 0; i < calendars.size(); ++i) {
-        const PersonalCalendar& calendar = calendars[i];
+    // Every calendar is filed before any series is walked, so that the walks share what is left fairly.
+    std::vector<LoadedFile> loaded;
+    std::vector<calendarexpansion::CalendarPart> parts;
+    loaded.reserve(calendars.size());
+    for (const PersonalCalendar& calendar : calendars) {
         // Once the work is spent the calendars left are not read at all.
         if (limits.spent()) {
             cutShort.insert(calendar.identifier);
             continue;
         }
-        limits.setCalendarsAfter(static_cast<std::int64_t>(calendars.size() - i - 1));
-        collectFromFile(cache_, calendar.file, calendar.identifier, floatingZone, start, end, limits, found.events,
-                        cutShort);
+        auto file = loadFile(cache_, calendar.file, calendar.identifier, floatingZone, limits, cutShort);
+        if (!file) continue;
+        LoadedFile& kept = loaded.emplace_back(std::move(*file));
+        if (kept.own) kept.events = &*kept.own; // moved with it
+        parts.push_back({calendar.identifier, kept.events, &kept.parse->walking});
     }
+    calendarexpansion::collectShared(parts, start, end, limits, found.events, cutShort);
     keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
     for (const auto& calendar : calendars)
         if (cutShort.erase(calendar.identifier)) found.cutShort.push_back(calendar.identifier);

@@ -304,25 +304,43 @@ private:
 
 } // namespace
 
-void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped)
+namespace {
+
+// Keeps the `limit` earliest items (the first among equal starts), in their order; each dropped one goes
+// to `dropped`.
+template <class Item, class StartOf, class Dropped>
+void keepEarliestOf(std::vector<Item>& items, std::size_t limit, StartOf startOf, Dropped dropped)
 {
-    if (events.size() <= limit) return;
-    std::vector<std::size_t> order(events.size());
+    if (items.size() <= limit) return;
+    std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(),
-                     [&](std::size_t a, std::size_t b) { return std::tie(events[a].start, a) < std::tie(events[b].start, b); });
-    std::vector<bool> kept(events.size(), false);
+                     [&](std::size_t a, std::size_t b) {
+                         return std::tuple(startOf(items[a]), a) < std::tuple(startOf(items[b]), b);
+                     });
+    std::vector<bool> kept(items.size(), false);
     for (std::size_t i = 0; i < limit; ++i) kept[order[i]] = true;
     std::size_t next = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (!kept[i]) {
-            if (dropped) dropped->insert(events[i].calendarIdentifier);
+            dropped(items[i]);
             continue;
         }
-        if (next != i) events[next] = std::move(events[i]);
+        if (next != i) items[next] = std::move(items[i]);
         ++next;
     }
-    events.resize(next);
+    items.resize(next);
+}
+
+} // namespace
+
+void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped)
+{
+    keepEarliestOf(
+        events, limit, [](const CalendarEvent& event) { return event.start; },
+        [&](const CalendarEvent& event) {
+            if (dropped) dropped->insert(event.calendarIdentifier);
+        });
 }
 
 namespace {
@@ -474,11 +492,9 @@ bool FileEvents::complete() const { return data_->complete; }
 
 std::int64_t FileEvents::lineChange() const { return data_->lineChange; }
 
-void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart, Date windowEnd, ReadLimits& limits,
-                         std::vector<CalendarEvent>& out, std::set<std::string>& cutShort) const
+bool FileEvents::filedIn(Date windowStart, Date windowEnd, ReadLimits& limits, std::vector<PlacedEvent>& out) const
 {
     const Data& data = *data_;
-    if (!data.complete) cutShort.insert(calendarIdentifier);
     const auto overlaps = [&](const Filed& filed) {
         return filed.event.start <= windowEnd && filed.event.end >= windowStart;
     };
@@ -490,35 +506,137 @@ void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart
     for (const Filed& filed : data.lasting)
         if (overlaps(filed)) found.push_back(&filed);
     std::sort(found.begin(), found.end(), [](const Filed* a, const Filed* b) { return a->order < b->order; });
-
-    const auto emit = [&](CalendarEvent event) {
-        event.calendarIdentifier = calendarIdentifier;
-        limits.kept(event.start);
-        out.push_back(std::move(event));
-    };
-    // The filed ones and the series, in the file's order.
-    auto filed = found.begin();
-    auto series = data.series.begin();
-    while (filed != found.end() || series != data.series.end()) {
-        if (!limits.take()) {
-            cutShort.insert(calendarIdentifier);
-            break;
-        }
-        if (series == data.series.end() || (filed != found.end() && (*filed)->order < series->order)) {
-            emit((*filed++)->event);
-            continue;
-        }
-        const Series& one = *series++;
-        const ReadLimits::SeriesShare share(limits, data.series.end() - series);
-        SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits);
-        for (const auto& [originalStart, occurrence] : expander.occurrences()) {
-            if (one.moved.contains(originalStart)) continue;
-            emit(occurrenceOf(one.record, occurrence, originalStart, data.floatingZone));
-        }
-        if (!expander.complete()) cutShort.insert(calendarIdentifier);
-        // Bounds what many long series hold at once; the read trims to the cap at its end.
-        if (out.size() > 2 * maxOccurrencesPerRead) keepEarliest(out, maxOccurrencesPerRead, &cutShort);
+    for (const Filed* filed : found) {
+        if (!limits.take()) return false;
+        out.push_back({filed->order, filed->event});
     }
+    return true;
+}
+
+std::size_t FileEvents::seriesCount() const { return data_->series.size(); }
+
+FileEvents::Walked FileEvents::walkSeries(std::size_t index, Date windowStart, Date windowEnd, ReadLimits& limits,
+                                          std::vector<PlacedEvent>& out) const
+{
+    const Data& data = *data_;
+    const Series& one = data.series.at(index);
+    if (!limits.take()) return Walked::outOfWork;
+    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits);
+    for (const auto& [originalStart, occurrence] : expander.occurrences()) {
+        if (one.moved.contains(originalStart)) continue;
+        out.push_back({one.order, occurrenceOf(one.record, occurrence, originalStart, data.floatingZone)});
+    }
+    if (expander.complete()) return Walked::whole;
+    return limits.spent() ? Walked::outOfWork : Walked::partial;
+}
+
+void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart, Date windowEnd, ReadLimits& limits,
+                         std::vector<CalendarEvent>& out, std::set<std::string>& cutShort) const
+{
+    collectShared({{calendarIdentifier, this, nullptr}}, windowStart, windowEnd, limits, out, cutShort);
+}
+
+namespace {
+
+// An occurrence a read keeps, with where it goes in the read's order.
+struct Held {
+    std::size_t part;
+    std::uint32_t order;
+    CalendarEvent event;
+};
+
+void sortByPlace(std::vector<Held>& held)
+{
+    std::stable_sort(held.begin(), held.end(),
+                     [](const Held& a, const Held& b) { return std::tie(a.part, a.order) < std::tie(b.part, b.order); });
+}
+
+// keepEarliest over what a read holds, in the read's order.
+void keepEarliestHeld(std::vector<Held>& held, std::set<std::string>& cutShort)
+{
+    sortByPlace(held);
+    keepEarliestOf(
+        held, maxOccurrencesPerRead, [](const Held& one) { return one.event.start; },
+        [&](const Held& one) { cutShort.insert(one.event.calendarIdentifier); });
+}
+
+} // namespace
+
+void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
+                   std::vector<CalendarEvent>& out, std::set<std::string>& cutShort)
+{
+    const auto lockOf = [](const CalendarPart& part) {
+        return part.walking ? std::unique_lock(*part.walking) : std::unique_lock<std::mutex>();
+    };
+    std::vector<Held> held;
+    const auto keep = [&](std::size_t part, std::vector<PlacedEvent>& placed) {
+        for (PlacedEvent& one : placed) {
+            one.event.calendarIdentifier = parts[part].identifier;
+            limits.kept(one.event.start);
+            held.push_back({part, one.order, std::move(one.event)});
+        }
+        placed.clear();
+        // Bounds what many long series hold at once; the read trims to the cap at its end.
+        if (held.size() > 2 * maxOccurrencesPerRead) keepEarliestHeld(held, cutShort);
+    };
+
+    struct Pending {
+        std::size_t part;
+        std::size_t series;
+        std::vector<PlacedEvent> partial; // what the last walk found before its work ran out
+    };
+    std::vector<Pending> pending;
+    std::vector<PlacedEvent> placed;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        const CalendarPart& calendar = parts[part];
+        if (!calendar.events->complete()) cutShort.insert(calendar.identifier);
+        const auto walking = lockOf(calendar);
+        if (!calendar.events->filedIn(windowStart, windowEnd, limits, placed)) cutShort.insert(calendar.identifier);
+        keep(part, placed);
+        for (std::size_t series = 0; series < calendar.events->seriesCount(); ++series)
+            pending.push_back({part, series, {}});
+    }
+
+    // Rounds of equal shares: each round's share is what is left over the series still to finish, so a
+    // round in which none finishes would give the next no more.
+    while (!pending.empty() && !limits.spent()) {
+        const std::int64_t share = limits.left() / static_cast<std::int64_t>(pending.size());
+        if (share == 0) break;
+        std::vector<Pending> cut;
+        bool finished = false;
+        for (Pending& one : pending) {
+            const CalendarPart& calendar = parts[one.part];
+            if (limits.spent()) {
+                cut.push_back(std::move(one));
+                continue;
+            }
+            FileEvents::Walked walked;
+            {
+                const auto walking = lockOf(calendar);
+                const ReadLimits::Share held(limits, share);
+                walked = calendar.events->walkSeries(one.series, windowStart, windowEnd, limits, placed);
+            }
+            if (walked == FileEvents::Walked::outOfWork) {
+                one.partial = std::move(placed);
+                placed.clear();
+                cut.push_back(std::move(one));
+                continue;
+            }
+            if (walked == FileEvents::Walked::partial) cutShort.insert(calendar.identifier);
+            keep(one.part, placed);
+            finished = true;
+        }
+        pending = std::move(cut);
+        if (!finished) break;
+    }
+    for (Pending& one : pending) {
+        cutShort.insert(parts[one.part].identifier);
+        keep(one.part, one.partial);
+    }
+
+    sortByPlace(held);
+    out.reserve(out.size() + held.size());
+    for (Held& one : held) out.push_back(std::move(one.event));
 }
 
 } // namespace tirak::calendarexpansion

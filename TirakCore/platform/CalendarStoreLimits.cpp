@@ -18,24 +18,28 @@ bool ReadLimits::take(std::int64_t count)
         spent_ = ranShort_ = true;
         return false;
     }
-    if (count > left_ - reserved_) {
-        shareSpent_ = ranShort_ = true;
-        return false;
+    if (sharing_) {
+        if (count > shareLeft_) {
+            shareSpent_ = ranShort_ = true;
+            return false;
+        }
+        shareLeft_ -= count;
     }
     left_ -= count;
     return true;
 }
 
-ReadLimits::SeriesShare::SeriesShare(ReadLimits& limits, std::int64_t seriesAfter)
+ReadLimits::Share::Share(ReadLimits& limits, std::int64_t steps)
     : limits_(limits)
 {
-    const std::int64_t partsAfter = seriesAfter + limits.calendarsAfter_;
-    limits.reserved_ = std::min(limits.left_ / 2, partsAfter * stepsKeptPerPart);
+    limits.sharing_ = true;
+    limits.shareLeft_ = std::max<std::int64_t>(0, steps);
+    limits.shareSpent_ = false;
 }
 
-ReadLimits::SeriesShare::~SeriesShare()
+ReadLimits::Share::~Share()
 {
-    limits_.reserved_ = 0;
+    limits_.sharing_ = false;
     limits_.shareSpent_ = false;
 }
 

@@ -21,9 +21,6 @@ constexpr std::int64_t stepsPerRead = 2'000'000;
 // about a third of a second in a release build, calendars of some 9 MB and
 // 20,000 events. What was parsed is filed and kept, so later reads parse nothing.
 constexpr std::int64_t linesPerRead = 300'000;
-// What a read keeps back for each calendar, and each series of a calendar, it has still to walk: many
-// times what an ordinary series takes. A series may take the rest, and at most half of what is left.
-constexpr std::int64_t stepsKeptPerPart = 20'000;
 // A long line costs one more line for every this many bytes.
 constexpr std::int64_t bytesPerLine = 256;
 // A longer line is not parsed at all: libical takes a line whole, beyond the reach of a stop.
@@ -35,19 +32,19 @@ public:
     explicit ReadLimits(std::stop_token stop = {}, std::int64_t steps = stepsPerRead, std::int64_t lines = linesPerRead);
 
     // Takes `count` steps of work; false, from then on, once the work is spent or a stop was asked for.
-    // While a series is walked, what it leaves for the parts after it is not granted either.
+    // While a share is held, what lies beyond it is not granted either.
     bool take(std::int64_t count = 1);
     // Takes the parse of a line of `bytes` bytes; false once the lines are spent,
     // the work is spent or a stop was asked for. Spent lines leave the steps.
     bool takeLine(std::size_t bytes);
     // Whether takeLine would grant a line of `bytes` bytes now; false also once a stop was asked for.
     bool mayTakeLine(std::size_t bytes) const;
-    // Whether the work is spent: the read's, or, while a series is walked, the series' share of it.
+    // Whether the work is spent: the read's, or, while a share is held, the share.
     bool spent() const { return spent_ || shareSpent_; }
     // Whether any work asked for was refused: something was cut short.
     bool ranShort() const { return ranShort_; }
-    // The calendars the read has still to walk after the one it walks now.
-    void setCalendarsAfter(std::int64_t count) { calendarsAfter_ = count; }
+    // The steps the read has still to give.
+    std::int64_t left() const { return spent_ ? 0 : left_; }
     // The lines still to be parsed; none once a line was refused.
     std::int64_t linesLeft() const { return linesLeft_; }
     // Whether a stop ended the work.
@@ -59,15 +56,15 @@ public:
     // the read already holds as many that start earlier.
     bool beyondKept(Date start) const;
 
-    // While it lives, the walk of one series leaves what the read keeps for `seriesAfter` more series of
-    // its calendar and for the calendars after it: one that would take all the work (a count walked for
-    // centuries in the Chinese calendar) is cut short, and the others are still walked.
-    class SeriesShare {
+    // While it lives, at most `steps` more are granted: the walk of one series takes its share of the
+    // read and no more, so one that would take all the work (a count walked for centuries in the Chinese
+    // calendar) is cut short alone. Shares do not nest.
+    class Share {
     public:
-        SeriesShare(ReadLimits& limits, std::int64_t seriesAfter);
-        ~SeriesShare();
-        SeriesShare(const SeriesShare&) = delete;
-        SeriesShare& operator=(const SeriesShare&) = delete;
+        Share(ReadLimits& limits, std::int64_t steps);
+        ~Share();
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
 
     private:
         ReadLimits& limits_;
@@ -78,10 +75,10 @@ private:
     std::int64_t left_;
     std::int64_t linesLeft_;
     bool spent_ = false;
-    std::int64_t reserved_ = 0; // steps the series walked now leaves for the parts after it
+    bool sharing_ = false;
+    std::int64_t shareLeft_ = 0; // of the share held now
     bool shareSpent_ = false;
     bool ranShort_ = false;
-    std::int64_t calendarsAfter_ = 0;
     std::priority_queue<Date> earliest_; // the latest of them on top
 };
 

@@ -33,33 +33,29 @@ TEST(CalendarReadLimits, LongLinesCostMoreAndOneBeyondWhatIsLeftIsRefused)
 }
 
 
-// While a series is walked, the read keeps back what the parts after it need, at most half of what is
-// left; the series cut short there leaves the work to the next, and the read knows it ran short.
-TEST(CalendarReadLimits, ASeriesLeavesWhatThePartsAfterItAreKept)
+// A share grants at most its steps and leaves the rest of the read's work; the series cut short there
+// does not spend the read, and the read knows it ran short.
+TEST(CalendarReadLimits, AShareGrantsItsStepsAndNoMore)
 {
-    using calendarexpansion::stepsKeptPerPart;
-    ReadLimits limits({}, 10 * stepsKeptPerPart);
-    limits.setCalendarsAfter(1);
+    ReadLimits limits({}, 1000);
     {
-        const ReadLimits::SeriesShare share(limits, 2); // three parts after it keep 3 × stepsKeptPerPart
-        EXPECT_TRUE(limits.take(7 * stepsKeptPerPart));
-        EXPECT_FALSE(limits.take(1));
+        const ReadLimits::Share share(limits, 300);
+        EXPECT_TRUE(limits.take(200));
+        EXPECT_FALSE(limits.take(101));
         EXPECT_TRUE(limits.spent());
+        EXPECT_FALSE(limits.take(1)); // spent stays spent while the share is held
     }
     EXPECT_FALSE(limits.spent());
     EXPECT_TRUE(limits.ranShort());
+    EXPECT_EQ(limits.left(), 800);
     {
-        const ReadLimits::SeriesShare share(limits, 1000); // half of what is left
-        EXPECT_TRUE(limits.take(stepsKeptPerPart + stepsKeptPerPart / 2));
-        EXPECT_FALSE(limits.take(1));
-    }
-    limits.setCalendarsAfter(0);
-    {
-        const ReadLimits::SeriesShare last(limits, 0);
-        EXPECT_TRUE(limits.take(stepsKeptPerPart + stepsKeptPerPart / 2));
+        // A share larger than what is left is bounded by the read.
+        const ReadLimits::Share share(limits, 5000);
+        EXPECT_TRUE(limits.take(800));
         EXPECT_FALSE(limits.take(1));
     }
     EXPECT_TRUE(limits.spent());
+    EXPECT_EQ(limits.left(), 0);
 
     ReadLimits whole({}, 100);
     EXPECT_TRUE(whole.take(100));
