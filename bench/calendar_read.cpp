@@ -17,11 +17,14 @@
 #include "TirakCore/platform/CalendarStoreCache.h"
 #include "TirakCore/platform/CalendarStoreLimits.h"
 #include "TirakCore/recurrence/Recurrence.h"
+#include "TirakCore/recurrence/Scale.h"
 #include "TirakCore/testing/TempDir.h"
 #include "Measuring.h"
 
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -409,6 +412,130 @@ TIRAK_SCALE_ROW(iso8601, "ISO8601");
 TIRAK_SCALE_ROW(japanese, "JAPANESE");
 TIRAK_SCALE_ROW(persian, "PERSIAN");
 TIRAK_SCALE_ROW(roc, "ROC");
+
+// What a scale's answers are charged beside what they cost: the answers a walk of months, of years,
+// of days and of weeks asks, from year 700 to 2500, each charged at the scale's costs (in steps of
+// 250 ns) and timed in processor time, the least of five runs. `charged_us` and `measured_us` sum every
+// walk; `least_ratio` and `most_ratio` are the smallest and largest charge over cost of one walk in one
+// year (below 1, an answer costs more than it is charged); `create_*_ns` are making the scale.
+double threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+void scaleWalk(recurrence::Scale& scale, int kind, recurrence::DayNumber from)
+{
+    using recurrence::leapMonth;
+    scale.moveTo(from);
+    switch (kind) {
+    case 0: // months, as a monthly rule's periods ask them
+        for (int i = 0; i < 12; ++i) {
+            const recurrence::ScaleDate at = scale.date();
+            int weekday = 0;
+            benchmark::DoNotOptimize(scale.dayOfYear(at.year, at.month, 1, &weekday));
+            benchmark::DoNotOptimize(scale.daysInMonth(at.month, at.year));
+            benchmark::DoNotOptimize(scale.dayOfYear(at.year, at.month, 10, nullptr));
+            scale.addMonths(1);
+        }
+        break;
+    case 1: // years, as a yearly rule's periods ask them
+        for (int i = 0; i < 6; ++i) {
+            const recurrence::ScaleDate at = scale.date();
+            benchmark::DoNotOptimize(scale.daysInYear(at.year));
+            const int month = scale.setMonth(at.month & ~leapMonth, ICAL_SKIP_FORWARD);
+            benchmark::DoNotOptimize(scale.daysInMonth(month, at.year));
+            scale.setDayOfYear(scale.dayOfYear(at.year, month, 20, nullptr));
+            benchmark::DoNotOptimize(scale.day());
+            scale.addYears(1);
+        }
+        break;
+    case 2: // days, as a weekly rule asks the month and year they fall in
+        for (int i = 0; i < 12; ++i) {
+            scale.moveTo(from + 29 * i);
+            benchmark::DoNotOptimize(scale.date());
+            benchmark::DoNotOptimize(scale.dayOfYear());
+            scale.setDayOfYear(1);
+            benchmark::DoNotOptimize(scale.day());
+        }
+        break;
+    default: // weeks of the year
+        for (int i = 0; i < 12; ++i) {
+            const recurrence::ScaleDate at = scale.date();
+            benchmark::DoNotOptimize(scale.weekOfYear(at.year, 1 + 30 * i));
+            benchmark::DoNotOptimize(scale.startOfWeek());
+        }
+        break;
+    }
+}
+
+void ScaleAnswers(benchmark::State& state, const std::string& rscale)
+{
+    const char* name = rscale.empty() ? nullptr : rscale.c_str();
+    const int years[] = {700, 1300, 1600, 1900, 1950, 2000, 2026, 2100, 2500};
+    constexpr double nanosecondsPerUnit =
+        static_cast<double>(recurrence::nanosecondsPerStep) / static_cast<double>(recurrence::unitsPerStep);
+    double charged = 0, measured = 0, least = 1e9, most = 0, createCharged = 0, createMeasured = 1e18;
+    for (auto _ : state) {
+        for (const int year : years) {
+            const recurrence::DayNumber from = recurrence::dayNumberOf({year, 2, 10});
+            for (int kind = 0; kind < 4; ++kind) {
+                double best = 1e18;
+                std::int64_t units = 0;
+                for (int run = 0; run < 5; ++run) {
+                    const double made = threadNanoseconds();
+                    auto scale = recurrence::Scale::of(name, ICAL_MONDAY_WEEKDAY);
+                    const double making = threadNanoseconds() - made;
+                    createMeasured = std::min(createMeasured, making);
+                    createCharged = static_cast<double>(scale->spent()) * nanosecondsPerUnit;
+                    // Once to bring in what ICU keeps between calendars, as a read's many series do.
+                    scaleWalk(*scale, kind, from);
+                    scale->spent();
+                    const double begun = threadNanoseconds();
+                    scaleWalk(*scale, kind, from);
+                    best = std::min(best, threadNanoseconds() - begun);
+                    units = scale->spent();
+                }
+                const double charge = static_cast<double>(units) * nanosecondsPerUnit;
+                charged += charge;
+                measured += best;
+                least = std::min(least, charge / best);
+                most = std::max(most, charge / best);
+                if (std::getenv("TIRAK_BENCH_VERBOSE"))
+                    std::fprintf(stderr, "%-20s %5d kind %d charged %10.0f ns measured %10.0f ns ratio %5.2f\n",
+                                 rscale.c_str(), year, kind, charge, best, charge / best);
+            }
+        }
+    }
+    state.counters["charged_us"] = charged / 1e3;
+    state.counters["measured_us"] = measured / 1e3;
+    state.counters["ratio"] = charged / measured;
+    state.counters["least_ratio"] = least;
+    state.counters["most_ratio"] = most;
+    state.counters["create_charged_ns"] = createCharged;
+    state.counters["create_measured_ns"] = createMeasured;
+}
+
+#define TIRAK_SCALE_ANSWERS(name, rscale)                                                                              \
+    BENCHMARK_CAPTURE(ScaleAnswers, name, std::string(rscale))->Unit(benchmark::kMillisecond)->Iterations(1)
+TIRAK_SCALE_ANSWERS(gregorian, "");
+TIRAK_SCALE_ANSWERS(buddhist, "BUDDHIST");
+TIRAK_SCALE_ANSWERS(chinese, "CHINESE");
+TIRAK_SCALE_ANSWERS(coptic, "COPTIC");
+TIRAK_SCALE_ANSWERS(dangi, "DANGI");
+TIRAK_SCALE_ANSWERS(ethiopic, "ETHIOPIC");
+TIRAK_SCALE_ANSWERS(ethiopicAmeteAlem, "ETHIOPIC-AMETE-ALEM");
+TIRAK_SCALE_ANSWERS(hebrew, "HEBREW");
+TIRAK_SCALE_ANSWERS(indian, "INDIAN");
+TIRAK_SCALE_ANSWERS(islamic, "ISLAMIC");
+TIRAK_SCALE_ANSWERS(islamicCivil, "ISLAMIC-CIVIL");
+TIRAK_SCALE_ANSWERS(islamicRgsa, "ISLAMIC-RGSA");
+TIRAK_SCALE_ANSWERS(islamicTbla, "ISLAMIC-TBLA");
+TIRAK_SCALE_ANSWERS(islamicUmalqura, "ISLAMIC-UMALQURA");
+TIRAK_SCALE_ANSWERS(iso8601, "ISO8601");
+TIRAK_SCALE_ANSWERS(persian, "PERSIAN");
+TIRAK_SCALE_ANSWERS(roc, "ROC");
 
 // Every second of every day listed, 400 times, over before the window: 86,400 times a day each.
 std::string everySecondListed()

@@ -84,6 +84,7 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     }
     Scale& scale = *series.scale_;
     const ScaleLimits limits = scale.limits();
+    series.shortestMonth_ = limits.shortestMonth;
     // Hebrew months are numbered as ICU numbers them, with Adar I (5L) the sixth.
     if (scale.hebrew())
         for (int& month : series.months_)
@@ -168,7 +169,13 @@ int PeriodSeries::addMonthDays(int year, int month)
 {
     Scale& scale = *scale_;
     int total = 0;
-    const int length = scale.daysInMonth(month, year);
+    // The month's length, asked where a day may be past it; the day then moves the position as asking does.
+    std::optional<int> knownLength;
+    const auto beyond = [&](int monthDay) {
+        if (std::abs(monthDay) <= shortestMonth_) return false;
+        if (!knownLength) knownLength = scale.daysInMonth(month, year);
+        return std::abs(monthDay) > *knownLength;
+    };
     looked_ += static_cast<std::int64_t>(monthDays_.size());
     for (int monthDay : monthDays_) {
         // libical marks a day not yet placed with the size of its year-day lists, 386: a day after a
@@ -176,7 +183,7 @@ int PeriodSeries::addMonthDays(int year, int month)
         constexpr int unplaced = ICAL_BY_YEARDAY_SIZE;
         int day = unplaced;
         int inMonth = month;
-        if (std::abs(monthDay) > length) {
+        if (beyond(monthDay)) {
             const int yearLength = scale.daysInYear(year);
             if (skip_ == ICAL_SKIP_FORWARD) {
                 if (monthDay > 0) ++inMonth;
@@ -301,7 +308,9 @@ int PeriodSeries::expandMonth(int year, int month)
     marked_ = {};
     int firstWeekday = 0;
     const int dayOffset = scale.dayOfYear(year, month, 1, &firstWeekday) - 1;
-    const int length = scale.daysInMonth(month, year);
+    // Weekdays and set positions count to the month's end, asked first as libical asks it: a period
+    // without dates leaves the position where the last look left it.
+    const int length = hasWeekdays_ || !positions_.empty() ? scale.daysInMonth(month, year) : 0;
     int total = addMonthDays(year, month);
     if (hasWeekdays_) {
         marked_.first = Marked::none;
@@ -316,17 +325,26 @@ int PeriodSeries::expandMonth(int year, int month)
 int PeriodSeries::expandYear(int year)
 {
     Scale& scale = *scale_;
-    const int yearLength = scale.daysInYear(year);
+    // The year's length, asked where a part needs it (ICU's Chinese calendar works it out from new moons);
+    // asking also moves the position to the year, where it already is.
+    std::optional<int> knownLength;
+    const auto yearLength = [&] {
+        if (!knownLength) knownLength = scale.daysInYear(year);
+        return *knownLength;
+    };
+    // Set positions count to the year's end, asked first as libical asks it: a period without dates leaves
+    // the position where the last look left it.
+    if (!positions_.empty()) yearLength();
     marked_ = {};
     int total = 0;
     if (hasYearDays_) {
         for (int day : yearDays_) {
-            if (std::abs(day) > yearLength) {
-                if (skip_ == ICAL_SKIP_FORWARD) day = day < 0 ? 1 : yearLength + 1;
-                else if (skip_ == ICAL_SKIP_BACKWARD) day = day < 0 ? 0 : yearLength;
+            if (std::abs(day) > yearLength()) {
+                if (skip_ == ICAL_SKIP_FORWARD) day = day < 0 ? 1 : yearLength() + 1;
+                else if (skip_ == ICAL_SKIP_BACKWARD) day = day < 0 ? 0 : yearLength();
                 else continue;
             } else if (day < 0) {
-                day += yearLength + 1;
+                day += yearLength() + 1;
             }
             marked_.set(day, true);
             ++total;
@@ -367,7 +385,7 @@ int PeriodSeries::expandYear(int year)
                 total += addWeekdays(year, dayOffset, length, firstWeekday, lastWeekday, limiting);
             }
         } else {
-            int dayOffset = 0, lastDay = yearLength;
+            int dayOffset = 0, lastDay = 0;
             if (hasWeekNumbers_) {
                 // The year of weeks: from the week holding its fourth day.
                 if (scale.weekOfYear(year, 1) > 1) dayOffset += 7;
@@ -377,13 +395,14 @@ int PeriodSeries::expandYear(int year)
                 lastWeekday = (firstWeekday + 6) % 7;
             } else {
                 scale.dayOfYear(year, 1, 1, &firstWeekday);
-                scale.setDayOfYear(yearLength);
+                lastDay = yearLength();
+                scale.setDayOfYear(lastDay);
                 lastWeekday = scale.weekday();
             }
             total += addWeekdays(year, dayOffset, lastDay, firstWeekday, lastWeekday, limiting);
         }
     }
-    if (!positions_.empty()) filterPositions(total, 1, yearLength);
+    if (!positions_.empty()) filterPositions(total, 1, yearLength());
     return marked_.first;
 }
 

@@ -86,6 +86,7 @@ private:
     int interval_ = 1;
     int count_ = 0;
     int weekStart_ = ICAL_MONDAY_WEEKDAY;
+    int shortestMonth_ = 28; // a month day up to this is in every month of the scale
     icalrecurrencetype_skip skip_ = ICAL_SKIP_OMIT;
     bool allDay_ = false;
     bool otherScale_ = false; // RSCALE named, even the Gregorian

@@ -249,11 +249,39 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
     const bool inPlace = skip_ == ICAL_SKIP_OMIT
                          && !(hasWeekNumbers_ && std::any_of(weekdays_.begin(), weekdays_.end(),
                                                              [](int part) { return positionPart(part) != 0; }));
+    // A period with dates moves on from its start whatever SKIP says, so only a period without any can
+    // leave the walk elsewhere. Days skipped forward or back always give a date, but for the weekdays
+    // and set positions that may then keep none of them; and only three kinds of rule end such a look
+    // outside the period: set positions over month days skipped to the next or last month, a leap month
+    // skipped into the next year, weekdays of week-numbered years.
+    const bool leapMonthsListed =
+        std::any_of(months_.begin(), months_.end(), [](int month) { return month & leapMonth; });
+    const bool mayLeaveEmpty = monthly ? !positions_.empty() && !hasWeekdays_
+                                       : leapMonthsListed || (hasWeekNumbers_ && hasWeekdays_);
+    const bool fromStarts = inPlace || (skip_ != ICAL_SKIP_OMIT && !mayLeaveEmpty);
+    // Moves on from a period without more dates, past those wholly before the window where it may: the
+    // scale's own date there tells how many (a month fewer, for a Hebrew year's place of Adar I).
+    const auto moveOn = [&] {
+        if (inPlace) scale.moveTo(periodStart);
+        std::int64_t periods = 1;
+        if (fromStarts && walk.skipUntil - scale.day() > 2 * periodLength * interval) {
+            // The position is in the period, whose month is its start's.
+            const DayNumber at = scale.day();
+            const std::int64_t year = scale.runningYear();
+            scale.moveTo(walk.skipUntil);
+            const std::int64_t yearThere = scale.runningYear();
+            const int monthThere = scale.date().month & ~leapMonth;
+            scale.moveTo(at);
+            const std::int64_t between =
+                monthly ? (yearThere - year) * 12 + monthThere - (periodStart.month & ~leapMonth) - 1 : yearThere - year;
+            periods = std::max<std::int64_t>(1, between / interval);
+        }
+        return nextPeriod(interval * periods);
+    };
     periodStart = scale.date();
     std::optional<int> day = expand();
     while (day && *day >= Marked::none) {
-        if (inPlace) scale.moveTo(periodStart);
-        if (!nextPeriod(interval)) return !walk.spent;
+        if (!moveOn()) return !walk.spent;
         day = expand();
     }
     if (!day) return false;
@@ -270,10 +298,7 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
         day = marked_.after(previous);
         if (!walk.take(1 + (std::min(*day, Marked::size) - previous) / 16)) return false;
         while (*day >= Marked::none) {
-            if (inPlace) scale.moveTo(periodStart);
-            const std::int64_t skipped =
-                inPlace ? (walk.skipUntil - scale.day()) / (periodLength * interval) - 1 : 0;
-            if (!nextPeriod(interval * std::max<std::int64_t>(1, skipped + 1))) return !walk.spent;
+            if (!moveOn()) return !walk.spent;
             day = expand();
             if (!day) return false;
         }

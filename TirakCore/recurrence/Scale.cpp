@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace tirak::recurrence {
@@ -43,38 +44,45 @@ const std::set<std::string>& knownScales()
 }
 
 // What ICU's answers cost in a calendar, in nanoseconds of a release build: the fields worked out
-// from a time and a time from fields, a field added to, and a field's largest value in the month
-// or year (worked out on a copy). The worst seen from year 0 to 2583, with some margin: the Chinese
-// and Dangi calendars work out new moons and solar terms.
+// from a time and a time from fields, a field added to (which works out the month's or year's length
+// to pin the day), a field's largest value in the month or year (worked out on a copy), and making
+// the calendar. Measured from year 700 to 2500 (bench_calendar_read's ScaleAnswers shows the charge
+// beside the cost); the Chinese and Dangi calendars work out new moons and solar terms.
 struct IcuCosts {
-    std::int64_t fields = 1500;
-    std::int64_t time = 1500;
-    std::int64_t add = 2500;
-    std::int64_t maximum = 2500;
-    // The Umm al-Qura calendar counts its months from 1300 AH (1882) on every answer: it costs more
-    // the further a date is from there.
-    bool countsFrom1300 = false;
+    std::int64_t fields = 320;
+    std::int64_t time = 210;
+    std::int64_t add = 720;
+    std::int64_t maximum = 700;
+    std::int64_t create = 2'500;
+    // The Umm al-Qura calendar sums its years from 1300 AH (1882): this much more for each year past
+    // 1880, to work out fields, and to add to a field or find its largest value.
+    std::int64_t fieldsPerYear = 0;
+    std::int64_t otherPerYear = 0;
 };
 
+// A Chinese or Dangi year with a leap month costs up to three times one without: these are the dearer
+// years' costs.
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {180'000, 100'000, 10'000, 210'000};
-    if (type == "dangi") return {200'000, 120'000, 10'000, 210'000};
-    if (type == "islamic-umalqura") return {1'000, 1'000, 2'000, 2'000, true};
-    if (type == "islamic" || type == "islamic-rgsa") return {3'000, 1'500, 7'000, 4'000};
-    if (type == "hebrew") return {2'000, 1'500, 3'500, 3'000};
+    if (type == "chinese") return {40'000, 26'000, 10'000, 120'000, 3'000};
+    if (type == "dangi") return {35'000, 23'000, 10'000, 108'000, 3'000};
+    if (type == "islamic-umalqura") return {380, 250, 970, 860, 2'500, 110, 69};
+    if (type == "islamic" || type == "islamic-rgsa") return {560, 380, 1'500, 1'100};
+    if (type == "hebrew") return {370, 250, 1'110, 820};
     return {};
 }
 
-// A walk's units of work a cost in nanoseconds comes to: a step is about 250 ns.
-constexpr std::int64_t unitsOf(std::int64_t nanoseconds) { return (nanoseconds * unitsPerStep + 249) / 250; }
-
-// How many times its cost near 1882 an Umm al-Qura answer costs in a Gregorian year: up about half a
-// microsecond a year to 2100, a twentieth from there.
-std::int64_t ummAlQuraFactor(std::int64_t year)
+// A walk's units of work a cost in nanoseconds comes to.
+constexpr std::int64_t unitsOf(std::int64_t nanoseconds)
 {
-    const std::int64_t micros = year < 1880 ? 2 : year < 2100 ? 2 + (year - 1880) / 2 : 112 + (year - 2100) / 20;
-    return micros / 2;
+    return (nanoseconds * unitsPerStep + nanosecondsPerStep - 1) / nanosecondsPerStep;
+}
+
+// The years past 1880 an Umm al-Qura answer sums: its cost grows more slowly past 2100.
+std::int64_t yearsSummed(std::int64_t year)
+{
+    if (year <= 1880) return 0;
+    return year <= 2100 ? year - 1880 : 220 + (year - 2100) / 2;
 }
 
 // An ICU calendar in the unknown zone (no clock changes), asked as libical asks it. ICU works out
@@ -87,13 +95,10 @@ public:
         , calendar_(std::move(calendar))
         , hebrew_(type == "hebrew")
         , marksLeapMonths_(type == "chinese" || type == "dangi")
+        , costs_(costsOf(type))
     {
-        const IcuCosts costs = costsOf(type);
-        fieldsCost_ = unitsOf(costs.fields);
-        timeCost_ = unitsOf(costs.time);
-        addCost_ = unitsOf(costs.add);
-        maximumCost_ = unitsOf(costs.maximum);
-        countsFrom1300_ = costs.countsFrom1300;
+        spent_ = unitsOf(costs_.create);
+        priceAt(0);
         calendar_->setMinimalDaysInFirstWeek(4);
         calendar_->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(weekStart));
         timeKnown_ = true;
@@ -103,17 +108,21 @@ public:
     ScaleLimits limits() override
     {
         return {calendar_->getMaximum(UCAL_MONTH), calendar_->getMaximum(UCAL_WEEK_OF_YEAR),
-                calendar_->getMaximum(UCAL_DAY_OF_MONTH), calendar_->getMaximum(UCAL_DAY_OF_YEAR)};
+                calendar_->getMaximum(UCAL_DAY_OF_MONTH), calendar_->getMaximum(UCAL_DAY_OF_YEAR),
+                calendar_->getLeastMaximum(UCAL_DAY_OF_MONTH)};
     }
     bool hebrew() const override { return hebrew_; }
     bool marksLeapMonths() const override { return marksLeapMonths_; }
 
     void moveTo(DayNumber day) override
     {
+        // Where it already is, what ICU worked out there still holds.
+        if (timeKnown_ && knownDay_ == day) return;
         UErrorCode status = U_ZERO_ERROR;
         calendar_->setTime(static_cast<double>(day) * millisPerDay, status);
         timeKnown_ = true;
         fieldsKnown_ = false;
+        knownDay_ = day;
         near(day);
     }
     void moveTo(const ScaleDate& date) override
@@ -132,6 +141,7 @@ public:
         }
         UErrorCode status = U_ZERO_ERROR;
         const auto day = static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay));
+        knownDay_ = day;
         near(day);
         return day;
     }
@@ -140,6 +150,7 @@ public:
         const int month = 1 + field(UCAL_MONTH);
         return {field(UCAL_YEAR), field(UCAL_IS_LEAP_MONTH) ? month | leapMonth : month, field(UCAL_DATE)};
     }
+    int runningYear() override { return field(UCAL_EXTENDED_YEAR); }
     int weekday() override { return field(UCAL_DAY_OF_WEEK); }
     int dayOfYear() override { return field(UCAL_DAY_OF_YEAR); }
     void setDayOfYear(int day) override
@@ -200,10 +211,11 @@ private:
     // ICU works out the fields of a time before it changes one.
     void set(UCalendarDateFields which, int value)
     {
-        if (!fieldsKnown_) spent_ += fieldsCost_ * factor_;
+        if (!fieldsKnown_) spent_ += fieldsCost_;
         calendar_->set(which, value);
         fieldsKnown_ = true;
         timeKnown_ = false;
+        knownDay_.reset();
     }
     void setMonthField(int month)
     {
@@ -213,14 +225,22 @@ private:
     // ICU works out what is unknown before it answers or adds.
     void complete()
     {
-        if (!timeKnown_) spent_ += timeCost_ * factor_;
-        if (!timeKnown_ || !fieldsKnown_) spent_ += fieldsCost_ * factor_;
+        if (!timeKnown_) spent_ += timeCost_;
+        if (!timeKnown_ || !fieldsKnown_) spent_ += fieldsCost_;
         timeKnown_ = fieldsKnown_ = true;
     }
     // Where the calendar is, for what its answers there cost.
     void near(DayNumber day)
     {
-        if (countsFrom1300_) factor_ = ummAlQuraFactor(1970 + day / 365);
+        if (costs_.fieldsPerYear) priceAt(1970 + day / 365);
+    }
+    void priceAt(std::int64_t year)
+    {
+        const std::int64_t years = yearsSummed(year);
+        fieldsCost_ = unitsOf(costs_.fields + costs_.fieldsPerYear * years);
+        timeCost_ = unitsOf(costs_.time);
+        addCost_ = unitsOf(costs_.add + costs_.otherPerYear * years);
+        maximumCost_ = unitsOf(costs_.maximum + costs_.otherPerYear * years);
     }
     int field(UCalendarDateFields which)
     {
@@ -231,32 +251,33 @@ private:
     int actualMaximum(UCalendarDateFields which)
     {
         // A field whose largest value never changes is answered at once.
-        spent_ += calendar_->getLeastMaximum(which) == calendar_->getMaximum(which) ? 1 : maximumCost_ * factor_;
+        spent_ += calendar_->getLeastMaximum(which) == calendar_->getMaximum(which) ? 1 : maximumCost_;
         UErrorCode status = U_ZERO_ERROR;
         return calendar_->getActualMaximum(which, status);
     }
     void add(UCalendarDateFields which, int count)
     {
         complete();
-        spent_ += addCost_ * factor_;
+        spent_ += addCost_;
         fieldsKnown_ = false;
+        knownDay_.reset();
         UErrorCode status = U_ZERO_ERROR;
         calendar_->add(which, count, status);
         // The time is known after an add, and cheap to ask.
-        if (countsFrom1300_) near(static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay)));
+        if (costs_.fieldsPerYear) near(static_cast<DayNumber>(std::floor(calendar_->getTime(status) / millisPerDay)));
     }
 
     std::unique_ptr<icu::Calendar> calendar_;
     bool hebrew_;
     bool marksLeapMonths_;
+    IcuCosts costs_;
     bool timeKnown_ = true;
     bool fieldsKnown_ = false;
+    std::optional<DayNumber> knownDay_; // the day of the time, where asked since it was set
     std::int64_t fieldsCost_ = 0;
     std::int64_t timeCost_ = 0;
     std::int64_t addCost_ = 0;
     std::int64_t maximumCost_ = 0;
-    bool countsFrom1300_ = false;
-    std::int64_t factor_ = 1;
 };
 
 bool isLeap(int year) { return year < 1582 ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -302,6 +323,7 @@ public:
         const CalendarDate date = calendarDateOf(day_);
         return {date.year, date.month, date.day};
     }
+    int runningYear() override { return date().year; }
     int weekday() override { return weekdayOf(day_); }
     int dayOfYear() override
     {
@@ -441,7 +463,10 @@ int Scale::startOfWeek()
 
 std::unique_ptr<Scale> Scale::of(const char* rscale, int weekStart)
 {
-    if (!rscale || lowered(rscale) == "gregorian") return std::make_unique<GregorianScale>(weekStart);
+    // The Japanese calendar's months and days are the Gregorian ones (Julian before the change); only
+    // its years count within eras, some of them a few years long, which no rule names.
+    if (!rscale || lowered(rscale) == "gregorian" || lowered(rscale) == "japanese")
+        return std::make_unique<GregorianScale>(weekStart);
     return icu(lowered(rscale), weekStart);
 }
 

@@ -37,6 +37,7 @@ struct ScaleLimits {
     int weekOfYear = 53;
     int dayOfMonth = 31;
     int dayOfYear = 366;
+    int shortestMonth = 28; // days in the shortest month
 };
 
 class Scale {
@@ -61,6 +62,8 @@ public:
     virtual void moveTo(const ScaleDate& date) = 0;
     virtual DayNumber day() = 0;
     virtual ScaleDate date() = 0;
+    // The position's year counted on from a fixed one, where the scale names years within cycles or eras.
+    virtual int runningYear() = 0;
     virtual int weekday() = 0; // Sunday 1
     virtual int dayOfYear() = 0;
     // The day of the position's year where its week (from the week start) begins; below 1 in the year before.

@@ -10,6 +10,7 @@
 namespace tirak::recurrence {
 
 constexpr std::int64_t unitsPerStep = 16;
+constexpr std::int64_t nanosecondsPerStep = 250;
 
 // Takes `count` steps of a read's work; false once the work is spent or a stop was asked for.
 using Take = std::function<bool(std::int64_t count)>;

@@ -65,12 +65,13 @@ struct Read {
     std::vector<WallSeconds> times;
 };
 
-Read readMarch2026(const std::string& start, const std::string& text, Budget& budget)
+Read readBetween(const std::string& start, const std::string& text, Budget& budget, const char* fromText,
+                 const char* throughText)
 {
     icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
     const icaltimetype first = icaltime_from_string(start.c_str());
-    const WallSeconds from = wallSecondsOf(icaltime_from_string("20260301T000000"));
-    const WallSeconds through = wallSecondsOf(icaltime_from_string("20260331T235959"));
+    const WallSeconds from = wallSecondsOf(icaltime_from_string(fromText));
+    const WallSeconds through = wallSecondsOf(icaltime_from_string(throughText));
     Read read;
     read.complete = forEachTime(rule, first, from, through, budget.take(), [&](WallSeconds at, int) {
         read.times.push_back(at);
@@ -78,6 +79,11 @@ Read readMarch2026(const std::string& start, const std::string& text, Budget& bu
     });
     icalmemory_free_buffer(rule.rscale);
     return read;
+}
+
+Read readMarch2026(const std::string& start, const std::string& text, Budget& budget)
+{
+    return readBetween(start, text, budget, "20260301T000000", "20260331T235959");
 }
 
 TEST(HostileRulesTest, EveryScaleEndsWithinTheReadsWorkAndIsCutShortExactlyWhenItRunsOut)
@@ -118,11 +124,17 @@ TEST(HostileRulesTest, ALeapMonthAScaleNeverHasGivesNothingAtOnce)
         EXPECT_TRUE(read.times.empty());
         EXPECT_LT(budget.used(), 100);
     }
-    // The Chinese calendar has a leap second month in 2023: the rule meets it.
+    // The Chinese calendar has a leap second month in 2023, 22 March to 19 April: the rule meets it on
+    // the start's day of the month, the 10th, and never again by March 2026.
     Budget budget;
     const Read leap = readMarch2026("20230301T090000", "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTH=2L", budget);
     EXPECT_TRUE(leap.complete);
-    EXPECT_TRUE(leap.times.empty()); // none in March 2026
+    EXPECT_TRUE(leap.times.empty());
+    Budget budget2023;
+    const Read in2023 = readBetween("20230301T090000", "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTH=2L", budget2023,
+                                    "20230101T000000", "20231231T235959");
+    EXPECT_TRUE(in2023.complete);
+    EXPECT_EQ(in2023.times, std::vector<WallSeconds>{wallSecondsOf(icaltime_from_string("20230331T090000"))});
 }
 
 // A series whose COUNT ran out long before the window costs what one that ran out near it does.

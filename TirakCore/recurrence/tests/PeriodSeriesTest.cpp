@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,153 @@ TEST(PeriodSeriesTest, KnownRulesGiveWhatLibicalGives)
         expectSameAsLibical(c, whole, 20 * 366 * day, tally);
     }
     EXPECT_EQ(tally.cutShort, 0);
+}
+
+// Lunar birthdays and yearly days of other calendars kept for decades: a month's read in 2026 passes
+// over the years before it, whatever SKIP says, and gives what libical's walk from the start gives.
+TEST(PeriodSeriesTest, DecadesOfOtherCalendarsPeriodsArePassedOverWithinAReadsWork)
+{
+    struct Case {
+        RuleText rule;
+        const char* inMarch2026; // the times libical gives, as "YYYYMMDDTHHMMSS" with spaces between
+    };
+    const Case cases[] = {
+        {{"19900301", "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=FORWARD"}, "20260318T000000"},
+        {{"19600212", "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=30;SKIP=FORWARD"}, "20260318T000000"},
+        {{"19500101", "RSCALE=ISLAMIC-UMALQURA;FREQ=YEARLY;BYMONTH=9;BYMONTHDAY=30;SKIP=FORWARD"},
+         "20260319T000000"},
+        {{"19500101T090000", "RSCALE=ISLAMIC-UMALQURA;FREQ=MONTHLY;BYMONTHDAY=30;SKIP=BACKWARD"},
+         "20260319T090000"},
+        {{"19450101", "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=30;SKIP=FORWARD"}, "20260319T000000"},
+        {{"19520321", "RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=30;SKIP=BACKWARD"}, "20260320T000000"},
+        {{"19700101T080000", "RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;SKIP=FORWARD"},
+         "20260323T080000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rule));
+        const WallSeconds from = wallSecondsOf(icaltime_from_string("20260301T000000"));
+        const WallSeconds through = wallSecondsOf(icaltime_from_string("20260331T235959"));
+        const Found found = engineTimes(c.rule, from, through);
+        ASSERT_TRUE(found.complete);
+        const Times reference = between(walkedTimes(c.rule, through), from, through);
+        Times pinned;
+        std::istringstream listed(c.inMarch2026);
+        for (std::string at; listed >> at;) pinned[wallSecondsOf(icaltime_from_string(at.c_str()))] = 1;
+        EXPECT_TRUE(reference == pinned) << difference(pinned, reference, "pinned ");
+        EXPECT_TRUE(found.times == reference) << difference(found.times, reference);
+    }
+}
+
+// Random rules of months and years in every scale, with every SKIP, from 1940 to 2000, read for a
+// month and a year in 2026: what libical's walk from the start gives there.
+TEST(PeriodSeriesTest, RandomRulesFarFromTheirStartGiveWhatLibicalGives)
+{
+    const char* const allScales[] = {"BUDDHIST", "CHINESE", "COPTIC", "DANGI", "ETHIOPIC", "ETHIOPIC-AMETE-ALEM",
+                                     "HEBREW", "INDIAN", "ISLAMIC", "ISLAMIC-CIVIL", "ISLAMIC-RGSA", "ISLAMIC-TBLA",
+                                     "ISLAMIC-UMALQURA", "ISO8601", "JAPANESE", "PERSIAN", "ROC", "GREGORIAN"};
+    const char* const skips[] = {"", ";SKIP=FORWARD", ";SKIP=BACKWARD"};
+    const int rules = sweptRules(150);
+    RuleDraw draw = RuleDraw::seeded(20261217u);
+    const WallSeconds through = wallSecondsOf(icaltime_from_string("20261231T235959"));
+    std::vector<RuleText> drawn;
+    std::vector<testing::WalkRequest> walks;
+    for (int i = 0; i < rules; ++i) {
+        const std::string scale = allScales[draw.pick(18)];
+        const bool monthly = draw.pick(2) == 0;
+        std::string rule = "RSCALE=" + scale + (monthly ? ";FREQ=MONTHLY" : ";FREQ=YEARLY");
+        const bool interval = draw.pick(4) == 0;
+        if (interval) rule += ";INTERVAL=" + std::to_string(2 + draw.pick(3));
+        const bool leapy = scale == "CHINESE" || scale == "DANGI" || scale == "HEBREW";
+        if (!monthly || draw.pick(3) == 0)
+            rule += ";BYMONTH=" + std::to_string(1 + draw.pick(12)) + (leapy && draw.pick(3) == 0 ? "L" : "");
+        const int monthDays[] = {1, 15, 28, 29, 30, 31, -1, -30};
+        if (draw.pick(4) != 0) rule += ";BYMONTHDAY=" + std::to_string(monthDays[draw.pick(8)]);
+        if (draw.pick(5) == 0) rule += std::string(";BYDAY=") + (draw.pick(2) ? "MO,TH" : "-1FR");
+        if (draw.pick(6) == 0) rule += ";BYSETPOS=" + std::string(draw.pick(2) ? "1" : "-1");
+        if (draw.pick(5) == 0) rule += ";BYHOUR=7,19";
+        rule += skips[draw.pick(3)];
+        char start[32];
+        std::snprintf(start, sizeof start, draw.pick(2) ? "%04d%02d%02d" : "%04d%02d%02dT083000", 1940 + draw.pick(61),
+                      1 + draw.pick(12), 1 + draw.pick(28));
+        // libical reads a Japanese year in the era it stands in and jumps decades at a change of era (below);
+        // the scale's months and days are the Gregorian ones.
+        if (scale == "JAPANESE" && interval) continue;
+        // Months of thirteen are compared up to their first Pagume (above). A day counted back past a lunar
+        // month's start is placed where ICU's calendar was last left, in or out of a leap month: libical's
+        // walk from the start may give it in the next month too.
+        if (monthly && (scale == "COPTIC" || scale.starts_with("ETHIOPIC"))) continue;
+        if (monthly && (scale == "CHINESE" || scale == "DANGI") && rule.find("BYMONTHDAY=-30") != std::string::npos
+            && rule.find("SKIP") != std::string::npos)
+            continue;
+        drawn.push_back({start, rule});
+        RuleText walked = drawn.back();
+        if (scale == "JAPANESE") walked.rule.replace(walked.rule.find("JAPANESE"), 8, "GREGORIAN");
+        walks.push_back({walked, through});
+    }
+    // Parts that never meet keep libical looking to its last year, in some scales for minutes.
+    const auto references = testing::walkedApart(walks, std::chrono::seconds(5));
+    int cutShort = 0, compared = 0, unsettled = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const RuleText& c = drawn[i];
+        SCOPED_TRACE(::testing::PrintToString(c));
+        if (!references[i]) {
+            ++unsettled;
+            continue;
+        }
+        for (const char* fromText : {"20260301T000000", "20260101T000000"}) {
+            const WallSeconds from = wallSecondsOf(icaltime_from_string(fromText));
+            const WallSeconds to = fromText[5] == '3' ? wallSecondsOf(icaltime_from_string("20260331T235959")) : through;
+            const Found found = engineTimes(c, from, to);
+            if (!found.complete) {
+                ++cutShort;
+                std::printf("cut short within one read's work: %s %s\n", c.start.c_str(), c.rule.c_str());
+                continue;
+            }
+            ++compared;
+            const Times expected = between(*references[i], from, to);
+            EXPECT_TRUE(found.times == expected) << difference(found.times, expected);
+        }
+        if (sweepStops()) break;
+    }
+    std::printf("%d reads compared, %d cut short within one read's work, %d rules whose libical walk did not end "
+                "in time\n",
+                compared, cutShort, unsettled);
+    // Only set positions over skipped days, and weekdays of leap months, make a walk go from the start.
+    EXPECT_LT(cutShort, rules / 10 + 1);
+    EXPECT_LT(unsettled, rules / 10 + 1);
+}
+
+// A Japanese year counts within its era, and eras before 1868 last a few years: a walk gives the
+// Gregorian (Julian before 1582) months and days across every change of era, where libical's walk jumps
+// back or decades ahead.
+TEST(PeriodSeriesTest, JapaneseYearsAreCountedInTheirErasAcrossEveryChange)
+{
+    struct Case {
+        const char* start;
+        const char* rule;
+        const char* from;
+        const char* through;
+    };
+    const Case cases[] = {
+        {"17000101", "FREQ=YEARLY", "18000101T000000", "18101231T235959"},
+        {"15000310T090000", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=10,-1", "15700101T000000", "15901231T235959"},
+        {"18500115T090000", "FREQ=MONTHLY;BYMONTHDAY=15", "18670101T000000", "18701231T235959"},
+        {"19730205T083000", "FREQ=MONTHLY;BYMONTHDAY=29", "19881001T000000", "19890630T235959"},
+        {"19730205T083000", "FREQ=MONTHLY;BYMONTHDAY=29", "20260301T000000", "20260331T235959"},
+        {"20150430", "FREQ=YEARLY;BYMONTH=5;BYDAY=1MO", "20180101T000000", "20211231T235959"},
+    };
+    for (const Case& c : cases) {
+        const RuleText japanese{c.start, std::string("RSCALE=JAPANESE;") + c.rule};
+        SCOPED_TRACE(::testing::PrintToString(japanese));
+        const WallSeconds from = wallSecondsOf(icaltime_from_string(c.from));
+        const WallSeconds through = wallSecondsOf(icaltime_from_string(c.through));
+        const Found found = engineTimes(japanese, from, through);
+        ASSERT_TRUE(found.complete);
+        const Times gregorian =
+            between(walkedTimes({c.start, std::string("RSCALE=GREGORIAN;") + c.rule}, through), from, through);
+        ASSERT_FALSE(gregorian.empty());
+        EXPECT_TRUE(found.times == gregorian) << difference(found.times, gregorian, "engine ", "gregorian");
+    }
 }
 
 // Where libical's walk slips a week in January 1583 (giving a Thursday, say, for a Sunday), every

@@ -1,6 +1,6 @@
 // The Gregorian scale's arithmetic against ICU's Gregorian calendar, which libical asks: the same
 // answers from year 1 to 3000, the years of the change among them; dates far past any year ICU
-// or std::chrono reach; and the work each scale's answers are charged.
+// or std::chrono reach; and answers ICU already holds charged once.
 
 #include "TirakCore/recurrence/Scale.h"
 
@@ -78,29 +78,13 @@ TEST(ScaleTest, YearsFarPastTheLastIteratedStayPlainArithmetic)
     }
 }
 
-// What an answer costs differs a thousandfold between scales: the walk charges each at its own.
-TEST(ScaleTest, AnswersAreChargedAtWhatTheyCostInTheScale)
+// ICU works its fields and time out lazily: an answer it already holds is not charged again.
+TEST(ScaleTest, AnAnswerIcuAlreadyHoldsIsNotChargedAgain)
 {
-    const auto workOf = [](const char* rscale) {
-        const auto scale = Scale::of(rscale, ICAL_MONDAY_WEEKDAY);
-        scale->spent();
-        for (int month = 0; month < 12; ++month) {
-            scale->moveTo(dayNumberOf({2026, 1, 15}) + 30 * month);
-            const ScaleDate date = scale->date();
-            scale->daysInMonth(date.month, date.year);
-            scale->addMonths(1);
-            scale->day();
-        }
-        return scale->spent();
-    };
-    const std::int64_t gregorian = workOf(nullptr), persian = workOf("PERSIAN"), chinese = workOf("CHINESE");
-    EXPECT_GT(persian, 10 * gregorian);
-    EXPECT_GT(chinese, 50 * persian);
-    // Asked again, an answer ICU already holds costs nothing more.
     const auto scale = Scale::of("CHINESE", ICAL_MONDAY_WEEKDAY);
     scale->moveTo(dayNumberOf({2026, 3, 1}));
     scale->date();
-    scale->spent();
+    EXPECT_GT(scale->spent(), 0);
     scale->date();
     scale->weekday();
     EXPECT_EQ(scale->spent(), 0);
