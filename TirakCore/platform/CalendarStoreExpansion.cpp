@@ -21,15 +21,6 @@ namespace {
 // What reading one event and starting the walk of one rule cost, in steps of a walk.
 constexpr std::int64_t stepsPerEvent = 16;
 constexpr std::int64_t stepsPerRule = 100;
-// libical gives a week's, a month's or a year's times out of their order (a week's listed days, a date's
-// listed hours, the days of a year's first and last weeks), never by this much.
-constexpr WallSeconds outOfOrder = 31 * secondsPerDay;
-
-bool walksByPeriods(const icalrecurrencetype& rule)
-{
-    return rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_MONTHLY_RECURRENCE
-           || rule.freq == ICAL_YEARLY_RECURRENCE;
-}
 
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
@@ -205,25 +196,24 @@ private:
         std::optional<Date> untilInstant;
         if (!icaltime_is_null_time(rule.until)) {
             icaltimetype until = withoutZone(rule.until);
-            if (icaltime_is_utc(rule.until) && !rule.until.is_date) {
-                // A UTC UNTIL names an instant, and near a change wall times do not run in the order of their
-                // instants. The engine walks to the last wall time whose instant may be at or before it (none
-                // after near.last is); the walk ends at its first time past the instant, as libical's does.
+            if (icaltime_is_utc(rule.until) && !rule.until.is_date && !record_.allDay) {
+                // A UTC UNTIL names an instant, and the series holds every time at or before it. Near a change,
+                // or with times listed out of order, the walk gives a time past it before one that is not, so the
+                // engine (which ends at its first time past a wall UNTIL) gets none: the walk goes on to the last
+                // wall time whose instant may be at or before UNTIL, and the times past it are left out.
                 untilInstant = zones_.utc().toInstant(until);
-                const WallWindow near = wallWindowOf(record_.clock, *untilInstant, *untilInstant);
-                until = wallOf(near.last);
-                // From near.first on only the instant tells a time past UNTIL. One there after the window that
-                // libical gives before times in the window ends the walk first, so the walk looks at it.
-                if (near.first < near.last && near.first <= walls_.last + outOfOrder && walksByPeriods(rule))
-                    through = std::max(through, near.last);
+                through = std::min(through, wallWindowOf(record_.clock, *untilInstant, *untilInstant).last);
+                rule.until = icaltime_null_time();
+            } else {
+                if (record_.allDay) {
+                    // A time of day, even in UTC, ends an all-day series on its own date, whatever the read's zone.
+                    until = asDate(until);
+                } else if (until.is_date) {
+                    until.is_date = 0; // the whole last day
+                    until.hour = 23, until.minute = 59, until.second = 59;
+                }
+                rule.until = until;
             }
-            if (record_.allDay) {
-                until = asDate(until);
-            } else if (until.is_date) {
-                until.is_date = 0; // the whole last day
-                until.hour = 23, until.minute = 59, until.second = 59;
-            }
-            rule.until = until;
         }
         if (!limits_.take(stepsPerRule)) {
             complete_ = false;
@@ -237,7 +227,7 @@ private:
                     return false;
                 }
                 const Occurrence occurrence = record_.at(wallOf(time));
-                if (untilInstant && occurrence.start > *untilInstant) return false;
+                if (untilInstant && occurrence.start > *untilInstant) return true; // a later one may not be
                 if (occurrence.start > windowEnd_) return true;
                 if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
                     complete_ = false;

@@ -1,7 +1,7 @@
 // Events at a zone's clock changes: a skipped wall time is read with the offset
 // before the gap, a repeated one is its first pass, a window near a change
 // holds what starts in it, whichever way its wall times run, and a UTC UNTIL
-// ends a series by instant.
+// keeps the times whose instants are at or before it.
 
 #include "TirakCore/events/tests/RecurrenceReference.h"
 
@@ -161,10 +161,10 @@ TEST_F(ClockChangeTest, AnRDateInUTCKeepsItsInstantInTheSecondPass)
     }
 }
 
-// A UTC UNTIL names an instant. Near a change the series' wall times do not run in the order of their
-// instants: the walk ends at its first time whose instant is past UNTIL, as libical's own walk from the
-// start does, and keeps every time before it, in either pass of a repeated hour.
-TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
+// A UTC UNTIL names an instant, and the series holds every time at or before it. Near a change, or with
+// times listed out of order, the walk gives a time past UNTIL before one that is not: the one past it is
+// left out and the walk goes on. In a repeated hour the first pass is the time's instant.
+TEST_F(CalendarStoreTest, AnUntilInUTCKeepsEveryTimeAtOrBeforeTheInstantWhateverTheirOrder)
 {
     const auto at = [](int y, unsigned mo, unsigned d, int h = 0, int mi = 0) { return utcAt(y, mo, d, h, mi); };
     const struct {
@@ -180,18 +180,27 @@ TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
         {"Berlin spring: weekly into the gap, UNTIL at the change", "Europe/Berlin",
          "TZID=Europe/Berlin:20240324T023000", "FREQ=WEEKLY;UNTIL=20240331T010000Z", at(2024, 3, 23), at(2024, 4, 1),
          {"2024-03-24T01:30:00Z"}},
-        // 02:30 in the gap is 01:30Z, past UNTIL: 03:00 (01:00Z again) comes after it.
+        // 02:00 in the gap is 01:00Z; 02:30 is 01:30Z, past UNTIL; 03:00 is 01:00Z again.
         {"Berlin spring: half-hourly through the gap", "Europe/Berlin", "TZID=Europe/Berlin:20240331T013000",
          "FREQ=MINUTELY;INTERVAL=30;UNTIL=20240331T011500Z", at(2024, 3, 31), at(2024, 3, 31, 3),
          {"2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z"}},
         {"Berlin spring by its own VTIMEZONE", "Europe/Berlin", "TZID=Mitteleuropa:20240331T013000",
          "FREQ=MINUTELY;INTERVAL=30;UNTIL=20240331T011500Z", at(2024, 3, 31), at(2024, 3, 31, 3),
          {"2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z"}, berlinRules},
-        // libical gives a date's hours in the listed order: 02:45 (in the gap, 01:45Z) ends the walk before
-        // 01:45 (00:45Z), though the window ends before the gap.
+        // A date's hours come in the listed order: 02:45 (in the gap, 01:45Z) is past UNTIL, 01:45 after it
+        // (00:45Z) is not.
         {"Berlin spring: hours listed out of order", "Europe/Berlin", "TZID=Europe/Berlin:20240324T024500",
          "FREQ=WEEKLY;BYHOUR=2,1;BYMINUTE=45;UNTIL=20240331T013000Z", at(2024, 3, 24), at(2024, 3, 31, 0, 50),
-         {"2024-03-24T01:45:00Z"}},
+         {"2024-03-24T01:45:00Z", "2024-03-31T00:45:00Z"}},
+        // A step shorter than the gap: 02:15 is placed at 01:15Z, past UNTIL; 03:00 CEST is 01:00Z.
+        {"Berlin spring: every 45 minutes, 02:15 in the gap past UNTIL, 03:00 before it", "Europe/Berlin",
+         "TZID=Europe/Berlin:20240331T000000", "FREQ=MINUTELY;INTERVAL=45;UNTIL=20240331T011000Z",
+         at(2024, 3, 30, 22), at(2024, 3, 31, 3),
+         {"2024-03-30T23:00:00Z", "2024-03-30T23:45:00Z", "2024-03-31T00:30:00Z", "2024-03-31T01:00:00Z"}},
+        // No change at all: on 8 January 16:00 comes before midnight.
+        {"UTC: hours listed out of order", "UTC", "VALUE=DATE-TIME:20240101T160000Z",
+         "FREQ=WEEKLY;BYHOUR=16,0;UNTIL=20240108T120000Z", at(2024, 1, 1), at(2024, 1, 15),
+         {"2024-01-01T16:00:00Z", "2024-01-08T00:00:00Z"}},
         // A local or date UNTIL bounds the wall times.
         {"Berlin spring: a local UNTIL", "Europe/Berlin", "TZID=Europe/Berlin:20240324T023000",
          "FREQ=WEEKLY;UNTIL=20240331T023000", at(2024, 3, 23), at(2024, 4, 1),
@@ -221,9 +230,10 @@ TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
         {"Tehran spring: quarter-hourly through the skipped midnight", "Asia/Tehran",
          "TZID=Asia/Tehran:20200320T233000", "FREQ=MINUTELY;INTERVAL=15;UNTIL=20200320T204000Z",
          at(2020, 3, 20, 19), at(2020, 3, 20, 22), {"2020-03-20T20:00:00Z", "2020-03-20T20:15:00Z", "2020-03-20T20:30:00Z"}},
-        // A day without midnight starts at the change, at UNTIL.
-        {"Tehran spring: all-day", "Asia/Tehran", "VALUE=DATE:20200319", "FREQ=DAILY;UNTIL=20200320T203000Z",
-         at(2020, 3, 18), at(2020, 3, 23), {"2020-03-18T20:30:00Z", "2020-03-19T20:30:00Z", "2020-03-20T20:30:00Z"}},
+        // An all-day series ends on UNTIL's UTC date, 20 March, though 21 March starts at UNTIL's instant.
+        {"Tehran spring: all-day, to UNTIL's date in UTC", "Asia/Tehran", "VALUE=DATE:20200319",
+         "FREQ=DAILY;UNTIL=20200320T203000Z", at(2020, 3, 18), at(2020, 3, 23),
+         {"2020-03-18T20:30:00Z", "2020-03-19T20:30:00Z"}},
         // Tehran, 21 September 2020: midnight +04:30 → 23:00 +03:30 at 19:30Z the day before.
         {"Tehran autumn: the first pass before an UNTIL in the second", "Asia/Tehran",
          "TZID=Asia/Tehran:20200920T230000", "FREQ=MINUTELY;INTERVAL=20;UNTIL=20200920T194000Z",
@@ -232,6 +242,11 @@ TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
         {"Lord Howe spring: through the half-hour gap", "Australia/Lord_Howe",
          "TZID=Australia/Lord_Howe:20241006T015000", "FREQ=MINUTELY;INTERVAL=10;UNTIL=20241005T154500Z",
          at(2024, 10, 5, 15), at(2024, 10, 5, 17), {"2024-10-05T15:20:00Z", "2024-10-05T15:30:00Z", "2024-10-05T15:40:00Z"}},
+        // 02:20 on 6 October is in the gap, 15:50Z, past UNTIL; 02:40 +11 is 15:40Z.
+        {"Lord Howe spring: weekly, 02:20 in the gap past UNTIL, 02:40 before it", "Australia/Lord_Howe",
+         "TZID=Australia/Lord_Howe:20240929T022000",
+         "FREQ=WEEKLY;BYDAY=SU;BYHOUR=2;BYMINUTE=20,40;UNTIL=20241005T154500Z", at(2024, 9, 28), at(2024, 10, 7),
+         {"2024-09-28T15:50:00Z", "2024-09-28T16:10:00Z", "2024-10-05T15:40:00Z"}},
         // Lord Howe, 7 April 2024: 02:00 +11 → 01:30 +10:30 at 15:00Z the day before.
         {"Lord Howe autumn: the first pass before an UNTIL in the second", "Australia/Lord_Howe",
          "TZID=Australia/Lord_Howe:20240407T013000", "FREQ=MINUTELY;INTERVAL=10;UNTIL=20240406T150500Z",
@@ -250,9 +265,44 @@ TEST_F(CalendarStoreTest, AnUntilInUTCEndsTheWalkAtItsFirstTimePastTheInstant)
     }
 }
 
-// UNTIL swept through each change, a second before a time and at it: the store shows what libical's walk
-// from the start gives, in a window across the change and in ones that end before it.
-TEST_F(CalendarStoreTest, AnUntilInUTCSweptThroughAChangeEndsTheSeriesWhereLibicalsWalkEndsIt)
+// An all-day series with a time in UTC as UNTIL (where a date belongs) ends on that time's date in UTC,
+// 4 March, in whatever zone it is read: the instant falls on 3 March in New York, on 5 March in Tehran and
+// Auckland.
+TEST_F(CalendarStoreTest, AnAllDaySeriesEndsOnTheUTCDateOfAnUntilInUTCInEveryZone)
+{
+    const struct {
+        std::string start; // a date
+        std::string rule;
+        std::vector<int> days; // of March 2024, but 26 and 27 of February
+    } series[] = {
+        {"20240302", "FREQ=DAILY", {2, 3, 4}},
+        {"20240226", "FREQ=WEEKLY;BYDAY=MO,TU", {26, 27, 4}},
+    };
+    for (const auto& row : series) {
+        for (const std::string until : {"20240304T020000Z", "20240304T220000Z"}) {
+            for (const char* zone : {"Asia/Tehran", "America/New_York", "UTC", "Pacific/Auckland"}) {
+                SCOPED_TRACE(row.rule + ";UNTIL=" + until + " in " + zone);
+                const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e\r\nSUMMARY:E\r\n"
+                                         "DTSTART;VALUE=DATE:" + row.start + "\r\nRRULE:" + row.rule + ";UNTIL=" + until
+                                         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+                const auto read =
+                    readCalendarText(text, preferences, utcAt(2024, 2, 20), utcAt(2024, 3, 15), TimeZoneID{zone});
+                std::vector<std::string> expected;
+                for (const int day : row.days)
+                    expected.push_back(utcText(wallsOf(zone).instant(wallTime(2024, day > 20 ? 2 : 3, day))));
+                std::vector<std::string> starts;
+                for (const auto& event : seen(read.events)) starts.push_back(utcText(event.start));
+                EXPECT_EQ(starts, expected);
+                EXPECT_TRUE(read.cutShort.empty());
+            }
+        }
+    }
+}
+
+// UNTIL swept through each change, a second before a time and at it: the store shows the times of
+// libical's walk from the start whose instants are at or before UNTIL, in a window across the change and
+// in ones that end before it.
+TEST_F(CalendarStoreTest, AnUntilInUTCSweptThroughAChangeKeepsTheTimesOfLibicalsWalkAtOrBeforeIt)
 {
     using std::chrono::hours;
     // The date the clocks changed on, after the change.

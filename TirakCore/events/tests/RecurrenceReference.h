@@ -275,10 +275,11 @@ inline bool bySeen(const Seen& a, const Seen& b)
 // occurrence at that instant; an override replaces the occurrence that
 // starts at its RECURRENCE-ID and shows unless cancelled. A timed DTEND
 // lasts the exact time from DTSTART; DURATION's days are wall-clock days.
-// UNTIL ends the walk at the first time past it: a time in UTC by instant, a
-// local time by wall time, a date after its whole day. Floating times and
-// dates are placed in `floatingZone`. Occurrences that touch from … through
-// (both included) show.
+// A time in UTC as UNTIL keeps every time whose instant is at or before it,
+// whatever their order; a local UNTIL ends the walk at its first wall time
+// past it, a date after its whole day. An all-day series ends on the date of
+// its UNTIL, even of one in UTC. Floating times and dates are placed in
+// `floatingZone`. Occurrences that touch from … through (both included) show.
 inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date through, const TimeZoneID& floatingZone,
                                    std::int64_t maxSteps)
 {
@@ -343,7 +344,7 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         const icaltimetype until = rule.until;
         rule.until = icaltime_null_time();
         std::optional<Date> untilInstant;
-        if (!icaltime_is_null_time(until) && !until.is_date && icaltime_is_utc(until)) {
+        if (!icaltime_is_null_time(until) && !until.is_date && icaltime_is_utc(until) && !allDay) {
             untilInstant = utc.instant(until);
             if (series.changesNear(*untilInstant, days(1))) result.atChange = true;
         }
@@ -351,17 +352,24 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         // walk compares those without a conversion.
         const auto wallBefore = [&](Date instant) { return fieldsOf(series.wall(instant - days(1))); };
         const auto wallAfter = [&](Date instant) { return fieldsOf(series.wall(instant + days(1))); };
+        // libical may give a period's times out of order (week numbers, listed hours), a day's at most for
+        // steps of a day or less: the walk goes a period past the window, and past a UTC UNTIL.
+        const microseconds beyond = rule.freq == ICAL_YEARLY_RECURRENCE    ? days(800)
+                                    : rule.freq == ICAL_MONTHLY_RECURRENCE ? days(70)
+                                    : rule.freq == ICAL_WEEKLY_RECURRENCE  ? days(21)
+                                                                           : days(2);
         const auto surelyBeforeUntil = untilInstant ? wallBefore(*untilInstant) : fieldsOf(until);
-        const auto pastUntil = [&](const icaltimetype& wall) {
+        const auto surelyPastUntil = untilInstant ? wallAfter(*untilInstant + beyond) : fieldsOf(until);
+        // Whether the walk is past UNTIL, and whether this time is.
+        const auto walkPastUntil = [&](const icaltimetype& wall) {
             if (icaltime_is_null_time(until)) return false;
-            if (untilInstant) return fieldsOf(wall) > surelyBeforeUntil && series.instant(wall) > *untilInstant;
+            if (untilInstant) return fieldsOf(wall) > surelyPastUntil;
             if (until.is_date || allDay) return dayOf(wall) > dayOf(until);
             return fieldsOf(wall) > fieldsOf(until);
         };
-        // libical may give a period's times out of order (week numbers): the walk goes a period past the window.
-        const microseconds beyond = rule.freq == ICAL_YEARLY_RECURRENCE    ? days(800)
-                                    : rule.freq == ICAL_MONTHLY_RECURRENCE ? days(70)
-                                                                           : days(21);
+        const auto pastUntil = [&](const icaltimetype& wall) {
+            return untilInstant && fieldsOf(wall) > surelyBeforeUntil && series.instant(wall) > *untilInstant;
+        };
         const auto surelyBeforeWindow = wallBefore(from - reach);
         const auto surelyPastWindow = wallAfter(through + beyond);
         icaltimetype start = event.start;
@@ -369,7 +377,8 @@ inline ReferenceRead referenceRead(const RecurringEvent& event, Date from, Date 
         const WalkEnd end = walkRule(rule, start, maxSteps, [&](icaltimetype next) {
             next.zone = nullptr;
             if (allDay) next = dateOnly(next);
-            if (pastUntil(next)) return false;
+            if (walkPastUntil(next)) return false;
+            if (pastUntil(next)) return true;
             if (fieldsOf(next) > surelyPastWindow) return false;
             if (fieldsOf(next) < surelyBeforeWindow) return true;
             add(occurrenceAt(next));
