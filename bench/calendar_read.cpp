@@ -324,7 +324,8 @@ BENCHMARK_CAPTURE(HostileRule, secondsCountedFrom1582,
 
 // One row a calendar scale: a month's read of a file holding any one of these rules in it, the
 // slowest read that completed and the slowest cut short; and what a step of the read's work really
-// took in the engine's walk of each rule, the worst of them (a step is meant to be about 250 ns).
+// took in the engine's walk of each rule of 20,000 steps or more, the worst and the least of them,
+// beside the 250 ns a step is charged at.
 struct KinRule {
     const char* start;
     const char* rule;
@@ -349,7 +350,7 @@ const KinRule kinRules[] = {
 void CalendarScale(benchmark::State& state, const std::string& scale)
 {
     const std::string rscale = scale.empty() ? std::string() : "RSCALE=" + scale + ";";
-    double completeMs = 0, cutShortMs = 0, worstNsPerStep = 0;
+    double completeMs = 0, cutShortMs = 0, worstNsPerStep = 0, leastNsPerStep = 0;
     int cutShort = 0;
     for (auto _ : state) {
         for (const KinRule& kin : kinRules) {
@@ -382,13 +383,19 @@ void CalendarScale(benchmark::State& state, const std::string& scale)
             if (std::getenv("TIRAK_BENCH_VERBOSE"))
                 std::fprintf(stderr, "%-60s %8.2f ms %8ld steps %7.1f ns/step read %7.2f ms %s\n", rule.c_str(), nanoseconds / 1e6,
                              static_cast<long>(steps), nanoseconds / std::max<double>(1, steps), ms, read.cutShort.empty() ? "" : "cut");
-            if (steps >= 20'000) worstNsPerStep = std::max(worstNsPerStep, nanoseconds / static_cast<double>(steps));
+            if (steps >= 20'000) {
+                const double perStep = nanoseconds / static_cast<double>(steps);
+                worstNsPerStep = std::max(worstNsPerStep, perStep);
+                leastNsPerStep = leastNsPerStep == 0 ? perStep : std::min(leastNsPerStep, perStep);
+            }
         }
     }
     state.counters["complete_ms"] = completeMs;
     state.counters["cut_short_ms"] = cutShortMs;
     state.counters["cut_short"] = cutShort / static_cast<double>(state.iterations());
     state.counters["ns_per_step"] = worstNsPerStep;
+    state.counters["least_ns_per_step"] = leastNsPerStep;
+    state.counters["charged_ns_per_step"] = static_cast<double>(recurrence::nanosecondsPerStep);
 }
 
 BENCHMARK_CAPTURE(CalendarScale, none, std::string())->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -44,15 +44,15 @@ const std::set<std::string>& knownScales()
 }
 
 // What ICU's answers cost in a calendar, in nanoseconds of a release build: the fields worked out
-// from a time and a time from fields, a field added to (which works out the month's or year's length
-// to pin the day), a field's largest value in the month or year (worked out on a copy), and making
-// the calendar. Measured from year 700 to 2500 (bench_calendar_read's ScaleAnswers shows the charge
-// beside the cost); the Chinese and Dangi calendars work out new moons and solar terms.
+// from a time and a time from fields, a field added to, a field's largest value in the month or year
+// (worked out on a copy), and making the calendar. Measured in walks of every kind from the ninth
+// century to 2026 (bench_calendar_read shows each scale's charge beside the cost); the Chinese and
+// Dangi calendars work out new moons and solar terms.
 struct IcuCosts {
-    std::int64_t fields = 320;
-    std::int64_t time = 210;
-    std::int64_t add = 720;
-    std::int64_t maximum = 700;
+    std::int64_t fields = 650;
+    std::int64_t time = 420;
+    std::int64_t add = 300;
+    std::int64_t maximum = 400;
     std::int64_t create = 2'500;
     // The Umm al-Qura calendar sums its years from 1300 AH (1882): this much more for each year past
     // 1880, to work out fields, and to add to a field or find its largest value.
@@ -60,15 +60,13 @@ struct IcuCosts {
     std::int64_t otherPerYear = 0;
 };
 
-// A Chinese or Dangi year with a leap month costs up to three times one without: these are the dearer
-// years' costs.
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {40'000, 26'000, 10'000, 120'000, 3'000};
-    if (type == "dangi") return {35'000, 23'000, 10'000, 108'000, 3'000};
-    if (type == "islamic-umalqura") return {380, 250, 970, 860, 2'500, 110, 69};
-    if (type == "islamic" || type == "islamic-rgsa") return {560, 380, 1'500, 1'100};
-    if (type == "hebrew") return {370, 250, 1'110, 820};
+    if (type == "chinese") return {32'000, 23'000, 48'000, 88'000, 3'000};
+    if (type == "dangi") return {28'000, 20'000, 42'000, 77'000, 3'000};
+    if (type == "islamic-umalqura") return {1'200, 800, 500, 1'200, 2'500, 110, 69};
+    if (type == "islamic" || type == "islamic-rgsa") return {1'400, 900, 600, 2'000};
+    if (type == "hebrew") return {900, 560, 380, 500};
     return {};
 }
 
