@@ -276,7 +276,14 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
                 monthly ? (yearThere - year) * 12 + monthThere - (periodStart.month & ~leapMonth) - 1 : yearThere - year;
             periods = std::max<std::int64_t>(1, between / interval);
         }
-        return nextPeriod(interval * periods);
+        if (!nextPeriod(interval * periods)) return false;
+        // Step by step, a month's day is cut to each shorter month's length in turn, and ICU's Chinese
+        // months step by it: a year of months has passed the shortest.
+        if (monthly && interval * periods >= 12 && periodStart.day > shortestMonth_) {
+            scale.addDays(shortestMonth_ - periodStart.day);
+            periodStart = scale.date();
+        }
+        return true;
     };
     periodStart = scale.date();
     std::optional<int> day = expand();
