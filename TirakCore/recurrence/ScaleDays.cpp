@@ -27,10 +27,11 @@ int daysToGregorianReading(Scale& scale, DayNumber startDay, const CalendarDate&
     scale.moveTo(startDay);
     ScaleDate early = scale.date(), late{start.year, start.month, start.day};
     const bool flipped = early.year > late.year;
-    // Years as long as from the first day of one to the next's (ICU's Chinese and Hebrew years) are counted
-    // from first day to first day, in the start's era as libical counts them; others one by one, as ICU
-    // answers for each.
-    const bool fromFirstDays = early.year != late.year && (scale.hebrew() || scale.marksLeapMonths());
+    // The years between are counted from first day to first day, in the start's era as libical counts
+    // them, but in the scales whose months and days are the Gregorian ones: ICU gives their years of the
+    // calendar's change 365 or 366 days, and they are counted one by one, as ICU answers for each.
+    const bool fromFirstDays =
+        early.year != late.year && !(early.month == late.month && early.day == late.day);
     std::int64_t years = 0;
     if (fromFirstDays) {
         scale.setDayOfYear(1);

@@ -82,6 +82,20 @@ TEST(ScaleDaysTest, KnownRulesGiveWhatLibicalGives)
         {{"20200101", "RSCALE=COPTIC;FREQ=DAILY;BYMONTH=13;BYMONTHDAY=6"}, 9 * 365},
         {{"20200101", "RSCALE=INDIAN;FREQ=DAILY;BYMONTH=1;BYMONTHDAY=1,31"}, 8 * 365},
         {{"20200101T100000", "RSCALE=INDIAN;FREQ=MINUTELY;INTERVAL=45;BYMONTHDAY=1;BYHOUR=10,11"}, 200},
+        // October 1582 leaps from the 4th to the 15th in the scales that share the Gregorian change.
+        {{"15820901", "RSCALE=BUDDHIST;FREQ=DAILY;BYMONTHDAY=3,4,5,15,16"}, 120},
+        // A daily rule of several days' interval begins where libical reckons its interval begins: from
+        // the start's date in the scale to its Gregorian date read as one of the scale (later or earlier,
+        // past the end of the scale's month, the start in a leap month, the years between across 1582).
+        {{"20241231", "RSCALE=PERSIAN;FREQ=DAILY;INTERVAL=4"}, 400},
+        {{"20241231T080000", "RSCALE=ISLAMIC-CIVIL;FREQ=DAILY;INTERVAL=6;BYMONTHDAY=1,2,3,4,5,6"}, 400},
+        {{"20240615", "RSCALE=HEBREW;FREQ=DAILY;INTERVAL=9"}, 400},
+        {{"20231231", "RSCALE=CHINESE;FREQ=DAILY;INTERVAL=3;BYMONTH=12"}, 400},
+        {{"20230401T090000", "RSCALE=CHINESE;FREQ=DAILY;INTERVAL=7;BYMONTHDAY=1,8,15,22,29"}, 400},
+        {{"20240301T100000", "RSCALE=BUDDHIST;FREQ=DAILY;INTERVAL=11;COUNT=20"}, 400},
+        {{"20230101", "RSCALE=ETHIOPIC;FREQ=DAILY;INTERVAL=5;BYMONTH=13"}, 3 * 365},
+        {{"20200101T120000", "RSCALE=COPTIC;FREQ=DAILY;INTERVAL=13;UNTIL=20230101T000000"}, 4 * 365},
+        {{"20200101T120000", "RSCALE=INDIAN;FREQ=DAILY;INTERVAL=2;BYHOUR=9,21"}, 400},
         // What libical refuses gives nothing: a day of the year in a daily rule, a day past the scale's
         // months, a scale ICU does not know.
         {{"20200101", "RSCALE=COPTIC;FREQ=DAILY;BYYEARDAY=1"}, 365},
