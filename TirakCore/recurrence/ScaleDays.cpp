@@ -65,6 +65,7 @@ ScaleDays::Made ScaleDays::of(const icalrecurrencetype& rule, const CalendarDate
         made.refused = true;
         return made;
     }
+    made.spent = scale->spent();
 
     // libical checks the parts against the scale's largest values, whatever the frequency, Hebrew
     // months as ICU numbers them, with Adar I (5L) the sixth.
@@ -89,7 +90,7 @@ ScaleDays::Made ScaleDays::of(const icalrecurrencetype& rule, const CalendarDate
         const int off = daysToGregorianReading(*scale, dayNumberOf(start), start) % rule.interval;
         if (off != 0) made.laterDays = rule.interval - off;
     }
-    made.spent = scale->spent();
+    made.spent += scale->spent();
     if (months.empty() && monthDays.empty() && yearDays.empty()) return made;
     made.days.reset(new ScaleDays);
     made.days->scale_ = std::move(scale);
