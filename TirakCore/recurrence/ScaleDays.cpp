@@ -78,7 +78,8 @@ ScaleDays::Made ScaleDays::of(const icalrecurrencetype& rule, const CalendarDate
         for (int& month : months)
             if (month > 5) month = (month & ~leapMonth) + 1;
     for (const int month : months) monthIndices.push_back((month & ~leapMonth) - 1);
-    for (const int part : listOf(rule.by_day)) positions.push_back(icalrecurrencetype_day_position(static_cast<short>(part)));
+    for (const int part : listOf(rule.by_day))
+        positions.push_back(icalrecurrencetype_day_position(static_cast<short>(part)));
     std::vector<int> monthDays = listOf(rule.by_month_day), yearDays = listOf(rule.by_year_day);
     if (beyond(monthIndices, limits.month) || beyond(positions, limits.weekOfYear)
         || beyond(monthDays, limits.dayOfMonth) || beyond(yearDays, limits.dayOfYear)

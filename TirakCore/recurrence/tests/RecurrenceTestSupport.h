@@ -216,8 +216,8 @@ public:
     {
         // Not the Dangi scale: ICU's Chinese and Dangi calendars share what they keep of the years they
         // worked out, and libical's walk of one changes the other's later answers.
-        static constexpr const char* otherScales[] = {"PERSIAN",  "HEBREW", "ISLAMIC-CIVIL", "ISLAMIC-UMALQURA",
-                                                      "CHINESE",  "ETHIOPIC", "COPTIC",      "INDIAN",
+        static constexpr const char* otherScales[] = {"PERSIAN", "HEBREW",   "ISLAMIC-CIVIL", "ISLAMIC-UMALQURA",
+                                                      "CHINESE", "ETHIOPIC", "COPTIC",        "INDIAN",
                                                       "ISLAMIC", "BUDDHIST"};
         const std::string scale = otherScales[pick(10)];
         const bool slow = scale == "CHINESE" || scale == "ISLAMIC-UMALQURA";
@@ -228,7 +228,9 @@ public:
         const auto days = [&](const char* name, int highest) {
             std::string text = std::string(";") + name + "=" + std::to_string(1 + pick(highest));
             for (int more = pick(3); more > 0; --more)
-                text += "," + std::to_string(pick(4) == 0 ? -1 - pick(30) : pick(4) == 0 ? 29 + pick(2) : 1 + pick(highest));
+                text += "," + std::to_string(pick(4) == 0   ? -1 - pick(30)
+                                             : pick(4) == 0 ? 29 + pick(2)
+                                                            : 1 + pick(highest));
             return text;
         };
         const int kind = pick(hourly ? 3 : 2);
@@ -238,7 +240,8 @@ public:
             const bool months = kind == 1 || pick(4) == 0;
             if (months) rule += list("BYMONTH", 1 + pick(3), [&] { return std::to_string(1 + pick(12)); });
             if (!months || pick(2)) rule += days("BYMONTHDAY", 28);
-            if (!months && pick(3) == 0) rule += list("BYDAY", 2 + pick(3), [&] { return std::string(weekdays[pick(7)]); });
+            if (!months && pick(3) == 0)
+                rule += list("BYDAY", 2 + pick(3), [&] { return std::string(weekdays[pick(7)]); });
         }
         if (hourly && pick(2)) {
             const int first = pick(40);
