@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <numeric>
-#include <strings.h>
 
 namespace tirak::recurrence {
 
 std::optional<AllDaySeries> AllDaySeries::of(const icalrecurrencetype& rule, const CalendarDate& start)
 {
     if (!stepsByFixedTime(rule) || rule.interval < 1 || !exists(start)) return std::nullopt;
-    if (rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return std::nullopt;
     // A second 60 would carry a step's last minute into the next day.
     if (!within(rule.by_second, 59) || !within(rule.by_minute, 59) || !within(rule.by_hour, 23)) return std::nullopt;
 
@@ -18,9 +16,11 @@ std::optional<AllDaySeries> AllDaySeries::of(const icalrecurrencetype& rule, con
     const std::int64_t seconds = has(rule.by_second) ? countOf(rule.by_second) : 1;
     const std::int64_t minutes = has(rule.by_minute) ? countOf(rule.by_minute) : 1;
     const std::int64_t hours = has(rule.by_hour) ? countOf(rule.by_hour) : 1;
+    series.dates_ = DateParts::of(rule, start);
     // A listed value of the rule's own unit takes the place of its interval: the list, then the next unit.
     // Of a date start libical checks the units at or above the rule's own against midnight's.
-    bool never = has(rule.by_week_no) || (rule.freq == ICAL_DAILY_RECURRENCE && has(rule.by_year_day));
+    bool never = has(rule.by_week_no) || (rule.freq == ICAL_DAILY_RECURRENCE && has(rule.by_year_day))
+                 || series.dates_.never();
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
         series.step_ = has(rule.by_second) ? 60 : interval;
@@ -44,8 +44,7 @@ std::optional<AllDaySeries> AllDaySeries::of(const icalrecurrencetype& rule, con
         break;
     }
     if (never) series.timesPerStep_ = 0;
-    series.dates_ = DateParts::of(rule);
-    series.first_ = dayNumberOf(start);
+    series.first_ = dayNumberOf(start) + series.dates_.startsLaterBy();
     series.last_ = dayNumberOf({lastIteratedYear, 12, 31});
     if (!icaltime_is_null_time(rule.until))
         series.last_ = std::min(series.last_, dayNumberOf({rule.until.year, rule.until.month, rule.until.day}));
@@ -75,8 +74,9 @@ std::optional<std::int64_t> AllDaySeries::timesBefore(DayNumber day, std::int64_
     const auto sum = [&](std::int64_t from, std::int64_t to) -> std::optional<std::int64_t> {
         std::int64_t times = 0;
         for (std::int64_t offset = from; offset < to && times < enough; ++offset) {
-            if (!charge.add(perDay)) return std::nullopt;
-            if (dates_.keeps(first_ + offset)) times += stepsOn(offset) * timesPerStep_;
+            const bool kept = dates_.keeps(first_ + offset);
+            if (!charge.add(perDay + dates_.spent())) return std::nullopt;
+            if (kept) times += stepsOn(offset) * timesPerStep_;
         }
         return times;
     };

@@ -26,8 +26,8 @@ namespace tirak::recurrence {
 
 class AllDaySeries {
 public:
-    // None for any other rule, or one whose walk this does not follow (another calendar scale, a
-    // second 60). `rule.until`, when set, is a date.
+    // None for any other rule, or one whose walk this does not follow (a second 60). `rule.until`, when
+    // set, is a date.
     static std::optional<AllDaySeries> of(const icalrecurrencetype& rule, const CalendarDate& start);
 
     DayNumber firstDay() const { return first_; }
@@ -36,6 +36,8 @@ public:
 
     // The times kept on `day`; none before the start or past the last day.
     std::int64_t timesOn(DayNumber day) const;
+    // The work the scale's calendar took since last asked, in units of a walk's work.
+    std::int64_t spent() const { return dates_.spent(); }
     // The times kept before `day`, which COUNT counts, or at least `enough` once that many are;
     // none when the work ran out first. Rules whose parts repeat with the weeks are counted by
     // whole cycles.

@@ -2,7 +2,7 @@
 
 // What a rule's parts say, read as libical's iterator reads them: the lists
 // of its struct, and the dates the parts on dates keep in a rule of seconds,
-// minutes, hours or days.
+// minutes, hours or days, in its calendar scale.
 
 #include "TirakCore/recurrence/DayNumbers.h"
 
@@ -10,10 +10,13 @@
 
 #include <bitset>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tirak::recurrence {
+
+class ScaleDays;
 
 bool has(const short* parts);
 
@@ -65,23 +68,37 @@ std::optional<std::bitset<bits>> valuesOf(const short (&parts)[size])
 // The parts on dates of a rule of seconds, minutes, hours or days, which
 // keep or drop each date whole. libical compares their values with the
 // date's as they stand: a weekday with a position, a day counted from the
-// month's or the year's end, keeps no date.
+// month's or the year's end, keeps no date. In another scale than the
+// Gregorian the months and days are the scale's (ScaleDays), asked of ICU.
 class DateParts {
 public:
-    static DateParts of(const icalrecurrencetype& rule);
+    static DateParts of(const icalrecurrencetype& rule, const CalendarDate& start);
 
-    bool any() const { return weekdays_ || monthDays_ || months_ || yearDays_; }
+    // libical refuses the rule: a scale ICU does not know, parts past the scale's largest values.
+    bool never() const { return never_; }
+    bool any() const { return weekdays_ || monthDays_ || months_ || yearDays_ || scale_; }
     // Whether only weekdays are named, so that the dates kept repeat every week.
-    bool onWeekdaysAlone() const { return weekdays_ && !monthDays_ && !months_ && !yearDays_; }
+    bool onWeekdaysAlone() const { return weekdays_ && !monthDays_ && !months_ && !yearDays_ && !scale_; }
     bool keeps(DayNumber day) const;
     // What looking at a day costs: a weekday is arithmetic, a date's month and day a few divisions more.
-    std::int64_t unitsPerDay() const { return monthDays_ || months_ || yearDays_ ? 2 : 1; }
+    std::int64_t unitsPerDay() const { return monthDays_ || months_ || yearDays_ || scale_ ? 2 : 1; }
+    // The work the scale's calendar took since last asked, made and answering, in units of a walk's
+    // work; none in the Gregorian.
+    std::int64_t spent() const;
+    // The days after the start that libical takes its first step on: a daily rule in another scale
+    // begins where its interval does, reckoned in the scale.
+    int startsLaterBy() const { return laterDays_; }
 
 private:
     std::optional<std::bitset<8>> weekdays_;
     std::optional<std::bitset<32>> monthDays_;
     std::optional<std::bitset<13>> months_;
     std::optional<std::bitset<367>> yearDays_;
+    // Shared by the copies of a series, which walk one at a time.
+    std::shared_ptr<ScaleDays> scale_;
+    bool never_ = false;
+    int laterDays_ = 0;
+    mutable std::int64_t made_ = 0;
 };
 
 // A rule of seconds, minutes, hours or days: libical steps it by a fixed

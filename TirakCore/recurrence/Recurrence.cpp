@@ -47,14 +47,17 @@ bool allDayTimes(const icalrecurrencetype& rule, const icaltimetype& start, Wall
         counted = *before;
     }
     Charge charge(take);
+    if (!charge.add(series->spent())) return false;
     for (DayNumber day = first; day <= last; ++day) {
         // Days without a time cost little, but a window of millennia holds many.
-        if (!charge.add(2)) return false;
         const std::int64_t times = series->timesOn(day);
+        if (!charge.add(2 + series->spent())) return false;
         if (times == 0) continue;
         if (rule.count > 0 && counted >= rule.count) return true;
-        counted += times;
-        if (!each(day * secondsPerDay, static_cast<int>(std::min<std::int64_t>(times, 1 << 30)))) return true;
+        // COUNT may end among a date's times.
+        const std::int64_t given = rule.count > 0 ? std::min(times, rule.count - counted) : times;
+        counted += given;
+        if (!each(day * secondsPerDay, static_cast<int>(std::min<std::int64_t>(given, 1 << 30)))) return true;
     }
     return true;
 }

@@ -3,8 +3,9 @@
 // The times a recurrence rule gives from a series' start, found as libical
 // 3.0.16's iterator finds them walking from that start, but only those a
 // window asks for, within the work a read grants. Rules of days and shorter
-// steps are counted (TimedSeries, AllDaySeries), rules of weeks, months and
-// years walked period by period (PeriodSeries); libical only parses them.
+// steps are counted (TimedSeries, AllDaySeries; in another scale each day's
+// month and days read off ScaleDays), rules of weeks, months and years walked
+// period by period (PeriodSeries); libical only parses them.
 
 #include "TirakCore/recurrence/WallSeconds.h"
 #include "TirakCore/recurrence/Work.h"
@@ -17,8 +18,7 @@ namespace tirak::recurrence {
 // all-day series, the midnights of its dates) that `rule` gives from `start`, COUNT counted from the
 // start, and stops when `each` returns false. `start` is a wall time, a date for an all-day series;
 // `rule.until`, when set, a wall time (a date) on the same clock. False when the walk was cut short:
-// the work ran out, or the rule is one this does not follow (a scale other than the Gregorian for
-// steps of days or less, a second 60).
+// the work ran out, or the rule is one this does not follow (a second 60).
 bool forEachTime(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
                  const Take& take, const Each& each);
 

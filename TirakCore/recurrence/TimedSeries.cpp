@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <strings.h>
 
 namespace tirak::recurrence {
 
@@ -18,16 +17,15 @@ bool ascending(const std::vector<std::int64_t>& values)
 std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take)
 {
     if (!stepsByFixedTime(rule) || rule.interval < 1 || start.is_date || !exists(start)) return std::nullopt;
-    if (rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return std::nullopt;
     if (!within(rule.by_second, 59) || !within(rule.by_minute, 59) || !within(rule.by_hour, 23)) return std::nullopt;
 
     TimedSeries series;
+    series.dates_ = DateParts::of(rule, {start.year, start.month, start.day});
     series.never_ = has(rule.by_week_no) || (rule.freq == ICAL_DAILY_RECURRENCE && has(rule.by_year_day))
-                    || start.year < 0 || start.year > lastIteratedYear;
+                    || start.year < 0 || start.year > lastIteratedYear || series.dates_.never();
     series.start_ = wallSecondsOf(start);
     series.last_ = dayNumberOf({lastIteratedYear, 12, 31}) * secondsPerDay + secondsPerDay - 1;
     if (!icaltime_is_null_time(rule.until)) series.last_ = std::min(series.last_, wallSecondsOf(rule.until));
-    series.dates_ = DateParts::of(rule);
 
     // The fields from hours to seconds: their units, the start's values and the rule's lists.
     const std::int64_t units[3] = {3600, 60, 1};
@@ -62,7 +60,7 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
     std::int64_t product = own < 3 && !lists[own].empty() ? static_cast<std::int64_t>(lists[own].size()) : 1;
     for (int field = own < 3 ? own + 1 : 0; field < 3; ++field)
         product *= std::max<std::int64_t>(1, static_cast<std::int64_t>(lists[field].size()));
-    if (!take(1 + 2 * product / unitsPerStep)) return std::nullopt;
+    if (!take(1 + (2 * product + series.dates_.spent()) / unitsPerStep)) return std::nullopt;
     std::vector<std::int64_t> lower = {0};
     for (int field = own < 3 ? own + 1 : 0; field < 3; ++field) {
         const std::vector<std::int64_t> values = lists[field].empty() ? std::vector{started[field]} : lists[field];
@@ -95,6 +93,12 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
         series.firstBase_ = floorDivide(begin, unit) * unit;
         series.offsets_ = lower;
         series.firstOffsets_ = lower;
+    }
+    // A daily rule in another scale may take its first step days after the start: every time of that
+    // day comes after the start.
+    if (const int later = series.dates_.startsLaterBy()) {
+        series.firstBase_ += later * secondsPerDay;
+        series.start_ = series.firstBase_;
     }
 
     // The hours (for minutes and seconds) and minutes (for seconds) that the rule keeps, as stretches of a day.
@@ -137,11 +141,13 @@ std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, std::int64_
 {
     at = std::min(at, last_ + 1);
     if (never_ || at <= start_) return 0;
+    Charge charge(take);
     std::int64_t count = 0;
     for (const std::int64_t offset : firstOffsets_) {
         const WallSeconds time = firstBase_ + offset;
         if (time >= start_ && time < at && keeps(time)) ++count;
     }
+    if (!charge.add(dates_.spent())) return std::nullopt;
     // A step's times lie within its first unit (the next one's for listed values): all before `at`
     // once it begins this long before.
     const std::int64_t span = offsets_.back() + 1;
@@ -166,15 +172,13 @@ std::optional<std::int64_t> TimedSeries::countBefore(WallSeconds at, std::int64_
         countSteps(firstBase_ + step_, at);
         return count;
     }
-    Charge charge(take);
     const DayNumber lastDay = floorDivide(at - 1, secondsPerDay);
     for (DayNumber day = floorDivide(firstBase_ + step_, secondsPerDay); day <= lastDay && count < enough; ++day) {
-        if (!dates_.keeps(day)) {
-            if (!charge.add(dates_.unitsPerDay())) return std::nullopt;
-            continue;
-        }
+        const bool kept = dates_.keeps(day);
         // Each stretch takes a dozen divisions, and the edges of the series a step at a time.
-        if (!charge.add(dates_.unitsPerDay() + 6 * static_cast<std::int64_t>(kept_.size()))) return std::nullopt;
+        const std::int64_t stretches = kept ? 6 * static_cast<std::int64_t>(kept_.size()) : 0;
+        if (!charge.add(dates_.unitsPerDay() + dates_.spent() + stretches)) return std::nullopt;
+        if (!kept) continue;
         for (const auto& [begin, end] : kept_) countSteps(day * secondsPerDay + begin, day * secondsPerDay + end);
     }
     return count;
@@ -185,6 +189,7 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
 {
     const WallSeconds low = std::max(from, start_), high = std::min(through, last_);
     if (never_ || low > high) return true;
+    Charge charge(take);
     for (std::size_t i = 0; i < firstOffsets_.size();) {
         std::size_t next = i + 1;
         while (next < firstOffsets_.size() && firstOffsets_[next] == firstOffsets_[i]) ++next;
@@ -193,12 +198,13 @@ bool TimedSeries::forEach(WallSeconds from, WallSeconds through, const Take& tak
             return true;
         i = next;
     }
-    Charge charge(take);
+    if (!charge.add(dates_.spent())) return false;
     const std::int64_t span = offsets_.back() + 1;
     const DayNumber lastDay = floorDivide(high, secondsPerDay);
     for (DayNumber day = floorDivide(std::max(low, firstBase_ + step_), secondsPerDay); day <= lastDay; ++day) {
-        if (!charge.add(dates_.unitsPerDay())) return false;
-        if (!dates_.keeps(day)) continue;
+        const bool kept = dates_.keeps(day);
+        if (!charge.add(dates_.unitsPerDay() + dates_.spent())) return false;
+        if (!kept) continue;
         for (const auto& [begin, end] : kept_) {
             const WallSeconds rangeLow = std::max(day * secondsPerDay + begin, low);
             const WallSeconds rangeEnd = std::min(day * secondsPerDay + end, high + 1);

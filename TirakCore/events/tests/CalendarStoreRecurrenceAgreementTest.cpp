@@ -725,5 +725,26 @@ TEST(CalendarStoreRecurrenceAgreementTest, SeriesOfOtherCalendarsShowWhatLibical
                referenceRead(adar, from, through, TimeZoneID::utc(), referenceSteps), "leap months");
 }
 
+// A daily rule of another calendar keeps the months and days it lists in that calendar's: the first of
+// every Persian month from Nowruz 1404 shows Nowruz 1405, 21 March 2026, in March.
+TEST(CalendarStoreRecurrenceAgreementTest, DailyRuleOfThePersianCalendarShowsNowruzInMarch)
+{
+    RecurringEvent firsts;
+    firsts.start = dateOnly(wallTime(2025, 3, 21));
+    firsts.lengthDays = 1;
+    firsts.rule = "RSCALE=PERSIAN;FREQ=DAILY;BYMONTHDAY=1";
+    TempDir settings, folder;
+    Preferences preferences(settings / "preferences.json");
+    writeCalendar(folder / "c.ics", firsts.text());
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    // March in Tehran, three and a half hours ahead of UTC.
+    const TimeZoneID tehran{"Asia/Tehran"};
+    const Date from = utcAt(2026, 2, 28, 20, 30), through = utcAt(2026, 3, 31, 20, 29, 59);
+    const auto expected = referenceRead(firsts, from, through, tehran, referenceSteps);
+    ASSERT_EQ(expected.occurrences.size(), 1u);
+    EXPECT_EQ(expected.occurrences[0].start, utcAt(2026, 3, 20, 20, 30));
+    readAgrees(store, store.calendars(), firsts, tehran, from, through, expected, "the first of the Persian months");
+}
+
 } // namespace
 } // namespace tirak

@@ -109,9 +109,9 @@ TEST(AllDaySeriesTest, CountingStopsOnceEnoughAreCounted)
     EXPECT_EQ(*whole, 2 * 12 * 2025 + 4);
 }
 
-TEST(AllDaySeriesTest, OtherScalesAndSecondsPastFiftyNineAreNotFollowed)
+TEST(AllDaySeriesTest, SecondsPastFiftyNineAndLongerStepsAreNotFollowed)
 {
-    for (const char* text : {"RSCALE=HEBREW;FREQ=DAILY", "FREQ=SECONDLY;BYSECOND=60", "FREQ=WEEKLY"}) {
+    for (const char* text : {"FREQ=SECONDLY;BYSECOND=60", "FREQ=WEEKLY"}) {
         const Parsed parsed(text);
         EXPECT_FALSE(AllDaySeries::of(parsed.rule, {2026, 1, 1})) << text;
     }

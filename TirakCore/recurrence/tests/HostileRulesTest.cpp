@@ -39,20 +39,24 @@ struct Budget {
 struct Hostile {
     const char* start; // a date for an all-day series
     const char* rule;
-    bool periods;      // a rule of weeks, months or years: followed in every scale
 };
 
 const Hostile hostileRules[] = {
-    {"19760127", "FREQ=MONTHLY;BYMONTH=4L", true},
-    {"08261205T090558", "FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035", true},
-    {"19000101T090000", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=2000000000", true},
-    {"20240315T090000", "FREQ=MONTHLY;INTERVAL=7;BYMONTH=12L", true},
-    {"20240315T090000", "FREQ=MONTHLY;BYMONTH=2L", true},
-    {"19690512", "FREQ=YEARLY;INTERVAL=32378;BYDAY=MO;BYWEEKNO=39", true},
-    {"08261205T090558", "FREQ=YEARLY;BYWEEKNO=1,-1;BYDAY=MO,TH,SU;BYSETPOS=1,-1,2;COUNT=2000000000", true},
-    {"08261205", "FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=-1,1,15;BYSETPOS=-2;COUNT=2000000000", true},
-    {"15820101T000000", "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=8507", false},
-    {"15820101T000000", "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=2000000000", false},
+    {"19760127", "FREQ=MONTHLY;BYMONTH=4L"},
+    {"08261205T090558", "FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035"},
+    {"19000101T090000", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=2000000000"},
+    {"20240315T090000", "FREQ=MONTHLY;INTERVAL=7;BYMONTH=12L"},
+    {"20240315T090000", "FREQ=MONTHLY;BYMONTH=2L"},
+    {"19690512", "FREQ=YEARLY;INTERVAL=32378;BYDAY=MO;BYWEEKNO=39"},
+    {"08261205T090558", "FREQ=YEARLY;BYWEEKNO=1,-1;BYDAY=MO,TH,SU;BYSETPOS=1,-1,2;COUNT=2000000000"},
+    {"08261205", "FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=-1,1,15;BYSETPOS=-2;COUNT=2000000000"},
+    {"15820101T000000", "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=8507"},
+    {"15820101T000000", "FREQ=SECONDLY;INTERVAL=599;BYMINUTE=0,17,29,36,43;COUNT=2000000000"},
+    // Days and hours counted from centuries back, month by month of the scale, or a day that some scales
+    // never have.
+    {"08261205", "FREQ=DAILY;BYMONTHDAY=1,15;COUNT=2000000000"},
+    {"00010101T000000", "FREQ=MINUTELY;INTERVAL=13;BYMONTHDAY=29;BYHOUR=0;COUNT=2000000000"},
+    {"19000101", "FREQ=DAILY;INTERVAL=7;BYMONTH=2;BYMONTHDAY=30"},
 };
 
 const char* const scales[] = {"",           "GREGORIAN",      "BUDDHIST",     "CHINESE",      "COPTIC",
@@ -90,7 +94,6 @@ TEST(HostileRulesTest, EveryScaleEndsWithinTheReadsWorkAndIsCutShortExactlyWhenI
 {
     for (const char* scale : scales) {
         for (const Hostile& hostile : hostileRules) {
-            if (*scale && !hostile.periods) continue; // days and shorter are Gregorian only, said so
             const std::string text = (*scale ? std::string("RSCALE=") + scale + ";" : std::string()) + hostile.rule;
             SCOPED_TRACE(std::string(hostile.start) + " " + text);
             Budget budget;

@@ -89,13 +89,15 @@ TEST(NestedWindowsTest, PinnedWindowsGiveTheSameTimesReadAloneAndWithinAWiderRea
 // TIRAK_RECURRENCE_SWEEP sets how many, TIRAK_RECURRENCE_SEED another draw.
 TEST(NestedWindowsTest, RandomRulesGiveTheSameTimesInANarrowerWindow)
 {
-    const int rules = sweptRules(400);
+    const int rules = sweptRules(600);
     RuleDraw draw = RuleDraw::seeded(20260402u);
     Tally tally;
     int withTimes = 0;
     for (int i = 0; i < rules; ++i) {
-        auto [rule, horizon] = i % 2 ? draw.period() : draw.timed();
-        if (i % 2 == 0) {
+        // Days and shorter steps, weeks to years, and days and hours of other scales in turn.
+        const int kind = i % 3;
+        auto [rule, horizon] = kind == 0 ? draw.timed() : kind == 1 ? draw.period() : draw.inScale();
+        if (kind == 0) {
             // Rules of days and shorter steps from the same starts as the others.
             const int year = draw.pick(6) == 0 ? 1578 + draw.pick(8) : 1990 + draw.pick(50);
             char start[80];
@@ -107,9 +109,9 @@ TEST(NestedWindowsTest, RandomRulesGiveTheSameTimesInANarrowerWindow)
             rule.start = start;
         }
         const WallSeconds first = startOf(rule);
-        // Weeks, months and years now and then decades from the start, where the engine no longer walks
-        // from it.
-        const WallSeconds reach = i % 2 && draw.pick(3) == 0 ? 10 * horizon : horizon;
+        // Weeks, months and years, and days of other scales, now and then decades from the start, where the
+        // engine no longer walks from it (or only counts).
+        const WallSeconds reach = kind != 0 && draw.pick(3) == 0 ? 10 * horizon : horizon;
         const auto within = [&](WallSeconds span) {
             return static_cast<WallSeconds>(static_cast<double>(span) * draw.pick(1 << 30) / (1 << 30));
         };

@@ -209,6 +209,64 @@ public:
         return {{start, rule}, days[frequency] * day};
     }
 
+    // Days and hours in scales other than the Gregorian, all-day and timed, listing months, days of the
+    // month or days of the year that every year of the scale has, so that libical's walk meets them
+    // within a year; read for years (days) or months (hours), less where libical's walk is slow.
+    DrawnRule inScale()
+    {
+        // Not the Dangi scale: ICU's Chinese and Dangi calendars share what they keep of the years they
+        // worked out, and libical's walk of one changes the other's later answers.
+        static constexpr const char* otherScales[] = {"PERSIAN", "HEBREW",   "ISLAMIC-CIVIL", "ISLAMIC-UMALQURA",
+                                                      "CHINESE", "ETHIOPIC", "COPTIC",        "INDIAN",
+                                                      "ISLAMIC", "BUDDHIST"};
+        const std::string scale = otherScales[pick(10)];
+        const bool slow = scale == "CHINESE" || scale == "ISLAMIC-UMALQURA";
+        const bool hourly = pick(3) == 0;
+        std::string rule = "RSCALE=" + scale + (hourly ? ";FREQ=HOURLY" : ";FREQ=DAILY");
+        if (pick(2)) rule += ";INTERVAL=" + std::to_string(1 + pick(hourly ? 12 : 4));
+        // A listed day every year or month has, and maybe more: from the end, or past most months.
+        const auto days = [&](const char* name, int highest) {
+            std::string text = std::string(";") + name + "=" + std::to_string(1 + pick(highest));
+            for (int more = pick(3); more > 0; --more)
+                text += "," + std::to_string(pick(4) == 0   ? -1 - pick(30)
+                                             : pick(4) == 0 ? 29 + pick(2)
+                                                            : 1 + pick(highest));
+            return text;
+        };
+        const int kind = pick(hourly ? 3 : 2);
+        if (kind == 2) {
+            rule += days("BYYEARDAY", 350);
+        } else {
+            const bool months = kind == 1 || pick(4) == 0;
+            if (months) rule += list("BYMONTH", 1 + pick(3), [&] { return std::to_string(1 + pick(12)); });
+            if (!months || pick(2)) rule += days("BYMONTHDAY", 28);
+            if (!months && pick(3) == 0)
+                rule += list("BYDAY", 2 + pick(3), [&] { return std::string(weekdays[pick(7)]); });
+        }
+        if (hourly && pick(2)) {
+            const int first = pick(40);
+            rule += ";BYMINUTE=" + std::to_string(first) + (pick(2) ? "," + std::to_string(first + 1 + pick(19)) : "");
+        }
+        const CalendarDate start{1995 + pick(35), 1 + pick(12), 1 + pick(28)};
+        const int horizon = hourly ? (slow ? 20 : 120) : (slow ? 300 : 1000);
+        const bool counted = pick(3) == 0;
+        if (counted) rule += ";COUNT=" + std::to_string(1 + pick(40));
+        if ((hourly && slow) || (!counted && pick(3) == 0)) {
+            // Hours in a slow scale end soon after the horizon: libical's walk looks at every one of them.
+            const CalendarDate until = calendarDateOf(dayNumberOf(start) + horizon + pick(hourly && slow ? 30 : 700));
+            char text[32];
+            std::snprintf(text, sizeof text, ";UNTIL=%04d%02d%02dT000000", until.year, until.month, until.day);
+            rule += text;
+        }
+        char text[64];
+        if (pick(3) == 0)
+            std::snprintf(text, sizeof text, "%04d%02d%02d", start.year, start.month, start.day);
+        else
+            std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", start.year, start.month, start.day, pick(24),
+                          pick(60), pick(60));
+        return {{text, rule}, horizon * day};
+    }
+
 private:
     static constexpr const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     static constexpr const char* scales[] = {"HEBREW", "PERSIAN", "ISLAMIC-CIVIL", "CHINESE", "GREGORIAN", "ETHIOPIC"};
