@@ -49,10 +49,10 @@ const std::set<std::string>& knownScales()
 // century to 2026 (bench_calendar_read shows each scale's charge beside the cost); the Chinese and
 // Dangi calendars work out new moons and solar terms.
 struct IcuCosts {
-    std::int64_t fields = 650;
-    std::int64_t time = 420;
-    std::int64_t add = 300;
-    std::int64_t maximum = 400;
+    std::int64_t fields = 700;
+    std::int64_t time = 450;
+    std::int64_t add = 2'000;
+    std::int64_t maximum = 500;
     std::int64_t create = 2'500;
     // The Umm al-Qura calendar sums its years from 1300 AH (1882): this much more for each year past
     // 1880, to work out fields, and to add to a field or find its largest value.
@@ -62,11 +62,11 @@ struct IcuCosts {
 
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {32'000, 23'000, 48'000, 88'000, 3'000};
-    if (type == "dangi") return {28'000, 20'000, 42'000, 77'000, 3'000};
-    if (type == "islamic-umalqura") return {1'200, 800, 500, 1'200, 2'500, 110, 69};
-    if (type == "islamic" || type == "islamic-rgsa") return {1'400, 900, 600, 2'000};
-    if (type == "hebrew") return {900, 560, 380, 500};
+    if (type == "chinese") return {38'000, 27'000, 58'000, 105'000, 3'000};
+    if (type == "dangi") return {33'000, 24'000, 50'000, 92'000, 3'000};
+    if (type == "islamic-umalqura") return {1'200, 800, 2'000, 1'200, 2'500, 110, 69};
+    if (type == "islamic" || type == "islamic-rgsa") return {1'400, 900, 3'500, 2'000};
+    if (type == "hebrew") return {900, 560, 2'600, 500};
     return {};
 }
 
