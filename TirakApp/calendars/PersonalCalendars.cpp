@@ -382,10 +382,14 @@ void PersonalCalendars::publishCutShort(std::vector<std::string> cutShort)
 
 QString PersonalCalendars::cutShortNotice(bool persian) const
 {
+    // In the Persian sentence each title is isolated: a Latin one would
+    // otherwise run on through the punctuation to the next, taking the quotes
+    // between them along.
     QStringList titles;
     for (const auto& calendar : calendars_)
         if (std::find(cutShort_.begin(), cutShort_.end(), calendar.identifier) != cutShort_.end())
-            titles << QString::fromUtf8(persian ? "«%1»" : "“%1”").arg(QString::fromStdString(calendar.title));
+            titles << QString::fromUtf8(persian ? "«\u2068%1\u2069»" : "“%1”")
+                          .arg(QString::fromStdString(calendar.title));
     if (titles.isEmpty()) return {};
     if (persian)
         return QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای %1 نشان داده نمی\u200cشوند.")

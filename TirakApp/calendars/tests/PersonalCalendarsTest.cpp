@@ -244,14 +244,48 @@ TEST_F(PersonalCalendarsTest, CalendarsCutShortAreNamedInBothLanguagesUntilARead
     // Named in the order the calendars are listed.
     EXPECT_EQ(calendars.cutShortNotice(false),
               QString::fromUtf8("Too many events to read: some events of “Home”, “Work” are not shown."));
-    EXPECT_EQ(calendars.cutShortNotice(true),
-              QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای «Home»، «Work» نشان داده نمی\u200cشوند."));
 
     store->cutShort.clear();
     calendars.refresh(false);
     ASSERT_TRUE(built());
     EXPECT_TRUE(calendars.cutShort().empty());
     EXPECT_TRUE(calendars.cutShortNotice(false).isEmpty());
+}
+
+TEST_F(PersonalCalendarsTest, PersianCutShortNoticeIsolatesEachNameWithinItsQuotes)
+{
+    // Unisolated, "Home»، «Work" would make one left-to-right run inside the
+    // right-to-left sentence, the quotes between the names carried into it.
+    struct Case {
+        const char* name;
+        std::vector<PersonalCalendar> calendars;
+        bool persian;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"Persian, Latin names",
+         {calendar("work", "Work"), calendar("home", "Home")},
+         true,
+         "تعداد رویدادها بیش از حد است؛ برخی رویدادهای «\u2068Home\u2069»، «\u2068Work\u2069» نشان داده "
+         "نمی\u200cشوند."},
+        {"Persian, Persian names",
+         {calendar("work", "کار"), calendar("home", "خانه")},
+         true,
+         "تعداد رویدادها بیش از حد است؛ برخی رویدادهای «\u2068خانه\u2069»، «\u2068کار\u2069» نشان داده "
+         "نمی\u200cشوند."},
+        {"English", {calendar("work", "Work"), calendar("home", "Home")}, false,
+         "Too many events to read: some events of “Home”, “Work” are not shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->accessState = CalendarAccess::fullAccess;
+        store->calendarList = c.calendars;
+        store->cutShort = {"work", "home"};
+        PersonalCalendars& calendars = make();
+        ASSERT_TRUE(built());
+        ASSERT_EQ(calendars.cutShort().size(), 2u);
+        EXPECT_EQ(calendars.cutShortNotice(c.persian), QString::fromUtf8(c.notice));
+    }
 }
 
 TEST_F(PersonalCalendarsTest, ZoneChangeClearsAndRebuildsForTheNewZone)
