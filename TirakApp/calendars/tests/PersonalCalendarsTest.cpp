@@ -169,6 +169,39 @@ TEST_F(PersonalCalendarsTest, NewerBuildWinsOverAnOlderOneThatEndsLater)
     EXPECT_EQ(calendars.events(today).front().id, "new");
 }
 
+TEST_F(PersonalCalendarsTest, ADaysEventsArePendingUntilTheReadOfItsGridEnds)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    auto reading = std::make_shared<Gate>();
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        reading->wait();
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{});
+    };
+    PersonalCalendars& calendars = make();
+    const CivilDay today = CivilDay::from(clock->now(), clock->zone());
+    EXPECT_TRUE(calendars.eventsPending(today)) << "no index yet";
+    reading->open();
+    ASSERT_TRUE(built());
+    EXPECT_FALSE(calendars.eventsPending(today)) << "an empty index is an answer";
+
+    // Another month's days wait for its read; the days of the index held do not.
+    const CivilDay later = *CivilDay::validated(1404, 3, 15);
+    std::vector<bool> told;
+    QObject::connect(&calendars, &PersonalCalendars::buildingChanged,
+                     [&] { told.push_back(calendars.eventsPending(later)); });
+    reading = std::make_shared<Gate>();
+    calendars.setAnchor(later);
+    calendars.refresh(false);
+    EXPECT_TRUE(calendars.eventsPending(later));
+    EXPECT_FALSE(calendars.eventsPending(today));
+    reading->open();
+    ASSERT_TRUE(built());
+    EXPECT_FALSE(calendars.eventsPending(later));
+    // Told as the read began and once it ended, with its index in place.
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PersonalCalendarsTest, FailedReadKeepsThePreviousIndexAndSaysSo)
 {
     store->accessState = CalendarAccess::fullAccess;
