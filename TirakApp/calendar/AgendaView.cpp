@@ -100,6 +100,8 @@ void AgendaView::rebuild()
     fill(parts, body_, agenda, fa, dark);
     if (rows_)
         rows_->start(made);
+    // Shown now, whole, rather than on the layout's next turn: a paint between would show the agenda without it.
+    body_->show();
     prices_->showPrices(day_, fa, state_.marketFavorites().items);
     rebuilt();
 }
@@ -145,6 +147,8 @@ void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
         promptPersian_ = persian;
         area_->addWidget(prompt_, stretch_ ? 1 : 0);
     }
+    // Shown now rather than on the layout's next turn, as the body of an agenda is.
+    (agenda_ ? agenda_ : prompt_)->show();
 }
 
 void AgendaSlot::clear()
