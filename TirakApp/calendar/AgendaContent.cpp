@@ -49,7 +49,7 @@ void AgendaContent::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& age
     LazyRows* rows = makeRows(body);
     parts->addWidget(rows);
 
-    if (agenda.empty())
+    if (agenda.saysNothingScheduled())
         rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), callout, muted, true, owner); }, section,
                   calloutLine);
 

@@ -33,6 +33,9 @@ AgendaView::AgendaView(AppState& state, const CivilDay& day, const Look& look, Q
     connect(&state_.calendars(), &PersonalCalendars::dayIndexChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::cutShortChanged, this, again);
     connect(&state_.calendars(), &PersonalCalendars::readFailedChanged, this, again);
+    connect(&state_.calendars(), &PersonalCalendars::buildingChanged, this, [this] {
+        if (state_.calendars().eventsPending(day_) != builtPending_) rebuild();
+    });
     // The rows hold their inks: a live switch of appearance makes them again.
     AppColorScheme::followPalette(this, [this](bool dark) {
         if (dark != builtDark_) rebuild();
@@ -69,8 +72,11 @@ void AgendaView::rebuild()
     const bool fa = state_.fa();
     const bool dark = AppColorScheme::isDark();
     builtDark_ = dark;
-    const auto& index = state_.calendars().dayIndex();
-    const DayAgenda agenda = DayAgenda::of(day_, state_.tasks(), index ? &*index : nullptr, CalendarOccasions::shared());
+    const PersonalCalendars& calendars = state_.calendars();
+    const auto& index = calendars.dayIndex();
+    DayAgenda agenda = DayAgenda::of(day_, state_.tasks(), index ? &*index : nullptr, CalendarOccasions::shared());
+    agenda.eventsPending = calendars.eventsPending(day_);
+    builtPending_ = agenda.eventsPending;
 
     // The same day keeps as many rows made as it had, and so its scroll position.
     const int made = rows_ ? rows_->made() : 0;
@@ -94,6 +100,8 @@ void AgendaView::rebuild()
     fill(parts, body_, agenda, fa, dark);
     if (rows_)
         rows_->start(made);
+    // Shown now, whole, rather than on the layout's next turn: a paint between would show the agenda without it.
+    body_->show();
     prices_->showPrices(day_, fa, state_.marketFavorites().items);
     rebuilt();
 }
@@ -139,6 +147,8 @@ void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
         promptPersian_ = persian;
         area_->addWidget(prompt_, stretch_ ? 1 : 0);
     }
+    // Shown now rather than on the layout's next turn, as the body of an agenda is.
+    (agenda_ ? agenda_ : prompt_)->show();
 }
 
 void AgendaSlot::clear()

@@ -72,7 +72,8 @@ protected:
 
 private:
     CivilDay day_;
-    bool builtDark_ = false; // the appearance the rows were made in
+    bool builtDark_ = false;    // the appearance the rows were made in
+    bool builtPending_ = false; // the day's events were still being read
     Look look_;
     QWidget* body_ = nullptr;
     LazyRows* rows_ = nullptr;

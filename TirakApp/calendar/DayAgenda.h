@@ -27,8 +27,11 @@ struct DayAgenda {
     std::vector<Occasion> occasions = {}; // the others, occasion order
     std::vector<SharedEvent> events = {}; // as the index gives them
     std::vector<BoardTask> tasks = {};    // as the task list gives them
+    bool eventsPending = false;           // the day's events are still being read
 
     bool empty() const { return holidays.empty() && occasions.empty() && events.empty() && tasks.empty(); }
+    // An empty day says so only once its events are read: it may yet have some.
+    bool saysNothingScheduled() const { return empty() && !eventsPending; }
 
     // `events` may be null (no index yet): then the day has no events.
     static DayAgenda of(const CivilDay& day, const std::vector<BoardTask>& tasks, const EventDayIndex* events,

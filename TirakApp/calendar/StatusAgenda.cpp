@@ -127,7 +127,7 @@ void StatusAgenda::fill(QVBoxLayout* parts, QWidget* body, const DayAgenda& agen
             },
             gap, least);
     }
-    if (agenda.empty())
+    if (agenda.saysNothingScheduled())
         rows->add([=](QWidget* owner) { return agendaLabel(nothingScheduled(fa), font, muted, true, owner); }, gap, least);
     if (const QString notice = calendarNotice(fa); !notice.isEmpty())
         rows->add([=](QWidget* owner) { return agendaLabel(notice, caption2, muted, true, owner); }, gap, captionLine);

@@ -139,6 +139,20 @@ void PersonalCalendars::stopReading()
     noticeTimer_.stop();
     giveBackTimer_.stop();
     cancelBuild();
+    noteBuilding();
+}
+
+bool PersonalCalendars::eventsPending(const CivilDay& day) const
+{
+    const bool indexed = dayIndex_ && indexedGrid_ && indexedGrid_->first <= day && day <= indexedGrid_->second;
+    return isBuilding() && !indexed;
+}
+
+void PersonalCalendars::noteBuilding()
+{
+    if (isBuilding() == buildingTold_) return;
+    buildingTold_ = isBuilding();
+    Q_EMIT buildingChanged();
 }
 
 void PersonalCalendars::giveBackWhenIdle()
@@ -167,6 +181,7 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
         setReadFailed(false);
         publishCutShort({});
         if (newStatus != oldStatus || invalidateWidgets) reloadWidgets();
+        noteBuilding();
         return;
     }
 
@@ -226,13 +241,14 @@ void PersonalCalendars::refresh(bool invalidateWidgets)
                     index.emplace(reading->events, from, through, zone);
                     cutShort = std::move(reading->cutShort);
                 }
-                postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort)](
-                                           PersonalCalendars& model) mutable {
-                    model.buildArrived(id, std::move(index), std::move(cutShort));
+                postToMainThread(self, [id, index = std::move(index), cutShort = std::move(cutShort), from,
+                                        through](PersonalCalendars& model) mutable {
+                    model.buildArrived(id, std::move(index), std::move(cutShort), {from, through});
                 });
             }
         },
         -1);
+    noteBuilding();
 }
 
 void PersonalCalendars::listArrived(std::uint64_t build, std::vector<PersonalCalendar> calendars,
@@ -265,14 +281,16 @@ void PersonalCalendars::listArrived(std::uint64_t build, std::vector<PersonalCal
         publishDayIndex(std::nullopt);
         setReadFailed(false);
         publishCutShort({});
+        noteBuilding();
         return;
     }
     // A list that brought a choice where there was none: its events are on their way.
     building_->readsEvents = true;
+    noteBuilding();
 }
 
 void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDayIndex> index,
-                                     std::vector<std::string> cutShort)
+                                     std::vector<std::string> cutShort, std::pair<CivilDay, CivilDay> grid)
 {
     // Overtaken by a newer refresh, or cancelled meanwhile.
     if (!building_ || building_->id != build || building_->stop.stop_requested()) return;
@@ -283,6 +301,7 @@ void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDay
         return;
     }
     if (index) {
+        indexedGrid_ = grid;
         publishCutShort(std::move(cutShort));
         publishDayIndex(std::move(index));
         setReadFailed(false);
@@ -290,6 +309,7 @@ void PersonalCalendars::buildArrived(std::uint64_t build, std::optional<EventDay
         setReadFailed(true);
     }
     Q_EMIT buildEnded();
+    noteBuilding();
 }
 
 void PersonalCalendars::connectCalendars()
@@ -382,10 +402,14 @@ void PersonalCalendars::publishCutShort(std::vector<std::string> cutShort)
 
 QString PersonalCalendars::cutShortNotice(bool persian) const
 {
+    // In the Persian sentence each title is isolated: a Latin one would
+    // otherwise run on through the punctuation to the next, taking the quotes
+    // between them along.
     QStringList titles;
     for (const auto& calendar : calendars_)
         if (std::find(cutShort_.begin(), cutShort_.end(), calendar.identifier) != cutShort_.end())
-            titles << QString::fromUtf8(persian ? "«%1»" : "“%1”").arg(QString::fromStdString(calendar.title));
+            titles << QString::fromUtf8(persian ? "«\u2068%1\u2069»" : "“%1”")
+                          .arg(QString::fromStdString(calendar.title));
     if (titles.isEmpty()) return {};
     if (persian)
         return QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای %1 نشان داده نمی\u200cشوند.")

@@ -27,6 +27,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tirak {
@@ -100,6 +101,9 @@ public:
 
     // True while an index build is on its way.
     bool isBuilding() const { return building_ && building_->readsEvents; }
+    // True while the day's events are still being read: a build is on its way
+    // and the index held, if any, is of a grid without the day.
+    bool eventsPending(const CivilDay& day) const;
 
     // For the quit, once the event loop has ended: the read under way is
     // asked to stop and its result dropped, and no other begins.
@@ -115,6 +119,8 @@ Q_SIGNALS:
     void cutShortChanged();
     // A build ended and its result (index or failure) was taken.
     void buildEnded();
+    // isBuilding() changed; sent once the change is done, the index published.
+    void buildingChanged();
 
 private:
     // A read of the list of calendars and then, when some are chosen, of their events.
@@ -127,7 +133,8 @@ private:
 
     void storeChanged();
     void listArrived(std::uint64_t build, std::vector<PersonalCalendar> calendars, std::set<std::string> choice);
-    void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index, std::vector<std::string> cutShort);
+    void buildArrived(std::uint64_t build, std::optional<EventDayIndex> index, std::vector<std::string> cutShort,
+                      std::pair<CivilDay, CivilDay> grid);
     void publishCalendars(std::vector<PersonalCalendar> calendars);
     void publishSelected(std::set<std::string> selected);
     void publishDayIndex(std::optional<EventDayIndex> index);
@@ -138,6 +145,7 @@ private:
     void cancelBuild();
     void reloadWidgets();
     void giveBackWhenIdle();
+    void noteBuilding();
 
     Dependencies deps_;
     std::vector<PersonalCalendar> calendars_;
@@ -145,6 +153,8 @@ private:
     CalendarAccess status_ = CalendarAccess::notDetermined;
     std::set<std::string> selected_;
     std::optional<EventDayIndex> dayIndex_;
+    // The first and last days of the grid dayIndex_ was read for.
+    std::optional<std::pair<CivilDay, CivilDay>> indexedGrid_;
     std::optional<CalendarFailure> failure_;
     bool readFailed_ = false;
     std::vector<std::string> cutShort_;
@@ -152,6 +162,7 @@ private:
     TimeZoneID displayZone_;
     std::optional<PersonalEventStore::Token> subscription_;
     std::optional<Build> building_;
+    bool buildingTold_ = false; // isBuilding() as buildingChanged() last told it
     std::uint64_t buildCounter_ = 0;
     QTimer noticeTimer_;
     QTimer giveBackTimer_;

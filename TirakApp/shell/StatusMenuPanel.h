@@ -65,6 +65,7 @@ public Q_SLOTS:
     void anchorChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
 private:
     void installMonitors();
     void removeMonitors();
+    // Watches the native window's exposures, which paint at once.
+    void watchExposures();
 
     QPointer<QWidget> content_;
     bool placesItself_ = true;

@@ -7,6 +7,7 @@
 #include "TirakApp/calendar/AgendaParts.h"
 #include "TirakApp/calendar/CalendarButtons.h"
 #include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/calendar/DayAgenda.h"
 #include "TirakApp/calendar/ConverterPage.h"
 #include "TirakApp/calendar/LazyRows.h"
 #include "TirakApp/calendar/MonthGridView.h"
@@ -17,6 +18,7 @@
 #include "TirakApp/calendar/tests/CalendarFixtures.h"
 #include "TirakApp/calendar/tests/CalendarPagesFixture.h"
 #include "TirakApp/fields/DateFields.h"
+#include "TirakCore/testing/Gate.h"
 #include "TirakCore/views/history/CalendarMarketSummaryView.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
@@ -268,6 +270,76 @@ TEST_F(CalendarPagesTest, AgendaRowsOfADayWithAHolidayAnOccasionAnEventAndADueTa
     EXPECT_EQ(rent->column, TaskColumn::todo);
     EXPECT_EQ(rent->position, 1);
     EXPECT_EQ(widgets->calls.back(), "app.tirak.widget.calendar");
+}
+
+TEST_F(CalendarPagesTest, AgendasSayNothingScheduledOnlyOnceTheDaysEventsAreRead)
+{
+    // Days without occasions: one of the month shown at the start, one of another month.
+    const auto quiet = [](CivilDay day) {
+        while (!DayAgenda::of(day, {}, nullptr, CalendarOccasions::shared()).empty()) day = day.addingDays(1);
+        return day;
+    };
+    const CivilDay thisMonth = quiet(day(1405, 3, 16));
+    const CivilDay otherMonth = quiet(day(1405, 8, 1));
+    ASSERT_EQ(thisMonth.month(), 3);
+    ASSERT_EQ(otherMonth.month(), 8);
+    const QString nothing = AgendaView::nothingScheduled(false);
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(AppState&)> make;
+        std::function<AgendaView*(QWidget&)> agenda;
+    };
+    const Case cases[] = {
+        {"page", [](AppState& state) { return std::make_unique<CalendarPage>(state, noBanner); },
+         [](QWidget& view) -> AgendaView* { return static_cast<CalendarPage&>(view).agenda(); }},
+        {"panel", [](AppState& state) { return std::make_unique<StatusCalendar>(state); },
+         [](QWidget& view) -> AgendaView* { return static_cast<StatusCalendar&>(view).agenda(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Gate first;
+        testing::Gate second;
+        {
+            std::lock_guard lock(events->mutex);
+            PersonalCalendar calendar;
+            calendar.identifier = "cal";
+            calendar.title = "Personal";
+            events->calendarList = {calendar};
+            events->onRead = [&](const testing::FakeEventStore::Read& read, std::stop_token) {
+                (read.through < otherMonth ? first : second).wait();
+                return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{});
+            };
+        }
+        events->accessState = CalendarAccess::fullAccess;
+        // Started with access: the first read is on its way.
+        AppState& state = make();
+        state.setCalendarNavigation(CalendarNavigation(thisMonth));
+        const std::unique_ptr<QWidget> view = c.make(state);
+        viewtesting::render(*view, {1000, 700});
+        const auto says = [&] {
+            AgendaView* agenda = c.agenda(*view);
+            const auto labels = agenda ? agenda->findChildren<QLabel*>() : QList<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+                return label->text() == nothing && label->isVisibleTo(agenda);
+            });
+        };
+        ASSERT_TRUE(c.agenda(*view));
+        EXPECT_FALSE(says()) << "during the first read";
+        first.open();
+        ASSERT_TRUE(until([&] { return !state.calendars().isBuilding(); }));
+        EXPECT_TRUE(says()) << "once it ended with no events";
+
+        state.setCalendarNavigation(CalendarNavigation(otherMonth));
+        ASSERT_TRUE(c.agenda(*view));
+        EXPECT_EQ(c.agenda(*view)->day(), otherMonth);
+        EXPECT_FALSE(says()) << "during the read of another month";
+        second.open();
+        ASSERT_TRUE(until([&] { return !state.calendars().isBuilding(); }));
+        EXPECT_TRUE(says()) << "once that ended with no events";
+        std::lock_guard lock(events->mutex);
+        events->onRead = nullptr;
+    }
 }
 
 // The text of every label in `widget`, joined.

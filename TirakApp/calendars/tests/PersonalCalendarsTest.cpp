@@ -169,6 +169,39 @@ TEST_F(PersonalCalendarsTest, NewerBuildWinsOverAnOlderOneThatEndsLater)
     EXPECT_EQ(calendars.events(today).front().id, "new");
 }
 
+TEST_F(PersonalCalendarsTest, ADaysEventsArePendingUntilTheReadOfItsGridEnds)
+{
+    store->accessState = CalendarAccess::fullAccess;
+    store->calendarList = {calendar("work", "Work")};
+    auto reading = std::make_shared<Gate>();
+    store->onRead = [&](const FakeEventStore::Read&, std::stop_token) {
+        reading->wait();
+        return std::optional<std::vector<SharedEvent>>(std::vector<SharedEvent>{});
+    };
+    PersonalCalendars& calendars = make();
+    const CivilDay today = CivilDay::from(clock->now(), clock->zone());
+    EXPECT_TRUE(calendars.eventsPending(today)) << "no index yet";
+    reading->open();
+    ASSERT_TRUE(built());
+    EXPECT_FALSE(calendars.eventsPending(today)) << "an empty index is an answer";
+
+    // Another month's days wait for its read; the days of the index held do not.
+    const CivilDay later = *CivilDay::validated(1404, 3, 15);
+    std::vector<bool> told;
+    QObject::connect(&calendars, &PersonalCalendars::buildingChanged,
+                     [&] { told.push_back(calendars.eventsPending(later)); });
+    reading = std::make_shared<Gate>();
+    calendars.setAnchor(later);
+    calendars.refresh(false);
+    EXPECT_TRUE(calendars.eventsPending(later));
+    EXPECT_FALSE(calendars.eventsPending(today));
+    reading->open();
+    ASSERT_TRUE(built());
+    EXPECT_FALSE(calendars.eventsPending(later));
+    // Told as the read began and once it ended, with its index in place.
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PersonalCalendarsTest, FailedReadKeepsThePreviousIndexAndSaysSo)
 {
     store->accessState = CalendarAccess::fullAccess;
@@ -244,14 +277,48 @@ TEST_F(PersonalCalendarsTest, CalendarsCutShortAreNamedInBothLanguagesUntilARead
     // Named in the order the calendars are listed.
     EXPECT_EQ(calendars.cutShortNotice(false),
               QString::fromUtf8("Too many events to read: some events of “Home”, “Work” are not shown."));
-    EXPECT_EQ(calendars.cutShortNotice(true),
-              QString::fromUtf8("تعداد رویدادها بیش از حد است؛ برخی رویدادهای «Home»، «Work» نشان داده نمی\u200cشوند."));
 
     store->cutShort.clear();
     calendars.refresh(false);
     ASSERT_TRUE(built());
     EXPECT_TRUE(calendars.cutShort().empty());
     EXPECT_TRUE(calendars.cutShortNotice(false).isEmpty());
+}
+
+TEST_F(PersonalCalendarsTest, PersianCutShortNoticeIsolatesEachNameWithinItsQuotes)
+{
+    // Unisolated, "Home»، «Work" would make one left-to-right run inside the
+    // right-to-left sentence, the quotes between the names carried into it.
+    struct Case {
+        const char* name;
+        std::vector<PersonalCalendar> calendars;
+        bool persian;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"Persian, Latin names",
+         {calendar("work", "Work"), calendar("home", "Home")},
+         true,
+         "تعداد رویدادها بیش از حد است؛ برخی رویدادهای «\u2068Home\u2069»، «\u2068Work\u2069» نشان داده "
+         "نمی\u200cشوند."},
+        {"Persian, Persian names",
+         {calendar("work", "کار"), calendar("home", "خانه")},
+         true,
+         "تعداد رویدادها بیش از حد است؛ برخی رویدادهای «\u2068خانه\u2069»، «\u2068کار\u2069» نشان داده "
+         "نمی\u200cشوند."},
+        {"English", {calendar("work", "Work"), calendar("home", "Home")}, false,
+         "Too many events to read: some events of “Home”, “Work” are not shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->accessState = CalendarAccess::fullAccess;
+        store->calendarList = c.calendars;
+        store->cutShort = {"work", "home"};
+        PersonalCalendars& calendars = make();
+        ASSERT_TRUE(built());
+        ASSERT_EQ(calendars.cutShort().size(), 2u);
+        EXPECT_EQ(calendars.cutShortNotice(c.persian), QString::fromUtf8(c.notice));
+    }
 }
 
 TEST_F(PersonalCalendarsTest, ZoneChangeClearsAndRebuildsForTheNewZone)

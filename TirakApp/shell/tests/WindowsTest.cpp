@@ -1,6 +1,9 @@
 #include "TirakApp/ahead/PreparedAhead.h"
 #include "TirakApp/calendar/AgendaContent.h"
 #include "TirakApp/calendar/CalendarPage.h"
+#include "TirakApp/calendar/LazyRows.h"
+#include "TirakApp/calendar/PanelDayGrid.h"
+#include "TirakApp/calendar/StatusCalendar.h"
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/shell/ErrorAlert.h"
 #include "TirakApp/shell/MainWindow.h"
@@ -8,6 +11,7 @@
 #include "TirakApp/shell/Pages.h"
 #include "TirakApp/shell/PopoverShell.h"
 #include "TirakApp/shell/ShellTables.h"
+#include "TirakApp/shell/StatusMenuPanel.h"
 #include "TirakApp/shell/WelcomeView.h"
 #include "TirakApp/shell/tests/ShellFixture.h"
 #include "TirakApp/state/MainThread.h"
@@ -19,6 +23,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QMessageBox>
@@ -527,6 +532,104 @@ TEST_F(WindowsTest, CalendarTabScrollsDownToItsLastFavouriteCard)
         const QRect block(markets->mapTo(feed->viewport(), QPoint(0, 0)), markets->size());
         EXPECT_TRUE(viewport.contains(block.bottomLeft())) << block.bottom() << " in " << viewport.height();
     }
+}
+
+// Looks at the panel's layout as each of its frames is painted and notes
+// what a later turn of the event loop would still have to lay out.
+class UnsettledFrames : public QObject {
+public:
+    explicit UnsettledFrames(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~UnsettledFrames() override { qApp->removeEventFilter(this); }
+
+    int frames = 0;
+    QStringList faults;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool framed = (event->type() == QEvent::UpdateRequest && watched == window_) ||
+                            (event->type() == QEvent::Expose && watched == window_->windowHandle());
+        if (framed) {
+            starting_ = true;
+        } else if (event->type() == QEvent::Paint && starting_ && watched->isWidgetType() &&
+                   static_cast<QWidget*>(watched)->window() == window_) {
+            // The frame's first paint: its layout is what the whole frame shows.
+            starting_ = false;
+            ++frames;
+            look();
+        }
+        return false;
+    }
+
+private:
+    void look()
+    {
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            const QString name =
+                QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+            if (auto* grid = qobject_cast<PanelDayGrid*>(widget); grid && grid->height() < grid->sizeHint().height())
+                faults << QStringLiteral("the grid cut to %1 of %2").arg(grid->height()).arg(grid->sizeHint().height());
+            if (const QLayout* layout = widget->layout();
+                layout && !layout->hasHeightForWidth() && widget->height() < layout->minimumSize().height())
+                faults << name + QStringLiteral(" pressed to %1 of %2")
+                                     .arg(widget->height())
+                                     .arg(layout->minimumSize().height());
+            if (auto* rows = qobject_cast<LazyRows*>(widget)) {
+                int end = 0;
+                for (int index = 0; index < rows->made(); ++index) {
+                    const QWidget* row = rows->row(index);
+                    if (row->y() < end)
+                        faults << QStringLiteral("agenda row %1 over the one above").arg(index);
+                    end = row->y() + row->height();
+                }
+            }
+            for (QObject* child : widget->children()) {
+                auto* part = qobject_cast<QWidget*>(child);
+                if (part && !part->isWindow() && part->testAttribute(Qt::WA_LaidOut) && part->isHidden() &&
+                    !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    faults << name + QStringLiteral(": a part laid out before it shows");
+            }
+        }
+    }
+
+    QWidget* window_;
+    bool starting_ = false;
+};
+
+TEST_F(WindowsTest, PanelPaintsOnlyLaidOutFramesWhenTheMonthChangesAndAsItOpens)
+{
+    AppState& state = make("en");
+    StatusMenuPanel panel;
+    auto* shell = new PopoverShell(state, noBanner);
+    panel.setContent(shell);
+    const QRect anchor(400, 0, 24, 24);
+    panel.present(anchor, shell->panelSize());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settleBackgroundWork();
+    auto* calendar = shell->findChild<StatusCalendar*>();
+    ASSERT_TRUE(calendar);
+
+    UnsettledFrames unsettled(&panel);
+    // Grids of five and six rows, the agenda of a day and the prompt in turn.
+    for (int step = 0; step < 8; ++step) {
+        const CivilDay next = state.calendarNavigation().visibleMonth.addingMonths(1);
+        if (step % 2 == 0)
+            state.setCalendarNavigation(CalendarNavigation(next.addingDays(14)));
+        else
+            calendar->stepMonth(1);
+        settleBackgroundWork();
+    }
+    // Opened on another month than it was closed on.
+    panel.dismiss();
+    state.setCalendarNavigation(CalendarNavigation(state.today()));
+    panel.present(anchor, shell->panelSize());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    settleBackgroundWork();
+
+    EXPECT_GT(unsettled.frames, 8);
+    EXPECT_TRUE(unsettled.faults.isEmpty()) << unsettled.faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WindowsTest, PanelPricesHeadingReadsOnTheScenery)

@@ -165,6 +165,8 @@ void CalendarMarketSummaryView::sync()
         }
         layout->addLayout(trailing);
         rowsLayout_->addWidget(line);
+        // Shown now rather than on the layout's next turn: a paint between would show the rows' room empty.
+        line->show();
     }
     Q_EMIT rowsChanged();
 }

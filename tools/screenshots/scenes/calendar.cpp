@@ -1,7 +1,8 @@
 // The calendar pages on 12 Farvardin 1405, a public holiday with personal
 // events (one titled in the other language's script), due tasks and the
 // day's prices: the calendar page, the panel's calendar tab, the month jump
-// and the date converter.
+// and the date converter; the page and the panel again with calendars whose
+// reads were cut short, named in both scripts.
 
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneState.h"
@@ -28,23 +29,44 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace tirak::screenshots {
 namespace {
 
 CivilDay day(int y, int m, int d) { return *CivilDay::validated(y, m, d); }
 
-// One calendar with a day trip and a meeting on the pictured day.
+// One calendar with a day trip and a meeting on the pictured day; with
+// `cutShort`, two more (one titled in Persian) and every read cut short.
 class SampleEvents final : public PersonalEventStore {
 public:
-    explicit SampleEvents(bool persian) : persian_(persian) {}
+    explicit SampleEvents(bool persian, bool cutShort = false) : persian_(persian), cutShort_(cutShort) {}
     CalendarAccess access() const override { return CalendarAccess::fullAccess; }
     std::vector<PersonalCalendar> calendars() const override
     {
-        PersonalCalendar calendar;
-        calendar.identifier = "home";
-        calendar.title = "Home";
-        return {calendar};
+        std::vector<PersonalCalendar> list;
+        for (const auto& [id, title] : {std::pair("home", "Home"), std::pair("work", "Work Projects"),
+                                        std::pair("trips", "سفرها")}) {
+            PersonalCalendar calendar;
+            calendar.identifier = id;
+            calendar.title = title;
+            list.push_back(calendar);
+            if (!cutShort_)
+                break;
+        }
+        return list;
+    }
+    std::optional<PersonalAgenda::Reading> readNamingCutShort(const CivilDay& from, const CivilDay& through,
+                                                              const std::set<std::string>& calendarIDs,
+                                                              const TimeZoneID& zone, std::stop_token stop) const override
+    {
+        auto events = read(from, through, calendarIDs, zone, std::move(stop));
+        if (!events)
+            return std::nullopt;
+        std::vector<std::string> cut;
+        if (cutShort_)
+            cut = {calendarIDs.begin(), calendarIDs.end()};
+        return PersonalAgenda::Reading{std::move(*events), std::move(cut)};
     }
     std::optional<CalendarFailure> requestAccess() override { return std::nullopt; }
     std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
@@ -70,10 +92,11 @@ public:
 
 private:
     bool persian_;
+    bool cutShort_;
 };
 
 // The application state of the pictures, owned by the scene's outer widget.
-AppState& sampleState(const SceneContext& c, QWidget& owner)
+AppState& sampleState(const SceneContext& c, QWidget& owner, bool cutShort = false)
 {
     SceneStateOptions options;
     options.tasks = [&c](TaskBoardStore& board) {
@@ -81,7 +104,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner)
         board.add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 1, 12));
         board.add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
     };
-    options.events = std::make_shared<SampleEvents>(c.persian());
+    options.events = std::make_shared<SampleEvents>(c.persian(), cutShort);
     // The favourite cards show the same market as the day's prices.
     options.prices = [&c](PriceModel::Dependencies& prices) {
         prices.clock = c.clock;
@@ -159,10 +182,10 @@ QWidget* houseBanner(const SceneContext& c, bool persian, QWidget* parent)
     return slot;
 }
 
-std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size)
+std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size, bool cutShort = false)
 {
     auto outer = std::make_unique<QWidget>();
-    AppState& state = sampleState(c, *outer);
+    AppState& state = sampleState(c, *outer, cutShort);
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(false));
     root->addLayer(new SceneryView(IranScene::damavand, false));
@@ -172,10 +195,10 @@ std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size)
     return outer;
 }
 
-std::unique_ptr<QWidget> panelCalendar(const SceneContext& c)
+std::unique_ptr<QWidget> panelCalendar(const SceneContext& c, bool cutShort = false)
 {
     auto outer = std::make_unique<QWidget>();
-    AppState& state = sampleState(c, *outer);
+    AppState& state = sampleState(c, *outer, cutShort);
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(true));
     auto* panel = new StatusCalendar(state);
@@ -225,6 +248,10 @@ const SceneRegistrar page{{"calendar-page", {920, 740}, [](const SceneContext& c
 const SceneRegistrar narrowPage{
     {"calendar-page-narrow", {600, 900}, [](const SceneContext& c) { return calendarPage(c, {600, 900}); }}};
 const SceneRegistrar panel{{"calendar-panel", {520, 672}, [](const SceneContext& c) { return panelCalendar(c); }}};
+const SceneRegistrar pageCutShort{
+    {"calendar-page-cut-short", {920, 740}, [](const SceneContext& c) { return calendarPage(c, {920, 740}, true); }}};
+const SceneRegistrar panelCutShort{
+    {"calendar-panel-cut-short", {520, 672}, [](const SceneContext& c) { return panelCalendar(c, true); }}};
 const SceneRegistrar jump{{"calendar-month-jump", {255, 215}, [](const SceneContext& c) { return monthJump(c); }}};
 const SceneRegistrar dateConverter{{"converter-page", {880, 600}, [](const SceneContext& c) { return converter(c); }}};
 const SceneRegistrar converterEdge{
