@@ -196,6 +196,11 @@ TEST(PeriodSeriesTest, RandomRulesFarFromTheirStartGiveWhatLibicalGives)
         // keep one store of new years between them, so a Dangi walk's answers hang on what was asked before.
         if (monthly && (scale == "COPTIC" || scale.starts_with("ETHIOPIC"))) continue;
         if (scale == "DANGI") continue;
+        // A day counted back past a Chinese month's start and skipped on is placed, in libical's walk, by what
+        // the walk passed before it (the year's leap month): only a walk from the start tells.
+        if (monthly && scale == "CHINESE" && rule.find("BYMONTHDAY=-30") != std::string::npos
+            && rule.find("SKIP=FORWARD") != std::string::npos)
+            continue;
         drawn.push_back({start, rule});
         RuleText walked = drawn.back();
         if (scale == "JAPANESE") walked.rule.replace(walked.rule.find("JAPANESE"), 8, "GREGORIAN");
