@@ -621,7 +621,8 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     }
     for (Pending& one : pending) {
         cutShort.insert(parts[one.part].identifier);
-        keep(one.part, one.partial);
+        // A read stopped is not shown: what its series found before the stop is left.
+        if (!limits.stopped()) keep(one.part, one.partial);
     }
 
     sortByPlace(held);
