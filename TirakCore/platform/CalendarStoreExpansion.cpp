@@ -136,7 +136,7 @@ DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.
 class SeriesExpander {
 public:
     SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd,
-                   ReadLimits& limits)
+                   ReadLimits& limits, ReadLimits::Place place)
         : record_(record)
         , event_(event)
         , zones_(zones)
@@ -144,6 +144,7 @@ public:
         , windowEnd_(windowEnd)
         , walls_(wallWindowOf(record.clock, windowStart - record.span(), windowEnd))
         , limits_(limits)
+        , place_(place)
     {
     }
 
@@ -229,7 +230,7 @@ private:
                 const Occurrence occurrence = record_.at(wallOf(time));
                 if (untilInstant && occurrence.start > *untilInstant) return true; // a later one may not be
                 if (occurrence.start > windowEnd_) return true;
-                if (limits_.beyondKept(occurrence.start) || found_.size() >= maxOccurrencesPerRead) {
+                if (limits_.beyondKept(occurrence.start, place_) || found_.size() >= maxOccurrencesPerRead) {
                     complete_ = false;
                     return false;
                 }
@@ -288,6 +289,7 @@ private:
     // Where the series' wall times are looked for; what is found is kept by its instants.
     WallWindow walls_;
     ReadLimits& limits_;
+    ReadLimits::Place place_;
     std::map<Date, Occurrence> found_;
     bool complete_ = true;
 };
@@ -505,13 +507,14 @@ bool FileEvents::filedIn(Date windowStart, Date windowEnd, ReadLimits& limits, s
 
 std::size_t FileEvents::seriesCount() const { return data_->series.size(); }
 
-FileEvents::Walked FileEvents::walkSeries(std::size_t index, Date windowStart, Date windowEnd, ReadLimits& limits,
-                                          std::vector<PlacedEvent>& out) const
+FileEvents::Walked FileEvents::walkSeries(std::size_t index, std::size_t part, Date windowStart, Date windowEnd,
+                                          ReadLimits& limits, std::vector<PlacedEvent>& out) const
 {
     const Data& data = *data_;
     const Series& one = data.series.at(index);
     if (!limits.take()) return Walked::outOfWork;
-    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits);
+    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits,
+                            {part, one.order});
     for (const auto& [originalStart, occurrence] : expander.occurrences()) {
         if (one.moved.contains(originalStart)) continue;
         out.push_back({one.order, occurrenceOf(one.record, occurrence, originalStart, data.floatingZone)});
@@ -550,6 +553,17 @@ void keepEarliestHeld(std::vector<Held>& held, std::set<std::string>& cutShort)
         [&](const Held& one) { cutShort.insert(one.event.calendarIdentifier); });
 }
 
+// Adds to what a series' walk found what an earlier walk of it found and this one did not.
+void addMissing(std::vector<PlacedEvent>& found, std::vector<PlacedEvent>& earlier)
+{
+    if (earlier.empty()) return;
+    std::set<Date> starts;
+    for (const PlacedEvent& one : found) starts.insert(one.event.start);
+    for (PlacedEvent& one : earlier)
+        if (!starts.contains(one.event.start)) found.push_back(std::move(one));
+    earlier.clear();
+}
+
 } // namespace
 
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
@@ -562,7 +576,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     const auto keep = [&](std::size_t part, std::vector<PlacedEvent>& placed) {
         for (PlacedEvent& one : placed) {
             one.event.calendarIdentifier = parts[part].identifier;
-            limits.kept(one.event.start);
+            limits.kept(one.event.start, {part, one.order});
             held.push_back({part, one.order, std::move(one.event)});
         }
         placed.clear();
@@ -573,7 +587,8 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     struct Pending {
         std::size_t part;
         std::size_t series;
-        std::vector<PlacedEvent> partial; // what the last walk found before its work ran out
+        std::vector<PlacedEvent> partial; // what its walks found before their work ran out
+        std::int64_t share = 0;           // the work of its last walk
     };
     std::vector<Pending> pending;
     std::vector<PlacedEvent> placed;
@@ -596,7 +611,8 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         bool finished = false;
         for (Pending& one : pending) {
             const CalendarPart& calendar = parts[one.part];
-            if (limits.spent()) {
+            // A walk with no more work than the last would find nothing more.
+            if (limits.spent() || share <= one.share) {
                 cut.push_back(std::move(one));
                 continue;
             }
@@ -604,9 +620,14 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
             {
                 const auto walking = lockOf(calendar);
                 const ReadLimits::Share held(limits, share);
-                walked = calendar.events->walkSeries(one.series, windowStart, windowEnd, limits, placed);
+                walked = calendar.events->walkSeries(one.series, one.part, windowStart, windowEnd, limits, placed);
             }
+            one.share = share;
+            // A walk may stop sooner than the last where the read has found more earlier occurrences since.
+            addMissing(placed, one.partial);
             if (walked == FileEvents::Walked::outOfWork) {
+                // Noted now, so the series walked after it need not find what it already holds.
+                for (const PlacedEvent& found : placed) limits.kept(found.event.start, {one.part, found.order});
                 one.partial = std::move(placed);
                 placed.clear();
                 cut.push_back(std::move(one));

@@ -61,8 +61,9 @@ public:
     enum class Walked { whole, outOfWork, partial };
     // Appends the occurrences of the `index`th series that overlap the window, by time. outOfWork when
     // the work (or the share held) ran out; partial when some were left out whatever the work: the
-    // read already keeps as many earlier ones, or the rule is one the engine does not follow.
-    Walked walkSeries(std::size_t index, Date windowStart, Date windowEnd, ReadLimits& limits,
+    // read already keeps as many earlier ones, or the rule is one the engine does not follow. `part`
+    // is the calendar's place in the read.
+    Walked walkSeries(std::size_t index, std::size_t part, Date windowStart, Date windowEnd, ReadLimits& limits,
                       std::vector<PlacedEvent>& out) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "TirakCore/platform/CalendarStoreLimits.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tirak::calendarexpansion {
 
@@ -66,20 +67,18 @@ bool ReadLimits::mayTakeLine(std::size_t bytes) const
            && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
 }
 
-void ReadLimits::kept(Date start)
+void ReadLimits::kept(Date start, Place place)
 {
-    // Among equal starts the one found first is kept, so an equal start changes nothing.
-    if (earliest_.size() < maxOccurrencesPerRead) {
-        earliest_.push(start);
-    } else if (start < earliest_.top()) {
-        earliest_.pop();
-        earliest_.push(start);
-    }
+    // Ordered as the read's end orders what it keeps, so the same occurrence noted twice (a series
+    // walked again) counts once.
+    earliest_.emplace(start, place);
+    if (earliest_.size() > maxOccurrencesPerRead) earliest_.erase(std::prev(earliest_.end()));
 }
 
-bool ReadLimits::beyondKept(Date start) const
+bool ReadLimits::beyondKept(Date start, Place place) const
 {
-    return earliest_.size() >= maxOccurrencesPerRead && start >= earliest_.top();
+    // One already noted is among them.
+    return earliest_.size() >= maxOccurrencesPerRead && std::pair(start, place) > *earliest_.rbegin();
 }
 
 } // namespace tirak::calendarexpansion

@@ -7,8 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <queue>
+#include <set>
 #include <stop_token>
+#include <utility>
 
 namespace tirak::calendarexpansion {
 
@@ -50,11 +51,14 @@ public:
     // Whether a stop ended the work.
     bool stopped() const { return stop_.stop_requested(); }
 
-    // Notes the start of an occurrence the read keeps.
-    void kept(Date start);
-    // True when an occurrence starting here could not be among the earliest kept:
-    // the read already holds as many that start earlier.
-    bool beyondKept(Date start) const;
+    // Where an occurrence stands among those of equal start: its calendar's place in the read, then
+    // its event's in the file.
+    using Place = std::pair<std::size_t, std::uint32_t>;
+    // Notes the start of an occurrence the read keeps; noting one again changes nothing.
+    void kept(Date start, Place place);
+    // True when an occurrence starting here could not be among the earliest kept: the read already
+    // holds as many that start earlier, or as early from an earlier place.
+    bool beyondKept(Date start, Place place) const;
 
     // While it lives, at most `steps` more are granted: the walk of one series takes its share of the
     // read and no more, so one that would take all the work (a count walked for centuries in the Chinese
@@ -79,7 +83,7 @@ private:
     std::int64_t shareLeft_ = 0; // of the share held now
     bool shareSpent_ = false;
     bool ranShort_ = false;
-    std::priority_queue<Date> earliest_; // the latest of them on top
+    std::set<std::pair<Date, Place>> earliest_;
 };
 
 } // namespace tirak::calendarexpansion

@@ -167,5 +167,27 @@ TEST_F(CalendarStoreTest, ASeriesThatNeedsLittleFinishesBehindManyThatNeedMore)
     EXPECT_GE(loaded, 4000u);
 }
 
+// Two hundred secondly series run out of their shares, and the one weekly event beside them leaves work
+// over too little to take any of them further: the read still holds what their first walks found, the
+// earliest seconds of March, as many as a read keeps.
+TEST_F(CalendarStoreTest, WhatSeriesCutShortFoundStaysWhenTheWorkLeftCannotTakeThemFurther)
+{
+    TempDir folder;
+    // 00:00 in Tehran on the first of March.
+    const std::string secondly =
+        eventsOf(200, [](int) { return std::string("20260228T203000Z"); }, [](int) { return std::string("FREQ=SECONDLY"); });
+    writeCalendar(folder / "a.ics", fileOf(weeklyEvent + secondly));
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const PersonalCalendar calendar = calendarTitled(store.calendars(), "a");
+    const auto read = store.read(march, april, {calendar}, tehran);
+    EXPECT_EQ(read.cutShort, std::vector<std::string>{calendar.identifier});
+    ASSERT_EQ(read.events.size(), calendarexpansion::maxOccurrencesPerRead);
+    // Fifty seconds of each of the two hundred.
+    for (const auto& event : read.events) {
+        EXPECT_EQ(event.title, "L");
+        EXPECT_LT(event.start, march + seconds(50));
+    }
+}
+
 } // namespace
 } // namespace tirak
