@@ -44,29 +44,33 @@ const std::set<std::string>& knownScales()
 }
 
 // What ICU's answers cost in a calendar, in nanoseconds of a release build: the fields worked out
-// from a time and a time from fields, a field added to, a field's largest value in the month or year
-// (worked out on a copy), and making the calendar. Measured in walks of every kind from the ninth
-// century to 2026 (bench_calendar_read shows each scale's charge beside the cost); the Chinese and
-// Dangi calendars work out new moons and solar terms.
+// from a time and a time from fields, a time set (its fields are then worked out afresh), a field
+// added to, a field's largest value in the month or year (worked out on a copy), and making the
+// calendar. Measured in walks of months, years, days and weeks from the eighth century to 2500, and
+// charged a third over the least cost seen, as the same walk may take a fourth longer from one run to
+// the next (bench_calendar_read shows each scale's charge beside its cost). The Chinese and Dangi
+// calendars work out new moons and solar terms, at up to three times the cost in some years as in
+// others: they are charged a tenth over what the costliest years cost.
 struct IcuCosts {
-    std::int64_t fields = 700;
-    std::int64_t time = 450;
-    std::int64_t add = 2'000;
-    std::int64_t maximum = 500;
+    std::int64_t fields = 600;
+    std::int64_t time = 390;
+    std::int64_t move = 470;
+    std::int64_t add = 930;
+    std::int64_t maximum = 900;
     std::int64_t create = 2'500;
     // The Umm al-Qura calendar sums its years from 1300 AH (1882): this much more for each year past
-    // 1880, to work out fields, and to add to a field or find its largest value.
+    // 1880, to work out fields (and after a time set), and to add to a field or find its largest value.
     std::int64_t fieldsPerYear = 0;
     std::int64_t otherPerYear = 0;
 };
 
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {38'000, 27'000, 58'000, 105'000, 3'000};
-    if (type == "dangi") return {33'000, 24'000, 50'000, 92'000, 3'000};
-    if (type == "islamic-umalqura") return {1'200, 800, 2'000, 1'200, 2'500, 110, 69};
-    if (type == "islamic" || type == "islamic-rgsa") return {1'400, 900, 3'500, 2'000};
-    if (type == "hebrew") return {900, 560, 2'600, 500};
+    if (type == "chinese") return {69'000, 49'000, 30'000, 69'000, 139'000, 3'000};
+    if (type == "dangi") return {64'000, 47'000, 19'500, 64'000, 107'000, 3'000};
+    if (type == "islamic-umalqura") return {570, 370, 450, 880, 860, 2'500, 75, 77};
+    if (type == "islamic" || type == "islamic-rgsa") return {920, 590, 990, 1'880, 1'340, 2'500};
+    if (type == "hebrew") return {680, 420, 590, 1'310, 1'110, 2'500};
     return {};
 }
 
@@ -122,6 +126,7 @@ public:
         fieldsKnown_ = false;
         knownDay_ = day;
         near(day);
+        spent_ += moveCost_;
     }
     void moveTo(const ScaleDate& date) override
     {
@@ -237,6 +242,7 @@ private:
         const std::int64_t years = yearsSummed(year);
         fieldsCost_ = unitsOf(costs_.fields + costs_.fieldsPerYear * years);
         timeCost_ = unitsOf(costs_.time);
+        moveCost_ = unitsOf(costs_.move + costs_.fieldsPerYear * years);
         addCost_ = unitsOf(costs_.add + costs_.otherPerYear * years);
         maximumCost_ = unitsOf(costs_.maximum + costs_.otherPerYear * years);
     }
@@ -273,6 +279,7 @@ private:
     bool fieldsKnown_ = false;
     std::optional<DayNumber> knownDay_; // the day of the time, where asked since it was set
     std::int64_t fieldsCost_ = 0;
+    std::int64_t moveCost_ = 0;
     std::int64_t timeCost_ = 0;
     std::int64_t addCost_ = 0;
     std::int64_t maximumCost_ = 0;
