@@ -47,16 +47,16 @@ const std::set<std::string>& knownScales()
 // from a time and a time from fields, a time set (its fields are then worked out afresh), a field
 // added to, a field's largest value in the month or year (worked out on a copy), and making the
 // calendar. Measured in walks of months, years, days and weeks from the eighth century to 2500, and
-// charged a third over the least cost seen, as the same walk may take a fourth longer from one run to
-// the next (bench_calendar_read shows each scale's charge beside its cost). The Chinese and Dangi
-// calendars work out new moons and solar terms, at up to three times the cost in some years as in
-// others: they are charged a tenth over what the costliest years cost.
+// charged at what they cost when the machine is slowest: the same walk takes up to 1.4 times as long
+// from one hour to the next (bench_calendar_read shows each scale's charge beside its cost). The
+// Chinese and Dangi calendars work out new moons and solar terms, at up to three times the cost in
+// some years as in others: they are charged what the costliest years cost.
 struct IcuCosts {
-    std::int64_t fields = 600;
-    std::int64_t time = 390;
-    std::int64_t move = 470;
-    std::int64_t add = 930;
-    std::int64_t maximum = 900;
+    std::int64_t fields = 630;
+    std::int64_t time = 410;
+    std::int64_t move = 500;
+    std::int64_t add = 980;
+    std::int64_t maximum = 950;
     std::int64_t create = 2'500;
     // The Umm al-Qura calendar sums its years from 1300 AH (1882): this much more for each year past
     // 1880, to work out fields (and after a time set), and to add to a field or find its largest value.
@@ -66,11 +66,11 @@ struct IcuCosts {
 
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {69'000, 49'000, 30'000, 69'000, 139'000, 3'000};
-    if (type == "dangi") return {64'000, 47'000, 19'500, 64'000, 107'000, 3'000};
-    if (type == "islamic-umalqura") return {570, 370, 450, 880, 860, 2'500, 75, 77};
-    if (type == "islamic" || type == "islamic-rgsa") return {920, 590, 990, 1'880, 1'340, 2'500};
-    if (type == "hebrew") return {680, 420, 590, 1'310, 1'110, 2'500};
+    if (type == "chinese") return {75'000, 53'000, 32'000, 75'000, 150'000, 3'000};
+    if (type == "dangi") return {69'000, 51'000, 21'000, 69'000, 116'000, 3'000};
+    if (type == "islamic-umalqura") return {660, 430, 520, 1'010, 990, 2'500, 86, 89};
+    if (type == "islamic" || type == "islamic-rgsa") return {980, 630, 1'050, 2'000, 1'420, 2'500};
+    if (type == "hebrew") return {760, 470, 660, 1'470, 1'240, 2'500};
     return {};
 }
 
