@@ -69,6 +69,7 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     const bool illegal =
         (rule.freq != ICAL_YEARLY_RECURRENCE && (has(rule.by_year_day) || has(rule.by_week_no)))
         || (rule.freq == ICAL_WEEKLY_RECURRENCE && has(rule.by_month_day));
+    // As the rule writes them, to tell whether a leap month is named; numbered as the scale numbers them below.
     series.months_ = listOf(rule.by_month);
     const bool leapMonths =
         std::any_of(series.months_.begin(), series.months_.end(), [](int month) { return month & leapMonth; });
@@ -85,25 +86,13 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     Scale& scale = *series.scale_;
     const ScaleLimits limits = scale.limits();
     series.shortestMonth_ = limits.shortestMonth;
-    // Hebrew months are numbered as ICU numbers them, with Adar I (5L) the sixth.
-    if (scale.hebrew())
-        for (int& month : series.months_)
-            if (month > 5) month = (month & ~leapMonth) + 1;
-    const auto beyond = [](const std::vector<int>& values, int largest) {
-        return std::any_of(values.begin(), values.end(), [&](int value) { return std::abs(value) > largest; });
-    };
-    std::vector<int> monthIndices;
-    for (const int month : series.months_) monthIndices.push_back((month & ~leapMonth) - 1);
+    series.months_ = monthsOf(rule, scale);
     series.weekdays_ = listOf(rule.by_day);
-    std::vector<int> positions;
-    for (const int part : series.weekdays_) positions.push_back(positionPart(part));
     series.monthDays_ = listOf(rule.by_month_day);
     series.yearDays_ = listOf(rule.by_year_day);
     series.weekNumbers_ = listOf(rule.by_week_no);
     series.positions_ = listOf(rule.by_set_pos);
-    if (beyond(monthIndices, limits.month) || beyond(positions, limits.weekOfYear)
-        || beyond(series.monthDays_, limits.dayOfMonth) || beyond(series.yearDays_, limits.dayOfYear)
-        || beyond(series.weekNumbers_, limits.weekOfYear) || beyond(series.positions_, limits.dayOfYear)) {
+    if (beyondLimits(rule, series.months_, limits)) {
         series.never_ = true;
         return series;
     }

@@ -1,5 +1,6 @@
 #include "TirakCore/recurrence/Scale.h"
 
+#include "TirakCore/recurrence/DateParts.h"
 #include "TirakCore/recurrence/Work.h"
 
 #include <unicode/calendar.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -483,6 +485,29 @@ std::unique_ptr<Scale> Scale::icu(const std::string& name, int weekStart)
         icu::Calendar::createInstance(icu::TimeZone::getUnknown().clone(), icu::Locale(("@calendar=" + name).c_str()), status));
     if (U_FAILURE(status) || !calendar) return nullptr;
     return std::make_unique<IcuScale>(std::move(calendar), weekStart, name);
+}
+
+std::vector<int> monthsOf(const icalrecurrencetype& rule, const Scale& scale)
+{
+    std::vector<int> months = listOf(rule.by_month);
+    if (scale.hebrew())
+        for (int& month : months)
+            if (month > 5) month = (month & ~leapMonth) + 1;
+    return months;
+}
+
+bool beyondLimits(const icalrecurrencetype& rule, const std::vector<int>& months, const ScaleLimits& limits)
+{
+    const auto beyond = [](const std::vector<int>& values, int largest) {
+        return std::any_of(values.begin(), values.end(), [&](int value) { return std::abs(value) > largest; });
+    };
+    std::vector<int> monthIndices, positions;
+    for (const int month : months) monthIndices.push_back((month & ~leapMonth) - 1);
+    for (const int part : listOf(rule.by_day))
+        positions.push_back(icalrecurrencetype_day_position(static_cast<short>(part)));
+    return beyond(monthIndices, limits.month) || beyond(positions, limits.weekOfYear)
+           || beyond(listOf(rule.by_month_day), limits.dayOfMonth) || beyond(listOf(rule.by_year_day), limits.dayOfYear)
+           || beyond(listOf(rule.by_week_no), limits.weekOfYear) || beyond(listOf(rule.by_set_pos), limits.dayOfYear);
 }
 
 } // namespace tirak::recurrence

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tirak::recurrence {
 
@@ -95,5 +96,11 @@ protected:
     int weekStart_;
     std::int64_t spent_ = 0;
 };
+
+// The months `rule` lists, numbered as `scale` numbers them: Hebrew months as ICU numbers them, with
+// Adar I (5L) the sixth.
+std::vector<int> monthsOf(const icalrecurrencetype& rule, const Scale& scale);
+// Whether libical refuses `rule` for a part past the scale's largest values; `months` as monthsOf gives.
+bool beyondLimits(const icalrecurrencetype& rule, const std::vector<int>& months, const ScaleLimits& limits);
 
 } // namespace tirak::recurrence

@@ -3,7 +3,6 @@
 #include "TirakCore/recurrence/DateParts.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <strings.h>
 #include <utility>
 
@@ -67,23 +66,9 @@ ScaleDays::Made ScaleDays::of(const icalrecurrencetype& rule, const CalendarDate
     }
     made.spent = scale->spent();
 
-    // libical checks the parts against the scale's largest values, whatever the frequency, Hebrew
-    // months as ICU numbers them, with Adar I (5L) the sixth.
-    const ScaleLimits limits = scale->limits();
-    const auto beyond = [](const std::vector<int>& values, int largest) {
-        return std::any_of(values.begin(), values.end(), [&](int value) { return std::abs(value) > largest; });
-    };
-    std::vector<int> months = listOf(rule.by_month), monthIndices, positions;
-    if (scale->hebrew())
-        for (int& month : months)
-            if (month > 5) month = (month & ~leapMonth) + 1;
-    for (const int month : months) monthIndices.push_back((month & ~leapMonth) - 1);
-    for (const int part : listOf(rule.by_day))
-        positions.push_back(icalrecurrencetype_day_position(static_cast<short>(part)));
-    std::vector<int> monthDays = listOf(rule.by_month_day), yearDays = listOf(rule.by_year_day);
-    if (beyond(monthIndices, limits.month) || beyond(positions, limits.weekOfYear)
-        || beyond(monthDays, limits.dayOfMonth) || beyond(yearDays, limits.dayOfYear)
-        || beyond(listOf(rule.by_week_no), limits.weekOfYear) || beyond(listOf(rule.by_set_pos), limits.dayOfYear)) {
+    // libical checks the parts against the scale's largest values, whatever the frequency.
+    std::vector<int> months = monthsOf(rule, *scale);
+    if (beyondLimits(rule, months, scale->limits())) {
         made.refused = true;
         return made;
     }
@@ -92,6 +77,7 @@ ScaleDays::Made ScaleDays::of(const icalrecurrencetype& rule, const CalendarDate
         if (off != 0) made.laterDays = rule.interval - off;
     }
     made.spent += scale->spent();
+    std::vector<int> monthDays = listOf(rule.by_month_day), yearDays = listOf(rule.by_year_day);
     if (months.empty() && monthDays.empty() && yearDays.empty()) return made;
     made.days.reset(new ScaleDays);
     made.days->scale_ = std::move(scale);

@@ -32,8 +32,9 @@ namespace tirak::recurrence {
 class TimedSeries {
 public:
     // None for another rule, or one whose steps this does not follow: a second 60, a list of the
-    // rule's own unit out of order, or with COUNT or UNTIL any list out of order. `start` is a date-time; `rule.until`, when set, is a wall time on the start's clock. The
-    // times each step gives are charged to `take` before they are listed.
+    // rule's own unit out of order, or with COUNT or UNTIL any list out of order. `start` is a
+    // date-time; `rule.until`, when set, is a wall time on the start's clock. The times each step
+    // gives are charged to `take` before they are listed.
     static std::optional<TimedSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
 
     // The times libical gives before `at`, which COUNT counts, or `enough` once that many are counted;
