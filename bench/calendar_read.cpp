@@ -588,7 +588,8 @@ std::string lunarBirthday(const char* scale, int i)
            + ";BYMONTHDAY=30;SKIP=FORWARD";
 }
 
-void LoadBesideWeekly(benchmark::State& state, const std::string& load)
+// The load read over `from` … `through` (March 2026 unless given).
+void LoadBesideWeeklyOver(benchmark::State& state, const std::string& load, Date from, Date through)
 {
     testing::TempDir folder;
     std::filesystem::create_directories(folder / "calendars");
@@ -597,15 +598,20 @@ void LoadBesideWeekly(benchmark::State& state, const std::string& load)
         << calendarOf(1, "20260105T090000", "FREQ=WEEKLY");
     Preferences preferences{folder / "preferences.json"};
     int mondays = 0;
+    std::size_t shown = 0;
     bool loadCut = false, weeklyCut = false;
-    std::vector<double> times;
+    std::vector<double> times, again;
     for (auto _ : state) {
         calendarfiles::ParseCache cache;
         const CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences, &cache};
         const auto calendars = store.calendars();
         const auto start = Clock::now();
-        const auto read = store.read(march2026, march2026 + std::chrono::days(31), calendars, tehran);
+        const auto read = store.read(from, through, calendars, tehran);
         times.push_back(millisecondsSince(start));
+        const auto second = Clock::now();
+        (void)store.read(from, through, calendars, tehran);
+        again.push_back(millisecondsSince(second));
+        shown = read.events.size();
         const auto isWeekly = [&](const std::string& identifier) {
             return std::any_of(calendars.begin(), calendars.end(),
                                [&](const auto& c) { return c.identifier == identifier && c.title == "weekly"; });
@@ -616,9 +622,16 @@ void LoadBesideWeekly(benchmark::State& state, const std::string& load)
         for (const auto& cut : read.cutShort) (isWeekly(cut) ? weeklyCut : loadCut) = true;
     }
     state.counters["first_read_ms"] = median(times);
+    state.counters["again_ms"] = median(again);
+    state.counters["shown"] = static_cast<double>(shown);
     state.counters["mondays"] = mondays;
     state.counters["load_cut_short"] = loadCut ? 1 : 0;
     state.counters["weekly_cut_short"] = weeklyCut ? 1 : 0;
+}
+
+void LoadBesideWeekly(benchmark::State& state, const std::string& load)
+{
+    LoadBesideWeeklyOver(state, load, march2026, march2026 + std::chrono::days(31));
 }
 
 BENCHMARK_CAPTURE(LoadBesideWeekly, threeHundredAllDayUmmAlQuraYearly,
@@ -639,6 +652,33 @@ BENCHMARK_CAPTURE(LoadBesideWeekly, chineseThirtiethMonthlyFrom1990,
 BENCHMARK_CAPTURE(LoadBesideWeekly, threeChineseCountsSince826,
                   calendarOf(3, "08261205T090558", "RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=TH,-47MO,SU;COUNT=285035"))
     ->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Loads whose work or occurrences are many, each series cheap: none is cut short but a flood.
+BENCHMARK_CAPTURE(LoadBesideWeekly, eighteenThousandAllDayYearly,
+                  loadEvents(18'000, 1950, 2019, false, [](int) { return "FREQ=YEARLY"; }))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LoadBesideWeekly, twentyThousandAllDayYearly,
+                  loadEvents(20'000, 1950, 2019, false, [](int) { return "FREQ=YEARLY"; }))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LoadBesideWeekly, oneMinutelyFrom2019, calendarOf(1, "20190101T000000Z", "FREQ=MINUTELY"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, twoHundredSecondly, calendarOf(200, "20260101T000000Z", "FREQ=SECONDLY"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, threeThousandSecondly, calendarOf(3'000, "20260101T000000Z", "FREQ=SECONDLY"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadBesideWeekly, fiveThousandMinutely, calendarOf(5'000, "20190101T000000Z", "FREQ=MINUTELY"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LoadBesideWeekly, sixDangiFirstLeapMonthBirthdays,
+                  calendarOf(6, "19500223", "RSCALE=DANGI;FREQ=YEARLY;BYMONTH=1L;BYMONTHDAY=5;SKIP=FORWARD"))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Twenty thousand weekly events, one day of them.
+void TwentyThousandWeeklyOneDay(benchmark::State& state)
+{
+    const Date day = march2026 + std::chrono::days(15);
+    LoadBesideWeeklyOver(state, loadEvents(20'000, 2000, 2025, true, [](int) { return "FREQ=WEEKLY"; }), day,
+                         day + std::chrono::hours(24));
+}
 
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
@@ -677,5 +717,6 @@ BENCHMARK(TwoHundredAllDaySeriesOfLongCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(TwentyThousandWeeklyOneDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -21,8 +21,6 @@ namespace tirak {
 namespace fs = std::filesystem;
 using namespace calendarfiles;
 using calendarexpansion::FileEvents;
-using calendarexpansion::keepEarliest;
-using calendarexpansion::maxOccurrencesPerRead;
 using calendarexpansion::ReadLimits;
 
 // --- CalendarStore ------------------------------------------------------------
@@ -243,7 +241,6 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
         parts.push_back({calendar.identifier, kept.events, &kept.parse->walking});
     }
     calendarexpansion::collectShared(parts, start, end, limits, found.events, cutShort);
-    keepEarliest(found.events, maxOccurrencesPerRead, &cutShort);
     for (const auto& calendar : calendars)
         if (cutShort.erase(calendar.identifier)) found.cutShort.push_back(calendar.identifier);
     linesParsedSinceGivenBack += calendarexpansion::linesPerRead - limits.linesLeft();

@@ -1,13 +1,16 @@
 #include "TirakCore/platform/CalendarStoreExpansion.h"
 
 #include "TirakCore/platform/CalendarStoreClocks.h"
+#include "TirakCore/platform/Fiber.h"
 #include "TirakCore/recurrence/Recurrence.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -18,9 +21,10 @@ using std::chrono::microseconds;
 
 namespace {
 
-// What reading one event and starting the walk of one rule cost, in steps of a walk.
+// What reading one event and starting the walk of one rule cost, in steps of a walk: a yearly rule's
+// whole walk of a month, started, walked and its day placed, takes some 3 µs.
 constexpr std::int64_t stepsPerEvent = 16;
-constexpr std::int64_t stepsPerRule = 100;
+constexpr std::int64_t stepsPerRule = 12;
 
 // An event longer than this (DURATION:P99999999W) is not one anyone keeps,
 // and its end would not fit in a date.
@@ -136,7 +140,7 @@ DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.
 class SeriesExpander {
 public:
     SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd,
-                   ReadLimits& limits, ReadLimits::Place place)
+                   ReadLimits& limits, SeriesAllowance& allowance)
         : record_(record)
         , event_(event)
         , zones_(zones)
@@ -144,7 +148,7 @@ public:
         , windowEnd_(windowEnd)
         , walls_(wallWindowOf(record.clock, windowStart - record.span(), windowEnd))
         , limits_(limits)
-        , place_(place)
+        , allowance_(allowance)
     {
     }
 
@@ -161,12 +165,13 @@ public:
             if (!limits_.spent()) expandRule(icalproperty_get_rrule(property));
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RDATE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY))
-            if (limits_.take()) addExtraDate(property);
+            if (!limits_.take() || !addExtraDate(property)) break;
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
             // An excluded date is looked for among all occurrences found so far. Without the work for it the
             // series shows nothing rather than an occurrence it excludes.
             if (!limits_.take(1 + static_cast<std::int64_t>(found_.size() / 64))) {
+                held(-static_cast<std::ptrdiff_t>(found_.size()));
                 found_.clear();
                 break;
             }
@@ -182,12 +187,37 @@ private:
         return occurrence.start <= windowEnd_ && occurrence.end >= windowStart_;
     }
 
-    // Whether the occurrence reaches the window.
+    // Keeps the occurrence when it reaches the window, within what the series may hold: past it, an
+    // earlier one than all it holds takes the latest's place, a later one ends the walk.
     bool add(const Occurrence& occurrence)
     {
-        if (!overlapsWindow(occurrence)) return false;
+        if (!overlapsWindow(occurrence)) return true;
+        if (const auto known = found_.find(occurrence.start); known != found_.end()) {
+            known->second = occurrence;
+            return true;
+        }
+        const bool readHasRoom = allowance_.heldByRead && *allowance_.heldByRead < maxOccurrencesPerRead;
+        if (found_.size() >= allowance_.occurrences && !readHasRoom) {
+            complete_ = false;
+            if (found_.empty() || occurrence.start > std::prev(found_.end())->first) {
+                allowance_.filled = true;
+                return false;
+            }
+            // Found out of order: the latest gives way.
+            found_.erase(std::prev(found_.end()));
+            found_.emplace(occurrence.start, occurrence);
+            return true;
+        }
         found_.emplace(occurrence.start, occurrence);
+        held(1);
         return true;
+    }
+
+    // Tells the read what the series holds more, or fewer.
+    void held(std::ptrdiff_t change)
+    {
+        if (allowance_.heldByRead)
+            *allowance_.heldByRead = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*allowance_.heldByRead) + change);
     }
 
     void expandRule(icalrecurrencetype rule)
@@ -230,33 +260,26 @@ private:
                 const Occurrence occurrence = record_.at(wallOf(time));
                 if (untilInstant && occurrence.start > *untilInstant) return true; // a later one may not be
                 if (occurrence.start > windowEnd_) return true;
-                if (limits_.beyondKept(occurrence.start, place_) || found_.size() >= maxOccurrencesPerRead) {
-                    complete_ = false;
-                    return false;
-                }
-                add(occurrence);
-                return true;
+                return add(occurrence);
             });
         if (!finished) complete_ = false;
     }
 
-    void addExtraDate(icalproperty* property)
+    bool addExtraDate(icalproperty* property)
     {
         const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
         if (!icaltime_is_null_time(value.time)) {
-            if (!isUsable(value.time)) return;
+            if (!isUsable(value.time)) return true;
             if (record_.allDay || value.time.is_date) {
                 icaltimetype wall = record_.startWall;
                 wall.year = value.time.year, wall.month = value.time.month, wall.day = value.time.day;
-                add(record_.at(wall));
-            } else {
-                // A time in UTC or a zone names its instant, whatever the series' clock makes of its wall time.
-                add(record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time))));
+                return add(record_.at(wall));
             }
-            return;
+            // A time in UTC or a zone names its instant, whatever the series' clock makes of its wall time.
+            return add(record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time))));
         }
         const icalperiodtype period = value.period;
-        if (!isUsable(period.start)) return;
+        if (!isUsable(period.start)) return true;
         const WallClock& clock = zones_.clockFor(property, period.start);
         Occurrence occurrence;
         occurrence.start = clock.toInstant(withoutZone(period.start));
@@ -265,7 +288,7 @@ private:
             occurrence.end = zones_.clockFor(property, period.end).toInstant(withoutZone(period.end));
         else
             occurrence.end = occurrence.start + std::chrono::seconds(icaldurationtype_as_int(period.duration));
-        add(occurrence);
+        return add(occurrence);
     }
 
     void exclude(icalproperty* property)
@@ -275,10 +298,11 @@ private:
         if (record_.allDay || value.is_date) {
             // A date excludes whatever occurs on it in the series' own clock.
             const DateKey excluded = dateKey(value);
-            std::erase_if(found_, [&](const auto& entry) { return dateKey(entry.second.wall) == excluded; });
+            held(-static_cast<std::ptrdiff_t>(
+                std::erase_if(found_, [&](const auto& entry) { return dateKey(entry.second.wall) == excluded; })));
             return;
         }
-        found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)));
+        held(-static_cast<std::ptrdiff_t>(found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)))));
     }
 
     const EventRecord& record_;
@@ -289,51 +313,12 @@ private:
     // Where the series' wall times are looked for; what is found is kept by its instants.
     WallWindow walls_;
     ReadLimits& limits_;
-    ReadLimits::Place place_;
+    SeriesAllowance& allowance_;
     std::map<Date, Occurrence> found_;
     bool complete_ = true;
 };
 
 } // namespace
-
-namespace {
-
-// Keeps the `limit` earliest items (the first among equal starts), in their order; each dropped one goes
-// to `dropped`.
-template <class Item, class StartOf, class Dropped>
-void keepEarliestOf(std::vector<Item>& items, std::size_t limit, StartOf startOf, Dropped dropped)
-{
-    if (items.size() <= limit) return;
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(),
-                     [&](std::size_t a, std::size_t b) {
-                         return std::tuple(startOf(items[a]), a) < std::tuple(startOf(items[b]), b);
-                     });
-    std::vector<bool> kept(items.size(), false);
-    for (std::size_t i = 0; i < limit; ++i) kept[order[i]] = true;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!kept[i]) {
-            dropped(items[i]);
-            continue;
-        }
-        if (next != i) items[next] = std::move(items[i]);
-        ++next;
-    }
-    items.resize(next);
-}
-
-} // namespace
-
-void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped)
-{
-    keepEarliestOf(
-        events, limit, [](const CalendarEvent& event) { return event.start; },
-        [&](const CalendarEvent& event) {
-            if (dropped) dropped->insert(event.calendarIdentifier);
-        });
-}
 
 namespace {
 
@@ -507,14 +492,13 @@ bool FileEvents::filedIn(Date windowStart, Date windowEnd, ReadLimits& limits, s
 
 std::size_t FileEvents::seriesCount() const { return data_->series.size(); }
 
-FileEvents::Walked FileEvents::walkSeries(std::size_t index, std::size_t part, Date windowStart, Date windowEnd,
-                                          ReadLimits& limits, std::vector<PlacedEvent>& out) const
+FileEvents::Walked FileEvents::walkSeries(std::size_t index, Date windowStart, Date windowEnd, ReadLimits& limits,
+                                          SeriesAllowance& allowance, std::vector<PlacedEvent>& out) const
 {
     const Data& data = *data_;
     const Series& one = data.series.at(index);
     if (!limits.take()) return Walked::outOfWork;
-    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits,
-                            {part, one.order});
+    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits, allowance);
     for (const auto& [originalStart, occurrence] : expander.occurrences()) {
         if (one.moved.contains(originalStart)) continue;
         out.push_back({one.order, occurrenceOf(one.record, occurrence, originalStart, data.floatingZone)});
@@ -531,124 +515,246 @@ void FileEvents::collect(const std::string& calendarIdentifier, Date windowStart
 
 namespace {
 
-// An occurrence a read keeps, with where it goes in the read's order.
-struct Held {
-    std::size_t part;
-    std::uint32_t order;
-    CalendarEvent event;
+// A claimant still walking, whose need is not known yet.
+constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
+
+// Shares `total` among claimants as fairly as their needs allow: each gets what it needs up to a level
+// that those below it raise with what they leave; the odd ones over go to the first in the read's order.
+std::vector<std::size_t> fairShares(std::size_t total, const std::vector<std::size_t>& needs)
+{
+    std::vector<std::size_t> shares(needs.size(), 0);
+    std::vector<std::size_t> order(needs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return needs[a] < needs[b]; });
+    std::size_t left = total;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t claimants = order.size() - at;
+        const std::size_t level = left / claimants;
+        if (needs[order[at]] <= level) {
+            shares[order[at]] = needs[order[at]];
+            left -= needs[order[at]];
+            continue;
+        }
+        std::vector<std::size_t> rest(order.begin() + static_cast<std::ptrdiff_t>(at), order.end());
+        std::sort(rest.begin(), rest.end());
+        std::size_t odd = left % claimants;
+        for (const std::size_t index : rest) {
+            shares[index] = level + (odd > 0 ? 1 : 0);
+            if (odd > 0) --odd;
+        }
+        break;
+    }
+    return shares;
+}
+
+// Keeps the `limit` earliest (the first placed among equal starts); false when some were dropped.
+bool keepEarliest(std::vector<PlacedEvent>& events, std::size_t limit)
+{
+    if (events.size() <= limit) return true;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PlacedEvent& a, const PlacedEvent& b) { return a.event.start < b.event.start; });
+    events.resize(limit);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PlacedEvent& a, const PlacedEvent& b) { return a.order < b.order; });
+    return false;
+}
+
+// A walk shorter than this is not worth the turn it takes.
+constexpr std::int64_t leastShare = 64;
+// Walks waiting for more at once, each on a stack of its own; one more ends where it stands.
+constexpr std::size_t mostWaiting = 4096;
+
+// One series of a read, walked on a fiber of its own so that it can wait for more work or room.
+struct SeriesWalk {
+    std::size_t part = 0;
+    std::size_t series = 0;
+    SeriesAllowance allowance;
+    ReadLimits::MoreWork moreWork;
+    std::unique_ptr<Fiber> fiber;
+    std::vector<PlacedEvent> found;
+    FileEvents::Walked walked = FileEvents::Walked::outOfWork;
+    std::int64_t credit = 0;     // what its last share left, kept for the next
+    bool ended = false;
+    bool refused = false;        // the read ends: no more of anything
 };
-
-void sortByPlace(std::vector<Held>& held)
-{
-    std::stable_sort(held.begin(), held.end(),
-                     [](const Held& a, const Held& b) { return std::tie(a.part, a.order) < std::tie(b.part, b.order); });
-}
-
-// keepEarliest over what a read holds, in the read's order.
-void keepEarliestHeld(std::vector<Held>& held, std::set<std::string>& cutShort)
-{
-    sortByPlace(held);
-    keepEarliestOf(
-        held, maxOccurrencesPerRead, [](const Held& one) { return one.event.start; },
-        [&](const Held& one) { cutShort.insert(one.event.calendarIdentifier); });
-}
-
-// Adds to what a series' walk found what an earlier walk of it found and this one did not.
-void addMissing(std::vector<PlacedEvent>& found, std::vector<PlacedEvent>& earlier)
-{
-    if (earlier.empty()) return;
-    std::set<Date> starts;
-    for (const PlacedEvent& one : found) starts.insert(one.event.start);
-    for (PlacedEvent& one : earlier)
-        if (!starts.contains(one.event.start)) found.push_back(std::move(one));
-    earlier.clear();
-}
 
 } // namespace
 
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
                    std::vector<CalendarEvent>& out, std::set<std::string>& cutShort)
 {
-    const auto lockOf = [](const CalendarPart& part) {
-        return part.walking ? std::unique_lock(*part.walking) : std::unique_lock<std::mutex>();
-    };
-    std::vector<Held> held;
-    const auto keep = [&](std::size_t part, std::vector<PlacedEvent>& placed) {
-        for (PlacedEvent& one : placed) {
-            one.event.calendarIdentifier = parts[part].identifier;
-            limits.kept(one.event.start, {part, one.order});
-            held.push_back({part, one.order, std::move(one.event)});
-        }
-        placed.clear();
-        // Bounds what many long series hold at once; the read trims to the cap at its end.
-        if (held.size() > 2 * maxOccurrencesPerRead) keepEarliestHeld(held, cutShort);
-    };
+    // The walks take turns on this thread, so every file's walk lock is held for the whole read; taken in
+    // one order by every read, so that two reads never wait on each other.
+    std::vector<std::mutex*> locks;
+    for (const CalendarPart& part : parts)
+        if (part.walking) locks.push_back(part.walking);
+    std::sort(locks.begin(), locks.end(), std::less<>());
+    locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+    std::vector<std::unique_lock<std::mutex>> walkLocks;
+    walkLocks.reserve(locks.size());
+    for (std::mutex* lock : locks) walkLocks.emplace_back(*lock);
 
-    struct Pending {
-        std::size_t part;
-        std::size_t series;
-        std::vector<PlacedEvent> partial; // what its walks found before their work ran out
-        std::int64_t share = 0;           // the work of its last walk
-    };
-    std::vector<Pending> pending;
-    std::vector<PlacedEvent> placed;
+    std::vector<std::vector<PlacedEvent>> filed(parts.size());
+    std::size_t seriesCount = 0;
     for (std::size_t part = 0; part < parts.size(); ++part) {
         const CalendarPart& calendar = parts[part];
         if (!calendar.events->complete()) cutShort.insert(calendar.identifier);
-        const auto walking = lockOf(calendar);
-        if (!calendar.events->filedIn(windowStart, windowEnd, limits, placed)) cutShort.insert(calendar.identifier);
-        keep(part, placed);
-        for (std::size_t series = 0; series < calendar.events->seriesCount(); ++series)
-            pending.push_back({part, series, {}});
+        if (!calendar.events->filedIn(windowStart, windowEnd, limits, filed[part])) cutShort.insert(calendar.identifier);
+        seriesCount += calendar.events->seriesCount();
     }
 
-    // Rounds of equal shares: each round's share is what is left over the series still to finish, so a
-    // round in which none finishes would give the next no more.
-    while (!pending.empty() && !limits.spent()) {
-        const std::int64_t share = limits.left() / static_cast<std::int64_t>(pending.size());
-        if (share == 0) break;
-        std::vector<Pending> cut;
-        bool finished = false;
-        for (Pending& one : pending) {
-            const CalendarPart& calendar = parts[one.part];
-            // A walk with no more work than the last would find nothing more.
-            if (limits.spent() || share <= one.share) {
-                cut.push_back(std::move(one));
-                continue;
+    std::size_t heldByRead = 0;
+    for (const auto& events : filed) heldByRead += events.size();
+    FiberStacks stacks; // outlives the fibers that hand their stacks back
+    std::vector<SeriesWalk> walks(seriesCount);
+    std::vector<std::vector<SeriesWalk*>> walking(parts.size()); // by calendar, in the order of their next turn
+    std::size_t waiting = 0;
+    const auto wait = [&](SeriesWalk& walk) {
+        if (!Fiber::inside() || walk.refused || waiting >= mostWaiting) return false;
+        ++waiting;
+        Fiber::pause();
+        --waiting;
+        return !walk.refused;
+    };
+    {
+        std::size_t at = 0;
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            for (std::size_t series = 0; series < parts[part].events->seriesCount(); ++series) {
+                SeriesWalk& walk = walks[at++];
+                walk.part = part;
+                walk.series = series;
+                walk.moreWork = [&wait, &walk] { return wait(walk); };
+                walk.allowance.heldByRead = &heldByRead;
+                walking[part].push_back(&walk);
             }
-            FileEvents::Walked walked;
-            {
-                const auto walking = lockOf(calendar);
-                const ReadLimits::Share held(limits, share);
-                walked = calendar.events->walkSeries(one.series, one.part, windowStart, windowEnd, limits, placed);
-            }
-            one.share = share;
-            // A walk may stop sooner than the last where the read has found more earlier occurrences since.
-            addMissing(placed, one.partial);
-            if (walked == FileEvents::Walked::outOfWork) {
-                // Noted now, so the series walked after it need not find what it already holds.
-                for (const PlacedEvent& found : placed) limits.kept(found.event.start, {one.part, found.order});
-                one.partial = std::move(placed);
-                placed.clear();
-                cut.push_back(std::move(one));
-                continue;
-            }
-            if (walked == FileEvents::Walked::partial) cutShort.insert(calendar.identifier);
-            keep(one.part, placed);
-            finished = true;
         }
-        pending = std::move(cut);
-        if (!finished) break;
     }
-    for (Pending& one : pending) {
-        cutShort.insert(parts[one.part].identifier);
-        // A read stopped is not shown: what its series found before the stop is left.
-        if (!limits.stopped()) keep(one.part, one.partial);
+    const auto resume = [&](SeriesWalk& walk) {
+        if (!walk.fiber) {
+            walk.fiber = std::make_unique<Fiber>(stacks, [&, one = &walk] {
+                one->walked = parts[one->part].events->walkSeries(one->series, windowStart, windowEnd, limits,
+                                                                  one->allowance, one->found);
+            });
+        }
+        if (walk.fiber->usable()) {
+            walk.ended = walk.fiber->resume();
+        } else {
+            // Without a stack of its own the walk cannot wait: it ends where its share does.
+            walk.walked = parts[walk.part].events->walkSeries(walk.series, windowStart, windowEnd, limits,
+                                                              walk.allowance, walk.found);
+            walk.ended = true;
+        }
+        if (walk.ended) walk.fiber.reset();
+    };
+
+    // The occurrences each calendar and each of its series may hold, shared among those still walking.
+    const auto shareRoom = [&](bool final) {
+        std::vector<std::vector<std::size_t>> needs(parts.size());
+        std::vector<std::size_t> calendarNeeds(parts.size(), 0);
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            needs[part].push_back(filed[part].size());
+            calendarNeeds[part] = filed[part].size();
+        }
+        for (const SeriesWalk& walk : walks) {
+            // One that ended for want of room would have held more.
+            const std::size_t need = (walk.ended || final) && !walk.allowance.filled ? walk.found.size() : unbounded;
+            needs[walk.part].push_back(need);
+            std::size_t& calendar = calendarNeeds[walk.part];
+            calendar = need == unbounded || calendar == unbounded ? unbounded : calendar + need;
+        }
+        const std::vector<std::size_t> calendarShares = fairShares(maxOccurrencesPerRead, calendarNeeds);
+        std::vector<std::vector<std::size_t>> shares(parts.size());
+        for (std::size_t part = 0; part < parts.size(); ++part) shares[part] = fairShares(calendarShares[part], needs[part]);
+        std::vector<std::size_t> next(parts.size(), 1); // the filed ones come first
+        for (SeriesWalk& walk : walks) walk.allowance.occurrences = shares[walk.part][next[walk.part]++];
+        return shares;
+    };
+
+    // Rounds: each calendar still walking gets an equal share of the work left, and each of its series
+    // an equal share of that; a series that waits goes on where it stood at its next turn.
+    while (!limits.spent()) {
+        std::size_t calendarsWalking = 0;
+        for (auto& list : walking) {
+            std::erase_if(list, [](const SeriesWalk* walk) { return walk->ended; });
+            calendarsWalking += !list.empty();
+        }
+        if (calendarsWalking == 0) break;
+        const std::int64_t calendarShare = limits.left() / static_cast<std::int64_t>(calendarsWalking);
+        bool progressed = false;
+        // Calendars of fewer series first: what they leave of the room is known before the larger ones
+        // walk, which end where their share of it does.
+        std::vector<std::size_t> turns(parts.size());
+        std::iota(turns.begin(), turns.end(), std::size_t{0});
+        std::stable_sort(turns.begin(), turns.end(),
+                         [&](std::size_t a, std::size_t b) { return walking[a].size() < walking[b].size(); });
+        for (const std::size_t part : turns) {
+            auto& list = walking[part];
+            if (list.empty()) continue;
+            shareRoom(false);
+            const std::int64_t share =
+                std::max(leastShare, calendarShare / static_cast<std::int64_t>(list.size()));
+            std::vector<SeriesWalk*> served, later;
+            std::int64_t given = 0;
+            for (SeriesWalk* walk : list) {
+                // When the shares are too small to be worth a turn, as many get a whole one as the calendar's
+                // share allows; the others are first at the next round.
+                if (limits.spent() || (given > 0 && given + share > calendarShare)) {
+                    later.push_back(walk);
+                    continue;
+                }
+                given += share;
+                {
+                    const ReadLimits::Share turn(limits, walk->credit + share, &walk->moreWork);
+                    resume(*walk);
+                    walk->credit = walk->ended ? 0 : turn.left();
+                }
+                progressed = true;
+                served.push_back(walk);
+            }
+            later.insert(later.end(), served.begin(), served.end());
+            list = std::move(later);
+        }
+        if (!progressed) break;
     }
 
-    sortByPlace(held);
+    // What still walks ends where it stands, with what it found.
+    for (SeriesWalk& walk : walks) {
+        if (walk.ended) continue;
+        walk.refused = true;
+        if (walk.fiber) {
+            const ReadLimits::Share none(limits, 0, &walk.moreWork);
+            resume(walk);
+        }
+        walk.ended = true;
+    }
+    for (const SeriesWalk& walk : walks)
+        if (walk.walked != FileEvents::Walked::whole) cutShort.insert(parts[walk.part].identifier);
+    // A read stopped is not shown.
+    if (limits.stopped()) return;
+
+    const auto shares = shareRoom(true);
+    struct Held {
+        std::size_t part;
+        PlacedEvent one;
+    };
+    std::vector<Held> held;
+    const auto keep = [&](std::size_t part, std::vector<PlacedEvent>& events, std::size_t share) {
+        if (!keepEarliest(events, share)) cutShort.insert(parts[part].identifier);
+        for (PlacedEvent& one : events) held.push_back({part, std::move(one)});
+    };
+    for (std::size_t part = 0; part < parts.size(); ++part) keep(part, filed[part], shares[part][0]);
+    for (SeriesWalk& walk : walks) {
+        keep(walk.part, walk.found, walk.allowance.occurrences);
+        if (walk.allowance.filled) cutShort.insert(parts[walk.part].identifier);
+    }
+    std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
+        return std::tie(a.part, a.one.order) < std::tie(b.part, b.one.order);
+    });
     out.reserve(out.size() + held.size());
-    for (Held& one : held) out.push_back(std::move(one.event));
+    for (Held& one : held) {
+        one.one.event.calendarIdentifier = parts[one.part].identifier;
+        out.push_back(std::move(one.one.event));
+    }
 }
 
 } // namespace tirak::calendarexpansion

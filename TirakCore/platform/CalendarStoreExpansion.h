@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,6 +25,17 @@ namespace tirak::calendarexpansion {
 struct PlacedEvent {
     std::uint32_t order = 0;
     CalendarEvent event; // without its calendar
+};
+
+// What a read lets one series' walk hold of its occurrences, besides the work it shares.
+struct SeriesAllowance {
+    // Its share of the room a read has: what it may always hold.
+    std::size_t occurrences = maxOccurrencesPerRead;
+    // What the read's series hold together, counted as they find and drop occurrences. While the read
+    // has room, a walk may hold more than its share; the read's end keeps each one's share.
+    std::size_t* heldByRead = nullptr;
+    // Set by the walk when it ended holding its share, the read without room: it had more.
+    bool filled = false;
 };
 
 // The events of a parsed file placed in one floating zone, read once: single
@@ -59,12 +71,12 @@ public:
     bool filedIn(Date windowStart, Date windowEnd, ReadLimits& limits, std::vector<PlacedEvent>& out) const;
     std::size_t seriesCount() const;
     enum class Walked { whole, outOfWork, partial };
-    // Appends the occurrences of the `index`th series that overlap the window, by time. outOfWork when
-    // the work (or the share held) ran out; partial when some were left out whatever the work: the
-    // read already keeps as many earlier ones, or the rule is one the engine does not follow. `part`
-    // is the calendar's place in the read.
-    Walked walkSeries(std::size_t index, std::size_t part, Date windowStart, Date windowEnd, ReadLimits& limits,
-                      std::vector<PlacedEvent>& out) const;
+    // Appends the occurrences of the `index`th series that overlap the window, by time, as many as
+    // `allowance` lets it hold. outOfWork when the work (or the share held) ran out; partial when some
+    // were left out whatever the work: past what it may hold, or the rule is one the engine does not
+    // follow. The caller holds the file's walk lock.
+    Walked walkSeries(std::size_t index, Date windowStart, Date windowEnd, ReadLimits& limits,
+                      SeriesAllowance& allowance, std::vector<PlacedEvent>& out) const;
 
 private:
     struct Data;
@@ -80,16 +92,14 @@ struct CalendarPart {
 };
 
 // Appends the occurrences of the calendars' events that overlap the window, calendar by calendar
-// in their order, as FileEvents::collect does for one. The read's work is shared fairly: the filed
-// occurrences first, a step each; then every series of every calendar is walked with an equal share
-// of what is left, and the series cut short there are walked again, each with an equal share of
-// what the others left, while that lets any of them finish. A series that needs little always
-// finishes, wherever it stands; only the calendars whose own series ran out are cut short.
+// in their order, as FileEvents::collect does for one. The read's work and the occurrences it keeps
+// are shared fairly, first among the calendars, then among each calendar's series (its single events
+// counting as one): the filed occurrences first, a step each; then in rounds, every series still to
+// finish is given an equal share of what is left and goes on where its last share left it, so no work
+// is walked twice. A series that needs little always finishes, wherever it stands, and any set of
+// series whose work fits in the read finishes. Only the calendars whose own series ran out, or that
+// held more occurrences than their share, are cut short.
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
                    std::vector<CalendarEvent>& out, std::set<std::string>& cutShort);
-
-// Keeps the `limit` earliest occurrences (the first found among equal starts),
-// in their order; the calendars of those dropped go into `dropped`.
-void keepEarliest(std::vector<CalendarEvent>& events, std::size_t limit, std::set<std::string>* dropped = nullptr);
 
 } // namespace tirak::calendarexpansion

@@ -1,7 +1,6 @@
 #include "TirakCore/platform/CalendarStoreLimits.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace tirak::calendarexpansion {
 
@@ -20,8 +19,21 @@ bool ReadLimits::take(std::int64_t count)
         return false;
     }
     if (sharing_) {
-        if (count > shareLeft_) {
-            shareSpent_ = ranShort_ = true;
+        // A walk that can wait is granted more where it stands; the share it waits in ends meanwhile.
+        while (count > shareLeft_) {
+            const MoreWork* more = more_;
+            if (!more || !(*more)()) {
+                shareSpent_ = ranShort_ = true;
+                return false;
+            }
+            if (!sharing_ || spent_ || stop_.stop_requested()) {
+                spent_ = spent_ || stop_.stop_requested();
+                shareSpent_ = ranShort_ = true;
+                return false;
+            }
+        }
+        if (count > left_) {
+            spent_ = ranShort_ = true;
             return false;
         }
         shareLeft_ -= count;
@@ -30,18 +42,20 @@ bool ReadLimits::take(std::int64_t count)
     return true;
 }
 
-ReadLimits::Share::Share(ReadLimits& limits, std::int64_t steps)
+ReadLimits::Share::Share(ReadLimits& limits, std::int64_t steps, const MoreWork* more)
     : limits_(limits)
 {
     limits.sharing_ = true;
     limits.shareLeft_ = std::max<std::int64_t>(0, steps);
     limits.shareSpent_ = false;
+    limits.more_ = more;
 }
 
 ReadLimits::Share::~Share()
 {
     limits_.sharing_ = false;
     limits_.shareSpent_ = false;
+    limits_.more_ = nullptr;
 }
 
 bool ReadLimits::takeLine(std::size_t bytes)
@@ -65,20 +79,6 @@ bool ReadLimits::mayTakeLine(std::size_t bytes) const
 {
     return !spent_ && !stop_.stop_requested() && static_cast<std::int64_t>(bytes) <= mostLineBytes
            && 1 + static_cast<std::int64_t>(bytes / bytesPerLine) <= linesLeft_;
-}
-
-void ReadLimits::kept(Date start, Place place)
-{
-    // Ordered as the read's end orders what it keeps, so the same occurrence noted twice (a series
-    // walked again) counts once.
-    earliest_.emplace(start, place);
-    if (earliest_.size() > maxOccurrencesPerRead) earliest_.erase(std::prev(earliest_.end()));
-}
-
-bool ReadLimits::beyondKept(Date start, Place place) const
-{
-    // One already noted is among them.
-    return earliest_.size() >= maxOccurrencesPerRead && std::pair(start, place) > *earliest_.rbegin();
 }
 
 } // namespace tirak::calendarexpansion

@@ -7,13 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <functional>
 #include <stop_token>
-#include <utility>
 
 namespace tirak::calendarexpansion {
 
-// A read keeps at most this many occurrences, the earliest ones.
+// A read keeps at most this many occurrences, shared among its calendars and series as its work is.
 constexpr std::size_t maxOccurrencesPerRead = 10'000;
 // The steps of one whole read, over all series of all files: about half a
 // second of walking in a release build, ten times what a busy calendar needs.
@@ -28,12 +27,14 @@ constexpr std::int64_t bytesPerLine = 256;
 constexpr std::int64_t mostLineBytes = 1 << 20;
 
 // What one read may still do, and the starts of the earliest occurrences it keeps so far.
+// What one read may still do.
 class ReadLimits {
 public:
     explicit ReadLimits(std::stop_token stop = {}, std::int64_t steps = stepsPerRead, std::int64_t lines = linesPerRead);
 
     // Takes `count` steps of work; false, from then on, once the work is spent or a stop was asked for.
-    // While a share is held, what lies beyond it is not granted either.
+    // While a share is held, what lies beyond it is not granted either, unless the share's holder
+    // waits for more (see Share).
     bool take(std::int64_t count = 1);
     // Takes the parse of a line of `bytes` bytes; false once the lines are spent,
     // the work is spent or a stop was asked for. Spent lines leave the steps.
@@ -51,24 +52,23 @@ public:
     // Whether a stop ended the work.
     bool stopped() const { return stop_.stop_requested(); }
 
-    // Where an occurrence stands among those of equal start: its calendar's place in the read, then
-    // its event's in the file.
-    using Place = std::pair<std::size_t, std::uint32_t>;
-    // Notes the start of an occurrence the read keeps; noting one again changes nothing.
-    void kept(Date start, Place place);
-    // True when an occurrence starting here could not be among the earliest kept: the read already
-    // holds as many that start earlier, or as early from an earlier place.
-    bool beyondKept(Date start, Place place) const;
+    // Called when a share runs short: true once the read granted more (the walk paused until then),
+    // false when it will not.
+    using MoreWork = std::function<bool()>;
 
     // While it lives, at most `steps` more are granted: the walk of one series takes its share of the
     // read and no more, so one that would take all the work (a count walked for centuries in the Chinese
-    // calendar) is cut short alone. Shares do not nest.
+    // calendar) is cut short alone. With `more`, a take beyond the share waits on it for a larger one
+    // instead of failing: a walk paused there goes on where it stood. Shares do not nest.
     class Share {
     public:
-        Share(ReadLimits& limits, std::int64_t steps);
+        Share(ReadLimits& limits, std::int64_t steps, const MoreWork* more = nullptr);
         ~Share();
         Share(const Share&) = delete;
         Share& operator=(const Share&) = delete;
+
+        // What is left of it, which a walk paused for more keeps for its next share.
+        std::int64_t left() const { return limits_.shareLeft_; }
 
     private:
         ReadLimits& limits_;
@@ -82,8 +82,8 @@ private:
     bool sharing_ = false;
     std::int64_t shareLeft_ = 0; // of the share held now
     bool shareSpent_ = false;
+    const MoreWork* more_ = nullptr; // of the share held now
     bool ranShort_ = false;
-    std::set<std::pair<Date, Place>> earliest_;
 };
 
 } // namespace tirak::calendarexpansion

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stop_token>
 
 namespace tirak {
@@ -192,7 +193,9 @@ TEST_F(CalendarStoreTest, ExpandsRecurrencesAndResolvesZones)
     }
 }
 
-TEST_F(CalendarStoreTest, AReadKeepsTheEarliestTenThousandOccurrences)
+// A read keeps ten thousand occurrences, shared among the series that would hold more: each keeps its
+// earliest, as many as the others.
+TEST_F(CalendarStoreTest, AReadSharesItsTenThousandOccurrencesAmongSeriesThatFlood)
 {
     const TimeZoneID tokyo{"Asia/Tokyo"};
     testing::TempDir folder;
@@ -209,18 +212,24 @@ TEST_F(CalendarStoreTest, AReadKeepsTheEarliestTenThousandOccurrences)
     const CalendarStore caseStore({folder / "none", {folder.path()}}, preferences);
     const auto events = caseStore.events(utcAt(2026, 3, 1), utcAt(2026, 3, 2), caseStore.calendars(), tokyo);
     ASSERT_EQ(events.size(), 10'000u);
-    // The long event's first hours come first; the secondly series fill the rest from the window's start.
-    std::size_t longOnes = 0;
-    Date latest = events.front().start;
-    for (const auto& event : events) {
-        if (event.eventIdentifier == "long") ++longOnes;
-        latest = std::max(latest, event.start);
+    // 476 or 477 each (10,000 among 21), from each one's start.
+    std::map<std::string, std::vector<Date>> byEvent;
+    for (const auto& event : events) byEvent[event.eventIdentifier].push_back(event.start);
+    ASSERT_EQ(byEvent.size(), 21u);
+    for (const auto& [identifier, starts] : byEvent) {
+        SCOPED_TRACE(identifier);
+        EXPECT_GE(starts.size(), 476u);
+        EXPECT_LE(starts.size(), 477u);
+        EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+        if (identifier == "long") {
+            // 1 January 1700 in Tokyo's local mean time.
+            EXPECT_GT(starts.front(), utcAt(1699, 12, 31));
+            EXPECT_LT(starts.front(), utcAt(1700, 1, 1));
+        } else {
+            EXPECT_EQ(starts.front(), utcAt(2026, 3, 1));
+            EXPECT_LT(starts.back(), utcAt(2026, 3, 1) + std::chrono::seconds(477));
+        }
     }
-    EXPECT_EQ(longOnes, 10'000u);
-    // 1 January 1700 in Tokyo's local mean time.
-    EXPECT_GT(events.front().start, utcAt(1699, 12, 31));
-    EXPECT_LT(events.front().start, utcAt(1700, 1, 1));
-    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; }));
 
     // Without the long event the secondly series share the cap, earliest first, in file order.
     std::string seconds = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
@@ -281,9 +290,13 @@ TEST_F(CalendarStoreTest, AReadBoundsItsWorkAndNamesTheCalendarsItCutShort)
     const auto calendars = caseStore.calendars();
     ASSERT_EQ(titles(calendars), (std::vector<std::string>{"hostile", "plain"}));
 
+    // The hostile calendar takes no more than its share: the plain one shows its day.
     const auto whole = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), calendars, tokyo);
-    EXPECT_EQ(whole.cutShort, (std::vector<std::string>{calendars[0].identifier, calendars[1].identifier}));
+    EXPECT_EQ(whole.cutShort, (std::vector<std::string>{calendars[0].identifier}));
     EXPECT_LE(whole.events.size(), 10'000u);
+    EXPECT_EQ(std::count_if(whole.events.begin(), whole.events.end(),
+                            [&](const auto& event) { return event.calendarIdentifier == calendars[1].identifier; }),
+              1);
 
     // The plain calendar alone is read whole.
     const auto plain = caseStore.read(utcAt(2026, 3, 1), utcAt(2026, 3, 31), {calendars[1]}, tokyo);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,10 +168,9 @@ TEST_F(CalendarStoreTest, ASeriesThatNeedsLittleFinishesBehindManyThatNeedMore)
     EXPECT_GE(loaded, 4000u);
 }
 
-// Two hundred secondly series run out of their shares, and the one weekly event beside them leaves work
-// over too little to take any of them further: the read still holds what their first walks found, the
-// earliest seconds of March, as many as a read keeps.
-TEST_F(CalendarStoreTest, WhatSeriesCutShortFoundStaysWhenTheWorkLeftCannotTakeThemFurther)
+// Two hundred secondly series flood the room a read has for occurrences; the weekly event in their file
+// keeps its five Mondays, and the floods share the rest, each its earliest seconds of March.
+TEST_F(CalendarStoreTest, SeriesThatFloodShareTheRoomLeftAndLeaveOthersTheirs)
 {
     TempDir folder;
     // 00:00 in Tehran on the first of March.
@@ -181,12 +181,17 @@ TEST_F(CalendarStoreTest, WhatSeriesCutShortFoundStaysWhenTheWorkLeftCannotTakeT
     const PersonalCalendar calendar = calendarTitled(store.calendars(), "a");
     const auto read = store.read(march, april, {calendar}, tehran);
     EXPECT_EQ(read.cutShort, std::vector<std::string>{calendar.identifier});
-    ASSERT_EQ(read.events.size(), calendarexpansion::maxOccurrencesPerRead);
-    // Fifty seconds of each of the two hundred.
+    EXPECT_LE(read.events.size(), calendarexpansion::maxOccurrencesPerRead);
+    EXPECT_EQ(weeklyStarts(read), mondaysOfMarch());
+    // Some fifty seconds of each of the two hundred, the share the Mondays leave them.
+    std::map<std::string, int> seconds;
     for (const auto& event : read.events) {
-        EXPECT_EQ(event.title, "L");
-        EXPECT_LT(event.start, march + seconds(50));
+        if (event.title != "L") continue;
+        ++seconds[event.eventIdentifier];
+        EXPECT_LT(event.start, march + std::chrono::seconds(50));
     }
+    EXPECT_EQ(seconds.size(), 200u);
+    for (const auto& [identifier, count] : seconds) EXPECT_GE(count, 49) << identifier;
 }
 
 } // namespace

@@ -129,7 +129,6 @@ inline BoundedRead readWithin(const std::string& text, Date from, Date through, 
     BoundedRead read;
     std::set<std::string> cutShort;
     events.collect("c", from, through, limits, read.events, cutShort);
-    calendarexpansion::keepEarliest(read.events, calendarexpansion::maxOccurrencesPerRead, &cutShort);
     std::sort(read.events.begin(), read.events.end(), [](auto& a, auto& b) { return a.start < b.start; });
     read.cutShort = !cutShort.empty();
     read.workSpent = limits.ranShort();

@@ -1,0 +1,183 @@
+// A read drops nothing that fits: large and costly calendars, beside an ordinary weekly one in
+// either order, show every occurrence the read's work and room can hold, as libical's walk gives
+// them, and only a calendar that needs more than its share is said cut short. Counted in the read's
+// steps, so the outcome does not depend on the machine.
+
+#include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/platform/CalendarStoreClocks.h"
+#include "TirakCore/testing/RecurrenceWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tirak {
+namespace {
+
+using namespace testing;
+using namespace std::chrono;
+
+const TimeZoneID tehran("Asia/Tehran");
+
+std::string fileOf(const std::string& events) { return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n"; }
+
+// One event of a load: its start as a file writes it ("19500315" for a date, "20190101T000000Z") and its rule.
+struct LoadEvent {
+    std::string start;
+    std::string rule;
+};
+
+std::string textOf(const std::vector<LoadEvent>& events, const std::string& title)
+{
+    std::string text;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const LoadEvent& event = events[i];
+        text += "BEGIN:VEVENT\r\nUID:" + title + std::to_string(i) + "\r\nSUMMARY:" + title + "\r\nDTSTART"
+                + (event.start.size() == 8 ? ";VALUE=DATE:" : ":") + event.start + "\r\n";
+        if (!event.rule.empty()) text += "RRULE:" + event.rule + "\r\n";
+        text += "END:VEVENT\r\n";
+    }
+    return text;
+}
+
+// `count` events from dates spread over `from` … `to`, their months and days.
+std::vector<LoadEvent> spread(int count, int from, int to, const std::function<std::string(int)>& ruleOf,
+                              const char* time = "")
+{
+    std::vector<LoadEvent> events;
+    for (int i = 0; i < count; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d%02d%02d%s", from + (to - from) * i / std::max(1, count - 1),
+                      1 + i % 12, 1 + (i * 7) % 28, time);
+        events.push_back({date, ruleOf(i)});
+    }
+    return events;
+}
+
+std::vector<LoadEvent> same(int count, const LoadEvent& event) { return std::vector<LoadEvent>(count, event); }
+
+// The starts libical's walk gives the events in [from, to), all-day ones at midnight in Tehran.
+std::vector<Date> libicalStarts(const std::vector<LoadEvent>& events, Date from, Date to)
+{
+    std::map<std::string, WalkedTimes> walked; // loads repeat their events
+    std::vector<Date> starts;
+    for (const LoadEvent& event : events) {
+        auto found = walked.find(event.start + event.rule);
+        if (found == walked.end()) {
+            const recurrence::WallSeconds through = calendarexpansion::floorSeconds(to) + 2 * recurrence::secondsPerDay;
+            found = walked.emplace(event.start + event.rule, walkedTimes({event.start, event.rule}, through)).first;
+        }
+        const bool allDay = event.start.size() == 8;
+        for (const auto& [wall, times] : found->second) {
+            // A time in UTC is its instant; a date is the day's midnight in Tehran (+03:30 all year now).
+            const Date start = calendarexpansion::dateFromSeconds(wall) - (allDay ? minutes(210) : minutes(0));
+            if (start >= from && start < to) starts.push_back(start);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+struct Load {
+    const char* name;
+    std::vector<LoadEvent> events;
+    Date from;
+    Date to;
+    bool readWhole; // its calendar shows all it holds in the window
+};
+
+const Date march = utcOf(year{2026} / March / 1) - minutes(210);
+const Date april = utcOf(year{2026} / April / 1) - minutes(270); // Tehran keeps +03:30 all year
+
+std::vector<Load> loads()
+{
+    const auto yearly = [](int) { return std::string("FREQ=YEARLY"); };
+    return {
+        {"18,000 yearly all-day events from 1950-2019", spread(18'000, 1950, 2019, yearly), march, april, true},
+        {"6 Dangi first-leap-month birthdays from 1950",
+         same(6, {"19500223", "RSCALE=DANGI;FREQ=YEARLY;BYMONTH=1L;BYMONTHDAY=5;SKIP=FORWARD"}), march, april, true},
+        {"one minutely series from 2019", same(1, {"20190101T000000Z", "FREQ=MINUTELY"}), march, april, false},
+        {"3,000 secondly series from 2026", same(3000, {"20260101T000000Z", "FREQ=SECONDLY"}), march, april, false},
+    };
+}
+
+const std::string weeklyEvent = "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:W\r\nDTSTART:20260105T090000\r\n"
+                                "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+
+std::vector<Date> startsTitled(const CalendarStore::Read& read, const std::string& title)
+{
+    std::vector<Date> starts;
+    for (const auto& event : read.events)
+        if (event.title == title) starts.push_back(event.start);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+std::vector<Date> mondaysOf(Date from, Date to)
+{
+    std::vector<Date> mondays;
+    // 09:00 in Tehran.
+    for (Date day = utcOf(year{2026} / January / 5, minutes(330)); day < to; day += days(7))
+        if (day >= from) mondays.push_back(day);
+    return mondays;
+}
+
+TEST_F(CalendarStoreTest, LoadsBesideAWeeklyCalendarShowAllThatFitsAndNameOnlyTheCalendarCutShort)
+{
+    for (const Load& load : loads()) {
+        SCOPED_TRACE(load.name);
+        TempDir folder;
+        writeCalendar(folder / "load.ics", fileOf(textOf(load.events, "L")));
+        writeCalendar(folder / "weekly.ics", fileOf(weeklyEvent));
+        const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+        const auto calendars = store.calendars();
+        const PersonalCalendar costly = calendarTitled(calendars, "load");
+        const PersonalCalendar weekly = calendarTitled(calendars, "weekly");
+        const std::vector<Date> expected = load.readWhole ? libicalStarts(load.events, load.from, load.to)
+                                                          : std::vector<Date>{};
+        for (const auto& order : {std::vector{costly, weekly}, std::vector{weekly, costly}}) {
+            SCOPED_TRACE(order.front().title + " first");
+            const auto read = store.read(load.from, load.to - microseconds(1), order, tehran);
+            EXPECT_EQ(startsTitled(read, "W"), mondaysOf(load.from, load.to));
+            const std::vector<std::string> named = load.readWhole ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{costly.identifier};
+            EXPECT_EQ(read.cutShort, named);
+            const std::vector<Date> shown = startsTitled(read, "L");
+            if (load.readWhole) {
+                EXPECT_EQ(shown.size(), expected.size());
+                EXPECT_EQ(shown, expected);
+            } else {
+                // A flood keeps its earliest, as many as the read has room for beside the weekly one.
+                EXPECT_EQ(shown.size(), calendarexpansion::maxOccurrencesPerRead - mondaysOf(load.from, load.to).size());
+            }
+        }
+    }
+}
+
+// Twenty thousand weekly events in one calendar: a day's read shows every one of that weekday.
+TEST_F(CalendarStoreTest, TwentyThousandWeeklyEventsShowTheirDayWhole)
+{
+    TempDir folder;
+    const auto weekly = [](int) { return std::string("FREQ=WEEKLY"); };
+    const std::vector<LoadEvent> events = spread(20'000, 2000, 2025, weekly, "T090000");
+    writeCalendar(folder / "many.ics", fileOf(textOf(events, "L")));
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const Date day = utcOf(year{2026} / March / 16) - minutes(210);
+    const auto read = store.read(day, day + hours(24) - microseconds(1), store.calendars(), tehran);
+    EXPECT_TRUE(read.cutShort.empty());
+    std::size_t mondays = 0;
+    for (const LoadEvent& event : events) {
+        const int y = std::stoi(event.start.substr(0, 4)), m = std::stoi(event.start.substr(4, 2)),
+                  d = std::stoi(event.start.substr(6, 2));
+        mondays += weekday(sys_days(year{y} / m / d)) == Monday;
+    }
+    EXPECT_EQ(read.events.size(), mondays);
+}
+
+} // namespace
+} // namespace tirak

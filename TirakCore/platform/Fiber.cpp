@@ -1,0 +1,250 @@
+#include "TirakCore/platform/Fiber.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TIRAK_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIRAK_FIBER_ASAN 1
+#endif
+#endif
+#ifdef TIRAK_FIBER_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#if defined(__x86_64__) && defined(__linux__)
+// Saves the callee-saved registers and the floating-point control words on the current stack, stores its
+// pointer in *from and goes on from the stack at `to`: a switch without the system call swapcontext makes
+// for the signal mask, which the walks leave alone.
+extern "C" void tirakSwitchStack(void** from, void* to);
+asm(R"(
+    .text
+    .globl tirakSwitchStack
+    .type tirakSwitchStack, @function
+tirakSwitchStack:
+    .cfi_startproc
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .cfi_endproc
+    .size tirakSwitchStack, .-tirakSwitchStack
+    .section .note.GNU-stack, "", @progbits
+    .text
+)");
+#define TIRAK_FIBER_OWN_SWITCH 1
+#endif
+
+namespace tirak {
+
+namespace {
+
+thread_local Fiber* running = nullptr;
+
+std::size_t pageSize()
+{
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// The address sanitizer keeps a shadow of each stack; it is told of every switch.
+void startSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
+                 [[maybe_unused]] std::size_t size)
+{
+#ifdef TIRAK_FIBER_ASAN
+    __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void** bottom,
+                  [[maybe_unused]] std::size_t* size)
+{
+#ifdef TIRAK_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(fakeStack, bottom, size);
+#endif
+}
+
+} // namespace
+
+// --- FiberStacks ---------------------------------------------------------------
+
+std::size_t FiberStacks::stackSize()
+{
+#ifdef TIRAK_FIBER_ASAN
+    return 2u << 20; // the sanitizer's frames are several times larger
+#else
+    return 256u << 10;
+#endif
+}
+
+FiberStacks::~FiberStacks()
+{
+    for (const Stack& stack : free_) ::munmap(stack.base, stack.size);
+}
+
+FiberStacks::Stack FiberStacks::take()
+{
+    if (!free_.empty()) {
+        const Stack stack = free_.back();
+        free_.pop_back();
+        return stack;
+    }
+    const std::size_t size = stackSize() + pageSize();
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                        -1, 0);
+    if (base == MAP_FAILED) return {};
+    // An overflow meets the guard rather than another stack.
+    if (::mprotect(base, pageSize(), PROT_NONE) != 0) {
+        ::munmap(base, size);
+        return {};
+    }
+    return {base, size};
+}
+
+void FiberStacks::give(Stack stack)
+{
+    if (stack.base) free_.push_back(stack);
+}
+
+// --- Fiber ---------------------------------------------------------------------
+
+struct Fiber::Context {
+#ifdef TIRAK_FIBER_OWN_SWITCH
+    void* own = nullptr; // the stack pointer to go on from
+    void* caller = nullptr;
+#else
+    ucontext_t own{};
+    ucontext_t caller{};
+#endif
+    FiberStacks::Stack stack;
+    void* callerFakeStack = nullptr;
+    void* ownFakeStack = nullptr;
+    const void* callerBottom = nullptr;
+    std::size_t callerSize = 0;
+
+    char* usableBottom() const { return static_cast<char*>(stack.base) + pageSize(); }
+    std::size_t usableSize() const { return stack.size - pageSize(); }
+};
+
+namespace {
+
+#ifdef TIRAK_FIBER_OWN_SWITCH
+void switchStack(void*& from, void* to) { tirakSwitchStack(&from, to); }
+#else
+void switchStack(ucontext_t& from, ucontext_t& to) { ::swapcontext(&from, &to); }
+#endif
+
+} // namespace
+
+Fiber::Fiber(FiberStacks& stacks, std::function<void()> body)
+    : stacks_(stacks)
+    , body_(std::move(body))
+    , context_(std::make_unique<Context>())
+{
+    context_->stack = stacks.take();
+}
+
+Fiber::~Fiber()
+{
+    // A fiber paused halfway holds objects on its stack that were never destroyed: its stack is not
+    // handed to another.
+    if (started_ && !ended_) return;
+    stacks_.give(context_->stack);
+}
+
+bool Fiber::usable() const { return context_->stack.base != nullptr; }
+
+bool Fiber::ended() const { return ended_; }
+
+bool Fiber::inside() { return running != nullptr; }
+
+void Fiber::entry()
+{
+    Fiber& self = *running;
+    Context& context = *self.context_;
+    finishSwitch(nullptr, &context.callerBottom, &context.callerSize);
+    try {
+        self.body_();
+    } catch (...) {
+        self.failure_ = std::current_exception();
+    }
+    self.ended_ = true;
+    // Never resumed again: the sanitizer may forget this stack.
+    startSwitch(nullptr, context.callerBottom, context.callerSize);
+    switchStack(context.own, context.caller);
+    std::abort();
+}
+
+bool Fiber::resume()
+{
+    if (ended_) return true;
+    if (!usable() || running) std::abort();
+    Context& context = *context_;
+    if (!started_) {
+        started_ = true;
+#ifdef TIRAK_FIBER_OWN_SWITCH
+        // What the switch pops at the top of the new stack: the control words, six registers, and the
+        // entry as if it had been called, the stack aligned as a call leaves it.
+        auto* top = reinterpret_cast<std::uintptr_t*>(
+            (reinterpret_cast<std::uintptr_t>(context.usableBottom() + context.usableSize()) & ~std::uintptr_t{15}));
+        *--top = 0; // no return from the entry
+        *--top = reinterpret_cast<std::uintptr_t>(&Fiber::entry);
+        for (int saved = 0; saved < 6; ++saved) *--top = 0;
+        *--top = 0;
+        std::uint32_t controls[2] = {};
+        asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(controls[0]), "=m"(controls[1]));
+        std::memcpy(top, controls, sizeof controls);
+        context.own = top;
+#else
+        ::getcontext(&context.own);
+        context.own.uc_stack.ss_sp = context.usableBottom();
+        context.own.uc_stack.ss_size = context.usableSize();
+        context.own.uc_link = nullptr;
+        ::makecontext(&context.own, &Fiber::entry, 0);
+#endif
+    }
+    running = this;
+    startSwitch(&context.callerFakeStack, context.usableBottom(), context.usableSize());
+    switchStack(context.caller, context.own);
+    finishSwitch(context.callerFakeStack, nullptr, nullptr);
+    running = nullptr;
+    if (ended_ && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return ended_;
+}
+
+void Fiber::pause()
+{
+    Fiber* self = running;
+    if (!self) std::abort();
+    Context& context = *self->context_;
+    startSwitch(&context.ownFakeStack, context.callerBottom, context.callerSize);
+    switchStack(context.own, context.caller);
+    finishSwitch(context.ownFakeStack, &context.callerBottom, &context.callerSize);
+}
+
+} // namespace tirak
