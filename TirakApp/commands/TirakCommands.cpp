@@ -83,6 +83,16 @@ QKeySequence TirakCommands::shortcut(Command command)
     return {};
 }
 
+void TirakCommands::offerQuit(QWidget& window)
+{
+    auto* item = new QAction(&window);
+    item->setObjectName(QString::fromLatin1(objectNameOf(Command::quit)));
+    item->setShortcut(shortcut(Command::quit));
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, [this] { quit(); });
+    window.addAction(item);
+}
+
 QAction* TirakCommands::action(Command command) const
 {
     if (command == Command::findPrice)

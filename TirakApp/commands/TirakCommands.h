@@ -4,8 +4,8 @@
 // Edit with Find Price while the prices page offers it, and the Tasks,
 // Calendar and Prices menus that open pages. Texts follow the language and
 // are rebuilt when it changes. Shortcuts use Ctrl and belong to the window:
-// they never reach the panel, and keys a focused text field takes for
-// itself stay with the field.
+// only Quit is offered in the panel as well, and keys a focused text field
+// takes for itself stay with the field.
 
 #include <QKeySequence>
 #include <QObject>
@@ -18,6 +18,7 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 namespace tirak {
 
@@ -39,6 +40,9 @@ public:
     QAction* action(Command command) const;
     QMenu* menu(const QString& objectName) const;
     static QKeySequence shortcut(Command command);
+
+    // Quit's shortcut in another window (the panel) too, running the same quit.
+    void offerQuit(QWidget& window);
 
     // Gives the standard menu headings (File, Edit, View, Window, Help) the
     // language's words; other headings stay as they are.

@@ -43,6 +43,7 @@ DesktopApplication::DesktopApplication(AppState& state, Options options, QObject
     commands_ = std::make_unique<TirakCommands>(state_, *window_.window, window_.currentPage);
     connect(controller_.get(), &StatusController::openWindowRequested, this, &DesktopApplication::activate);
     connect(controller_.get(), &StatusController::quitRequested, this, [this] { commands_->quit(); });
+    commands_->offerQuit(controller_->menuPanel());
     state_.activateApplication = [window = QPointer<QMainWindow>(window_.window)] {
         if (window)
             window->activateWindow();

@@ -4,6 +4,7 @@
 #include "TirakApp/shell/FirstPaint.h"
 #include "TirakApp/shell/Pages.h"
 #include "TirakApp/shell/RootLook.h"
+#include "TirakApp/shell/SettledFrames.h"
 #include "TirakApp/shell/ShellTables.h"
 #include "TirakApp/shell/SidebarRows.h"
 #include "TirakApp/shell/WelcomeView.h"
@@ -291,6 +292,10 @@ void WindowRoot::openToday()
 MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), state_(state)
 {
     setObjectName(QStringLiteral("main"));
+    // A month step changes the grid's rows and the month card's height, laid
+    // out a level a turn: a frame between showed the grid cut short or the
+    // card at the previous month's height.
+    SettledFrames::watch(this);
     root_ = new WindowRoot(state_, this);
     setCentralWidget(root_);
     resize(openingSize);

@@ -1,6 +1,7 @@
 #include "TirakApp/shell/StatusMenuPanel.h"
 
 #include "TirakApp/shell/PanelPlacement.h"
+#include "TirakApp/shell/SettledFrames.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,40 +23,6 @@ namespace {
 bool nativeWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// Counts the layout requests delivered while it lives.
-class LayoutRequests final : public QObject {
-public:
-    LayoutRequests() { qApp->installEventFilter(this); }
-    ~LayoutRequests() override { qApp->removeEventFilter(this); }
-    int delivered = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        delivered += event->type() == QEvent::LayoutRequest;
-        return false;
-    }
-};
-
-// Delivers the layout requests waiting in the queue, and those they bring,
-// before a paint. A widget's new size is otherwise laid out one parent up per
-// turn of the event loop, and each turn's paint shows it half done: the grid
-// cut short by its new row, the agenda's rows pressed over each other.
-void settleLayouts()
-{
-    // Not again from within: a request delivered here may ask for a paint at once.
-    static bool settling = false;
-    if (settling)
-        return;
-    const QScopedValueRollback<bool> busy(settling, true);
-    for (int level = 0; level < 64; ++level) {
-        LayoutRequests requests;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (!requests.delivered)
-            return;
-    }
 }
 
 } // namespace
@@ -76,6 +42,7 @@ StatusMenuPanel::StatusMenuPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("menu.panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    SettledFrames::watch(this);
 }
 
 StatusMenuPanel::~StatusMenuPanel()
@@ -93,7 +60,7 @@ void StatusMenuPanel::setContent(QWidget* content)
 
 void StatusMenuPanel::makeWindow()
 {
-    watchExposures();
+    create();
     // On X the backing store is a shared memory segment, made and first
     // written at the first paint, between the mapping and the frame; the
     // size it is made at is the size the panel was placed at, which the next
@@ -125,7 +92,6 @@ void StatusMenuPanel::place(const QRect& anchor, QSize size)
 void StatusMenuPanel::present(const QRect& anchor, QSize size)
 {
     place(anchor, size);
-    watchExposures();
     show();
     raise();
     activateWindow();
@@ -202,20 +168,6 @@ void StatusMenuPanel::anchorChanged()
     });
 }
 
-void StatusMenuPanel::watchExposures()
-{
-    create();
-    // Installed once: a second installation only moves it to the front.
-    windowHandle()->installEventFilter(this);
-}
-
-bool StatusMenuPanel::event(QEvent* event)
-{
-    if (event->type() == QEvent::UpdateRequest)
-        settleLayouts();
-    return QWidget::event(event);
-}
-
 void StatusMenuPanel::keyPressEvent(QKeyEvent* event)
 {
     // Only Escape that nothing inside took (a composer, an editor, an input
@@ -270,8 +222,6 @@ void StatusMenuPanel::removeMonitors()
 
 bool StatusMenuPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && watched == windowHandle())
-        settleLayouts();
     // A press in another of our windows closes the panel; the press still goes on.
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         if (auto* window = qobject_cast<QWindow*>(watched); window && !contains(window))

@@ -65,7 +65,6 @@ public Q_SLOTS:
     void anchorChanged();
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -77,8 +76,6 @@ private Q_SLOTS:
 private:
     void installMonitors();
     void removeMonitors();
-    // Watches the native window's exposures, which paint at once.
-    void watchExposures();
 
     QPointer<QWidget> content_;
     bool placesItself_ = true;

@@ -156,6 +156,34 @@ TEST(DesktopApplication, CompatibilityModeShowsItsWindowWithoutPanelOrAnimation)
     EXPECT_FALSE(desktop.controller().menuPanel().isOpen());
 }
 
+// Ctrl+Q quits from the panel as it does from the window, through the same quit.
+TEST(DesktopApplication, QuitShortcutQuitsFromThePanelAsFromTheWindow)
+{
+    DesktopFixture f;
+    f.state.setLanguage(QStringLiteral("en"));
+    DesktopApplication& desktop = f.desktop(false);
+    int quits = 0;
+    desktop.commands().quit = [&quits] { ++quits; };
+    desktop.start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaint::waiting(); }));
+    const QKeySequence quit = TirakCommands::shortcut(TirakCommands::Command::quit);
+
+    StatusMenuPanel& panel = desktop.controller().menuPanel();
+    desktop.controller().toggle();
+    ASSERT_TRUE(panel.isOpen());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && focus->window() == &panel);
+    QTest::keySequence(focus, quit);
+    EXPECT_EQ(quits, 1);
+
+    panel.dismiss();
+    desktop.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desktop.window()));
+    QTest::keySequence(desktop.window(), quit);
+    EXPECT_EQ(quits, 2);
+}
+
 } // namespace
 } // namespace tirak
 

@@ -2,7 +2,8 @@
 #include "TirakApp/calendar/AgendaContent.h"
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/LazyRows.h"
-#include "TirakApp/calendar/PanelDayGrid.h"
+#include "TirakApp/calendar/DayGridWidget.h"
+#include "TirakApp/calendar/MonthGridView.h"
 #include "TirakApp/calendar/StatusCalendar.h"
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/shell/ErrorAlert.h"
@@ -40,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace tirak {
@@ -534,7 +537,7 @@ TEST_F(WindowsTest, CalendarTabScrollsDownToItsLastFavouriteCard)
     }
 }
 
-// Looks at the panel's layout as each of its frames is painted and notes
+// Looks at a window's layout as each of its frames is painted and notes
 // what a later turn of the event loop would still have to lay out.
 class UnsettledFrames : public QObject {
 public:
@@ -543,6 +546,8 @@ public:
 
     int frames = 0;
     QStringList faults;
+    // Looks at what else a frame must show.
+    std::function<void(QStringList& faults)> alsoLook;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -569,7 +574,7 @@ private:
                 continue;
             const QString name =
                 QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
-            if (auto* grid = qobject_cast<PanelDayGrid*>(widget); grid && grid->height() < grid->sizeHint().height())
+            if (auto* grid = qobject_cast<DayGridWidget*>(widget); grid && grid->height() < grid->sizeHint().height())
                 faults << QStringLiteral("the grid cut to %1 of %2").arg(grid->height()).arg(grid->sizeHint().height());
             if (const QLayout* layout = widget->layout();
                 layout && !layout->hasHeightForWidth() && widget->height() < layout->minimumSize().height())
@@ -592,6 +597,8 @@ private:
                     faults << name + QStringLiteral(": a part laid out before it shows");
             }
         }
+        if (alsoLook)
+            alsoLook(faults);
     }
 
     QWidget* window_;
@@ -630,6 +637,62 @@ TEST_F(WindowsTest, PanelPaintsOnlyLaidOutFramesWhenTheMonthChangesAndAsItOpens)
 
     EXPECT_GT(unsettled.frames, 8);
     EXPECT_TRUE(unsettled.faults.isEmpty()) << unsettled.faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The window's calendar page stepped through months of five and six weeks
+// both ways: every frame shows the month's grid and card at their settled
+// heights, neither cut short nor left at the previous month's.
+TEST_F(WindowsTest, WindowPaintsOnlyLaidOutMonthsWhenTheMonthChanges)
+{
+    // From Ordibehesht 1405 (today): Khordad, Tir, Mordad of six weeks, Shahrivar, and back.
+    const int steps[] = {1, 1, 1, 1, -1, -1, -1, -1};
+    for (const char* language : {"fa", "en"}) {
+        SCOPED_TRACE(language);
+        AppState& state = make(language);
+        MainWindow window(state);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settleBackgroundWork();
+        auto* page = window.findChild<CalendarPage*>();
+        ASSERT_TRUE(page);
+        QWidget* card = page->grid();
+        while (card && !qobject_cast<ScenicGlass*>(card))
+            card = card->parentWidget();
+        ASSERT_TRUE(card);
+
+        // Each month's heights once it is laid out.
+        const auto heights = [&] { return std::pair(page->grid()->height(), card->height()); };
+        std::map<int, std::pair<int, int>> settled;
+        std::set<int> weeks;
+        for (const int step : steps) {
+            page->stepMonth(step);
+            settleBackgroundWork();
+            const CivilDay& month = state.calendarNavigation().visibleMonth;
+            settled[month.month()] = heights();
+            weeks.insert(month.monthWeekCount());
+        }
+        ASSERT_EQ(weeks, (std::set<int>{5, 6}));
+
+        UnsettledFrames unsettled(&window);
+        unsettled.alsoLook = [&](QStringList& faults) {
+            const CivilDay& month = state.calendarNavigation().visibleMonth;
+            const auto [grid, monthCard] = heights();
+            const auto [settledGrid, settledCard] = settled.at(month.month());
+            if (grid != settledGrid || monthCard != settledCard)
+                faults << QStringLiteral("month %1: the grid %2 high of %3, the card %4 of %5")
+                              .arg(month.month())
+                              .arg(grid)
+                              .arg(settledGrid)
+                              .arg(monthCard)
+                              .arg(settledCard);
+        };
+        for (const int step : steps) {
+            page->stepMonth(step);
+            settleBackgroundWork();
+        }
+        EXPECT_GE(unsettled.frames, int(std::size(steps)));
+        EXPECT_TRUE(unsettled.faults.isEmpty()) << unsettled.faults.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(WindowsTest, PanelPricesHeadingReadsOnTheScenery)
