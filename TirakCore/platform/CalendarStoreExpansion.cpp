@@ -562,7 +562,7 @@ bool keepEarliest(std::vector<PlacedEvent>& events, std::size_t limit)
 // A walk shorter than this is not worth the turn it takes.
 constexpr std::int64_t leastShare = 64;
 // Walks waiting for more at once, each on a stack of its own; one more ends where it stands.
-constexpr std::size_t mostWaiting = 4096;
+constexpr std::size_t mostWaiting = 1024;
 
 // One series of a read, walked on a fiber of its own so that it can wait for more work or room.
 struct SeriesWalk {
@@ -605,7 +605,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
 
     std::size_t heldByRead = 0;
     for (const auto& events : filed) heldByRead += events.size();
-    FiberStacks stacks; // outlives the fibers that hand their stacks back
+    FiberStacks stacks(mostWaiting + 1); // outlives the fibers that hand their stacks back
     std::vector<SeriesWalk> walks(seriesCount);
     std::vector<std::vector<SeriesWalk*>> walking(parts.size()); // by calendar, in the order of their next turn
     std::size_t waiting = 0;

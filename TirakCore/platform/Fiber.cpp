@@ -1,6 +1,7 @@
 #include "TirakCore/platform/Fiber.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -66,11 +67,6 @@ namespace {
 
 thread_local Fiber* running = nullptr;
 
-std::size_t pageSize()
-{
-    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return size;
-}
 
 // The address sanitizer keeps a shadow of each stack; it is told of every switch.
 void startSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
@@ -93,18 +89,29 @@ void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 
 // --- FiberStacks ---------------------------------------------------------------
 
+namespace {
+
+constexpr std::uint64_t stackMark = 0x5374'6163'6b45'6e64; // "StackEnd"
+
+} // namespace
+
 std::size_t FiberStacks::stackSize()
 {
 #ifdef TIRAK_FIBER_ASAN
-    return 2u << 20; // the sanitizer's frames are several times larger
+    return 1u << 20; // the sanitizer's frames are several times larger
 #else
-    return 256u << 10;
+    return 128u << 10;
 #endif
+}
+
+FiberStacks::FiberStacks(std::size_t most)
+    : most_(most)
+{
 }
 
 FiberStacks::~FiberStacks()
 {
-    for (const Stack& stack : free_) ::munmap(stack.base, stack.size);
+    if (mapping_) ::munmap(mapping_, most_ * stackSize());
 }
 
 FiberStacks::Stack FiberStacks::take()
@@ -114,21 +121,31 @@ FiberStacks::Stack FiberStacks::take()
         free_.pop_back();
         return stack;
     }
-    const std::size_t size = stackSize() + pageSize();
-    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                        -1, 0);
-    if (base == MAP_FAILED) return {};
-    // An overflow meets the guard rather than another stack.
-    if (::mprotect(base, pageSize(), PROT_NONE) != 0) {
-        ::munmap(base, size);
-        return {};
+    if (made_ == most_) return {};
+    if (!mapping_) {
+        void* mapping = ::mmap(nullptr, most_ * stackSize(), PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (mapping == MAP_FAILED) {
+            most_ = 0;
+            return {};
+        }
+        mapping_ = static_cast<char*>(mapping);
     }
-    return {base, size};
+    const Stack stack{mapping_ + made_++ * stackSize(), stackSize()};
+    std::memcpy(stack.bottom, &stackMark, sizeof stackMark);
+    return stack;
 }
 
 void FiberStacks::give(Stack stack)
 {
-    if (stack.base) free_.push_back(stack);
+    if (stack.bottom) free_.push_back(stack);
+}
+
+bool FiberStacks::intact(const Stack& stack)
+{
+    std::uint64_t mark = 0;
+    std::memcpy(&mark, stack.bottom, sizeof mark);
+    return mark == stackMark;
 }
 
 // --- Fiber ---------------------------------------------------------------------
@@ -147,8 +164,9 @@ struct Fiber::Context {
     const void* callerBottom = nullptr;
     std::size_t callerSize = 0;
 
-    char* usableBottom() const { return static_cast<char*>(stack.base) + pageSize(); }
-    std::size_t usableSize() const { return stack.size - pageSize(); }
+    // Above the mark.
+    char* usableBottom() const { return stack.bottom + 64; }
+    std::size_t usableSize() const { return stack.size - 64; }
 };
 
 namespace {
@@ -177,7 +195,7 @@ Fiber::~Fiber()
     stacks_.give(context_->stack);
 }
 
-bool Fiber::usable() const { return context_->stack.base != nullptr; }
+bool Fiber::usable() const { return context_->stack.bottom != nullptr; }
 
 bool Fiber::ended() const { return ended_; }
 
@@ -233,6 +251,10 @@ bool Fiber::resume()
     switchStack(context.caller, context.own);
     finishSwitch(context.callerFakeStack, nullptr, nullptr);
     running = nullptr;
+    if (!FiberStacks::intact(context.stack)) {
+        std::fputs("A fiber ran past its stack\n", stderr);
+        std::abort();
+    }
     if (ended_ && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return ended_;
 }

@@ -12,28 +12,35 @@
 
 namespace tirak {
 
-// Stacks kept for reuse by the fibers of one thread's work: mapping and touching a stack costs more
-// than the short walks that run on it.
+// The stacks of one thread's fibers, taken from one mapping made when the first is needed: mapping each
+// stack of its own, with a guard page, costs system calls that stop every core this process runs on.
+// The lowest bytes of each stack hold a mark a fiber checks whenever it leaves its stack: one that ran
+// past its stack ends the process rather than go on with another's.
 class FiberStacks {
 public:
-    FiberStacks() = default;
+    explicit FiberStacks(std::size_t most);
     ~FiberStacks();
     FiberStacks(const FiberStacks&) = delete;
     FiberStacks& operator=(const FiberStacks&) = delete;
 
     struct Stack {
-        void* base = nullptr; // the mapping, its lowest page a guard
+        char* bottom = nullptr;
         std::size_t size = 0;
     };
-    // A stack, reused or mapped; none when the system refuses one.
+    // A stack, reused or new; none once `most` are in use, or when the system refuses the mapping.
     Stack take();
     void give(Stack stack);
+    // Whether the stack's mark is as it was set.
+    static bool intact(const Stack& stack);
 
     // Large enough for ICU's calendars and libical's calls, which run on it; only what is touched is
     // resident.
     static std::size_t stackSize();
 
 private:
+    std::size_t most_;
+    char* mapping_ = nullptr;
+    std::size_t made_ = 0;
     std::vector<Stack> free_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 TEST(Fiber, PausedBodiesGoOnWhereTheyStoodInTurn)
 {
-    FiberStacks stacks;
+    FiberStacks stacks(4);
     std::vector<std::string> seen;
     const auto counting = [&](const std::string& name) {
         return [&, name] {
@@ -45,7 +45,7 @@ TEST(Fiber, PausedBodiesGoOnWhereTheyStoodInTurn)
 
 TEST(Fiber, AnExceptionLeavesAtTheResumeAndTheStackIsReused)
 {
-    FiberStacks stacks;
+    FiberStacks stacks(4);
     void* firstStack = nullptr;
     {
         Fiber failing(stacks, [&] {
@@ -77,7 +77,7 @@ int depth(int count)
 
 TEST(Fiber, TheStackHoldsDeepCalls)
 {
-    FiberStacks stacks;
+    FiberStacks stacks(4);
     int reached = 0;
     Fiber deep(stacks, [&] { reached = depth(1000); });
     EXPECT_TRUE(deep.resume());
