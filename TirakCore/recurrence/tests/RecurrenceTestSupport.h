@@ -4,6 +4,7 @@
 // calendar read, how two lists of times differ, and random rules of every frequency.
 
 #include "TirakCore/platform/CalendarStoreLimits.h"
+#include "TirakCore/recurrence/DateParts.h"
 #include "TirakCore/recurrence/Recurrence.h"
 #include "TirakCore/testing/RecurrenceWalk.h"
 
@@ -72,6 +73,50 @@ inline Found engineRead(const RuleText& rule, WallSeconds from, WallSeconds thro
 inline Times between(const Times& all, WallSeconds from, WallSeconds through)
 {
     return Times(all.lower_bound(from), all.upper_bound(through));
+}
+
+// Whether a timed rule lists hours, minutes or seconds out of order: libical then gives, counts and
+// bounds each date's times in the listed order, the engine in time order as RFC 5545 does.
+inline bool listsTimesOutOfOrder(const RuleText& text)
+{
+    if (icaltime_from_string(text.start.c_str()).is_date) return false;
+    const testing::ParsedRule rule(text.rule);
+    for (const auto& list : {listOf<int>(rule->by_hour), listOf<int>(rule->by_minute), listOf<int>(rule->by_second)})
+        if (!std::is_sorted(list.begin(), list.end())) return true;
+    return false;
+}
+
+// RFC 5545's set of a timed rule from libical's walk: the walk without COUNT and UNTIL gives the same
+// times, each date's one after another; those put in time order, then bounded by UNTIL (a date-time)
+// and counted by COUNT in that order. Times through `through`; the walk goes on for `late` past it.
+inline Times walkedInTimeOrder(const RuleText& text, WallSeconds through, int late = 400)
+{
+    const testing::ParsedRule parsed(text.rule);
+    icalrecurrencetype rule = *parsed;
+    const int count = rule.count;
+    const icaltimetype until = rule.until;
+    rule.count = 0;
+    rule.until = icaltime_null_time();
+    std::vector<WallSeconds> walked;
+    int past = 0;
+    testing::walkRule(rule, icaltime_from_string(text.start.c_str()), 400'000, [&](const icaltimetype& next) {
+        walked.push_back(wallSecondsOf(next));
+        return walked.back() <= through || ++past <= late;
+    });
+    for (auto run = walked.begin(); run != walked.end();) {
+        const DayNumber date = floorDivide(*run, day);
+        const auto end = std::find_if(run, walked.end(), [&](WallSeconds at) { return floorDivide(at, day) != date; });
+        std::sort(run, end);
+        run = end;
+    }
+    Times times;
+    int counted = 0;
+    for (const WallSeconds at : walked) {
+        if (!icaltime_is_null_time(until) && at > wallSecondsOf(until)) break;
+        if (count > 0 && counted++ == count) break;
+        if (at <= through) ++times[at];
+    }
+    return times;
 }
 
 inline WallSeconds startOf(const RuleText& rule) { return wallSecondsOf(icaltime_from_string(rule.start.c_str())); }
