@@ -25,6 +25,13 @@ Date floatingInUtc(const std::string& wall)
     return Date(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::seconds(seconds)));
 }
 
+// An instant as its UTC wall time, "YYYYMMDDTHHMMSS".
+std::string wallText(Date instant)
+{
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+    return icaltime_as_ical_string(recurrence::wallOf(seconds));
+}
+
 TEST_F(CalendarStoreTest, TimesListedOutOfOrderAreCountedAndBoundedInTimeOrder)
 {
     for (const auto& c : timesOutOfOrderCases()) {
@@ -32,12 +39,14 @@ TEST_F(CalendarStoreTest, TimesListedOutOfOrderAreCountedAndBoundedInTimeOrder)
         const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:S\r\nDTSTART:"
                                  + c.rule.start + "\r\nDURATION:PT0S\r\nRRULE:" + c.rule.rule
                                  + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-        std::vector<Date> expected;
+        std::vector<std::string> expected;
         std::istringstream listed(c.times);
-        for (std::string wall; listed >> wall;) expected.push_back(floatingInUtc(wall));
+        for (std::string wall; listed >> wall;) expected.push_back(wall);
         const StartsRead read = readStarts(text, preferences, floatingInUtc(c.from), floatingInUtc(c.through));
         EXPECT_FALSE(read.cutShort);
-        EXPECT_EQ(read.starts, expected);
+        std::vector<std::string> shown;
+        for (const Date start : read.starts) shown.push_back(wallText(start));
+        EXPECT_EQ(shown, expected);
     }
 }
 
