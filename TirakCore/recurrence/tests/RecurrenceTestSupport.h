@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ inline bool listsTimesOutOfOrder(const RuleText& text)
 
 // RFC 5545's set of a timed rule from libical's walk: the walk without COUNT and UNTIL gives the same
 // times, each date's one after another; those put in time order, then bounded by UNTIL (a date-time)
-// and counted by COUNT in that order. Times through `through`; the walk goes on for `late` past it.
+// and counted by COUNT in that order. A date walked to twice (a weekday listed twice) gives its times
+// twice, each time in order. Times through `through`; the walk goes on for `late` past it.
 inline Times walkedInTimeOrder(const RuleText& text, WallSeconds through, int late = 400)
 {
     const testing::ParsedRule parsed(text.rule);
@@ -103,9 +105,21 @@ inline Times walkedInTimeOrder(const RuleText& text, WallSeconds through, int la
         walked.push_back(wallSecondsOf(next));
         return walked.back() <= through || ++past <= late;
     });
+    // How often one walk to a date gives a time of day: as often as the lists name its values.
+    const std::vector<int> lists[] = {listOf(rule.by_hour), listOf(rule.by_minute), listOf(rule.by_second)};
+    const auto timesPerWalk = [&](WallSeconds at) {
+        const auto clock = static_cast<int>(at - floorDivide(at, day) * day);
+        const int values[] = {clock / 3600, clock / 60 % 60, clock % 60};
+        std::ptrdiff_t times = 1;
+        for (int field = 0; field < 3; ++field)
+            if (!lists[field].empty()) times *= std::count(lists[field].begin(), lists[field].end(), values[field]);
+        return std::max<std::ptrdiff_t>(1, times);
+    };
     for (auto run = walked.begin(); run != walked.end();) {
         const DayNumber date = floorDivide(*run, day);
-        const auto end = std::find_if(run, walked.end(), [&](WallSeconds at) { return floorDivide(at, day) != date; });
+        std::map<WallSeconds, std::ptrdiff_t> given;
+        auto end = run;
+        while (end != walked.end() && floorDivide(*end, day) == date && ++given[*end] <= timesPerWalk(*end)) ++end;
         std::sort(run, end);
         run = end;
     }
