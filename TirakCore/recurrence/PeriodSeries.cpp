@@ -124,8 +124,11 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     if (series.monthDays_.empty() && rule.freq != ICAL_WEEKLY_RECURRENCE) series.monthDays_ = {series.scaleStart_.day};
     if (series.months_.empty() && rule.freq == ICAL_YEARLY_RECURRENCE) series.months_ = {series.scaleStart_.month};
 
-    // Each date's times: the listed hours, minutes and seconds (the start's where none are), in turn.
+    // Each date's times: the listed hours, minutes and seconds (the start's where none are), in time order.
+    // libical gives them in the listed order, and its COUNT and UNTIL take them so; RFC 5545 counts and
+    // bounds a rule's set in time order. Each list sorted makes their product so.
     std::vector<int> hours = listOf(rule.by_hour), minutes = listOf(rule.by_minute), seconds = listOf(rule.by_second);
+    for (std::vector<int>* list : {&hours, &minutes, &seconds}) std::sort(list->begin(), list->end());
     if (std::any_of(seconds.begin(), seconds.end(), [](int second) { return second > 59; })) return std::nullopt;
     const icaltimetype clock = series.allDay_ ? icaltime_null_time() : start;
     if (hours.empty()) hours = {clock.hour};

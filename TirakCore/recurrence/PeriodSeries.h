@@ -9,7 +9,8 @@
 // with positions in the month or the year as it counts them, what the rule
 // leaves out taken from the start), BYSETPOS keeping some of them in order; a
 // week's are its listed weekdays in turn. Each date is given the times of the
-// hours, minutes and seconds listed, in the order they are listed. Inside one
+// hours, minutes and seconds listed, here in time order as RFC 5545 counts
+// them (libical gives and counts them in the order they are listed). Inside one
 // call libical looks through the periods until one holds a date: parts that
 // never meet hold it there up to the year 20000. Here every period and every
 // day looked at is charged to the read at what it costs in the scale, and a
@@ -43,8 +44,8 @@ public:
     static std::optional<PeriodSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
 
     // Calls `each` for the times from `from` through `through` (days, for an all-day series) that the
-    // rule gives, COUNT counted from the start, each date's in the order libical gives them. Stops
-    // when `each` returns false; false when the work ran out first.
+    // rule gives, COUNT counted from the start, each date's in time order. Stops when `each` returns
+    // false; false when the work ran out first.
     bool forEach(WallSeconds from, WallSeconds through, const Take& take, const Each& each);
 
 private:
@@ -100,7 +101,7 @@ private:
     std::vector<int> weekdays_, monthDays_, yearDays_, weekNumbers_, months_, positions_;
     bool hasWeekdays_ = false, hasMonthDays_ = false, hasYearDays_ = false, hasWeekNumbers_ = false,
          hasMonths_ = false;
-    std::vector<int> times_; // seconds of the day each date is given, in libical's order
+    std::vector<int> times_; // seconds of the day each date is given, in time order
     std::int64_t timesPerDate_ = 1;
     std::unique_ptr<Scale> scale_;
     Marked marked_;

@@ -16,9 +16,10 @@ namespace tirak::recurrence {
 
 // Calls `each` for the times from `from` through `through` (wall times on the start's clock; for an
 // all-day series, the midnights of its dates) that `rule` gives from `start`, COUNT counted from the
-// start, and stops when `each` returns false. `start` is a wall time, a date for an all-day series;
-// `rule.until`, when set, a wall time (a date) on the same clock. False when the walk was cut short:
-// the work ran out, or the rule is one this does not follow (a second 60).
+// start in time order (libical counts a step's times in the order their lists give them), and stops
+// when `each` returns false. `start` is a wall time, a date for an all-day series; `rule.until`, when
+// set, a wall time (a date) on the same clock. False when the walk was cut short: the work ran out, or
+// the rule is one this does not follow (a second 60, an hourly rule's hours listed out of order).
 bool forEachTime(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
                  const Take& take, const Each& each);
 

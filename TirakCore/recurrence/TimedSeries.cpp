@@ -43,14 +43,15 @@ std::optional<TimedSeries> TimedSeries::of(const icalrecurrencetype& rule, const
     std::int64_t firstListed[3] = {0, 0, 0};
     for (int field = 0; field < 3; ++field)
         if (!lists[field].empty()) firstListed[field] = lists[field].front();
-    const bool counted = rule.count > 0 || !icaltime_is_null_time(rule.until);
     for (int field = 0; field < 3; ++field) {
         std::vector<std::int64_t>& list = lists[field];
         // A larger unit's list only keeps or drops times: its order does not matter.
         if ((field < own && own < 3) || ascending(list)) continue;
-        // libical gives a list's values in its order, each step in turn: out of order, only the set of
-        // a smaller unit's values is known to be the same.
-        if (field == own || counted) return std::nullopt;
+        // libical steps through its own unit's list in the listed order, from the start's value: out of
+        // order, its first step gives times the list's order decides.
+        if (field == own) return std::nullopt;
+        // libical gives a smaller unit's values in the listed order, and COUNT and UNTIL take them so; a
+        // step's times are the same set in time order, and counted and bounded in that order.
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
     }

@@ -12,7 +12,9 @@
 // to; the first step starts at the start's own value instead of the list's
 // first. The parts above the rule's unit keep or drop each step's times whole.
 // So the times of any window follow from the dates and hours the parts keep,
-// and COUNT from the days before it.
+// and COUNT from the days before it. libical gives a step's times in the order
+// its lists give them, and counts them so; here they are given and counted in
+// time order, as RFC 5545 counts a rule's set.
 
 #include "TirakCore/recurrence/DateParts.h"
 #include "TirakCore/recurrence/WallSeconds.h"
@@ -32,13 +34,12 @@ namespace tirak::recurrence {
 class TimedSeries {
 public:
     // None for another rule, or one whose steps this does not follow: a second 60, a list of the
-    // rule's own unit out of order, or with COUNT or UNTIL any list out of order. `start` is a
-    // date-time; `rule.until`, when set, is a wall time on the start's clock. The times each step
-    // gives are charged to `take` before they are listed.
+    // rule's own unit out of order. `start` is a date-time; `rule.until`, when set, is a wall time on
+    // the start's clock. The times each step gives are charged to `take` before they are listed.
     static std::optional<TimedSeries> of(const icalrecurrencetype& rule, const icaltimetype& start, const Take& take);
 
-    // The times libical gives before `at`, which COUNT counts, or `enough` once that many are counted;
-    // none when the work ran out first.
+    // The times before `at`, which COUNT counts first, or `enough` once that many are counted; none
+    // when the work ran out first.
     std::optional<std::int64_t> countBefore(WallSeconds at, std::int64_t enough, const Take& take) const;
     // Calls `each(time, times)` for the times from `from` through `through`, in order: `times` is how
     // often libical gives that time (twice for a start on a listed value past the list's first). Stops

@@ -58,7 +58,8 @@ void expectSameAsLibical(const RuleText& c, const Found& whole, WallSeconds hori
 {
     SCOPED_TRACE(::testing::PrintToString(c));
     const WallSeconds first = startOf(c), last = comparedThrough(c, horizon);
-    const Times reference = walkedTimes(c, last);
+    // Where COUNT or UNTIL ends among times listed out of order, the engine gives RFC 5545's set.
+    const Times reference = listsTimesOutOfOrder(c) ? walkedInTimeOrder(c, last) : walkedTimes(c, last);
     const Times found = between(whole.times, first - 12 * day, last);
     EXPECT_TRUE(found == reference) << difference(found, reference);
     // A window from a midnight, as an all-day read gives whole days.

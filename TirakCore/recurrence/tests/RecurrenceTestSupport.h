@@ -4,6 +4,7 @@
 // calendar read, how two lists of times differ, and random rules of every frequency.
 
 #include "TirakCore/platform/CalendarStoreLimits.h"
+#include "TirakCore/recurrence/DateParts.h"
 #include "TirakCore/recurrence/Recurrence.h"
 #include "TirakCore/testing/RecurrenceWalk.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +74,63 @@ inline Found engineRead(const RuleText& rule, WallSeconds from, WallSeconds thro
 inline Times between(const Times& all, WallSeconds from, WallSeconds through)
 {
     return Times(all.lower_bound(from), all.upper_bound(through));
+}
+
+// Whether a timed rule lists hours, minutes or seconds out of order: libical then gives, counts and
+// bounds each date's times in the listed order, the engine in time order as RFC 5545 does.
+inline bool listsTimesOutOfOrder(const RuleText& text)
+{
+    if (icaltime_from_string(text.start.c_str()).is_date) return false;
+    const testing::ParsedRule rule(text.rule);
+    for (const auto& list : {listOf<int>(rule->by_hour), listOf<int>(rule->by_minute), listOf<int>(rule->by_second)})
+        if (!std::is_sorted(list.begin(), list.end())) return true;
+    return false;
+}
+
+// RFC 5545's set of a timed rule from libical's walk: the walk without COUNT and UNTIL gives the same
+// times, each date's one after another; those put in time order, then bounded by UNTIL (a date-time)
+// and counted by COUNT in that order. A date walked to twice (a weekday listed twice) gives its times
+// twice, each time in order. Times through `through`; the walk goes on for `late` past it.
+inline Times walkedInTimeOrder(const RuleText& text, WallSeconds through, int late = 400)
+{
+    const testing::ParsedRule parsed(text.rule);
+    icalrecurrencetype rule = *parsed;
+    const int count = rule.count;
+    const icaltimetype until = rule.until;
+    rule.count = 0;
+    rule.until = icaltime_null_time();
+    std::vector<WallSeconds> walked;
+    int past = 0;
+    testing::walkRule(rule, icaltime_from_string(text.start.c_str()), 400'000, [&](const icaltimetype& next) {
+        walked.push_back(wallSecondsOf(next));
+        return walked.back() <= through || ++past <= late;
+    });
+    // How often one walk to a date gives a time of day: as often as the lists name its values.
+    const std::vector<int> lists[] = {listOf(rule.by_hour), listOf(rule.by_minute), listOf(rule.by_second)};
+    const auto timesPerWalk = [&](WallSeconds at) {
+        const auto clock = static_cast<int>(at - floorDivide(at, day) * day);
+        const int values[] = {clock / 3600, clock / 60 % 60, clock % 60};
+        std::ptrdiff_t times = 1;
+        for (int field = 0; field < 3; ++field)
+            if (!lists[field].empty()) times *= std::count(lists[field].begin(), lists[field].end(), values[field]);
+        return std::max<std::ptrdiff_t>(1, times);
+    };
+    for (auto run = walked.begin(); run != walked.end();) {
+        const DayNumber date = floorDivide(*run, day);
+        std::map<WallSeconds, std::ptrdiff_t> given;
+        auto end = run;
+        while (end != walked.end() && floorDivide(*end, day) == date && ++given[*end] <= timesPerWalk(*end)) ++end;
+        std::sort(run, end);
+        run = end;
+    }
+    Times times;
+    int counted = 0;
+    for (const WallSeconds at : walked) {
+        if (!icaltime_is_null_time(until) && at > wallSecondsOf(until)) break;
+        if (count > 0 && counted++ == count) break;
+        if (at <= through) ++times[at];
+    }
+    return times;
 }
 
 inline WallSeconds startOf(const RuleText& rule) { return wallSecondsOf(icaltime_from_string(rule.start.c_str())); }

@@ -27,6 +27,10 @@ TEST(TimedSeriesTest, GivesWhatLibicalsWalkGives)
         {"20200101T235959", "FREQ=MINUTELY;INTERVAL=7;BYHOUR=23,0;UNTIL=20200105T010000"},
         {"15820920T120000", "FREQ=HOURLY;INTERVAL=25;BYDAY=MO,WE;COUNT=40"}, // Julian, across the change
         {"20200229T120000", "FREQ=DAILY;BYMONTHDAY=29;BYMONTH=2;COUNT=3"},
+        // Smaller units listed out of order, counted and bounded in time order.
+        {"20200101T101507", "FREQ=HOURLY;INTERVAL=3;BYMINUTE=40,20;BYSECOND=30,0,15;COUNT=40"},
+        {"20200101T235959", "FREQ=DAILY;BYHOUR=23,0,12;BYSECOND=59,0;UNTIL=20200110T120000"},
+        {"20200101T101540", "FREQ=MINUTELY;INTERVAL=7;BYSECOND=40,10;BYHOUR=10,9;COUNT=25"},
     };
     RuleDraw draw(2026);
     for (int i = 0; i < 150; ++i) cases.push_back(draw.timed().rule);
@@ -41,8 +45,10 @@ TEST(TimedSeriesTest, GivesWhatLibicalsWalkGives)
                                                                               : 400)
                                     * day;
         const WallSeconds first = startOf(c), through = first + horizon;
-        // A list out of order may give an earlier time after many later ones.
-        const Times all = testing::walkedTimes(c, through, 1000);
+        // A list out of order may give an earlier time after many later ones; where COUNT or UNTIL ends
+        // among them, the engine gives RFC 5545's set.
+        const Times all =
+            listsTimesOutOfOrder(c) ? walkedInTimeOrder(c, through, 1000) : testing::walkedTimes(c, through, 1000);
         const Found whole = engineRead(c, first - day, through, tally);
         ASSERT_TRUE(whole.complete);
         EXPECT_TRUE(whole.times == all) << difference(whole.times, all);
