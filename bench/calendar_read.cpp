@@ -642,6 +642,8 @@ BENCHMARK_CAPTURE(LoadBesideWeekly, threeChineseCountsSince826,
 
 // Several such calendars at once beside the weekly one, read over a window of the month grid or a year:
 // `load_events` the occurrences of the loads shown, `load_cut_short` whether any load was said cut short.
+// The scales' answers are kept between reads: `answers_found_ms` is the first read, which finds them
+// (where no row before it asked them), `first_read_ms` the reads after it, of files not yet parsed.
 void LoadsBesideWeekly(benchmark::State& state, const std::vector<std::string>& loads, std::int64_t from,
                        std::int64_t to)
 {
@@ -673,6 +675,8 @@ void LoadsBesideWeekly(benchmark::State& state, const std::vector<std::string>& 
         for (const auto& cut : read.cutShort) (isWeekly(cut) ? weeklyCut : loadCut) = true;
     }
     state.counters["first_read_ms"] = median(times);
+    // The first of the reads finds every answer of the scales afresh, where the row runs first.
+    state.counters["answers_found_ms"] = times.front();
     state.counters["mondays"] = mondays;
     state.counters["load_events"] = loadEvents;
     state.counters["load_cut_short"] = loadCut ? 1 : 0;

@@ -303,6 +303,7 @@ struct DayFields {
     int dayOfYear = 0;
     int weekday = 0;
     int weekOfYear = 0;
+    bool weekKnown = true; // read off the month's first day, the week of the year is not
 
     int operator[](UCalendarDateFields which) const
     {
@@ -339,7 +340,22 @@ public:
     {
         const std::lock_guard hold(lock_);
         if (fields_.size() >= most) fields_.clear();
-        fields_.emplace(day, fields);
+        fields_.insert_or_assign(day, fields);
+    }
+    // The fields of the first day of the month a day was found in, and of that day.
+    std::optional<std::pair<DayNumber, DayFields>> monthBefore(DayNumber day)
+    {
+        const std::lock_guard hold(lock_);
+        auto found = monthStarts_.upper_bound(day);
+        if (found == monthStarts_.begin()) return std::nullopt;
+        --found;
+        return *found;
+    }
+    void keepMonthStart(DayNumber day, const DayFields& fields)
+    {
+        const std::lock_guard hold(lock_);
+        if (monthStarts_.size() >= most) monthStarts_.clear();
+        monthStarts_.insert_or_assign(day, fields);
     }
     std::optional<std::int64_t> answer(const std::string& key)
     {
@@ -371,6 +387,7 @@ private:
     static constexpr std::size_t most = 1 << 14;
     std::mutex lock_;
     std::unordered_map<DayNumber, DayFields> fields_;
+    std::map<DayNumber, DayFields> monthStarts_;
     std::unordered_map<std::string, std::int64_t> answers_;
 };
 
@@ -381,6 +398,13 @@ private:
 // month and day of the month unless set or the day of the year decides; an answer after a field added
 // to, on the day it was added to. ICU itself is asked, brought to the position first, only for answers
 // not yet found, and charged at what they cost there; a reused one costs a look-up.
+//
+// Outside the Gregorian calendars (whose days of the change ICU counts apart), ICU counts a day of the
+// month or of the year on from the first, in any month: a time is the first day's time and the day
+// counted on; a day's fields, but for the week of the year, those of its month's first day counted on,
+// where a month that short is in every year; and ICU adds years and months (the Chinese, Dangi and
+// Hebrew months apart) by setting the field and keeping the day within the month, as asked here. The
+// Chinese and Dangi calendars add months from a month's first new moon, the day counted on from it.
 class SharedIcuScale final : public Scale {
 public:
     SharedIcuScale(const std::string& type, int weekStart, const ScaleLimits& limits)
@@ -389,6 +413,8 @@ public:
         , limits_(limits)
         , hebrew_(type == "hebrew")
         , marksLeapMonths_(type == "chinese" || type == "dangi")
+        , countsOn_(type != "gregorian" && type != "buddhist" && type != "roc" && type != "iso8601"
+                    && type != "japanese")
         , costs_(costsOf(type))
         , answers_(SharedAnswers::of(type, weekStart))
     {
@@ -523,12 +549,31 @@ private:
     void add(UCalendarDateFields which, int count)
     {
         knownDay_.reset();
-        if (count == 0) return; // ICU changes nothing
+        // ICU changes nothing, but for Hebrew months: it sets the month and year it stands at anyway.
+        if (count == 0 && !(hebrew_ && which == UCAL_MONTH)) return;
+        if (countsOn_ && (which == UCAL_YEAR || (which == UCAL_MONTH && !marksLeapMonths_ && !hebrew_))) {
+            // ICU sets the field added to, from its value at the position, and keeps the day within the
+            // month; the Coptic years before the era count back.
+            const DayFields now = complete();
+            if (!(type_ == "coptic" && now.era == 0)) {
+                set(which, now[which] + count);
+                const int largest = actualMaximum(UCAL_DATE);
+                if (now.date > largest) set(UCAL_DATE, largest);
+                else if (now.date < 1) set(UCAL_DATE, 1);
+                return;
+            }
+        }
         // ICU works out the position before it adds.
         base_ = time();
         near(base_);
         changes_.assign(1, {which, count, true});
         unapplied_.push_back({which, count, true});
+    }
+    int valueSet(UCalendarDateFields which) const
+    {
+        for (const Change& change : changes_)
+            if (!change.add && change.field == which) return change.value;
+        return 0;
     }
     bool isSet(UCalendarDateFields which) const
     {
@@ -537,13 +582,15 @@ private:
     }
 
     // The key of what ICU works out from the position: what it reads there, and `kind`.
-    std::string keyOf(int kind, bool dateSet = false, bool dayOfYearSet = false)
+    std::string keyOf(int kind, bool dateSet = false, bool dayOfYearSet = false,
+                      UCalendarDateFields counted = UCAL_FIELD_COUNT)
     {
         std::string key;
         const auto put = [&](std::int64_t value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
         put(kind);
         if (!changes_.empty() && changes_.front().add) {
             put(base_);
+            put(leapLeft_);
         } else {
             const DayFields fields = withLeapLeft(fieldsOf(base_));
             constexpr std::int64_t unread = INT64_MIN;
@@ -557,12 +604,12 @@ private:
             put(yearSet ? unread : fields.extendedYear);
             put(byDayOfYear || isSet(UCAL_MONTH) ? unread : fields.month);
             put(byDayOfYear || isSet(UCAL_IS_LEAP_MONTH) ? unread : fields.leap);
-            put(byDayOfYear || dateSet ? unread : fields.date);
+            put(byDayOfYear || dateSet || counted == UCAL_DATE ? unread : fields.date);
         }
         for (const Change& change : changes_) {
             put(change.add);
             put(change.field);
-            put(change.value);
+            put(!change.add && change.field == counted ? INT64_MIN : change.value);
         }
         return key;
     }
@@ -571,10 +618,28 @@ private:
     DayNumber time()
     {
         if (changes_.empty()) return base_;
-        const std::string key = keyOf(0);
+        // Where the day is counted on from the month's or year's first, the first's time is kept.
+        std::int64_t counted = 0;
+        std::string key;
+        const bool added = changes_.front().add;
+        if (countsOn_ && !added) {
+            const bool byDayOfYear = isSet(UCAL_DAY_OF_YEAR) && !isSet(UCAL_DATE);
+            const UCalendarDateFields which = byDayOfYear ? UCAL_DAY_OF_YEAR : UCAL_DATE;
+            counted = (isSet(which) ? valueSet(which) : fieldsOf(base_).date) - 1;
+            key = keyOf(0, !byDayOfYear, byDayOfYear, which);
+        } else if (added && marksLeapMonths_ && changes_.size() == 1 && changes_.front().field == UCAL_MONTH
+                   && fieldsOf(base_).date <= 29) {
+            counted = fieldsOf(base_).date - 1;
+            const DayNumber firstDay = base_ - counted;
+            key.assign("m");
+            key.append(reinterpret_cast<const char*>(&firstDay), sizeof firstDay);
+            key.append(reinterpret_cast<const char*>(&changes_.front().value), sizeof(int));
+        } else {
+            key = keyOf(0);
+        }
         if (const auto found = answers_->answer(key)) {
             spent_ += reuseCost_;
-            return static_cast<DayNumber>(*found);
+            return static_cast<DayNumber>(*found + counted);
         }
         icu::Calendar& calendar = inPosition();
         if (!icuTimeKnown_) {
@@ -584,7 +649,7 @@ private:
         }
         UErrorCode status = U_ZERO_ERROR;
         const auto day = static_cast<DayNumber>(std::floor(calendar.getTime(status) / millisPerDay));
-        answers_->keep(key, day);
+        answers_->keep(key, day - counted);
         return day;
     }
     // The fields of `day`.
@@ -594,6 +659,28 @@ private:
             spent_ += reuseCost_;
             return *found;
         }
+        if (countsOn_) {
+            // The Chinese and Dangi calendars share ICU's new years between them, whichever asked first, and
+            // a year may then begin a day from its first month's: the days of the first and last months are
+            // asked of ICU.
+            const auto month = answers_->monthBefore(day);
+            if (month && day - month->first < limits_.shortestMonth
+                && !(marksLeapMonths_ && (month->second.month == 0 || month->second.month == 11))) {
+                spent_ += reuseCost_;
+                DayFields fields = month->second;
+                const auto days = static_cast<int>(day - month->first);
+                fields.date += days;
+                fields.dayOfYear += days;
+                fields.weekday = weekdayOf(day);
+                fields.weekKnown = false;
+                answers_->keep(day, fields);
+                return fields;
+            }
+        }
+        return icuFieldsOf(day);
+    }
+    DayFields icuFieldsOf(DayNumber day)
+    {
         // ICU works them out afresh at the day; the position is left unchanged.
         icu::Calendar& calendar = made();
         inStep_ = false;
@@ -611,6 +698,13 @@ private:
         unapplied_.clear();
         icuTimeKnown_ = icuFieldsKnown_ = true;
         answers_->keep(day, fields);
+        if (countsOn_) {
+            DayFields first = fields;
+            first.date = 1;
+            first.dayOfYear -= fields.date - 1;
+            first.weekKnown = false;
+            answers_->keepMonthStart(day - fields.date + 1, first);
+        }
         return fields;
     }
     // ICU works out the time of the fields set and the fields of that time.
@@ -636,7 +730,12 @@ private:
         if (!marksLeapMonths_) fields.leap = leapLeft_;
         return fields;
     }
-    int field(UCalendarDateFields which) { return complete()[which]; }
+    int field(UCalendarDateFields which)
+    {
+        complete();
+        if (which == UCAL_WEEK_OF_YEAR && !completed_.weekKnown) completed_ = withLeapLeft(icuFieldsOf(base_));
+        return completed_[which];
+    }
     int actualMaximum(UCalendarDateFields which)
     {
         const std::string key = keyOf(1 + which, which == UCAL_DATE, which == UCAL_DAY_OF_YEAR);
@@ -719,6 +818,7 @@ private:
     ScaleLimits limits_;
     bool hebrew_;
     bool marksLeapMonths_;
+    bool countsOn_; // days counted on from the month's or year's first
     IcuCosts costs_;
     std::shared_ptr<SharedAnswers> answers_;
     DayNumber base_ = 0;

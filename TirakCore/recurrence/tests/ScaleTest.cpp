@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -103,7 +104,7 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
                                  "ethiopic-amete-alem", "gregorian", "hebrew", "indian",  "islamic",
                                  "islamic-civil", "islamic-rgsa", "islamic-tbla", "islamic-umalqura",
                                  "iso8601", "persian", "roc"};
-    std::mt19937 random(2026);
+    std::mt19937 random(std::getenv("TIRAK_RECURRENCE_SEED") ? std::atoi(std::getenv("TIRAK_RECURRENCE_SEED")) : 2026);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     int compared = 0;
     for (const char* name : names) {
@@ -119,7 +120,7 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
                 const int year = pick(0, 10) == 0 ? pick(900, 2500) : centre + pick(-3, 3);
                 return dayNumberOf({year, pick(1, 12), pick(1, 28)});
             };
-            const int calls = lunar ? 700 : 1500;
+            const int calls = lunar ? 2000 : 5000;
             // Every walk places its scale first.
             const DayNumber placed = anyDay();
             for (Scale* scale : {reference.get(), first.get(), second.get()}) scale->moveTo(placed);
