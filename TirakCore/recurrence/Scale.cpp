@@ -321,8 +321,10 @@ struct DayFields {
     }
 };
 
-// A reused answer: a look-up under a lock.
+// A reused answer: a look-up under a lock. Making a scale finds the type's answers and largest values
+// (its ICU calendar is made at the first answer not found).
 constexpr std::int64_t sharedAnswerNanoseconds = 150;
+constexpr std::int64_t sharedScaleNanoseconds = 2'500;
 
 // The answers of one ICU calendar type and week start, shared by every series of that scale on every
 // thread and kept between reads, each kind up to a bound. Each is a pure function of its key: the
@@ -418,7 +420,7 @@ public:
         , costs_(costsOf(type))
         , answers_(SharedAnswers::of(type, weekStart))
     {
-        spent_ = unitsOf(sharedAnswerNanoseconds);
+        spent_ = unitsOf(sharedScaleNanoseconds);
         priceAt(0);
     }
 
