@@ -680,6 +680,80 @@ void TwentyThousandWeeklyOneDay(benchmark::State& state)
                          day + std::chrono::hours(24));
 }
 
+// Several such calendars at once beside the weekly one, read over a window of the month grid or a year:
+// `load_events` the occurrences of the loads shown, `load_cut_short` whether any load was said cut short.
+// The scales' answers are kept between reads: `answers_found_ms` is the first read, which finds them
+// (where no row before it asked them), `first_read_ms` the reads after it, of files not yet parsed.
+void LoadsBesideWeekly(benchmark::State& state, const std::vector<std::string>& loads, std::int64_t from,
+                       std::int64_t to)
+{
+    testing::TempDir folder;
+    std::filesystem::create_directories(folder / "calendars");
+    for (std::size_t i = 0; i < loads.size(); ++i)
+        std::ofstream(folder / "calendars" / ("load" + std::to_string(i) + ".ics"), std::ios::binary) << loads[i];
+    std::ofstream(folder / "calendars" / "weekly.ics", std::ios::binary)
+        << calendarOf(1, "20260105T090000", "FREQ=WEEKLY");
+    Preferences preferences{folder / "preferences.json"};
+    int mondays = 0, loadEvents = 0;
+    bool loadCut = false, weeklyCut = false;
+    std::vector<double> times;
+    for (auto _ : state) {
+        calendarfiles::ParseCache cache;
+        const CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences, &cache};
+        const auto calendars = store.calendars();
+        const auto start = Clock::now();
+        const auto read = store.read(dateFromSecondsSince1970(from), dateFromSecondsSince1970(to), calendars, tehran);
+        times.push_back(millisecondsSince(start));
+        const auto isWeekly = [&](const std::string& identifier) {
+            return std::any_of(calendars.begin(), calendars.end(),
+                               [&](const auto& c) { return c.identifier == identifier && c.title == "weekly"; });
+        };
+        mondays = static_cast<int>(std::count_if(read.events.begin(), read.events.end(),
+                                                 [&](const auto& event) { return isWeekly(event.calendarIdentifier); }));
+        loadEvents = static_cast<int>(read.events.size()) - mondays;
+        loadCut = weeklyCut = false;
+        for (const auto& cut : read.cutShort) (isWeekly(cut) ? weeklyCut : loadCut) = true;
+    }
+    state.counters["first_read_ms"] = median(times);
+    // The first of the reads finds every answer of the scales afresh, where the row runs first.
+    state.counters["answers_found_ms"] = times.front();
+    state.counters["mondays"] = mondays;
+    state.counters["load_events"] = loadEvents;
+    state.counters["load_cut_short"] = loadCut ? 1 : 0;
+    state.counters["weekly_cut_short"] = weeklyCut ? 1 : 0;
+}
+
+constexpr std::int64_t february15th2026 = 1'771'113'600, april12th2026 = 1'775'952'000;
+constexpr std::int64_t january2026 = 1'767'225'600, january2027 = 1'798'761'600;
+
+// The month grid of March 2026 (15 February to 11 April) over every lunar calendar at once.
+BENCHMARK_CAPTURE(
+    LoadsBesideWeekly, lunarCalendarsOverTheMonthGrid,
+    std::vector<std::string>{
+        loadEvents(300, 1950, 2020, false, [](int) { return "RSCALE=ISLAMIC-UMALQURA;FREQ=YEARLY"; }),
+        loadEvents(100, 1950, 2020, true, [](int) { return "RSCALE=CHINESE;FREQ=YEARLY"; }),
+        loadEvents(50, 1940, 1995, false, [](int i) { return lunarBirthday("ISLAMIC-UMALQURA", i); }),
+        loadEvents(50, 1940, 1995, false, [](int i) { return lunarBirthday("DANGI", i); }),
+        calendarOf(1, "20000101", "RSCALE=PERSIAN;FREQ=DAILY;BYMONTHDAY=1,15"),
+        loadEvents(300, 1950, 2020, false, [](int) { return "RSCALE=HEBREW;FREQ=YEARLY"; })},
+    february15th2026, april12th2026)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+// Leap-month birthdays: the years before the window passed over rather than walked.
+BENCHMARK_CAPTURE(LoadsBesideWeekly, twentyDangiLeapMonthBirthdaysInMarch,
+                  std::vector<std::string>{loadEvents(20, 1950, 2020, false,
+                                                      [](int i) {
+                                                          return "RSCALE=DANGI;FREQ=YEARLY;BYMONTH=" + std::to_string(1 + i % 12)
+                                                                 + "L;BYMONTHDAY=5;SKIP=FORWARD";
+                                                      })},
+                  1'772'323'200, 1'772'323'200 + 31 * 86'400)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each month's last day, every month of 2026: 600 occurrences.
+BENCHMARK_CAPTURE(LoadsBesideWeekly, fiftyChineseMonthEndsOver2026,
+                  std::vector<std::string>{loadEvents(50, 1950, 2020, true,
+                                                      [](int) { return "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=-1"; })},
+                  january2026, january2027)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
     agendaReadAgainstWholeParse(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"), false);

@@ -253,11 +253,18 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
     // leave the walk elsewhere. Days skipped forward or back always give a date, but for the weekdays
     // and set positions that may then keep none of them; and only three kinds of rule end such a look
     // outside the period: set positions over month days skipped to the next or last month, a leap month
-    // skipped into the next year, weekdays of week-numbered years.
-    const bool leapMonthsListed =
-        std::any_of(months_.begin(), months_.end(), [](int month) { return month & leapMonth; });
+    // skipped into the next year, weekdays of week-numbered years. Where only leap months are listed, each
+    // with its days, a year without them still has dates, and moves on from its start to the next year;
+    // but for a twelfth leap month skipped forward, into the year after, and for a start in the year's
+    // last month, which the leap month a look at the days leaves set may take on into the year after.
+    const auto isLeapMonth = [](int month) { return (month & leapMonth) != 0; };
+    const bool leapMonthsListed = std::any_of(months_.begin(), months_.end(), isLeapMonth);
+    const bool leapMonthDays = leapMonthsListed && std::all_of(months_.begin(), months_.end(), isLeapMonth)
+                               && !hasWeekdays_ && positions_.empty()
+                               && !(skip_ == ICAL_SKIP_FORWARD && inMonths(12 | leapMonth))
+                               && !(scale.marksLeapMonths() && (scaleStart_.month & ~leapMonth) == 12);
     const bool mayLeaveEmpty = monthly ? !positions_.empty() && !hasWeekdays_
-                                       : leapMonthsListed || (hasWeekNumbers_ && hasWeekdays_);
+                                       : (leapMonthsListed && !leapMonthDays) || (hasWeekNumbers_ && hasWeekdays_);
     const bool fromStarts = inPlace || (skip_ != ICAL_SKIP_OMIT && !mayLeaveEmpty);
     // Moves on from a period without more dates, past those wholly before the window where it may: the
     // scale's own date there tells how many (a month fewer, for a Hebrew year's place of Adar I).

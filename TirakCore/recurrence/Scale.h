@@ -6,9 +6,10 @@
 // begin on the rule's week start and count from the first of four days or
 // more. Gregorian rules (Julian before 15 October 1582, as ICU has it) are
 // answered by arithmetic, their years of the change and every other scale by
-// an ICU calendar, created once for a series. Each keeps the work its
-// answers took, at what they cost in that calendar: ICU's Chinese calendar
-// takes a thousand times what arithmetic does.
+// an ICU calendar, created once for a series, whose answers are found once
+// for every series of the scale. Each keeps the work its answers took, at
+// what they cost in that calendar (ICU's Chinese calendar takes a thousand
+// times what arithmetic does), or what looking up one found before costs.
 
 #include "TirakCore/recurrence/DayNumbers.h"
 
@@ -30,6 +31,7 @@ struct ScaleDate {
     int year = 0;
     int month = 0;
     int day = 0;
+    bool operator==(const ScaleDate&) const = default;
 };
 
 // The largest values a scale gives a field, which libical checks a rule's parts against.
@@ -48,8 +50,14 @@ public:
     // The Gregorian scale, or the one `rscale` names (any case); none for a scale ICU does not know.
     // `weekStart` is libical's weekday number (Sunday 1).
     static std::unique_ptr<Scale> of(const char* rscale, int weekStart);
-    // An ICU calendar of `name` ("gregorian", "hebrew" …); none when ICU has no such calendar.
-    static std::unique_ptr<Scale> icu(const std::string& name, int weekStart);
+    // An ICU calendar of `name` ("gregorian", "hebrew" …); none when ICU has no such calendar. A shared
+    // one answers from what every scale of the type and week start found before (on any thread, kept
+    // between reads, bounded) and asks ICU only the rest; an unshared one asks ICU everything.
+    static std::unique_ptr<Scale> icu(const std::string& name, int weekStart, bool shared = sharing());
+    // Whether the scales made from now on share their answers: they do, but where a test compares them
+    // with scales that ask ICU everything.
+    static bool sharing();
+    static void setSharing(bool shared);
 
     virtual ScaleLimits limits() = 0;
     virtual bool hebrew() const { return false; }

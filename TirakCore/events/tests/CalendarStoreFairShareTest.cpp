@@ -3,9 +3,12 @@
 // event shows its month wherever it stands, and only a calendar whose own series ran out says so.
 
 #include "TirakCore/events/tests/CalendarStoreTestSupport.h"
+#include "TirakCore/recurrence/Recurrence.h"
+#include "TirakCore/recurrence/Scale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -141,6 +144,100 @@ TEST_F(CalendarStoreTest, AnOrdinarySeriesShowsItsMonthBesideEveryLoadWhereverIt
             const auto read = store.read(march, april, {both}, tehran);
             EXPECT_EQ(weeklyStarts(read), mondaysOfMarch());
             EXPECT_EQ(saidCutShort(read, both), !load.readWhole);
+        }
+    }
+}
+
+// The times the engine gives the load's series in the window (wall times in Tehran), its scales asking
+// ICU everything.
+std::size_t askedTimes(const std::vector<std::pair<std::string, std::string>>& series, const char* from,
+                       const char* through)
+{
+    recurrence::Scale::setSharing(false);
+    std::size_t times = 0;
+    for (const auto& [start, rule] : series) {
+        icalrecurrencetype parsed = icalrecurrencetype_from_string(rule.c_str());
+        recurrence::forEachTime(parsed, icaltime_from_string(start.c_str()),
+                                recurrence::wallSecondsOf(icaltime_from_string(from)),
+                                recurrence::wallSecondsOf(icaltime_from_string(through)),
+                                [](std::int64_t) { return true; }, [&](recurrence::WallSeconds, int count) {
+                                    times += static_cast<std::size_t>(count);
+                                    return true;
+                                });
+        icalmemory_free_buffer(parsed.rscale);
+    }
+    recurrence::Scale::setSharing(true);
+    return times;
+}
+
+// Lunar calendars of every kind at once beside the weekly event, over the month grid around March, the
+// month alone and the year: each read whole within the read's work, its times those the engine gives
+// asking ICU everything; and again, when the answers its first read found are shared.
+TEST_F(CalendarStoreTest, LunarCalendarsTogetherAreReadWholeWithTheirTimes)
+{
+    using Series = std::vector<std::pair<std::string, std::string>>;
+    const auto seriesOf = [](int count, int from, int to, bool timed, const std::function<std::string(int)>& ruleOf) {
+        Series series;
+        for (int i = 0; i < count; ++i) series.emplace_back(spreadDate(i, count, from, to, timed), ruleOf(i));
+        return series;
+    };
+    const auto birthday = [](const char* scale, const char* month) {
+        return [scale, month](int i) {
+            return std::string("RSCALE=") + scale + ";FREQ=YEARLY;BYMONTH=" + std::to_string(1 + i % 12) + month
+                   + ";BYMONTHDAY=" + (*month ? "5" : "30") + ";SKIP=FORWARD";
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<Series> loads;
+        Date from, to;
+        const char *wallFrom, *wallThrough;
+    };
+    const Case cases[] = {
+        {"the month grid",
+         {seriesOf(300, 1950, 2020, false, [](int) { return std::string("RSCALE=ISLAMIC-UMALQURA;FREQ=YEARLY"); }),
+          seriesOf(100, 1950, 2020, true, [](int) { return std::string("RSCALE=CHINESE;FREQ=YEARLY"); }),
+          seriesOf(50, 1940, 1995, false, birthday("ISLAMIC-UMALQURA", "")),
+          seriesOf(50, 1940, 1995, false, birthday("DANGI", "")),
+          Series{{"20000101", "RSCALE=PERSIAN;FREQ=DAILY;BYMONTHDAY=1,15"}},
+          seriesOf(300, 1950, 2020, false, [](int) { return std::string("RSCALE=HEBREW;FREQ=YEARLY"); })},
+         utcOf(year{2026} / February / 15, -minutes(3 * 60 + 30)), utcOf(year{2026} / April / 12, -minutes(3 * 60 + 30)),
+         "20260215T000000", "20260411T235959"},
+        {"Dangi leap-month birthdays in March",
+         {seriesOf(20, 1950, 2020, false, birthday("DANGI", "L"))},
+         march - minutes(3 * 60 + 30), april - minutes(3 * 60 + 30), "20260301T000000", "20260331T235959"},
+        {"Chinese month ends over the year",
+         {seriesOf(50, 1950, 2020, true, [](int) { return std::string("RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=-1"); })},
+         utcOf(year{2026} / January / 1, -minutes(3 * 60 + 30)), utcOf(year{2027} / January / 1, -minutes(3 * 60 + 30)),
+         "20260101T000000", "20261231T235959"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < c.loads.size(); ++i) {
+            std::string events;
+            for (std::size_t j = 0; j < c.loads[i].size(); ++j) {
+                const auto& [start, rule] = c.loads[i][j];
+                events += "BEGIN:VEVENT\r\nUID:load" + std::to_string(j) + "\r\nSUMMARY:L\r\nDTSTART"
+                          + (start.size() == 8 ? ";VALUE=DATE:" : ":") + start + "\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+            }
+            writeCalendar(folder / ("load" + std::to_string(i) + ".ics"), fileOf(events));
+            expected += askedTimes(c.loads[i], c.wallFrom, c.wallThrough);
+        }
+        writeCalendar(folder / "weekly.ics", fileOf(weeklyEvent));
+        EXPECT_GT(expected, 0u);
+        for (const char* pass : {"first read", "read again"}) {
+            SCOPED_TRACE(pass);
+            const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+            const auto read = store.read(c.from, c.to, store.calendars(), tehran);
+            EXPECT_TRUE(read.cutShort.empty());
+            // The read also shows what overlaps the window from before it or starts as it ends.
+            const auto loaded = static_cast<std::size_t>(std::count_if(read.events.begin(), read.events.end(), [&](const auto& event) {
+                return event.title == "L" && event.start >= c.from && event.start < c.to;
+            }));
+            EXPECT_EQ(loaded, expected);
+            EXPECT_GE(weeklyStarts(read).size(), 4u);
         }
     }
 }

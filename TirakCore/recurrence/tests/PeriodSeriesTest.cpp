@@ -1,6 +1,7 @@
 // Rules of weeks, months and years against libical's own walk from their start: the engine must give
 // the same times, each as often, counted the same way, in every calendar scale.
 
+#include "TirakCore/recurrence/Scale.h"
 #include "TirakCore/recurrence/tests/RecurrenceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,93 @@ TEST(PeriodSeriesTest, RandomRulesGiveWhatLibicalGives)
     EXPECT_LT(tally.unfollowed, rules / 50 + 1);
     EXPECT_LT(tally.cutShort, rules / 50 + 1);
     EXPECT_LT(tally.unsettled, rules / 50 + 1);
+}
+
+} // namespace
+} // namespace tirak::recurrence
+
+namespace tirak::recurrence {
+namespace {
+
+// Scales made while it lives ask ICU everything.
+struct UnsharedScales {
+    UnsharedScales() { Scale::setSharing(false); }
+    ~UnsharedScales() { Scale::setSharing(true); }
+};
+
+// Random rules of weeks, months and years, and lunar ones, read with scales that share their answers
+// and with scales that ask ICU everything: the same times, wherever they are read from.
+TEST(PeriodSeriesTest, RandomRulesGiveTheSameTimesWithSharedScaleAnswers)
+{
+    const int rules = sweptRules(400);
+    RuleDraw draw = RuleDraw::seeded(20260215u);
+    const char* const lunar[] = {"CHINESE", "DANGI", "HEBREW", "ISLAMIC-UMALQURA", "PERSIAN"};
+    int compared = 0;
+    for (int i = 0; i < rules; ++i) {
+        RuleText rule;
+        WallSeconds horizon = 0;
+        if (i % 2 == 0) {
+            const DrawnRule drawn = draw.period();
+            rule = drawn.rule;
+            horizon = drawn.horizon;
+        } else {
+            // Lunar birthdays, yearly and monthly days, leap months skipped forward or back.
+            const char* scale = lunar[draw.pick(5)];
+            std::string text = std::string("RSCALE=") + scale + (draw.pick(3) ? ";FREQ=YEARLY" : ";FREQ=MONTHLY");
+            if (draw.pick(2)) text += ";BYMONTH=" + std::to_string(1 + draw.pick(12)) + (draw.pick(2) ? "L" : "");
+            if (draw.pick(2)) text += ";BYMONTHDAY=" + std::to_string(draw.pick(3) ? 29 + draw.pick(2) : -1 - draw.pick(3));
+            if (draw.pick(3)) text += draw.pick(2) ? ";SKIP=FORWARD" : ";SKIP=BACKWARD";
+            char start[32];
+            std::snprintf(start, sizeof start, "%04d%02d%02d", 1900 + draw.pick(130), 1 + draw.pick(12), 1 + draw.pick(28));
+            rule = {start, text};
+            horizon = 200 * 365 * day;
+        }
+        const WallSeconds from = startOf(rule) + draw.pick(2) * static_cast<WallSeconds>(draw.pick(1 << 20)) * (horizon >> 20);
+        const WallSeconds through = from + 400 * day;
+        SCOPED_TRACE(::testing::PrintToString(rule) + " from " + wallText(from));
+        const Found shared = engineTimes(rule, from, through, Work::ofTenReads);
+        Found asked;
+        {
+            const UnsharedScales unshared;
+            asked = engineTimes(rule, from, through, Work::ofTenReads);
+        }
+        if (!shared.complete || !asked.complete) continue;
+        ++compared;
+        EXPECT_TRUE(shared.times == asked.times) << difference(shared.times, asked.times, "shared ", "asked  ");
+        if (sweepStops()) break;
+    }
+    std::printf("%d rules compared\n", compared);
+    EXPECT_GT(compared, rules * 3 / 4);
+}
+
+// A yearly rule listing a leap month that SKIP moves passes over the years before the window: the
+// same times as a read from the start, and within one read's work.
+TEST(PeriodSeriesTest, LeapMonthsSkippedArePassedOverAsReadFromTheStart)
+{
+    RuleDraw draw = RuleDraw::seeded(20260301u);
+    int withTimes = 0;
+    for (int i = 0; i < 240; ++i) {
+        const char* scale = i % 2 ? "CHINESE" : "DANGI";
+        std::string text = std::string("RSCALE=") + scale + ";FREQ=YEARLY;BYMONTH=" + std::to_string(1 + draw.pick(12)) + "L";
+        if (draw.pick(3) == 0) text += "," + std::to_string(1 + draw.pick(12)) + (draw.pick(2) ? "L" : "");
+        text += ";BYMONTHDAY=" + std::to_string(draw.pick(4) ? 1 + draw.pick(30) : -1 - draw.pick(2));
+        text += draw.pick(2) ? ";SKIP=FORWARD" : ";SKIP=BACKWARD";
+        if (draw.pick(4) == 0) text += ";INTERVAL=" + std::to_string(2 + draw.pick(3));
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02d", 1900 + draw.pick(120), 1 + draw.pick(12), 1 + draw.pick(28));
+        const RuleText rule{start, text};
+        const WallSeconds from = wallSecondsOf(icaltime_from_string("20200101T000000")) + draw.pick(20 * 365) * day;
+        const WallSeconds through = from + (30 + draw.pick(700)) * day;
+        SCOPED_TRACE(::testing::PrintToString(rule) + " from " + wallText(from) + " through " + wallText(through));
+        const Found alone = engineTimes(rule, from, through);
+        const Found walked = engineTimes(rule, startOf(rule) - 12 * day, through, Work::ofTenReads);
+        ASSERT_TRUE(alone.complete);
+        if (!walked.complete) continue;
+        const Times inWalked = between(walked.times, from, through);
+        withTimes += !inWalked.empty();
+        EXPECT_TRUE(alone.times == inWalked) << difference(alone.times, inWalked, "alone  ", "walked ");
+    }
+    EXPECT_GT(withTimes, 60);
 }
 
 } // namespace
