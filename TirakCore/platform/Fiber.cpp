@@ -18,6 +18,7 @@
 #endif
 #endif
 #ifdef TIRAK_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -225,6 +226,10 @@ bool Fiber::resume()
     Context& context = *context_;
     if (!started_) {
         started_ = true;
+#ifdef TIRAK_FIBER_ASAN
+        // A stack handed back keeps the marks the sanitizer put on the frames of the fiber that ended on it.
+        ASAN_UNPOISON_MEMORY_REGION(context.usableBottom(), context.usableSize());
+#endif
 #ifdef TIRAK_FIBER_OWN_SWITCH
         // What the switch pops at the top of the new stack: the control words, six registers, and the
         // entry as if it had been called, the stack aligned as a call leaves it.

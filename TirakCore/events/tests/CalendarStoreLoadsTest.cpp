@@ -101,6 +101,9 @@ std::vector<Load> loads()
         {"18,000 yearly all-day events from 1950-2019", spread(18'000, 1950, 2019, yearly), march, april, true},
         {"6 Dangi first-leap-month birthdays from 1950",
          same(6, {"19500223", "RSCALE=DANGI;FREQ=YEARLY;BYMONTH=1L;BYMONTHDAY=5;SKIP=FORWARD"}), march, april, true},
+        {"50 Chinese last days of the month, over 2026",
+         same(50, {"20240110", "RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=-1"}), utcOf(year{2026} / January / 1) - minutes(210),
+         utcOf(year{2027} / January / 1) - minutes(210), true},
         {"one minutely series from 2019", same(1, {"20190101T000000Z", "FREQ=MINUTELY"}), march, april, false},
         {"3,000 secondly series from 2026", same(3000, {"20260101T000000Z", "FREQ=SECONDLY"}), march, april, false},
     };
