@@ -4,7 +4,8 @@
 // file's stamp so that only a changed file is parsed again: every file's
 // description (or that it is no calendar), and the parsed form of files read
 // whole, up to a bound on the lines they hold (a parsed line takes some
-// hundreds of bytes, and so does an event filed by its start). A file changed too recently for its stamp to show a next
+// hundreds of bytes, and so does an event filed by its start; a rule kept some
+// thousands). A file changed too recently for its stamp to show a next
 // change is not kept.
 
 #include "TirakCore/platform/CalendarStoreExpansion.h"
@@ -43,7 +44,10 @@ struct SharedParse {
 
 class ParseCache {
 public:
-    static constexpr std::int64_t mostLines = 64 * 1024;
+    // As many as one read parses: any file read whole is kept once its events are filed, unless the
+    // series it keeps hold more than that (a rule weighs some ten lines), and what is kept stays within
+    // what a read parsing that much holds anyway (some 300 bytes a line: 90 MB).
+    static constexpr std::int64_t mostLines = calendarexpansion::linesPerRead;
     static constexpr std::size_t mostFiles = 1024;
     // File times tick coarsely: a write within the tick of the last one may leave the stamp as it was.
     static constexpr std::chrono::seconds settling{2};
