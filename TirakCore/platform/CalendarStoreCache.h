@@ -72,6 +72,12 @@ public:
     void keep(const std::filesystem::path& file, std::shared_ptr<SharedParse> parse);
     void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description);
 
+    // Holds a parse that a stopped read leaves, for freeLeftOver: a large tree takes tens of milliseconds
+    // to free, which a read asked to stop should not spend before it returns.
+    void leaveOver(std::shared_ptr<SharedParse> parse);
+    // Frees what stopped reads left.
+    void freeLeftOver();
+
 private:
     struct Entry {
         FileStamp stamp;
@@ -96,6 +102,7 @@ private:
     std::map<std::filesystem::path, Entry> entries_;
     std::list<std::filesystem::path> uses_; // most recent first
     std::int64_t lines_ = 0;
+    std::vector<std::shared_ptr<SharedParse>> leftOver_;
 };
 
 } // namespace tirak::calendarfiles

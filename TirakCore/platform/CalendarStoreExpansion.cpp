@@ -459,6 +459,11 @@ FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZ
             into.push_back({std::move(event), place});
         };
         for (auto& [event, record, place] : records) {
+            // Charged as it was read; a stop ends it here too.
+            if (limits.stopped()) {
+                data.complete = false;
+                break;
+            }
             if (record.cancelled) continue;
             if (record.recurrenceID) {
                 if (record.uid && cancelledSeries.contains(*record.uid)) continue;
