@@ -646,7 +646,7 @@ BENCHMARK_CAPTURE(LoadBesideWeekly, threeChineseCountsSince826,
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Twelve thousand all-day yearly series, first dates spread over 1950-2019, then twelve thousand
-// single events of an hour, one a day from 1995: about 1.2 MB, 144,000 lines in one calendar.
+// single events of an hour, one a day from 1995: 2.2 MB, 144,000 lines in one calendar.
 std::string yearlySeriesThenSingleEvents(int count)
 {
     std::string text = loadEvents(count, 1950, 2019, false, [](int) { return "FREQ=YEARLY"; });
@@ -666,22 +666,24 @@ std::string yearlySeriesThenSingleEvents(int count)
 // That file read as the agenda reads March 2026 in Tehran, by a process that has kept nothing yet:
 // the first read and one after it (`first_read_ms`, `again_ms`), the first read also from a heap
 // that holds what earlier reads freed (`warm_first_read_ms`, the shortest of three); the file's
-// parse and the filing of its events alone (`parse_ms`, `filing_ms`), so that the first read less
-// these is the walk of the series; what the process holds once it keeps the file (`kept_heap_mib`,
-// `kept_resident_mib`); and a first read stopped at tenths of its time, the longest from a stop's
-// request to the read's return (`TIRAK_BENCH_VERBOSE=1` prints each).
+// parse and the filing of its events alone (`parse_ms`, `filing_ms`; libical parsing the text
+// whole, `anchor_ms`), so that a first read less these is the walk of the series; what the process
+// holds once it keeps the file (`kept_heap_mib`, `kept_resident_mib`); and a first read stopped at
+// tenths of its time, the longest from a stop's request to the read's return (`stop_ms`;
+// `TIRAK_BENCH_VERBOSE=1` prints each).
 void YearlySeriesThenSingleEvents(benchmark::State& state)
 {
     testing::TempDir folder;
     std::filesystem::create_directories(folder / "calendars");
     const auto file = folder / "calendars" / "c.ics";
-    std::ofstream(file, std::ios::binary) << yearlySeriesThenSingleEvents(12'000);
+    const std::string text = yearlySeriesThenSingleEvents(12'000);
+    std::ofstream(file, std::ios::binary) << text;
     // Settled, as a file kept for years is: the store keeps it once read.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     Preferences preferences{folder / "preferences.json"};
     const CalendarStore::Folders folders{folder / "data", {folder / "calendars"}};
     const Date end = march2026 + std::chrono::days(31);
-    std::vector<double> first, again, parse, filing;
+    std::vector<double> first, again, parse, filing, wholeParse;
     double keptHeap = 0, keptResident = 0;
     std::size_t found = 0;
     bool cutShort = false;
@@ -711,6 +713,7 @@ void YearlySeriesThenSingleEvents(benchmark::State& state)
         const calendarexpansion::FileEvents events(parsed->calendars, tehran, limits);
         filing.push_back(millisecondsSince(start));
         benchmark::DoNotOptimize(events.complete());
+        wholeParse.push_back(wholeParseMilliseconds(text));
     }
 
     // Stops at tenths of the shortest of three first reads made as those stopped are: from a heap that
@@ -743,6 +746,8 @@ void YearlySeriesThenSingleEvents(benchmark::State& state)
     state.counters["again_ms"] = median(again);
     state.counters["parse_ms"] = median(parse);
     state.counters["filing_ms"] = median(filing);
+    state.counters["anchor_ms"] = median(wholeParse);
+    state.counters["bytes"] = static_cast<double>(text.size());
     state.counters["stop_ms"] = longestStop;
     state.counters["kept_heap_mib"] = keptHeap;
     state.counters["kept_resident_mib"] = keptResident;

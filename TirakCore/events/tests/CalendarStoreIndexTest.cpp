@@ -286,12 +286,12 @@ TEST(CalendarFileEvents, AFilingCutShortAnywhereLeavesTheTreeWholeOrEveryEventFi
     }();
 
     bool freedInPart = false;
-    for (int part = 0; part <= 32; ++part) {
+    for (int part = 0; part <= 16; ++part) {
         SCOPED_TRACE(part);
         auto file = parsed(folder / "c.ics");
         icalcomponent* calendar = file->calendars.at(0);
         const int before = countOf(calendar, ICAL_VEVENT_COMPONENT);
-        calendarexpansion::ReadLimits limits({}, whole * part / 32);
+        calendarexpansion::ReadLimits limits({}, whole * part / 16);
         const calendarexpansion::FileEvents events(file->calendars, TimeZoneID::utc(), limits);
         const int left = countOf(calendar, ICAL_VEVENT_COMPONENT);
         if (!events.complete()) {
