@@ -15,6 +15,8 @@
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/platform/CalendarStoreCache.h"
+#include "TirakCore/platform/CalendarStoreExpansion.h"
+#include "TirakCore/platform/CalendarStoreFiles.h"
 #include "TirakCore/platform/CalendarStoreLimits.h"
 #include "TirakCore/recurrence/Recurrence.h"
 #include "TirakCore/recurrence/Scale.h"
@@ -33,6 +35,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,7 +44,9 @@ using namespace tirak;
 namespace {
 
 using tirak::bench::millisecondsSince;
+using tirak::bench::heapInUse;
 using tirak::bench::median;
+using tirak::bench::residentKilobytes;
 
 using tirak::bench::Clock;
 
@@ -754,6 +759,116 @@ BENCHMARK_CAPTURE(LoadsBesideWeekly, fiftyChineseMonthEndsOver2026,
                   january2026, january2027)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Twelve thousand all-day yearly series, first dates spread over 1950-2019, then twelve thousand
+// single events of an hour, one a day from 1995: 2.2 MB, 144,000 lines in one calendar.
+std::string yearlySeriesThenSingleEvents(int count)
+{
+    std::string text = loadEvents(count, 1950, 2019, false, [](int) { return "FREQ=YEARLY"; });
+    text.resize(text.size() - std::string_view("END:VCALENDAR\r\n").size());
+    for (int i = 0; i < count; ++i) {
+        const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::year(1995) / 1 / 1}
+                                              + std::chrono::days(i)};
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02u%02uT090000Z", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+        text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nSUMMARY:E\r\nDTSTART:" + start
+                + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// That file read as the agenda reads March 2026 in Tehran, by a process that has kept nothing yet:
+// the first read and one after it (`first_read_ms`, `again_ms`), the first read also from a heap
+// that holds what earlier reads freed (`warm_first_read_ms`, the shortest of three); the file's
+// parse and the filing of its events alone (`parse_ms`, `filing_ms`; libical parsing the text
+// whole, `anchor_ms`), so that a first read less these is the walk of the series; what the process
+// holds once it keeps the file (`kept_heap_mib`, `kept_resident_mib`); and a first read stopped at
+// tenths of its time, the longest from a stop's request to the read's return (`stop_ms`;
+// `TIRAK_BENCH_VERBOSE=1` prints each).
+void YearlySeriesThenSingleEvents(benchmark::State& state)
+{
+    testing::TempDir folder;
+    std::filesystem::create_directories(folder / "calendars");
+    const auto file = folder / "calendars" / "c.ics";
+    const std::string text = yearlySeriesThenSingleEvents(12'000);
+    std::ofstream(file, std::ios::binary) << text;
+    // Settled, as a file kept for years is: the store keeps it once read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    Preferences preferences{folder / "preferences.json"};
+    const CalendarStore::Folders folders{folder / "data", {folder / "calendars"}};
+    const Date end = march2026 + std::chrono::days(31);
+    std::vector<double> first, again, parse, filing, wholeParse;
+    double keptHeap = 0, keptResident = 0;
+    std::size_t found = 0;
+    bool cutShort = false;
+    for (auto _ : state) {
+        {
+            const double heapBefore = static_cast<double>(heapInUse());
+            const double residentBefore = static_cast<double>(residentKilobytes());
+            calendarfiles::ParseCache cache;
+            const CalendarStore store{folders, preferences, &cache};
+            const auto calendars = store.calendars();
+            auto start = Clock::now();
+            auto read = store.read(march2026, end, calendars, tehran);
+            first.push_back(millisecondsSince(start));
+            keptHeap = (static_cast<double>(heapInUse()) - heapBefore) / (1024 * 1024);
+            keptResident = (static_cast<double>(residentKilobytes()) - residentBefore) / 1024;
+            start = Clock::now();
+            read = store.read(march2026, end, calendars, tehran);
+            again.push_back(millisecondsSince(start));
+            found = read.events.size();
+            cutShort = !read.cutShort.empty();
+        }
+        calendarexpansion::ReadLimits limits;
+        auto start = Clock::now();
+        auto parsed = calendarfiles::parseFile(file, limits);
+        parse.push_back(millisecondsSince(start));
+        start = Clock::now();
+        const calendarexpansion::FileEvents events(parsed->calendars, tehran, limits);
+        filing.push_back(millisecondsSince(start));
+        benchmark::DoNotOptimize(events.complete());
+        wholeParse.push_back(wholeParseMilliseconds(text));
+    }
+
+    // Stops at tenths of the shortest of three first reads made as those stopped are: from a heap that
+    // holds what the reads before them freed.
+    double whole = 1e9, longestStop = 0;
+    for (int tenth = -2; tenth < 10; ++tenth) {
+        calendarfiles::ParseCache cache;
+        const CalendarStore store{folders, preferences, &cache};
+        const auto calendars = store.calendars();
+        std::stop_source stop;
+        const auto begun = Clock::now();
+        std::jthread reader([&] { (void)store.read(march2026, end, calendars, tehran, stop.get_token()); });
+        if (tenth <= 0) {
+            reader.join();
+            whole = std::min(whole, millisecondsSince(begun));
+            continue;
+        }
+        std::this_thread::sleep_until(begun + std::chrono::duration<double, std::milli>(whole * tenth / 10));
+        const auto asked = Clock::now();
+        stop.request_stop();
+        reader.join();
+        longestStop = std::max(longestStop, millisecondsSince(asked));
+        if (std::getenv("TIRAK_BENCH_VERBOSE"))
+            std::fprintf(stderr, "stop at %.0f of %.0f ms: %.1f ms\n", whole * tenth / 10, whole,
+                         millisecondsSince(asked));
+    }
+
+    state.counters["first_read_ms"] = median(first);
+    state.counters["warm_first_read_ms"] = whole;
+    state.counters["again_ms"] = median(again);
+    state.counters["parse_ms"] = median(parse);
+    state.counters["filing_ms"] = median(filing);
+    state.counters["anchor_ms"] = median(wholeParse);
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["stop_ms"] = longestStop;
+    state.counters["kept_heap_mib"] = keptHeap;
+    state.counters["kept_resident_mib"] = keptResident;
+    state.counters["events"] = static_cast<double>(found);
+    state.counters["cut_short"] = cutShort ? 1 : 0;
+}
+
 void FileAtTheSizeLimitAgainstWholeParse(benchmark::State& state)
 {
     agendaReadAgainstWholeParse(state, calendarOf(680'000, "20260301T000000Z", "FREQ=SECONDLY"), false);
@@ -792,5 +907,6 @@ BENCHMARK(FileAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(OneFoldedLineAtTheSizeLimitAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(TwentyThousandWeeklyOneDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(YearlySeriesThenSingleEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

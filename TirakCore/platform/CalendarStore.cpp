@@ -222,6 +222,7 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
 {
     Read found;
     if (end < start) return found;
+    cache_.freeLeftOver();
     ReadLimits limits(std::move(stop));
     std::set<std::string> cutShort;
     // Every calendar is filed before any series is walked, so that the walks share what is left fairly.
@@ -244,6 +245,8 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
     for (const auto& calendar : calendars)
         if (cutShort.erase(calendar.identifier)) found.cutShort.push_back(calendar.identifier);
     linesParsedSinceGivenBack += calendarexpansion::linesPerRead - limits.linesLeft();
+    if (limits.stopped())
+        for (LoadedFile& file : loaded) cache_.leaveOver(std::move(file.parse));
     return found;
 }
 
@@ -252,6 +255,7 @@ void CalendarStore::giveBackFreedMemory()
     // glibc keeps what a thread's arena freed for that arena's next allocations, and a pool thread may
     // not read again for long: the trees would stay resident.
     std::int64_t parsed = linesParsedSinceGivenBack.load();
+    ParseCache::ofThisProcess().freeLeftOver();
     if (parsed < linesWorthGivingBack || !linesParsedSinceGivenBack.compare_exchange_strong(parsed, 0)) return;
 #ifdef __GLIBC__
     malloc_trim(0);

@@ -89,6 +89,22 @@ void ParseCache::keep(const fs::path& file, const FileStamp& stamp, std::optiona
     trim(dropped);
 }
 
+void ParseCache::leaveOver(std::shared_ptr<SharedParse> parse)
+{
+    if (!parse) return;
+    std::lock_guard lock(mutex_);
+    leftOver_.push_back(std::move(parse));
+}
+
+void ParseCache::freeLeftOver()
+{
+    std::vector<std::shared_ptr<SharedParse>> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(leftOver_);
+    }
+}
+
 void ParseCache::trim(std::vector<std::shared_ptr<SharedParse>>& dropped)
 {
     // Parses go before descriptions, which are small; the newest entry stays.

@@ -4,7 +4,8 @@
 // file's stamp so that only a changed file is parsed again: every file's
 // description (or that it is no calendar), and the parsed form of files read
 // whole, up to a bound on the lines they hold (a parsed line takes some
-// hundreds of bytes, and so does an event filed by its start). A file changed too recently for its stamp to show a next
+// hundreds of bytes, and so does an event filed by its start; a rule kept some
+// thousands). A file changed too recently for its stamp to show a next
 // change is not kept.
 
 #include "TirakCore/platform/CalendarStoreExpansion.h"
@@ -43,7 +44,10 @@ struct SharedParse {
 
 class ParseCache {
 public:
-    static constexpr std::int64_t mostLines = 64 * 1024;
+    // As many as one read parses: any file read whole is kept once its events are filed, unless the
+    // series it keeps hold more than that (a rule weighs some ten lines), and what is kept stays within
+    // what a read parsing that much holds anyway (some 300 bytes a line: 90 MB).
+    static constexpr std::int64_t mostLines = calendarexpansion::linesPerRead;
     static constexpr std::size_t mostFiles = 1024;
     // File times tick coarsely: a write within the tick of the last one may leave the stamp as it was.
     static constexpr std::chrono::seconds settling{2};
@@ -67,6 +71,12 @@ public:
     // A parse kept again after its events were filed is weighed anew.
     void keep(const std::filesystem::path& file, std::shared_ptr<SharedParse> parse);
     void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description);
+
+    // Holds a parse that a stopped read leaves, for freeLeftOver: a large tree takes tens of milliseconds
+    // to free, which a read asked to stop should not spend before it returns.
+    void leaveOver(std::shared_ptr<SharedParse> parse);
+    // Frees what stopped reads left.
+    void freeLeftOver();
 
 private:
     struct Entry {
@@ -92,6 +102,7 @@ private:
     std::map<std::filesystem::path, Entry> entries_;
     std::list<std::filesystem::path> uses_; // most recent first
     std::int64_t lines_ = 0;
+    std::vector<std::shared_ptr<SharedParse>> leftOver_;
 };
 
 } // namespace tirak::calendarfiles

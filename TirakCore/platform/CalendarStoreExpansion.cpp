@@ -370,6 +370,28 @@ std::int64_t linesOf(icalcomponent* component)
     return lines;
 }
 
+// libical looks for a child it removes from the head of its parent's list, where a calendar keeps
+// its VTIMEZONEs (which stay: the calendar's zones are made of them). Past this many, filed events
+// are emptied where they stand rather than each looked for behind all of them.
+constexpr std::int64_t mostZonesPassed = 32;
+
+// A rule kept in the tree holds the whole of libical's recurrence type: some thousands of bytes,
+// where a parsed line holds some hundreds.
+constexpr std::int64_t linesPerRule = 1 + static_cast<std::int64_t>(sizeof(icalrecurrencetype)) / 256;
+
+// Frees what a component holds, all but itself: each property and child is taken from the head.
+void emptyOut(icalcomponent* component)
+{
+    while (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY)) {
+        icalcomponent_remove_property(component, property);
+        icalproperty_free(property);
+    }
+    while (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)) {
+        icalcomponent_remove_component(component, child);
+        icalcomponent_free(child);
+    }
+}
+
 } // namespace
 
 struct FileEvents::Data {
@@ -395,6 +417,7 @@ FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZ
         const std::size_t book = data.zones.size();
         ZoneBook& zones = *data.zones.emplace_back(std::make_unique<ZoneBook>(calendar, floatingZone));
         std::vector<std::tuple<icalcomponent*, EventRecord, std::uint32_t>> records;
+        records.reserve(icalcomponent_count_components(calendar, ICAL_VEVENT_COMPONENT));
         int position = 0;
         for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
@@ -421,6 +444,11 @@ FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZ
             into.push_back({std::move(event), place});
         };
         for (auto& [event, record, place] : records) {
+            // Charged as it was read; a stop ends it here too.
+            if (limits.stopped()) {
+                data.complete = false;
+                break;
+            }
             if (record.cancelled) continue;
             if (record.recurrenceID) {
                 if (record.uid && cancelledSeries.contains(*record.uid)) continue;
@@ -432,6 +460,7 @@ FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZ
                 if (const auto found = overridden.find(*record.uid); found != overridden.end()) moved = found->second;
             if (isSeries(event)) {
                 walked.insert(event);
+                data.lineChange += (linesPerRule - 1) * icalcomponent_count_properties(event, ICAL_RRULE_PROPERTY);
                 data.series.push_back({event, std::move(record), std::move(moved), place, book});
                 continue;
             }
@@ -442,19 +471,42 @@ FileEvents::FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZ
     }
     std::stable_sort(data.brief.begin(), data.brief.end(),
                      [](const Filed& a, const Filed& b) { return a.event.start < b.event.start; });
-    data.lineChange = static_cast<std::int64_t>(data.brief.size() + data.lasting.size());
+    data.lineChange += static_cast<std::int64_t>(data.brief.size() + data.lasting.size());
     if (!data.complete) return;
 
-    // What was filed leaves the tree. Removed in order, each is near the head of its parent's list.
+    // What was filed leaves the tree, a step a line freed, until the work runs out or a stop comes: the
+    // events are filed whole by then, and what stays in the tree is only held longer. Every other
+    // component is taken out and put back behind the rest, so that the next one is again found right
+    // behind the zones and the tree keeps its order.
     for (icalcomponent* calendar : calendars) {
-        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;) {
-            icalcomponent* next = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT);
-            if (!walked.contains(event)) {
-                data.lineChange -= linesOf(event);
-                icalcomponent_remove_component(calendar, event);
-                icalcomponent_free(event);
+        std::vector<icalcomponent*> children;
+        std::int64_t zones = 0;
+        for (icalcomponent* child = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            if (icalcomponent_isa(child) == ICAL_VTIMEZONE_COMPONENT)
+                ++zones;
+            else
+                children.push_back(child);
+        }
+        const bool unlinking = zones <= mostZonesPassed;
+        for (icalcomponent* child : children) {
+            if (icalcomponent_isa(child) != ICAL_VEVENT_COMPONENT || walked.contains(child)) {
+                if (!unlinking) continue;
+                if (!limits.take()) return;
+                icalcomponent_remove_component(calendar, child);
+                icalcomponent_add_component(calendar, child);
+                continue;
             }
-            event = next;
+            const std::int64_t lines = linesOf(child);
+            if (!limits.take(lines)) return;
+            if (unlinking) {
+                icalcomponent_remove_component(calendar, child);
+                icalcomponent_free(child);
+                data.lineChange -= lines;
+            } else {
+                emptyOut(child);
+                data.lineChange -= lines - 1; // its shell stays
+            }
         }
     }
 }

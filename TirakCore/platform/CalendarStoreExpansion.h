@@ -45,8 +45,8 @@ struct SeriesAllowance {
 class FileEvents {
 public:
     // Reads the VEVENTs of the file's calendars within the work `limits`
-    // grants. When all were read, the ones filed (not series) leave the tree:
-    // nothing of them is needed again.
+    // grants. When all were read, the ones filed (not series) leave the tree
+    // while the work lasts, a step a line: nothing of them is needed again.
     FileEvents(const std::vector<icalcomponent*>& calendars, const TimeZoneID& floatingZone, ReadLimits& limits);
     ~FileEvents();
     FileEvents(FileEvents&&) noexcept;
@@ -56,7 +56,8 @@ public:
     // False when the work ran out before every event was read.
     bool complete() const;
     // About the memory held, in the parsed lines it equals: one per event filed,
-    // and the lines taken out of the tree as negative.
+    // the more a series' rules hold than a line, and the lines taken out of the
+    // tree as negative.
     std::int64_t lineChange() const;
 
     // Appends the occurrences that overlap the window, calendar by calendar in

@@ -85,6 +85,19 @@ TEST(CalendarParseCache, KeepsOnlyWholeSettledParsesWithinItsBoundOfLines)
     EXPECT_EQ(cache.description("/a.ics", stamp()), std::optional<std::optional<PersonalCalendar>>(a));
 }
 
+// What a stopped read leaves is freed by the next, not on its way out.
+TEST(CalendarParseCache, HoldsWhatAStoppedReadLeavesUntilFreed)
+{
+    ParseCache cache(1000, 10, 0s);
+    auto left = parseOf(stamp(), 10, false);
+    const std::weak_ptr<SharedParse> watched = left;
+    cache.leaveOver(std::move(left));
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(cache.parse("/c.ics", stamp()), nullptr);
+    cache.freeLeftOver();
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST(CalendarParseCache, KeepsABoundedNumberOfFiles)
 {
     ParseCache cache(1000, 2, 0s);

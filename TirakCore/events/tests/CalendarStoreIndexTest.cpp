@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace tirak {
 namespace {
@@ -111,6 +113,264 @@ TEST_F(CalendarStoreTest, EventsFiledForOneZoneAreFiledAgainForAnother)
     std::lock_guard walking(kept->walking);
     ASSERT_TRUE(kept->events.has_value());
     EXPECT_EQ(kept->events->floatingZone(), newYork);
+}
+
+// A calendar kept for decades: all-day yearly series whose first dates spread over 1950-2019, then a
+// to-do, the first series' occurrence of 2026 moved to 31 December, and events of an hour one a day
+// from 1 June 2025 at 09:00 in the file's own zone (+03:30), behind `zones` VTIMEZONEs.
+struct Decades {
+    int series = 0;
+    int singles = 0;
+    int zones = 1;
+    int seriesNotes = 0; // lines a calendar program adds to every series
+
+    static std::string digits(std::chrono::year_month_day day)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+        return text;
+    }
+
+    std::chrono::year_month_day firstOf(int i) const
+    {
+        using namespace std::chrono;
+        return {year(1950 + 69 * i / std::max(1, series - 1)), month(1 + i % 12), day(1 + (i * 7) % 28)};
+    }
+
+    static std::chrono::year_month_day dayOf(int j)
+    {
+        using namespace std::chrono;
+        return year_month_day{sys_days{year(2025) / June / 1} + days(j)};
+    }
+
+    std::string text() const
+    {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (int z = 0; z < zones; ++z)
+            text += "BEGIN:VTIMEZONE\r\nTZID:Zone-" + std::to_string(z)
+                    + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0330\r\nTZOFFSETTO:+0330\r\n"
+                      "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+        for (int i = 0; i < series; ++i) {
+            const std::string n = std::to_string(i);
+            text += "BEGIN:VEVENT\r\nUID:s" + n + "\r\nSUMMARY:S" + n + "\r\nDTSTART;VALUE=DATE:" + digits(firstOf(i))
+                    + "\r\nRRULE:FREQ=YEARLY\r\n";
+            for (int note = 0; note < seriesNotes; ++note) text += "X-NOTE:" + std::to_string(note) + "\r\n";
+            text += "END:VEVENT\r\n";
+        }
+        text += "BEGIN:VTODO\r\nUID:todo\r\nSUMMARY:To do\r\nEND:VTODO\r\n";
+        const auto first = firstOf(0);
+        text += "BEGIN:VEVENT\r\nUID:s0\r\nSUMMARY:Moved\r\nRECURRENCE-ID;VALUE=DATE:"
+                + digits({std::chrono::year(2026), first.month(), first.day()})
+                + "\r\nDTSTART;VALUE=DATE:20261231\r\nEND:VEVENT\r\n";
+        for (int j = 0; j < singles; ++j)
+            text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(j) + "\r\nSUMMARY:E" + std::to_string(j)
+                    + "\r\nDTSTART;TZID=Zone-" + std::to_string(zones - 1) + ":" + digits(dayOf(j))
+                    + "T090000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+        return text + "END:VCALENDAR\r\n";
+    }
+
+    // What a read of [from, through] in UTC shows, by start and title.
+    std::vector<Seen> shown(Date from, Date through) const
+    {
+        using namespace std::chrono;
+        std::vector<Seen> found;
+        const auto add = [&](Seen one) {
+            if (one.start <= through && one.end >= from) found.push_back(std::move(one));
+        };
+        for (int i = 0; i < series; ++i) {
+            const auto first = firstOf(i);
+            for (int y = static_cast<int>(first.year()); y <= 2030; ++y) {
+                const Date start(sys_days{year(y) / first.month() / first.day()});
+                if (i == 0 && y == 2026)
+                    add({"Moved", utcAt(2026, 12, 31), utcAt(2027, 1, 1), start});
+                else
+                    add({"S" + std::to_string(i), start, start + days(1), start});
+            }
+        }
+        for (int j = 0; j < singles; ++j) {
+            const auto day = dayOf(j);
+            const Date start = wallAt(static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                                      static_cast<unsigned>(day.day()), 9, 0, 0, minutes(210));
+            add({"E" + std::to_string(j), start, start + hours(1), start});
+        }
+        return ordered(std::move(found));
+    }
+
+    static std::vector<Seen> ordered(std::vector<Seen> events)
+    {
+        std::sort(events.begin(), events.end(),
+                  [](const Seen& a, const Seen& b) { return std::tie(a.start, a.title) < std::tie(b.start, b.title); });
+        return events;
+    }
+};
+
+const Date start2026 = utcAt(2026, 1, 1);
+const Date end2026 = utcAt(2026, 12, 31, 23, 59, 59);
+
+std::vector<Seen> filedIn2026(const calendarexpansion::FileEvents& events)
+{
+    calendarexpansion::ReadLimits limits;
+    std::vector<CalendarEvent> found;
+    std::set<std::string> cutShort;
+    events.collect("c", start2026, end2026, limits, found, cutShort);
+    EXPECT_TRUE(cutShort.empty());
+    return Decades::ordered(seen(found));
+}
+
+std::optional<calendarfiles::ParsedFile> parsed(const fs::path& file)
+{
+    calendarexpansion::ReadLimits limits;
+    return calendarfiles::parseFile(file, limits);
+}
+
+int countOf(icalcomponent* calendar, icalcomponent_kind kind)
+{
+    return icalcomponent_count_components(calendar, kind);
+}
+
+// Every event is filed and only the series stay in the tree, walked from there; the filed ones leave
+// it, or are emptied where they stand behind many zones, and the zones serve the events timed in them.
+TEST(CalendarFileEvents, EveryEventIsFiledAndTheTreeKeepsWhatTheWalksNeed)
+{
+    for (const int zones : {1, 40}) {
+        SCOPED_TRACE(zones);
+        const Decades decades{240, 400, zones};
+        TempDir folder;
+        writeCalendar(folder / "c.ics", decades.text());
+        auto file = parsed(folder / "c.ics");
+        ASSERT_TRUE(file && file->complete);
+        icalcomponent* calendar = file->calendars.at(0);
+
+        calendarexpansion::ReadLimits limits;
+        const calendarexpansion::FileEvents events(file->calendars, TimeZoneID::utc(), limits);
+        ASSERT_TRUE(events.complete());
+        EXPECT_EQ(filedIn2026(events), decades.shown(start2026, end2026));
+
+        EXPECT_EQ(countOf(calendar, ICAL_VTIMEZONE_COMPONENT), zones);
+        EXPECT_EQ(countOf(calendar, ICAL_VTODO_COMPONENT), 1);
+        int series = 0, emptied = 0, held = 0;
+        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            if (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY))
+                ++series;
+            else if (icalcomponent_count_properties(event, ICAL_ANY_PROPERTY) == 0)
+                ++emptied;
+            else
+                ++held;
+        }
+        EXPECT_EQ(series, decades.series);
+        EXPECT_EQ(held, 0);
+        if (zones == 1) {
+            EXPECT_EQ(emptied, 0);
+        }
+        // The series are walked from the tree as filing left it, read after read.
+        EXPECT_EQ(filedIn2026(events), decades.shown(start2026, end2026));
+    }
+}
+
+// A filing whose work runs out, or that a stop ends, stops where it stands: before every event was read
+// it leaves the tree whole for the next read to file; after, every event is filed and only the freeing
+// of the filed ones from the tree is left undone, part of it at some points.
+TEST(CalendarFileEvents, AFilingCutShortAnywhereLeavesTheTreeWholeOrEveryEventFiled)
+{
+    const Decades decades{240, 400, 1};
+    TempDir folder;
+    writeCalendar(folder / "c.ics", decades.text());
+    const auto expected = decades.shown(start2026, end2026);
+    const std::int64_t whole = [&] {
+        auto file = parsed(folder / "c.ics");
+        calendarexpansion::ReadLimits limits;
+        const calendarexpansion::FileEvents events(file->calendars, TimeZoneID::utc(), limits);
+        return calendarexpansion::stepsPerRead - limits.left();
+    }();
+
+    bool freedInPart = false;
+    for (int part = 0; part <= 16; ++part) {
+        SCOPED_TRACE(part);
+        auto file = parsed(folder / "c.ics");
+        icalcomponent* calendar = file->calendars.at(0);
+        const int before = countOf(calendar, ICAL_VEVENT_COMPONENT);
+        calendarexpansion::ReadLimits limits({}, whole * part / 16);
+        const calendarexpansion::FileEvents events(file->calendars, TimeZoneID::utc(), limits);
+        const int left = countOf(calendar, ICAL_VEVENT_COMPONENT);
+        if (!events.complete()) {
+            EXPECT_EQ(left, before);
+            calendarexpansion::ReadLimits again;
+            EXPECT_EQ(filedIn2026(calendarexpansion::FileEvents(file->calendars, TimeZoneID::utc(), again)), expected);
+            continue;
+        }
+        EXPECT_EQ(filedIn2026(events), expected);
+        freedInPart = freedInPart || (left > decades.series && left < before);
+    }
+    EXPECT_TRUE(freedInPart);
+
+    std::stop_source stop;
+    stop.request_stop();
+    auto file = parsed(folder / "c.ics");
+    const int before = countOf(file->calendars.at(0), ICAL_VEVENT_COMPONENT);
+    calendarexpansion::ReadLimits stopped(stop.get_token());
+    EXPECT_FALSE(calendarexpansion::FileEvents(file->calendars, TimeZoneID::utc(), stopped).complete());
+    EXPECT_EQ(countOf(file->calendars.at(0), ICAL_VEVENT_COMPONENT), before);
+}
+
+// A stopped read files nothing of a parse the process keeps, and leaves it whole for the next read.
+TEST_F(CalendarStoreTest, AReadStoppedAtItsFilingLeavesTheKeptParseWhole)
+{
+    TempDir folder;
+    const fs::path file = folder / "c.ics";
+    const Decades decades{40, 60, 1};
+    writeCalendar(file, decades.text());
+    calendarfiles::ParseCache cache = settledCache();
+    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences, &cache);
+    // Listing the calendars parsed the short file whole and kept it.
+    const auto calendars = fileStore.calendars();
+    const auto kept = cache.parse(file, *fileStamp(file));
+    ASSERT_TRUE(kept);
+    const int events = countOf(kept->parsed.calendars.at(0), ICAL_VEVENT_COMPONENT);
+
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = fileStore.read(start2026, end2026, calendars, TimeZoneID::utc(), stop.get_token());
+    EXPECT_TRUE(stopped.events.empty());
+    EXPECT_EQ(stopped.cutShort, std::vector<std::string>{calendars.at(0).identifier});
+    {
+        std::lock_guard walking(kept->walking);
+        EXPECT_FALSE(kept->events.has_value());
+        EXPECT_EQ(countOf(kept->parsed.calendars.at(0), ICAL_VEVENT_COMPONENT), events);
+    }
+
+    const auto read = fileStore.read(start2026, end2026, calendars, TimeZoneID::utc());
+    EXPECT_TRUE(read.cutShort.empty());
+    EXPECT_EQ(Decades::ordered(seen(read.events)), decades.shown(start2026, end2026));
+}
+
+// A file read whole is kept once filed, however many lines its series keep in the tree (here some
+// 72,000), and read again without a parse.
+TEST_F(CalendarStoreTest, ALargeFileReadWholeIsKeptAndReadAgainWithoutAParse)
+{
+    TempDir folder;
+    const fs::path file = folder / "c.ics";
+    const Decades decades{2'000, 2'000, 1, 31};
+    writeCalendar(file, decades.text());
+    calendarfiles::ParseCache cache = settledCache();
+    const CalendarStore fileStore({folder / "none", {folder.path()}}, preferences, &cache);
+    const auto calendars = fileStore.calendars();
+    const Date from = utcAt(2026, 3, 1), through = utcAt(2026, 3, 31, 23, 59, 59);
+
+    const auto first = fileStore.read(from, through, calendars, TimeZoneID::utc());
+    EXPECT_TRUE(first.cutShort.empty());
+    EXPECT_EQ(Decades::ordered(seen(first.events)), decades.shown(from, through));
+    const auto kept = cache.parse(file, *fileStamp(file));
+    ASSERT_TRUE(kept);
+    {
+        std::lock_guard walking(kept->walking);
+        ASSERT_TRUE(kept->events.has_value());
+    }
+
+    const auto again = fileStore.read(from, through, calendars, TimeZoneID::utc());
+    EXPECT_EQ(cache.parse(file, *fileStamp(file)), kept);
+    EXPECT_EQ(again.events, first.events);
 }
 
 // One event whose DESCRIPTION is folded over `bytes` bytes.
