@@ -228,10 +228,10 @@ private:
         if (!icaltime_is_null_time(rule.until)) {
             icaltimetype until = withoutZone(rule.until);
             if (icaltime_is_utc(rule.until) && !rule.until.is_date && !record_.allDay) {
-                // A UTC UNTIL names an instant, and the series holds every time at or before it. Near a change,
-                // or with times listed out of order, the walk gives a time past it before one that is not, so the
-                // engine (which ends at its first time past a wall UNTIL) gets none: the walk goes on to the last
-                // wall time whose instant may be at or before UNTIL, and the times past it are left out.
+                // A UTC UNTIL names an instant, and the series holds every time at or before it. Near a change
+                // the walk gives a time past it before one that is not, so the engine (which ends at its first
+                // time past a wall UNTIL) gets none: the walk goes on to the last wall time whose instant may be
+                // at or before UNTIL, and the times past it are left out.
                 untilInstant = zones_.utc().toInstant(until);
                 through = std::min(through, wallWindowOf(record_.clock, *untilInstant, *untilInstant).last);
                 rule.until = icaltime_null_time();
