@@ -333,27 +333,41 @@ Preferences::~Preferences()
 
 std::vector<std::string> Preferences::refresh() const
 {
-    const auto current = fileStamp(file_);
-    {
-        std::lock_guard lock(mutex_);
-        if (loaded_ && current == stamp_ && !recheck_) return {};
+    for (;;) {
+        const auto current = fileStamp(file_);
+        std::uint64_t installs = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (loaded_ && current == stamp_ && !recheck_) return {};
+            installs = installs_;
+        }
+        // Writers hold the exclusive lock from their write to their install, so
+        // under the shared lock no older version can be installed over a newer one.
+        // A reader never makes the lock file: the watch noticing that the folder
+        // is being removed would put a file back into it. Without the lock (no
+        // lock file, no folder) what was read may be older than what a writer
+        // installed meanwhile, so it is installed only if nothing else was; when
+        // something was, the file is compared with that again.
+        const FileLock lock(file_, FileLock::Mode::shared, FileLock::Missing::fail);
+        FileContents contents = readFileContents(file_, preferencesReadCap);
+        if (auto keys = install(contents.bytes.value_or(std::string()), contents.stamp, installs)) return *keys;
     }
-    // Writers hold the exclusive lock from their write to their install, so
-    // under the shared lock no older version can be installed over a newer one.
-    // Without a folder there is no lock to take, and no file either.
-    const FileLock lock(file_, FileLock::Mode::shared);
-    FileContents contents = readFileContents(file_, preferencesReadCap);
-    return install(contents.bytes.value_or(std::string()), contents.stamp);
 }
 
-std::vector<std::string> Preferences::install(std::string raw, std::optional<FileStamp> stamp) const
+std::optional<std::vector<std::string>> Preferences::install(std::string raw, std::optional<FileStamp> stamp,
+                                                             std::optional<std::uint64_t> onlyAfter) const
 {
     std::lock_guard lock(mutex_);
+    if (onlyAfter && *onlyAfter != installs_) {
+        if (loaded_ && stamp == stamp_ && raw == raw_) return std::vector<std::string>();
+        return std::nullopt;
+    }
+    ++installs_;
     const bool firstLoad = !loaded_;
     loaded_ = true;
     stamp_ = stamp;
     recheck_ = isRecent(stamp);
-    if (!firstLoad && raw == raw_) return {};
+    if (!firstLoad && raw == raw_) return std::vector<std::string>();
     auto fresh = decodeDocument(parseDocument(raw));
     // The first load sets the baseline; nobody has seen anything to change from.
     auto keys = firstLoad ? std::vector<std::string>() : changedKeys(values_, fresh);
@@ -475,7 +489,7 @@ std::optional<FileError> Preferences::update(const std::string& key, const std::
         auto written = writeEdited(file_, current, unchanged);
         if (auto* error = std::get_if<FileError>(&written)) return *error;
         // Installed while the lock is held so no reader can install an older version after it.
-        changed = install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
+        changed = *install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
     }
     notify(changed);
     return std::nullopt;
@@ -514,7 +528,7 @@ std::optional<FileError> Preferences::transact(const std::function<void(Dictiona
         auto written = writeEdited(file_, current, unchanged);
         if (auto* error = std::get_if<FileError>(&written)) return *error;
         // Installed while the lock is held so no reader can install an older version after it.
-        changed = install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
+        changed = *install(std::move(std::get<Written>(written).raw), std::get<Written>(written).stamp);
     }
     notify(changed);
     return std::nullopt;
@@ -561,7 +575,6 @@ void Preferences::watch()
     // without inotify is the file checked every second instead.
     const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     const fs::path folderPath = file_.parent_path();
-    const std::string folder = folderPath.string();
     const std::string name = file_.filename().string();
     constexpr std::uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF
         | IN_MOVE_SELF | IN_ONLYDIR;
@@ -570,6 +583,21 @@ void Preferences::watch()
     int ancestor = -1;
     alignas(inotify_event) char buffer[16 * 1024];
 
+    // A watch added while its folder is removed can land on the removed
+    // folder, which reports nothing more, not even its removal: the path must
+    // still name the folder it named before.
+    const auto addWatch = [&](const fs::path& path, std::uint32_t mask) {
+        struct stat before {};
+        struct stat after {};
+        if (::stat(path.c_str(), &before) != 0) return -1;
+        const int added = ::inotify_add_watch(inotify, path.c_str(), mask);
+        if (added < 0) return -1;
+        if (::stat(path.c_str(), &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+            ::inotify_rm_watch(inotify, added);
+            return -1;
+        }
+        return added;
+    };
     const auto dropAncestor = [&] {
         if (ancestor >= 0) ::inotify_rm_watch(inotify, ancestor);
         ancestor = -1;
@@ -577,19 +605,19 @@ void Preferences::watch()
     while (!stopping_) {
         bool check = false;
         if (inotify >= 0 && watch < 0) {
-            watch = ::inotify_add_watch(inotify, folder.c_str(), events);
+            watch = addWatch(folderPath, events);
             // A few rounds, for folders made while the ancestor is looked for.
             for (int round = 0; watch < 0 && ancestor < 0 && round < 8; ++round) {
                 fs::path child = folderPath;
                 for (fs::path at = folderPath.parent_path(); !at.empty(); child = at, at = at.parent_path()) {
-                    ancestor = ::inotify_add_watch(inotify, at.c_str(), ancestorEvents);
+                    ancestor = addWatch(at, ancestorEvents);
                     if (ancestor >= 0 || at == at.root_path()) break;
                 }
                 std::error_code ignored;
                 if (ancestor >= 0 && fs::exists(child, ignored)) {
                     // The next folder down appeared meanwhile: its own events would be missed.
                     dropAncestor();
-                    watch = ::inotify_add_watch(inotify, folder.c_str(), events);
+                    watch = addWatch(folderPath, events);
                 }
             }
             if (watch >= 0) {
@@ -610,8 +638,15 @@ void Preferences::watch()
                 for (char* at = buffer; at < buffer + length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(at);
                     at += sizeof(inotify_event) + event->len;
-                    // Events were dropped: any of them may have been ours.
-                    if (event->mask & IN_Q_OVERFLOW) check = true;
+                    if (event->mask & IN_Q_OVERFLOW) {
+                        // Events were dropped: any of them may have been ours, a
+                        // folder made or removed too, so the watches start over.
+                        dropAncestor();
+                        if (watch >= 0) ::inotify_rm_watch(inotify, watch);
+                        watch = -1;
+                        check = true;
+                        continue;
+                    }
                     if (ancestor >= 0 && event->wd == ancestor) {
                         // Something appeared on the way to the folder (or the
                         // ancestor went): look for the folder again.

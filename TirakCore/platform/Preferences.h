@@ -148,7 +148,11 @@ private:
     struct Subscription;
 
     std::vector<std::string> refresh() const;
-    std::vector<std::string> install(std::string raw, std::optional<FileStamp> stamp) const;
+    // The changed keys. With `onlyAfter`, nothing (and nothing installed) when
+    // another install happened since installs_ was that count, unless it
+    // installed these very bytes.
+    std::optional<std::vector<std::string>> install(std::string raw, std::optional<FileStamp> stamp,
+                                                    std::optional<std::uint64_t> onlyAfter = std::nullopt) const;
     void notify(const std::vector<std::string>& keys) const;
     std::optional<FileError> update(const std::string& key, const std::optional<PreferenceValue>& value);
     void watch();
@@ -161,6 +165,7 @@ private:
     mutable std::optional<FileStamp> stamp_;
     mutable bool loaded_ = false;
     mutable bool recheck_ = false;          // stamp too recent to rule out a same-tick rewrite
+    mutable std::uint64_t installs_ = 0;
     std::map<SubscriptionToken, std::shared_ptr<Subscription>> subscriptions_;
     SubscriptionToken nextToken_ = 1;
 

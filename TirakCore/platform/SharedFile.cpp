@@ -444,12 +444,13 @@ fs::path FileLock::lockPathFor(const fs::path& dataFile)
     return lock;
 }
 
-FileLock::FileLock(const fs::path& dataFile, Mode mode)
+FileLock::FileLock(const fs::path& dataFile, Mode mode, Missing missing)
 {
     const fs::path lockPath = lockPathFor(dataFile);
     // Non-blocking so that a FIFO in the lock's place cannot stall the open;
     // flock itself still waits for the holder.
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int create = missing == Missing::create ? O_CREAT : 0;
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | create | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         error_ = errorFromErrno(errno, "cannot open the lock", lockPath);
         return;

@@ -147,11 +147,15 @@ std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::
 class FileLock {
 public:
     enum class Mode { exclusive, shared };
+    // What a missing lock file does: made, or the lock fails (notFound). A
+    // reader that must not put a file back into a folder being removed fails.
+    enum class Missing { create, fail };
 
     // Blocks until the lock is held or has failed; check with `held()`. A lock
     // path that is not a regular file (a FIFO, a device, a folder) fails at
     // once instead of blocking in the open.
-    explicit FileLock(const std::filesystem::path& dataFile, Mode mode = Mode::exclusive);
+    explicit FileLock(const std::filesystem::path& dataFile, Mode mode = Mode::exclusive,
+                      Missing missing = Missing::create);
     ~FileLock();
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

@@ -227,9 +227,9 @@ using Calls = std::vector<std::vector<std::string>>;
 TEST(Preferences, SubscribersHearLocalChangesOnlyWhenAValueChanges)
 {
     TempDir dir;
+    ChangeLog log;
     Preferences prefs(dir / "p.json");
     ASSERT_FALSE(prefs.set("kept", 1));
-    ChangeLog log;
     const auto token = prefs.subscribe(log.callback());
 
     ASSERT_FALSE(prefs.set("a", 1));
@@ -248,10 +248,10 @@ TEST(Preferences, SubscribersHearChangesMadeElsewhere)
 {
     TempDir dir;
     const fs::path file = dir / "p.json";
+    ChangeLog log;
     Preferences prefs(file);
     Preferences elsewhere(file);
     ASSERT_FALSE(elsewhere.set("before", true));
-    ChangeLog log;
     prefs.subscribe(log.callback());
 
     // Another instance: the explicit check (or the watch thread, whichever
@@ -274,8 +274,8 @@ TEST(Preferences, TheWatchStartsOnAFolderCreatedLater)
 {
     TempDir dir;
     const fs::path file = dir / "later" / "p.json";
-    Preferences prefs(file);
     ChangeLog log;
+    Preferences prefs(file);
     prefs.subscribe(log.callback());
     ASSERT_FALSE(Preferences(file).set("language", "fa"));
     EXPECT_TRUE(log.waitFor("language"));
@@ -287,19 +287,42 @@ TEST(Preferences, TheWatchFindsAFolderMadeSeveralLevelsDownLater)
     // it moves the watch down until the folder itself exists.
     TempDir dir;
     const fs::path file = dir / "a" / "b" / "c" / "p.json";
-    Preferences prefs(file);
     ChangeLog log;
+    Preferences prefs(file);
     prefs.subscribe(log.callback());
     fs::create_directory(dir / "a");
     fs::create_directory(dir / "a" / "b");
     ASSERT_EQ(ChildProcess::start("preferences-set-one", {file.string(), "language", "fa"}).wait(), 0);
-    EXPECT_TRUE(log.waitFor("language"));
+    ASSERT_TRUE(log.waitFor("language"));
     log.take();
 
-    // The folder goes and comes back: the watch follows it.
+    // The folder goes and comes back: the watch follows it. The removal is
+    // heard first, so that only the new file can answer the second wait.
     fs::remove_all(dir / "a");
+    ASSERT_TRUE(log.waitFor("language"));
+    log.take();
     ASSERT_EQ(ChildProcess::start("preferences-set-one", {file.string(), "language", "en"}).wait(), 0);
     EXPECT_TRUE(log.waitFor("language"));
+    EXPECT_EQ(prefs.string("language"), "en");
+}
+
+// Only writers make the lock file: a reader, the watch among them, must not
+// put one back into a folder as it is being removed.
+TEST(Preferences, ReadingMakesNoLockFile)
+{
+    TempDir dir;
+    const fs::path file = dir / "p.json";
+    Preferences prefs(file);
+    ASSERT_FALSE(prefs.set("language", "fa"));
+    ASSERT_TRUE(fs::remove(FileLock::lockPathFor(file)));
+    ASSERT_EQ(ChildProcess::start("preferences-set-one", {file.string(), "language", "en"}).wait(), 0);
+    ASSERT_TRUE(fs::remove(FileLock::lockPathFor(file)));
+
+    EXPECT_EQ(prefs.string("language"), "en");
+    EXPECT_EQ(Preferences(file).string("language"), "en");
+    fs::remove(file);
+    EXPECT_EQ(prefs.string("language"), std::nullopt);
+    EXPECT_FALSE(fs::exists(FileLock::lockPathFor(file)));
 }
 
 TEST(Preferences, UnsubscribingInsideTheCallbackIsSafe)

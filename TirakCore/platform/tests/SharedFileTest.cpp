@@ -572,5 +572,21 @@ TEST(SharedFile, SharedLocksCoexistAndAMissingFolderIsAnError)
     EXPECT_EQ(nowhere.error().kind, FileError::Kind::notFound);
 }
 
+TEST(SharedFile, ALockThatMayNotMakeItsFileTakesOnlyOneThatExists)
+{
+    TempDir dir;
+    const fs::path file = dir / "data";
+    {
+        const FileLock absent(file, FileLock::Mode::shared, FileLock::Missing::fail);
+        EXPECT_FALSE(absent.held());
+        EXPECT_EQ(absent.error().kind, FileError::Kind::notFound);
+        EXPECT_FALSE(fs::exists(dir / "data.lock"));
+    }
+    const FileLock writer(file, FileLock::Mode::shared);
+    ASSERT_TRUE(writer.held());
+    const FileLock reader(file, FileLock::Mode::shared, FileLock::Missing::fail);
+    EXPECT_TRUE(reader.held());
+}
+
 } // namespace
 } // namespace tirak
