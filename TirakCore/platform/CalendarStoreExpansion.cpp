@@ -657,7 +657,11 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
 
     std::size_t heldByRead = 0;
     for (const auto& events : filed) heldByRead += events.size();
-    FiberStacks stacks(mostWaiting + 1); // outlives the fibers that hand their stacks back
+    // Kept by the thread from read to read: most reads need a stack or two, and a new one costs faults.
+    thread_local FiberStacks stacks(mostWaiting + 1);
+    struct KeepFew {
+        ~KeepFew() { stacks.keep(8); }
+    } keepFew; // once the fibers below handed their stacks back
     std::vector<SeriesWalk> walks(seriesCount);
     std::vector<std::vector<SeriesWalk*>> walking(parts.size()); // by calendar, in the order of their next turn
     std::size_t waiting = 0;

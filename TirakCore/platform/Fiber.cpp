@@ -142,6 +142,15 @@ void FiberStacks::give(Stack stack)
     if (stack.bottom) free_.push_back(stack);
 }
 
+void FiberStacks::keep(std::size_t count)
+{
+    if (made_ <= count) return;
+    ::madvise(mapping_ + count * stackSize(), (made_ - count) * stackSize(), MADV_DONTNEED);
+    made_ = count;
+    free_.clear();
+    for (std::size_t stack = 0; stack < made_; ++stack) free_.push_back({mapping_ + stack * stackSize(), stackSize()});
+}
+
 bool FiberStacks::intact(const Stack& stack)
 {
     std::uint64_t mark = 0;

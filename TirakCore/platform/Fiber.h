@@ -32,6 +32,9 @@ public:
     void give(Stack stack);
     // Whether the stack's mark is as it was set.
     static bool intact(const Stack& stack);
+    // Once every stack is handed back: keeps the first `count` for the next fibers, the rest given back
+    // to the system.
+    void keep(std::size_t count);
 
     // Large enough for ICU's calendars and libical's calls, which run on it; only what is touched is
     // resident.
