@@ -94,13 +94,73 @@ std::int64_t yearsSummed(std::int64_t year)
     return year <= 2100 ? year - 1880 : 220 + (year - 2100) / 2;
 }
 
+// The questions libical asks an ICU calendar, asked as it asks them, over the fields a scale sets, reads,
+// adds to and finds the largest of: the scale that asks ICU each time and the one that shares its answers
+// ask them alike.
+template <class Calendar>
+class LibicalQuestions : public Scale {
+public:
+    int dayOfYear(int year, int month, int day, int* weekday) override
+    {
+        self().set(UCAL_YEAR, year);
+        self().setMonthField(month);
+        if (day < 0) day += 1 + self().actualMaximum(UCAL_DAY_OF_MONTH);
+        self().set(UCAL_DAY_OF_MONTH, day);
+        if (weekday) *weekday = self().field(UCAL_DAY_OF_WEEK);
+        return self().field(UCAL_DAY_OF_YEAR);
+    }
+    int daysInMonth(int month, int year) override
+    {
+        self().set(UCAL_YEAR, year);
+        self().setMonthField(month);
+        return self().actualMaximum(UCAL_DAY_OF_MONTH);
+    }
+    int daysInYear(int year) override
+    {
+        if (year) self().set(UCAL_YEAR, year);
+        return self().actualMaximum(UCAL_DAY_OF_YEAR);
+    }
+    int monthsInYear(int year) override
+    {
+        if (year) self().set(UCAL_YEAR, year);
+        return 1 + self().actualMaximum(UCAL_MONTH);
+    }
+    int setMonth(int month, icalrecurrencetype_skip skip) override
+    {
+        self().setMonthField(month);
+        self().set(UCAL_DAY_OF_MONTH, 1);
+        int reached = 1 + self().field(UCAL_MONTH);
+        if (self().field(UCAL_IS_LEAP_MONTH)) reached |= leapMonth;
+        if (reached != month) {
+            if (skip == ICAL_SKIP_BACKWARD) self().add(UCAL_MONTH, -1);
+            else if (skip != ICAL_SKIP_FORWARD) return 0; // ICU itself moves on to the next month
+        }
+        return 1 + self().field(UCAL_MONTH);
+    }
+    int weekOfYear(int year, int day) override
+    {
+        self().set(UCAL_YEAR, year);
+        if (day < 0) day += daysInYear(0) + 1;
+        self().set(UCAL_DAY_OF_YEAR, day);
+        return self().field(UCAL_WEEK_OF_YEAR);
+    }
+
+protected:
+    using Scale::Scale;
+
+private:
+    Calendar& self() { return static_cast<Calendar&>(*this); }
+};
+
 // An ICU calendar in the unknown zone (no clock changes), asked as libical asks it. ICU works out
 // fields and time lazily: a field set leaves the time to be worked out, a time set or a field
 // added leaves the fields; the work is charged when an answer needs it.
-class IcuScale final : public Scale {
+class IcuScale final : public LibicalQuestions<IcuScale> {
+    friend LibicalQuestions<IcuScale>;
+
 public:
     IcuScale(std::unique_ptr<icu::Calendar> calendar, int weekStart, const std::string& type)
-        : Scale(weekStart)
+        : LibicalQuestions(weekStart)
         , calendar_(std::move(calendar))
         , hebrew_(type == "hebrew")
         , marksLeapMonths_(type == "chinese" || type == "dangi")
@@ -171,51 +231,6 @@ public:
     void addDays(int count) override { add(UCAL_DAY_OF_MONTH, count); }
     void addMonths(int count) override { add(UCAL_MONTH, count); }
     void addYears(int count) override { add(UCAL_YEAR, count); }
-
-    int dayOfYear(int year, int month, int day, int* weekday) override
-    {
-        set(UCAL_YEAR, year);
-        setMonthField(month);
-        if (day < 0) day += 1 + actualMaximum(UCAL_DAY_OF_MONTH);
-        set(UCAL_DAY_OF_MONTH, day);
-        if (weekday) *weekday = field(UCAL_DAY_OF_WEEK);
-        return field(UCAL_DAY_OF_YEAR);
-    }
-    int daysInMonth(int month, int year) override
-    {
-        set(UCAL_YEAR, year);
-        setMonthField(month);
-        return actualMaximum(UCAL_DAY_OF_MONTH);
-    }
-    int daysInYear(int year) override
-    {
-        if (year) set(UCAL_YEAR, year);
-        return actualMaximum(UCAL_DAY_OF_YEAR);
-    }
-    int monthsInYear(int year) override
-    {
-        if (year) set(UCAL_YEAR, year);
-        return 1 + actualMaximum(UCAL_MONTH);
-    }
-    int setMonth(int month, icalrecurrencetype_skip skip) override
-    {
-        setMonthField(month);
-        set(UCAL_DAY_OF_MONTH, 1);
-        int reached = 1 + field(UCAL_MONTH);
-        if (field(UCAL_IS_LEAP_MONTH)) reached |= leapMonth;
-        if (reached != month) {
-            if (skip == ICAL_SKIP_BACKWARD) add(UCAL_MONTH, -1);
-            else if (skip != ICAL_SKIP_FORWARD) return 0; // ICU itself moves on to the next month
-        }
-        return 1 + field(UCAL_MONTH);
-    }
-    int weekOfYear(int year, int day) override
-    {
-        set(UCAL_YEAR, year);
-        if (day < 0) day += daysInYear(0) + 1;
-        set(UCAL_DAY_OF_YEAR, day);
-        return field(UCAL_WEEK_OF_YEAR);
-    }
 
 private:
     // ICU works out the fields of a time before it changes one.
@@ -407,10 +422,12 @@ private:
 // where a month that short is in every year; and ICU adds years and months (the Chinese, Dangi and
 // Hebrew months apart) by setting the field and keeping the day within the month, as asked here. The
 // Chinese and Dangi calendars add months from a month's first new moon, the day counted on from it.
-class SharedIcuScale final : public Scale {
+class SharedIcuScale final : public LibicalQuestions<SharedIcuScale> {
+    friend LibicalQuestions<SharedIcuScale>;
+
 public:
     SharedIcuScale(const std::string& type, int weekStart, const ScaleLimits& limits)
-        : Scale(weekStart)
+        : LibicalQuestions(weekStart)
         , type_(type)
         , limits_(limits)
         , hebrew_(type == "hebrew")
@@ -471,51 +488,6 @@ public:
     }
     void addMonths(int count) override { add(UCAL_MONTH, count); }
     void addYears(int count) override { add(UCAL_YEAR, count); }
-
-    int dayOfYear(int year, int month, int day, int* weekday) override
-    {
-        set(UCAL_YEAR, year);
-        setMonthField(month);
-        if (day < 0) day += 1 + actualMaximum(UCAL_DAY_OF_MONTH);
-        set(UCAL_DAY_OF_MONTH, day);
-        if (weekday) *weekday = field(UCAL_DAY_OF_WEEK);
-        return field(UCAL_DAY_OF_YEAR);
-    }
-    int daysInMonth(int month, int year) override
-    {
-        set(UCAL_YEAR, year);
-        setMonthField(month);
-        return actualMaximum(UCAL_DAY_OF_MONTH);
-    }
-    int daysInYear(int year) override
-    {
-        if (year) set(UCAL_YEAR, year);
-        return actualMaximum(UCAL_DAY_OF_YEAR);
-    }
-    int monthsInYear(int year) override
-    {
-        if (year) set(UCAL_YEAR, year);
-        return 1 + actualMaximum(UCAL_MONTH);
-    }
-    int setMonth(int month, icalrecurrencetype_skip skip) override
-    {
-        setMonthField(month);
-        set(UCAL_DAY_OF_MONTH, 1);
-        int reached = 1 + field(UCAL_MONTH);
-        if (field(UCAL_IS_LEAP_MONTH)) reached |= leapMonth;
-        if (reached != month) {
-            if (skip == ICAL_SKIP_BACKWARD) add(UCAL_MONTH, -1);
-            else if (skip != ICAL_SKIP_FORWARD) return 0; // ICU itself moves on to the next month
-        }
-        return 1 + field(UCAL_MONTH);
-    }
-    int weekOfYear(int year, int day) override
-    {
-        set(UCAL_YEAR, year);
-        if (day < 0) day += daysInYear(0) + 1;
-        set(UCAL_DAY_OF_YEAR, day);
-        return field(UCAL_WEEK_OF_YEAR);
-    }
 
 private:
     // A field set, or added to.
