@@ -94,6 +94,23 @@ std::int64_t yearsSummed(std::int64_t year)
     return year <= 2100 ? year - 1880 : 220 + (year - 2100) / 2;
 }
 
+// What each kind of ICU answer costs in a calendar near a year, in units of a walk's work.
+struct AnswerPrices {
+    std::int64_t fields = 0;
+    std::int64_t time = 0;
+    std::int64_t move = 0;
+    std::int64_t add = 0;
+    std::int64_t maximum = 0;
+
+    static AnswerPrices at(const IcuCosts& costs, std::int64_t year)
+    {
+        const std::int64_t years = yearsSummed(year);
+        return {unitsOf(costs.fields + costs.fieldsPerYear * years), unitsOf(costs.time),
+                unitsOf(costs.move + costs.fieldsPerYear * years), unitsOf(costs.add + costs.otherPerYear * years),
+                unitsOf(costs.maximum + costs.otherPerYear * years)};
+    }
+};
+
 // The questions libical asks an ICU calendar, asked as it asks them, over the fields a scale sets, reads,
 // adds to and finds the largest of: the scale that asks ICU each time and the one that shares its answers
 // ask them alike.
@@ -145,8 +162,29 @@ public:
         return self().field(UCAL_WEEK_OF_YEAR);
     }
 
+    bool hebrew() const override { return hebrew_; }
+    bool marksLeapMonths() const override { return marksLeapMonths_; }
+
 protected:
-    using Scale::Scale;
+    LibicalQuestions(int weekStart, const std::string& type)
+        : Scale(weekStart)
+        , hebrew_(type == "hebrew")
+        , marksLeapMonths_(type == "chinese" || type == "dangi")
+        , costs_(costsOf(type))
+        , prices_(AnswerPrices::at(costs_, 0))
+    {
+    }
+
+    // Where the calendar is, for what its answers there cost.
+    void near(DayNumber day)
+    {
+        if (costs_.fieldsPerYear) prices_ = AnswerPrices::at(costs_, 1970 + day / 365);
+    }
+
+    const bool hebrew_;
+    const bool marksLeapMonths_;
+    const IcuCosts costs_;
+    AnswerPrices prices_;
 
 private:
     Calendar& self() { return static_cast<Calendar&>(*this); }
@@ -160,14 +198,10 @@ class IcuScale final : public LibicalQuestions<IcuScale> {
 
 public:
     IcuScale(std::unique_ptr<icu::Calendar> calendar, int weekStart, const std::string& type)
-        : LibicalQuestions(weekStart)
+        : LibicalQuestions(weekStart, type)
         , calendar_(std::move(calendar))
-        , hebrew_(type == "hebrew")
-        , marksLeapMonths_(type == "chinese" || type == "dangi")
-        , costs_(costsOf(type))
     {
         spent_ = unitsOf(costs_.create);
-        priceAt(0);
         calendar_->setMinimalDaysInFirstWeek(4);
         calendar_->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(weekStart));
         timeKnown_ = true;
@@ -180,8 +214,6 @@ public:
                 calendar_->getMaximum(UCAL_DAY_OF_MONTH), calendar_->getMaximum(UCAL_DAY_OF_YEAR),
                 calendar_->getLeastMaximum(UCAL_DAY_OF_MONTH)};
     }
-    bool hebrew() const override { return hebrew_; }
-    bool marksLeapMonths() const override { return marksLeapMonths_; }
 
     void moveTo(DayNumber day) override
     {
@@ -193,7 +225,7 @@ public:
         fieldsKnown_ = false;
         knownDay_ = day;
         near(day);
-        spent_ += moveCost_;
+        spent_ += prices_.move;
     }
     void moveTo(const ScaleDate& date) override
     {
@@ -205,7 +237,7 @@ public:
     DayNumber day() override
     {
         if (!timeKnown_) {
-            spent_ += timeCost_;
+            spent_ += prices_.time;
             timeKnown_ = true;
             fieldsKnown_ = false;
         }
@@ -236,7 +268,7 @@ private:
     // ICU works out the fields of a time before it changes one.
     void set(UCalendarDateFields which, int value)
     {
-        if (!fieldsKnown_) spent_ += fieldsCost_;
+        if (!fieldsKnown_) spent_ += prices_.fields;
         calendar_->set(which, value);
         fieldsKnown_ = true;
         timeKnown_ = false;
@@ -250,23 +282,9 @@ private:
     // ICU works out what is unknown before it answers or adds.
     void complete()
     {
-        if (!timeKnown_) spent_ += timeCost_;
-        if (!timeKnown_ || !fieldsKnown_) spent_ += fieldsCost_;
+        if (!timeKnown_) spent_ += prices_.time;
+        if (!timeKnown_ || !fieldsKnown_) spent_ += prices_.fields;
         timeKnown_ = fieldsKnown_ = true;
-    }
-    // Where the calendar is, for what its answers there cost.
-    void near(DayNumber day)
-    {
-        if (costs_.fieldsPerYear) priceAt(1970 + day / 365);
-    }
-    void priceAt(std::int64_t year)
-    {
-        const std::int64_t years = yearsSummed(year);
-        fieldsCost_ = unitsOf(costs_.fields + costs_.fieldsPerYear * years);
-        timeCost_ = unitsOf(costs_.time);
-        moveCost_ = unitsOf(costs_.move + costs_.fieldsPerYear * years);
-        addCost_ = unitsOf(costs_.add + costs_.otherPerYear * years);
-        maximumCost_ = unitsOf(costs_.maximum + costs_.otherPerYear * years);
     }
     int field(UCalendarDateFields which)
     {
@@ -277,14 +295,14 @@ private:
     int actualMaximum(UCalendarDateFields which)
     {
         // A field whose largest value never changes is answered at once.
-        spent_ += calendar_->getLeastMaximum(which) == calendar_->getMaximum(which) ? 1 : maximumCost_;
+        spent_ += calendar_->getLeastMaximum(which) == calendar_->getMaximum(which) ? 1 : prices_.maximum;
         UErrorCode status = U_ZERO_ERROR;
         return calendar_->getActualMaximum(which, status);
     }
     void add(UCalendarDateFields which, int count)
     {
         complete();
-        spent_ += addCost_;
+        spent_ += prices_.add;
         fieldsKnown_ = false;
         knownDay_.reset();
         UErrorCode status = U_ZERO_ERROR;
@@ -294,17 +312,9 @@ private:
     }
 
     std::unique_ptr<icu::Calendar> calendar_;
-    bool hebrew_;
-    bool marksLeapMonths_;
-    IcuCosts costs_;
     bool timeKnown_ = true;
     bool fieldsKnown_ = false;
     std::optional<DayNumber> knownDay_; // the day of the time, where asked since it was set
-    std::int64_t fieldsCost_ = 0;
-    std::int64_t moveCost_ = 0;
-    std::int64_t timeCost_ = 0;
-    std::int64_t addCost_ = 0;
-    std::int64_t maximumCost_ = 0;
 };
 
 // What ICU works out from a time, of the fields a walk asks or a later field set leaves in place.
@@ -338,7 +348,7 @@ struct DayFields {
 
 // A reused answer: a look-up under a lock. Making a scale finds the type's answers and largest values
 // (its ICU calendar is made at the first answer not found).
-constexpr std::int64_t sharedAnswerNanoseconds = 150;
+constexpr std::int64_t reuseCost = unitsOf(150);
 constexpr std::int64_t sharedScaleNanoseconds = 2'500;
 
 // The answers of one ICU calendar type and week start, shared by every series of that scale on every
@@ -427,23 +437,17 @@ class SharedIcuScale final : public LibicalQuestions<SharedIcuScale> {
 
 public:
     SharedIcuScale(const std::string& type, int weekStart, const ScaleLimits& limits)
-        : LibicalQuestions(weekStart)
+        : LibicalQuestions(weekStart, type)
         , type_(type)
         , limits_(limits)
-        , hebrew_(type == "hebrew")
-        , marksLeapMonths_(type == "chinese" || type == "dangi")
         , countsOn_(type != "gregorian" && type != "buddhist" && type != "roc" && type != "iso8601"
                     && type != "japanese")
-        , costs_(costsOf(type))
         , answers_(SharedAnswers::of(type, weekStart))
     {
         spent_ = unitsOf(sharedScaleNanoseconds);
-        priceAt(0);
     }
 
     ScaleLimits limits() override { return limits_; }
-    bool hebrew() const override { return hebrew_; }
-    bool marksLeapMonths() const override { return marksLeapMonths_; }
 
     void moveTo(DayNumber day) override
     {
@@ -612,12 +616,12 @@ private:
             key = keyOf(0);
         }
         if (const auto found = answers_->answer(key)) {
-            spent_ += reuseCost_;
+            spent_ += reuseCost;
             return static_cast<DayNumber>(*found + counted);
         }
         icu::Calendar& calendar = inPosition();
         if (!icuTimeKnown_) {
-            spent_ += timeCost_;
+            spent_ += prices_.time;
             icuTimeKnown_ = true;
             icuFieldsKnown_ = false;
         }
@@ -630,7 +634,7 @@ private:
     DayFields fieldsOf(DayNumber day)
     {
         if (const auto found = answers_->fields(day)) {
-            spent_ += reuseCost_;
+            spent_ += reuseCost;
             return *found;
         }
         if (countsOn_) {
@@ -640,7 +644,7 @@ private:
             const auto month = answers_->monthBefore(day);
             if (month && day - month->first < limits_.shortestMonth
                 && !(marksLeapMonths_ && (month->second.month == 0 || month->second.month == 11))) {
-                spent_ += reuseCost_;
+                spent_ += reuseCost;
                 DayFields fields = month->second;
                 const auto days = static_cast<int>(day - month->first);
                 fields.date += days;
@@ -661,7 +665,7 @@ private:
         UErrorCode status = U_ZERO_ERROR;
         calendar.setTime(static_cast<double>(day) * millisPerDay, status);
         near(day);
-        spent_ += moveCost_ + fieldsCost_;
+        spent_ += prices_.move + prices_.fields;
         const auto get = [&](UCalendarDateFields which) { return calendar.get(which, status); };
         const DayFields fields{get(UCAL_ERA),         get(UCAL_YEAR),        get(UCAL_EXTENDED_YEAR),
                                get(UCAL_MONTH),       get(UCAL_IS_LEAP_MONTH), get(UCAL_DATE),
@@ -714,12 +718,12 @@ private:
     {
         const std::string key = keyOf(1 + which, which == UCAL_DATE, which == UCAL_DAY_OF_YEAR);
         if (const auto found = answers_->answer(key)) {
-            spent_ += reuseCost_;
+            spent_ += reuseCost;
             return static_cast<int>(*found);
         }
         icu::Calendar& calendar = inPosition();
         // A field whose largest value never changes is answered at once.
-        spent_ += calendar.getLeastMaximum(which) == calendar.getMaximum(which) ? 1 : maximumCost_;
+        spent_ += calendar.getLeastMaximum(which) == calendar.getMaximum(which) ? 1 : prices_.maximum;
         UErrorCode status = U_ZERO_ERROR;
         const int largest = calendar.getActualMaximum(which, status);
         answers_->keep(key, largest);
@@ -747,7 +751,7 @@ private:
         UErrorCode status = U_ZERO_ERROR;
         if (!inStep_) {
             calendar.setTime(static_cast<double>(base_) * millisPerDay, status);
-            spent_ += moveCost_;
+            spent_ += prices_.move;
             icuTimeKnown_ = true;
             icuFieldsKnown_ = false;
             icuBase_ = base_;
@@ -756,14 +760,14 @@ private:
         }
         for (const Change& change : unapplied_) {
             if (change.add) {
-                if (!icuTimeKnown_) spent_ += timeCost_;
-                if (!icuTimeKnown_ || !icuFieldsKnown_) spent_ += fieldsCost_;
-                spent_ += addCost_;
+                if (!icuTimeKnown_) spent_ += prices_.time;
+                if (!icuTimeKnown_ || !icuFieldsKnown_) spent_ += prices_.fields;
+                spent_ += prices_.add;
                 calendar.add(change.field, change.value, status);
                 icuTimeKnown_ = change.field == UCAL_DAY_OF_MONTH;
                 icuFieldsKnown_ = false;
             } else {
-                if (!icuFieldsKnown_) spent_ += fieldsCost_;
+                if (!icuFieldsKnown_) spent_ += prices_.fields;
                 calendar.set(change.field, change.value);
                 icuFieldsKnown_ = true;
                 icuTimeKnown_ = false;
@@ -773,27 +777,10 @@ private:
         return calendar;
     }
 
-    void near(DayNumber day)
-    {
-        if (costs_.fieldsPerYear) priceAt(1970 + day / 365);
-    }
-    void priceAt(std::int64_t year)
-    {
-        const std::int64_t years = yearsSummed(year);
-        fieldsCost_ = unitsOf(costs_.fields + costs_.fieldsPerYear * years);
-        timeCost_ = unitsOf(costs_.time);
-        moveCost_ = unitsOf(costs_.move + costs_.fieldsPerYear * years);
-        addCost_ = unitsOf(costs_.add + costs_.otherPerYear * years);
-        maximumCost_ = unitsOf(costs_.maximum + costs_.otherPerYear * years);
-        reuseCost_ = unitsOf(sharedAnswerNanoseconds);
-    }
 
     std::string type_;
     ScaleLimits limits_;
-    bool hebrew_;
-    bool marksLeapMonths_;
     bool countsOn_; // days counted on from the month's or year's first
-    IcuCosts costs_;
     std::shared_ptr<SharedAnswers> answers_;
     DayNumber base_ = 0;
     std::vector<Change> changes_;
@@ -809,12 +796,6 @@ private:
     std::vector<Change> unapplied_;
     bool icuTimeKnown_ = true;
     bool icuFieldsKnown_ = false;
-    std::int64_t fieldsCost_ = 0;
-    std::int64_t moveCost_ = 0;
-    std::int64_t timeCost_ = 0;
-    std::int64_t addCost_ = 0;
-    std::int64_t maximumCost_ = 0;
-    std::int64_t reuseCost_ = 0;
 };
 
 bool isLeap(int year) { return year < 1582 ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
