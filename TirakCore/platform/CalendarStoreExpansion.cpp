@@ -137,7 +137,7 @@ using DateKey = std::tuple<int, int, int>;
 
 DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.day}; }
 
-class SeriesExpander {
+class SeriesExpander final : public HeldOccurrences {
 public:
     SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd,
                    ReadLimits& limits, SeriesAllowance& allowance)
@@ -150,6 +150,18 @@ public:
         , limits_(limits)
         , allowance_(allowance)
     {
+        allowance_.holding = this;
+    }
+    ~SeriesExpander() { allowance_.holding = nullptr; }
+    SeriesExpander(const SeriesExpander&) = delete;
+    SeriesExpander& operator=(const SeriesExpander&) = delete;
+
+    void keepEarliest(std::size_t most) override
+    {
+        while (found_.size() > most) {
+            found_.erase(std::prev(found_.end()));
+            allowance_.change(-1);
+        }
     }
 
     // False when the walk stopped before the end of the series' occurrences in the window.
@@ -163,21 +175,25 @@ public:
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
             if (!limits_.spent()) expandRule(icalproperty_get_rrule(property));
+        // Listed in any order: a later one past what the series may hold does not end the look at the rest.
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RDATE_PROPERTY); property;
-             property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY))
-            if (!limits_.take() || !addExtraDate(property)) break;
+             property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY)) {
+            if (!limits_.take()) break;
+            addExtraDate(property);
+        }
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
             // An excluded date is looked for among all occurrences found so far. Without the work for it the
             // series shows nothing rather than an occurrence it excludes.
             if (!limits_.take(1 + static_cast<std::int64_t>(found_.size() / 64))) {
-                held(-static_cast<std::ptrdiff_t>(found_.size()));
+                allowance_.change(-static_cast<std::ptrdiff_t>(found_.size()));
                 found_.clear();
                 break;
             }
             exclude(property);
         }
         if (limits_.spent()) complete_ = false;
+        allowance_.holding = nullptr; // handed over
         return std::move(found_);
     }
 
@@ -196,29 +212,23 @@ private:
             known->second = occurrence;
             return true;
         }
-        const bool readHasRoom = allowance_.heldByRead && *allowance_.heldByRead < maxOccurrencesPerRead;
-        if (found_.size() >= allowance_.occurrences && !readHasRoom) {
+        if (found_.size() >= allowance_.most) {
             complete_ = false;
-            if (found_.empty() || occurrence.start > std::prev(found_.end())->first) {
-                allowance_.filled = true;
-                return false;
-            }
+            allowance_.filled = true;
+            if (found_.empty() || occurrence.start > std::prev(found_.end())->first) return false;
             // Found out of order: the latest gives way.
             found_.erase(std::prev(found_.end()));
             found_.emplace(occurrence.start, occurrence);
             return true;
         }
         found_.emplace(occurrence.start, occurrence);
-        held(1);
-        return true;
+        allowance_.change(1);
+        if (allowance_.room && allowance_.room->held > 2 * maxOccurrencesPerRead) allowance_.room->crowded();
+        // Made to give some up: what it finds from now on is later still.
+        if (allowance_.filled) complete_ = false;
+        return !allowance_.filled;
     }
 
-    // Tells the read what the series holds more, or fewer.
-    void held(std::ptrdiff_t change)
-    {
-        if (allowance_.heldByRead)
-            *allowance_.heldByRead = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*allowance_.heldByRead) + change);
-    }
 
     void expandRule(icalrecurrencetype rule)
     {
@@ -298,11 +308,11 @@ private:
         if (record_.allDay || value.is_date) {
             // A date excludes whatever occurs on it in the series' own clock.
             const DateKey excluded = dateKey(value);
-            held(-static_cast<std::ptrdiff_t>(
+            allowance_.change(-static_cast<std::ptrdiff_t>(
                 std::erase_if(found_, [&](const auto& entry) { return dateKey(entry.second.wall) == excluded; })));
             return;
         }
-        held(-static_cast<std::ptrdiff_t>(found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)))));
+        allowance_.change(-static_cast<std::ptrdiff_t>(found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)))));
     }
 
     const EventRecord& record_;
@@ -551,8 +561,12 @@ FileEvents::Walked FileEvents::walkSeries(std::size_t index, Date windowStart, D
     const Series& one = data.series.at(index);
     if (!limits.take()) return Walked::outOfWork;
     SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits, allowance);
-    for (const auto& [originalStart, occurrence] : expander.occurrences()) {
-        if (one.moved.contains(originalStart)) continue;
+    const std::map<Date, Occurrence> found = expander.occurrences();
+    for (const auto& [originalStart, occurrence] : found) {
+        if (one.moved.contains(originalStart)) {
+            allowance.change(-1);
+            continue;
+        }
         out.push_back({one.order, occurrenceOf(one.record, occurrence, originalStart, data.floatingZone)});
     }
     if (expander.complete()) return Walked::whole;
@@ -613,10 +627,11 @@ bool keepEarliest(std::vector<PlacedEvent>& events, std::size_t limit)
 
 // A walk shorter than this is not worth the turn it takes.
 constexpr std::int64_t leastShare = 64;
-// Walks waiting for more at once, each on a stack of its own; one more ends where it stands.
+// Walks paused at once, each on a stack of its own (some 16 KB touched): shared among the calendars still
+// walking, so that a calendar of many costly series cannot keep another's from starting.
 constexpr std::size_t mostWaiting = 1024;
 
-// One series of a read, walked on a fiber of its own so that it can wait for more work or room.
+// One series of a read, walked on a fiber of its own so that it can wait for more work.
 struct SeriesWalk {
     std::size_t part = 0;
     std::size_t series = 0;
@@ -625,9 +640,29 @@ struct SeriesWalk {
     std::unique_ptr<Fiber> fiber;
     std::vector<PlacedEvent> found;
     FileEvents::Walked walked = FileEvents::Walked::outOfWork;
-    std::int64_t credit = 0;     // what its last share left, kept for the next
+    std::int64_t credit = 0; // what its last share left, kept for the next
+    int turns = 0;
+    bool started = false;
     bool ended = false;
-    bool refused = false;        // the read ends: no more of anything
+    bool mayWait = true;  // false once no stack is left for it to wait on
+    bool refused = false; // it is to end where it stands
+
+    bool paused() const { return started && !ended; }
+};
+
+// Runs `end` however the scope is left.
+class AtExit {
+public:
+    explicit AtExit(std::function<void()> end)
+        : end_(std::move(end))
+    {
+    }
+    ~AtExit() { end_(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    std::function<void()> end_;
 };
 
 } // namespace
@@ -646,30 +681,27 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     walkLocks.reserve(locks.size());
     for (std::mutex* lock : locks) walkLocks.emplace_back(*lock);
 
+    OccurrenceRoom room;
     std::vector<std::vector<PlacedEvent>> filed(parts.size());
     std::size_t seriesCount = 0;
     for (std::size_t part = 0; part < parts.size(); ++part) {
         const CalendarPart& calendar = parts[part];
         if (!calendar.events->complete()) cutShort.insert(calendar.identifier);
         if (!calendar.events->filedIn(windowStart, windowEnd, limits, filed[part])) cutShort.insert(calendar.identifier);
+        room.held += filed[part].size();
         seriesCount += calendar.events->seriesCount();
     }
 
-    std::size_t heldByRead = 0;
-    for (const auto& events : filed) heldByRead += events.size();
     // Kept by the thread from read to read: most reads need a stack or two, and a new one costs faults.
     thread_local FiberStacks stacks(mostWaiting + 1);
     struct KeepFew {
         ~KeepFew() { stacks.keep(8); }
     } keepFew; // once the fibers below handed their stacks back
     std::vector<SeriesWalk> walks(seriesCount);
-    std::vector<std::vector<SeriesWalk*>> walking(parts.size()); // by calendar, in the order of their next turn
-    std::size_t waiting = 0;
+    std::vector<std::vector<SeriesWalk*>> members(parts.size()); // by calendar, in the file's order
     const auto wait = [&](SeriesWalk& walk) {
-        if (!Fiber::inside() || walk.refused || waiting >= mostWaiting) return false;
-        ++waiting;
+        if (!Fiber::inside() || walk.refused || !walk.mayWait) return false;
         Fiber::pause();
-        --waiting;
         return !walk.refused;
     };
     {
@@ -680,55 +712,144 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
                 walk.part = part;
                 walk.series = series;
                 walk.moreWork = [&wait, &walk] { return wait(walk); };
-                walk.allowance.heldByRead = &heldByRead;
-                walking[part].push_back(&walk);
+                walk.allowance.room = &room;
+                members[part].push_back(&walk);
             }
         }
     }
     const auto resume = [&](SeriesWalk& walk) {
-        if (!walk.fiber) {
+        walk.started = true;
+        if (!walk.fiber && walk.mayWait) {
             walk.fiber = std::make_unique<Fiber>(stacks, [&, one = &walk] {
                 one->walked = parts[one->part].events->walkSeries(one->series, windowStart, windowEnd, limits,
                                                                   one->allowance, one->found);
             });
         }
-        if (walk.fiber->usable()) {
+        if (walk.fiber && walk.fiber->usable()) {
             walk.ended = walk.fiber->resume();
         } else {
             // Without a stack of its own the walk cannot wait: it ends where its share does.
+            walk.mayWait = false;
             walk.walked = parts[walk.part].events->walkSeries(walk.series, windowStart, windowEnd, limits,
                                                               walk.allowance, walk.found);
             walk.ended = true;
         }
         if (walk.ended) walk.fiber.reset();
     };
+    // Ends a paused walk where it stands, with what it found.
+    const auto end = [&](SeriesWalk& walk) {
+        walk.refused = true;
+        if (walk.fiber) {
+            const ReadLimits::Share none(limits, 0, &walk.moreWork);
+            resume(walk);
+        }
+        walk.ended = true;
+    };
+    // However the read ends, no walk is left paused: each unwinds and hands its stack back.
+    const AtExit endAll([&] {
+        for (SeriesWalk& walk : walks) {
+            if (!walk.paused()) continue;
+            try {
+                end(walk);
+            } catch (...) {
+                walk.ended = true; // an exception of its own on the way out; the read's is on its way
+            }
+        }
+    });
 
-    // The occurrences each calendar and each of its series may hold, shared among those still walking.
+    // The occurrences each claimant may keep: a calendar's filed ones, then each of its series. Shared by
+    // need, first among the calendars, then within each; a walk still going, or one made to give some up,
+    // needs at least what it holds, and, at the read's end, one made to give some up needs more.
     const auto shareRoom = [&](bool final) {
         std::vector<std::vector<std::size_t>> needs(parts.size());
         std::vector<std::size_t> calendarNeeds(parts.size(), 0);
         for (std::size_t part = 0; part < parts.size(); ++part) {
             needs[part].push_back(filed[part].size());
             calendarNeeds[part] = filed[part].size();
-        }
-        for (const SeriesWalk& walk : walks) {
-            // One that ended for want of room would have held more.
-            const std::size_t need = (walk.ended || final) && !walk.allowance.filled ? walk.found.size() : unbounded;
-            needs[walk.part].push_back(need);
-            std::size_t& calendar = calendarNeeds[walk.part];
-            calendar = need == unbounded || calendar == unbounded ? unbounded : calendar + need;
+            for (const SeriesWalk* walk : members[part]) {
+                const std::size_t need = final && walk->allowance.filled ? unbounded : walk->allowance.held;
+                needs[part].push_back(need);
+                std::size_t& calendar = calendarNeeds[part];
+                calendar = need == unbounded || calendar == unbounded ? unbounded : calendar + need;
+            }
         }
         const std::vector<std::size_t> calendarShares = fairShares(maxOccurrencesPerRead, calendarNeeds);
         std::vector<std::vector<std::size_t>> shares(parts.size());
         for (std::size_t part = 0; part < parts.size(); ++part) shares[part] = fairShares(calendarShares[part], needs[part]);
-        std::vector<std::size_t> next(parts.size(), 1); // the filed ones come first
-        for (SeriesWalk& walk : walks) walk.allowance.occurrences = shares[walk.part][next[walk.part]++];
         return shares;
+    };
+    // When the walks hold twice the room, each claimant keeps its share of what all hold now: as walks
+    // find more, no share can grow past it, so nothing given up could have been kept.
+    room.crowded = [&] {
+        const auto shares = shareRoom(false);
+        for (std::size_t part = 0; part < parts.size(); ++part) {
+            // Where a claimant gives some up, the calendar gets no more of the room than now, and none of its
+            // claimants more than the most any is given now, however much the others turn out to need: a
+            // series of it not yet walked needs no more either.
+            bool giving = filed[part].size() > shares[part][0];
+            for (std::size_t at = 0; at < members[part].size() && !giving; ++at)
+                giving = members[part][at]->allowance.held > shares[part][1 + at];
+            if (giving) {
+                const std::size_t most = *std::max_element(shares[part].begin(), shares[part].end());
+                for (SeriesWalk* walk : members[part]) walk->allowance.most = std::min(walk->allowance.most, most);
+            }
+            if (const std::size_t before = filed[part].size(); !keepEarliest(filed[part], shares[part][0])) {
+                cutShort.insert(parts[part].identifier);
+                room.held -= before - filed[part].size();
+            }
+            for (std::size_t at = 0; at < members[part].size(); ++at) {
+                SeriesWalk& walk = *members[part][at];
+                const std::size_t share = shares[part][1 + at];
+                if (walk.allowance.held <= share) continue;
+                walk.allowance.most = share;
+                walk.allowance.filled = true;
+                if (walk.allowance.holding) {
+                    walk.allowance.holding->keepEarliest(share);
+                } else {
+                    const std::size_t before = walk.found.size();
+                    keepEarliest(walk.found, share);
+                    walk.allowance.change(-static_cast<std::ptrdiff_t>(before - walk.found.size()));
+                }
+            }
+        }
+    };
+
+    // The most a series not yet walked could keep: its share were it to need all the room, beside what the
+    // others hold. As they find more it can only shrink, so a walk started under it never needs more; a
+    // flood's later series stop at what is left for them rather than walking their share of the work.
+    // Worth working out only once the read holds half its room (no share is below the half left), and again
+    // once the walks found more since.
+    struct Fresh {
+        std::size_t most = maxOccurrencesPerRead;
+        std::size_t foundThen = 0;
+    };
+    std::vector<Fresh> fresh(parts.size());
+    const auto freshMost = [&](std::size_t part) {
+        Fresh& known = fresh[part];
+        if (room.held <= maxOccurrencesPerRead / 2 || room.found - known.foundThen < maxOccurrencesPerRead / 16)
+            return known.most;
+        std::vector<std::size_t> calendarNeeds(parts.size(), 0);
+        for (std::size_t other = 0; other < parts.size(); ++other) {
+            calendarNeeds[other] = filed[other].size();
+            for (const SeriesWalk* walk : members[other]) calendarNeeds[other] += walk->allowance.held;
+        }
+        calendarNeeds[part] = unbounded;
+        std::vector<std::size_t> needs{filed[part].size()};
+        for (const SeriesWalk* walk : members[part]) needs.push_back(walk->allowance.held);
+        needs.push_back(unbounded);
+        // One more for the odd one over, which may fall to it.
+        known.most = fairShares(fairShares(maxOccurrencesPerRead, calendarNeeds)[part], needs).back() + 1;
+        known.foundThen = room.found;
+        return known.most;
     };
 
     // Rounds: each calendar still walking gets an equal share of the work left, and each of its series
     // an equal share of that; a series that waits goes on where it stood at its next turn.
+    std::vector<std::vector<SeriesWalk*>> walking = members; // by calendar, in the order of their next turn
     while (!limits.spent()) {
+        // A walk made to give some up ends: all it would find is later still.
+        for (SeriesWalk& walk : walks)
+            if (walk.allowance.filled && walk.paused()) end(walk);
         std::size_t calendarsWalking = 0;
         for (auto& list : walking) {
             std::erase_if(list, [](const SeriesWalk* walk) { return walk->ended; });
@@ -736,9 +857,11 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         }
         if (calendarsWalking == 0) break;
         const std::int64_t calendarShare = limits.left() / static_cast<std::int64_t>(calendarsWalking);
+        // Each calendar's walks may wait on as many stacks as its share of them; the others start as
+        // those end. Past a thousand calendars, their walks cannot wait and take a calendar's turn whole.
+        const std::size_t slots = mostWaiting / calendarsWalking;
         bool progressed = false;
-        // Calendars of fewer series first: what they leave of the room is known before the larger ones
-        // walk, which end where their share of it does.
+        // Calendars of fewer series first: they are often done within their turn.
         std::vector<std::size_t> turns(parts.size());
         std::iota(turns.begin(), turns.end(), std::size_t{0});
         std::stable_sort(turns.begin(), turns.end(),
@@ -746,24 +869,40 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         for (const std::size_t part : turns) {
             auto& list = walking[part];
             if (list.empty()) continue;
-            shareRoom(false);
+            std::size_t paused = static_cast<std::size_t>(
+                std::count_if(list.begin(), list.end(), [](const SeriesWalk* walk) { return walk->paused(); }));
+            // The walks that take a turn this round each get an equal share; when such shares are too
+            // small to be worth a turn, as many get a whole one as the calendar's share allows.
+            const std::size_t takingTurns = std::clamp<std::size_t>(slots, 1, list.size());
             const std::int64_t share =
-                std::max(leastShare, calendarShare / static_cast<std::int64_t>(list.size()));
+                std::max(leastShare, calendarShare / static_cast<std::int64_t>(takingTurns));
             std::vector<SeriesWalk*> served, later;
             std::int64_t given = 0;
             for (SeriesWalk* walk : list) {
-                // When the shares are too small to be worth a turn, as many get a whole one as the calendar's
-                // share allows; the others are first at the next round.
-                if (limits.spent() || (given > 0 && given + share > calendarShare)) {
-                    later.push_back(walk);
+                // A walk's first turns are short and grow fourfold: the series of a flood then find their
+                // occurrences side by side, and the room they share is known before any finds far more
+                // than it keeps.
+                const std::int64_t own = std::min(share, leastShare << (2 * std::min(walk->turns, 12)));
+                if (limits.spent() || (given > 0 && given + own > calendarShare)
+                    || (!walk->started && slots > 0 && paused >= slots)) {
+                    later.push_back(walk); // first at the next round
                     continue;
                 }
-                given += share;
+                if (!walk->started) {
+                    walk->mayWait = slots > 0;
+                    walk->allowance.most = std::min(walk->allowance.most, freshMost(part));
+                }
+                const bool wasPaused = walk->paused();
+                ++walk->turns;
+                const std::int64_t granted = walk->credit + (walk->mayWait ? own : std::max(share, calendarShare - given));
                 {
-                    const ReadLimits::Share turn(limits, walk->credit + share, &walk->moreWork);
+                    const ReadLimits::Share turn(limits, granted, &walk->moreWork);
                     resume(*walk);
                     walk->credit = walk->ended ? 0 : turn.left();
+                    given += std::max<std::int64_t>(1, granted - turn.left());
                 }
+                paused += walk->paused() && !wasPaused;
+                paused -= wasPaused && !walk->paused();
                 progressed = true;
                 served.push_back(walk);
             }
@@ -775,12 +914,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
 
     // What still walks ends where it stands, with what it found.
     for (SeriesWalk& walk : walks) {
-        if (walk.ended) continue;
-        walk.refused = true;
-        if (walk.fiber) {
-            const ReadLimits::Share none(limits, 0, &walk.moreWork);
-            resume(walk);
-        }
+        if (walk.paused()) end(walk);
         walk.ended = true;
     }
     for (const SeriesWalk& walk : walks)
@@ -798,10 +932,13 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         if (!keepEarliest(events, share)) cutShort.insert(parts[part].identifier);
         for (PlacedEvent& one : events) held.push_back({part, std::move(one)});
     };
-    for (std::size_t part = 0; part < parts.size(); ++part) keep(part, filed[part], shares[part][0]);
-    for (SeriesWalk& walk : walks) {
-        keep(walk.part, walk.found, walk.allowance.occurrences);
-        if (walk.allowance.filled) cutShort.insert(parts[walk.part].identifier);
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        keep(part, filed[part], shares[part][0]);
+        for (std::size_t at = 0; at < members[part].size(); ++at) {
+            SeriesWalk& walk = *members[part][at];
+            keep(part, walk.found, shares[part][1 + at]);
+            if (walk.allowance.filled) cutShort.insert(parts[part].identifier);
+        }
     }
     std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
         return std::tie(a.part, a.one.order) < std::tie(b.part, b.one.order);

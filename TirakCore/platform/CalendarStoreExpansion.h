@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,15 +27,47 @@ struct PlacedEvent {
     CalendarEvent event; // without its calendar
 };
 
+// What one series' walk holds of its occurrences, which the read may make it give up.
+class HeldOccurrences {
+public:
+    // Keeps the `most` earliest.
+    virtual void keepEarliest(std::size_t most) = 0;
+
+protected:
+    ~HeldOccurrences() = default;
+};
+
+// The room a read has for occurrences, shared among its calendars and their series. Walks hold what they
+// find; when they hold twice the room together, the read shares it out by what each holds (see
+// collectShared), so that what a walk gives up could never have been kept.
+struct OccurrenceRoom {
+    std::size_t held = 0;
+    // What the walks found in all, whatever they gave up since.
+    std::size_t found = 0;
+    // Called once `held` passes twice the room.
+    std::function<void()> crowded;
+};
+
 // What a read lets one series' walk hold of its occurrences, besides the work it shares.
 struct SeriesAllowance {
-    // Its share of the room a read has: what it may always hold.
-    std::size_t occurrences = maxOccurrencesPerRead;
-    // What the read's series hold together, counted as they find and drop occurrences. While the read
-    // has room, a walk may hold more than its share; the read's end keeps each one's share.
-    std::size_t* heldByRead = nullptr;
-    // Set by the walk when it ended holding its share, the read without room: it had more.
+    // The most it may hold: none fewer than it could keep at the read's end, and never more than the read
+    // keeps. Past it, an earlier one than all it holds takes the latest's place and a later one ends the walk.
+    std::size_t most = maxOccurrencesPerRead;
+    // What it holds, counted as it finds and drops occurrences.
+    std::size_t held = 0;
+    // Set once it had more than it may hold: it lost some.
     bool filled = false;
+    OccurrenceRoom* room = nullptr;
+    // The walk's occurrences while it walks.
+    HeldOccurrences* holding = nullptr;
+
+    void change(std::ptrdiff_t count)
+    {
+        held = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(held) + count);
+        if (!room) return;
+        room->held = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(room->held) + count);
+        if (count > 0) room->found += static_cast<std::size_t>(count);
+    }
 };
 
 // The events of a parsed file placed in one floating zone, read once: single
@@ -92,13 +125,15 @@ struct CalendarPart {
 };
 
 // Appends the occurrences of the calendars' events that overlap the window, calendar by calendar
-// in their order, as FileEvents::collect does for one. The read's work and the occurrences it keeps
-// are shared fairly, first among the calendars, then among each calendar's series (its single events
-// counting as one): the filed occurrences first, a step each; then in rounds, every series still to
-// finish is given an equal share of what is left and goes on where its last share left it, so no work
-// is walked twice. A series that needs little always finishes, wherever it stands, and any set of
-// series whose work fits in the read finishes. Only the calendars whose own series ran out, or that
-// held more occurrences than their share, are cut short.
+// in their order, as FileEvents::collect does for one. The read's work is shared fairly, first among the
+// calendars, then among each calendar's series: the filed occurrences first, a step each; then in rounds,
+// every series still to finish is given an equal share of what is left and goes on where its last share
+// left it, so no work is walked twice. A series that needs little always finishes, wherever it stands,
+// and any set of series whose work fits in the read finishes beside any other calendar. The occurrences
+// the read keeps are shared by need the same way (a calendar's single events counting as one claimant):
+// each keeps its earliest, up to a level the others raise with what they leave, so the read keeps as many
+// as all need up to its room. Only the calendars whose own series ran out of work, or that lost
+// occurrences for want of room, are cut short.
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
                    std::vector<CalendarEvent>& out, std::set<std::string>& cutShort);
 

@@ -61,16 +61,19 @@ std::vector<LoadEvent> spread(int count, int from, int to, const std::function<s
 
 std::vector<LoadEvent> same(int count, const LoadEvent& event) { return std::vector<LoadEvent>(count, event); }
 
-// The starts libical's walk gives the events in [from, to), all-day ones at midnight in Tehran.
-std::vector<Date> libicalStarts(const std::vector<LoadEvent>& events, Date from, Date to)
+// The starts libical's walk gives the events in [from, to), all-day ones at midnight in Tehran. Rules
+// whose times come in order need no look past the window (`late`).
+std::vector<Date> libicalStarts(const std::vector<LoadEvent>& events, Date from, Date to, int late = 400)
 {
-    std::map<std::string, WalkedTimes> walked; // loads repeat their events
+    static std::map<std::string, WalkedTimes> walked; // loads repeat their events
     std::vector<Date> starts;
     for (const LoadEvent& event : events) {
-        auto found = walked.find(event.start + event.rule);
+        const std::string key = event.start + event.rule + std::to_string(to.time_since_epoch().count()) + "/"
+                                + std::to_string(late);
+        auto found = walked.find(key);
         if (found == walked.end()) {
             const recurrence::WallSeconds through = calendarexpansion::floorSeconds(to) + 2 * recurrence::secondsPerDay;
-            found = walked.emplace(event.start + event.rule, walkedTimes({event.start, event.rule}, through)).first;
+            found = walked.emplace(key, walkedTimes({event.start, event.rule}, through, late)).first;
         }
         const bool allDay = event.start.size() == 8;
         for (const auto& [wall, times] : found->second) {
@@ -158,6 +161,136 @@ TEST_F(CalendarStoreTest, LoadsBesideAWeeklyCalendarShowAllThatFitsAndNameOnlyTh
                 // A flood keeps its earliest, as many as the read has room for beside the weekly one.
                 EXPECT_EQ(shown.size(), calendarexpansion::maxOccurrencesPerRead - mondaysOf(load.from, load.to).size());
             }
+        }
+    }
+}
+
+// Loads of several calendars: the ones whose occurrences fit show them whole whatever the others do, and
+// a flood keeps its earliest, as many as the others leave of the read's room, so the read keeps all that
+// fits in it. Read in the calendars' order and reversed.
+struct LoadCalendar {
+    std::string title;
+    std::vector<LoadEvent> events;
+    // For a flood: the starts of its first occurrences in the window, each of its series' in turn; it is
+    // said cut short and keeps what the others leave. Otherwise it shows all libical gives.
+    std::function<std::vector<Date>(Date from, Date to, std::size_t count)> floodStarts;
+};
+
+struct MixedLoad {
+    const char* name;
+    std::vector<LoadCalendar> calendars;
+    Date from;
+    Date to;
+};
+
+// A series every `period` from `first`, the first `count` of its times in [from, to), or fewer where it ends.
+auto every(Date first, seconds period, std::size_t ends = SIZE_MAX)
+{
+    return [first, period, ends](Date from, Date to, std::size_t count) {
+        std::vector<Date> starts;
+        const auto skipped = first >= from ? 0 : (from - first + period - microseconds(1)) / period;
+        for (auto at = static_cast<std::size_t>(skipped); starts.size() < count && at < ends; ++at) {
+            const Date start = first + period * static_cast<std::int64_t>(at);
+            if (start >= to) break;
+            starts.push_back(start);
+        }
+        return starts;
+    };
+}
+
+std::vector<MixedLoad> mixedLoads()
+{
+    const auto yearly = [](int) { return std::string("FREQ=YEARLY"); };
+    const auto mondaysOfMarch = [](int) { return std::string("FREQ=YEARLY;BYMONTH=3;BYDAY=MO;COUNT=100000"); };
+    const auto birthdays = [&] { return LoadCalendar{"B", spread(6'000, 1950, 2019, yearly), {}}; };
+    const auto weekly = [] { return LoadCalendar{"W", {{"20260105T053000Z", "FREQ=WEEKLY"}}, {}}; };
+    const auto minutely = [] {
+        return LoadCalendar{"M", {{"20190101T000017Z", "FREQ=MINUTELY"}},
+                            every(utcOf(year{2019} / January / 1, seconds(17)), minutes(1))};
+    };
+    const Date day = utcOf(year{2026} / March / 17) - minutes(210);
+    return {
+        {"a minutely series from 2019 beside 6,000 yearly birthdays and a weekly event",
+         {minutely(), birthdays(), weekly()}, march, april},
+        {"9,800 minutes from 5 March beside 6,000 yearly birthdays",
+         {{"M", {{"20260305T000017Z", "FREQ=MINUTELY;COUNT=9800"}},
+           every(utcOf(year{2026} / March / 5, seconds(17)), minutes(1), 9'800)},
+          birthdays()},
+         march, april},
+        {"3,000 secondly series beside 100 Chinese yearly events and a weekly event",
+         {{"S", same(3'000, {"20260101T000000Z", "FREQ=SECONDLY"}), every(utcOf(year{2026} / January / 1), seconds(1))},
+          {"C", spread(100, 1950, 2020, [](int) { return std::string("RSCALE=CHINESE;FREQ=YEARLY"); }, "T090000"), {}},
+          weekly()},
+         day, day + days(1)},
+        {"1,025 yearly series of March's Mondays from 1900-1905 beside a weekly event",
+         {{"Y", spread(1'025, 1900, 1905, mondaysOfMarch), {}}, weekly()}, march, april},
+        {"1,500 yearly series of March's Mondays from 1900-1905 beside a weekly event",
+         {{"Y", spread(1'500, 1900, 1905, mondaysOfMarch), {}}, weekly()}, march, april},
+        {"600 yearly series of March's Mondays in each of two calendars beside a weekly event",
+         {{"Y", spread(600, 1900, 1905, mondaysOfMarch), {}}, {"Z", spread(600, 1901, 1905, mondaysOfMarch), {}},
+          weekly()},
+         march, april},
+        {"a minutely series and 3,000 secondly series beside 6,000 yearly birthdays",
+         {minutely(), {"S", same(3'000, {"20260101T000000Z", "FREQ=SECONDLY"}), every(utcOf(year{2026} / January / 1), seconds(1))},
+          birthdays()},
+         march, april},
+    };
+}
+
+TEST_F(CalendarStoreTest, CalendarsThatFitShowWholeBesideFloodsWhichKeepAllTheRoomLeft)
+{
+    for (const MixedLoad& load : mixedLoads()) {
+        SCOPED_TRACE(load.name);
+        TempDir folder;
+        for (const LoadCalendar& calendar : load.calendars)
+            writeCalendar(folder / (calendar.title + ".ics"), fileOf(textOf(calendar.events, calendar.title)));
+        const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+        const auto calendars = store.calendars();
+        std::vector<PersonalCalendar> order;
+        std::map<std::string, std::vector<Date>> whole; // the calendars that fit, by title
+        std::size_t fitting = 0, floods = 0;
+        for (const LoadCalendar& calendar : load.calendars) {
+            order.push_back(calendarTitled(calendars, calendar.title));
+            if (calendar.floodStarts) {
+                ++floods;
+                continue;
+            }
+            whole[calendar.title] = libicalStarts(calendar.events, load.from, load.to, 1);
+            fitting += whole[calendar.title].size();
+        }
+        ASSERT_LT(fitting, calendarexpansion::maxOccurrencesPerRead);
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(turn == 0 ? "in order" : "reversed");
+            const auto read = store.read(load.from, load.to - microseconds(1), order, tehran);
+            std::vector<std::string> named;
+            std::size_t kept = 0;
+            for (const LoadCalendar& calendar : load.calendars) {
+                SCOPED_TRACE(calendar.title);
+                const std::vector<Date> shown = startsTitled(read, calendar.title);
+                kept += shown.size();
+                if (!calendar.floodStarts) {
+                    EXPECT_EQ(shown, whole[calendar.title]);
+                    continue;
+                }
+                named.push_back(calendarTitled(calendars, calendar.title).identifier);
+                // Floods share what the others leave, the odd one to either; each of a flood's series keeps
+                // its earliest.
+                const std::size_t room = (calendarexpansion::maxOccurrencesPerRead - fitting) / floods;
+                EXPECT_NEAR(static_cast<double>(shown.size()), static_cast<double>(room), static_cast<double>(floods - 1));
+                std::map<std::string, std::vector<Date>> bySeries;
+                for (const auto& event : read.events)
+                    if (event.title == calendar.title) bySeries[event.eventIdentifier].push_back(event.start);
+                for (auto& [series, starts] : bySeries) {
+                    std::sort(starts.begin(), starts.end());
+                    EXPECT_EQ(starts, calendar.floodStarts(load.from, load.to, starts.size())) << series;
+                }
+            }
+            std::sort(named.begin(), named.end());
+            std::vector<std::string> said = read.cutShort;
+            std::sort(said.begin(), said.end());
+            EXPECT_EQ(said, named);
+            EXPECT_EQ(kept, floods ? calendarexpansion::maxOccurrencesPerRead : fitting);
+            std::reverse(order.begin(), order.end());
         }
     }
 }
