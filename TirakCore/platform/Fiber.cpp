@@ -90,12 +90,6 @@ void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 
 // --- FiberStacks ---------------------------------------------------------------
 
-namespace {
-
-constexpr std::uint64_t stackMark = 0x5374'6163'6b45'6e64; // "StackEnd"
-
-} // namespace
-
 std::size_t FiberStacks::stackSize()
 {
 #ifdef TIRAK_FIBER_ASAN
@@ -105,6 +99,13 @@ std::size_t FiberStacks::stackSize()
 #endif
 }
 
+namespace {
+
+// A guard and the stack above it.
+std::size_t slotSize() { return FiberStacks::guardSize() + FiberStacks::stackSize(); }
+
+} // namespace
+
 FiberStacks::FiberStacks(std::size_t most)
     : most_(most)
 {
@@ -112,7 +113,7 @@ FiberStacks::FiberStacks(std::size_t most)
 
 FiberStacks::~FiberStacks()
 {
-    if (mapping_) ::munmap(mapping_, most_ * stackSize());
+    if (mapping_) ::munmap(mapping_, most_ * slotSize());
 }
 
 FiberStacks::Stack FiberStacks::take()
@@ -124,7 +125,7 @@ FiberStacks::Stack FiberStacks::take()
     }
     if (made_ == most_) return {};
     if (!mapping_) {
-        void* mapping = ::mmap(nullptr, most_ * stackSize(), PROT_READ | PROT_WRITE,
+        void* mapping = ::mmap(nullptr, most_ * slotSize(), PROT_READ | PROT_WRITE,
                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
         if (mapping == MAP_FAILED) {
             most_ = 0;
@@ -132,9 +133,15 @@ FiberStacks::Stack FiberStacks::take()
         }
         mapping_ = static_cast<char*>(mapping);
     }
-    const Stack stack{mapping_ + made_++ * stackSize(), stackSize()};
-    std::memcpy(stack.bottom, &stackMark, sizeof stackMark);
-    return stack;
+    char* const slot = mapping_ + made_ * slotSize();
+    // Each guard splits the mapping in the system's count (vm.max_map_count), so only the stacks a thread
+    // has used have one; a stack given back to the system keeps its guard for the next.
+    if (made_ == guarded_) {
+        if (::mprotect(slot, guardSize(), PROT_NONE) != 0) return {};
+        ++guarded_;
+    }
+    ++made_;
+    return {slot + guardSize(), stackSize()};
 }
 
 void FiberStacks::give(Stack stack)
@@ -145,17 +152,11 @@ void FiberStacks::give(Stack stack)
 void FiberStacks::keep(std::size_t count)
 {
     if (made_ <= count) return;
-    ::madvise(mapping_ + count * stackSize(), (made_ - count) * stackSize(), MADV_DONTNEED);
+    ::madvise(mapping_ + count * slotSize(), (made_ - count) * slotSize(), MADV_DONTNEED);
     made_ = count;
     free_.clear();
-    for (std::size_t stack = 0; stack < made_; ++stack) free_.push_back({mapping_ + stack * stackSize(), stackSize()});
-}
-
-bool FiberStacks::intact(const Stack& stack)
-{
-    std::uint64_t mark = 0;
-    std::memcpy(&mark, stack.bottom, sizeof mark);
-    return mark == stackMark;
+    for (std::size_t stack = 0; stack < made_; ++stack)
+        free_.push_back({mapping_ + stack * slotSize() + guardSize(), stackSize()});
 }
 
 // --- Fiber ---------------------------------------------------------------------
@@ -173,10 +174,6 @@ struct Fiber::Context {
     void* ownFakeStack = nullptr;
     const void* callerBottom = nullptr;
     std::size_t callerSize = 0;
-
-    // Above the mark.
-    char* usableBottom() const { return stack.bottom + 64; }
-    std::size_t usableSize() const { return stack.size - 64; }
 };
 
 namespace {
@@ -188,6 +185,19 @@ void switchStack(ucontext_t& from, ucontext_t& to) { ::swapcontext(&from, &to); 
 #endif
 
 } // namespace
+
+// Inlined into resume(), whose cost is mostly the switch.
+[[gnu::always_inline]] inline void Fiber::switchIn()
+{
+    Context& context = *context_;
+    running = this;
+    startSwitch(&context.callerFakeStack, context.stack.bottom, context.stack.size);
+    switchStack(context.caller, context.own);
+    finishSwitch(context.callerFakeStack, nullptr, nullptr);
+    running = nullptr;
+}
+
+bool Fiber::usable() const { return context_->stack.bottom != nullptr; }
 
 Fiber::Fiber(FiberStacks& stacks, std::function<void()> body)
     : stacks_(stacks)
@@ -204,8 +214,6 @@ Fiber::~Fiber()
     if (started_ && !ended_) return;
     stacks_.give(context_->stack);
 }
-
-bool Fiber::usable() const { return context_->stack.bottom != nullptr; }
 
 bool Fiber::ended() const { return ended_; }
 
@@ -237,13 +245,13 @@ bool Fiber::resume()
         started_ = true;
 #ifdef TIRAK_FIBER_ASAN
         // A stack handed back keeps the marks the sanitizer put on the frames of the fiber that ended on it.
-        ASAN_UNPOISON_MEMORY_REGION(context.usableBottom(), context.usableSize());
+        ASAN_UNPOISON_MEMORY_REGION(context.stack.bottom, context.stack.size);
 #endif
 #ifdef TIRAK_FIBER_OWN_SWITCH
         // What the switch pops at the top of the new stack: the control words, six registers, and the
         // entry as if it had been called, the stack aligned as a call leaves it.
         auto* top = reinterpret_cast<std::uintptr_t*>(
-            (reinterpret_cast<std::uintptr_t>(context.usableBottom() + context.usableSize()) & ~std::uintptr_t{15}));
+            (reinterpret_cast<std::uintptr_t>(context.stack.bottom + context.stack.size) & ~std::uintptr_t{15}));
         *--top = 0; // no return from the entry
         *--top = reinterpret_cast<std::uintptr_t>(&Fiber::entry);
         for (int saved = 0; saved < 6; ++saved) *--top = 0;
@@ -254,21 +262,13 @@ bool Fiber::resume()
         context.own = top;
 #else
         ::getcontext(&context.own);
-        context.own.uc_stack.ss_sp = context.usableBottom();
-        context.own.uc_stack.ss_size = context.usableSize();
+        context.own.uc_stack.ss_sp = context.stack.bottom;
+        context.own.uc_stack.ss_size = context.stack.size;
         context.own.uc_link = nullptr;
         ::makecontext(&context.own, &Fiber::entry, 0);
 #endif
     }
-    running = this;
-    startSwitch(&context.callerFakeStack, context.usableBottom(), context.usableSize());
-    switchStack(context.caller, context.own);
-    finishSwitch(context.callerFakeStack, nullptr, nullptr);
-    running = nullptr;
-    if (!FiberStacks::intact(context.stack)) {
-        std::fputs("A fiber ran past its stack\n", stderr);
-        std::abort();
-    }
+    switchIn();
     if (ended_ && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return ended_;
 }

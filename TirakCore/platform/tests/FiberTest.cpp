@@ -1,13 +1,22 @@
-// Fibers: a body that pauses goes on where it stood, with its locals, at the next resume.
+// Fibers: a body that pauses goes on where it stood, with its locals, at the next resume. One that runs
+// past its stack ends the process at the guard below it, before it writes over a neighbour.
+// The walks that misbehave do so in a child process.
 
 #include "TirakCore/platform/Fiber.h"
 
 #include <gtest/gtest.h>
 
+#include <alloca.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tirak {
@@ -82,6 +91,138 @@ TEST(Fiber, TheStackHoldsDeepCalls)
     Fiber deep(stacks, [&] { reached = depth(1000); });
     EXPECT_TRUE(deep.resume());
     EXPECT_EQ(reached, 1000);
+}
+
+// --- Walks that run past their stack ----------------------------------------------
+
+// What the child's fault handler compares: set before the walk runs past its stack.
+struct Overrun {
+    const char* guardLow = nullptr; // the overrunning walk's guard
+    const char* guardHigh = nullptr;
+    const unsigned char* neighbour = nullptr; // what its paused neighbour holds
+    std::size_t neighbourSize = 0;
+} overrun;
+
+constexpr unsigned char neighbourMark = 0x5a;
+
+void writeOut(std::string_view text) { [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size()); }
+
+void reportTheNeighbour()
+{
+    bool untouched = overrun.neighbour != nullptr;
+    for (std::size_t byte = 0; untouched && byte < overrun.neighbourSize; ++byte)
+        untouched = overrun.neighbour[byte] == neighbourMark;
+    writeOut(untouched ? "neighbour untouched\n" : "neighbour overwritten\n");
+}
+
+// Says where the fault was and whether the neighbour kept what it held; the access is then made again
+// under the default action (SA_RESETHAND), which ends the process by the signal in either build.
+void onFault(int, siginfo_t* info, void*)
+{
+    const auto* at = static_cast<const char*>(info->si_addr);
+    writeOut(at >= overrun.guardLow && at < overrun.guardHigh ? "fault in its guard\n" : "fault outside its guard\n");
+    reportTheNeighbour();
+}
+
+void handleFaultsOnAStackOfTheirOwn()
+{
+    static char handlerStack[64 << 10];
+    stack_t stack{};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, nullptr);
+}
+
+// Frames of half a kilobyte, each written whole, down to `until`, where `deepest` runs.
+[[gnu::noinline]] int descend(const char* until, int (*deepest)())
+{
+    volatile char frame[512] = {};
+    const char* here = const_cast<const char*>(&frame[0]);
+    frame[1] = static_cast<char>(here > until ? descend(until, deepest) : deepest());
+    return frame[0] + frame[1];
+}
+
+int nothingMore() { return 0; }
+
+// Larger than the guard by 16 KiB: unprobed, its one write lands among what the neighbour holds.
+[[gnu::noinline]] int largeFrame()
+{
+    volatile char frame[FiberStacks::guardSize() + (16 << 10)];
+    frame[0] = 1;
+    return frame[0];
+}
+
+[[gnu::noinline]] int largeAlloca()
+{
+    static volatile std::size_t size = FiberStacks::guardSize() + (16 << 10);
+    auto* block = static_cast<volatile char*>(alloca(size));
+    block[0] = 1;
+    return block[0];
+}
+
+struct Overrunning {
+    const char* name;
+    // Where the walk's frames go down to, from its stack's bottom, and what runs there.
+    std::ptrdiff_t descent;
+    int (*deepest)();
+};
+
+// A walk pauses holding a pattern near the top of its stack; the walk on the stack above it runs past its
+// own. The neighbour's stack lies right under the other's guard.
+[[noreturn]] void overrunBesideAPausedWalk(const Overrunning& how)
+{
+    handleFaultsOnAStackOfTheirOwn();
+    FiberStacks stacks(2);
+    Fiber neighbour(stacks, [] {
+        unsigned char held[64 << 10];
+        std::memset(held, neighbourMark, sizeof held);
+        overrun.neighbour = held;
+        overrun.neighbourSize = sizeof held;
+        Fiber::pause();
+    });
+    Fiber overrunning(stacks, [&how] {
+        // The stack ends on a page's end, within a page of here.
+        char top = 0;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const char* end = reinterpret_cast<const char*>((reinterpret_cast<std::uintptr_t>(&top) + page - 1) & ~(page - 1));
+        const char* bottom = end - FiberStacks::stackSize();
+        overrun.guardLow = bottom - FiberStacks::guardSize();
+        overrun.guardHigh = bottom;
+        if (overrun.neighbour + overrun.neighbourSize > reinterpret_cast<const unsigned char*>(overrun.guardLow)) {
+            writeOut("the neighbour's stack is not the one below\n");
+            std::_Exit(1);
+        }
+        descend(bottom + how.descent, how.deepest);
+    });
+    neighbour.resume();
+    overrunning.resume();
+    writeOut("the walk came back from its overrun\n");
+    reportTheNeighbour();
+    std::_Exit(0);
+}
+
+// Each way of running past a stack ends at the fault in its guard, whatever the frame: a deep recursion
+// that would reach 16 KiB into the neighbour, and frames larger than the guard, which would step over it
+// but for the probes of each page (-fstack-clash-protection). The child dies by SIGSEGV in both builds:
+// its handler stands in for the sanitizer's, which would report and exit.
+TEST(FiberDeathTest, AWalkPastItsStackEndsAtItsGuardAndLeavesItsNeighbourUntouched)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Overrunning cases[] = {
+        {"deep recursion", -static_cast<std::ptrdiff_t>(FiberStacks::guardSize() + (16 << 10)), nothingMore},
+        {"large frame", 2 << 10, largeFrame},
+        {"large alloca", 2 << 10, largeAlloca},
+    };
+    for (const Overrunning& how : cases) {
+        SCOPED_TRACE(how.name);
+        EXPECT_EXIT(overrunBesideAPausedWalk(how), ::testing::KilledBySignal(SIGSEGV),
+                    "fault in its guard\nneighbour untouched\n");
+    }
 }
 
 } // namespace
