@@ -22,7 +22,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-#if defined(__x86_64__) && defined(__linux__)
+// A build for shadow stacks (-fcf-protection, which marks the program as safe for them) switches with
+// swapcontext, which moves the shadow stack along: the switch below returns on another stack than the
+// one it was called on, and an enforced shadow stack ends the process at that return.
+#if defined(__x86_64__) && defined(__linux__) && !(defined(__CET__) && (__CET__ & 2))
 // Saves the callee-saved registers and the floating-point control words on the current stack, stores its
 // pointer in *from and goes on from the stack at `to`: a switch without the system call swapcontext makes
 // for the signal mask, which the walks leave alone.

@@ -1,13 +1,20 @@
 // Fibers: a body that pauses goes on where it stood, with its locals, at the next resume. One that runs
 // past its stack ends the process at the guard below it, before it writes over a neighbour.
 // The walks that misbehave do so in a child process.
+//
+// These tests also run in tirakcore_fiber_shadow_stack_tests, with the fibers compiled for shadow
+// stacks (-fcf-protection) in a program marked safe for them, where fibers switch with swapcontext.
 
 #include "TirakCore/platform/Fiber.h"
 
 #include <gtest/gtest.h>
 
 #include <alloca.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -222,6 +229,80 @@ TEST(FiberDeathTest, AWalkPastItsStackEndsAtItsGuardAndLeavesItsNeighbourUntouch
         SCOPED_TRACE(how.name);
         EXPECT_EXIT(overrunBesideAPausedWalk(how), ::testing::KilledBySignal(SIGSEGV),
                     "fault in its guard\nneighbour untouched\n");
+    }
+}
+
+// --- The build for shadow stacks ------------------------------------------------------
+
+// What the ELF file of a program says of it: whether it is marked safe for shadow stacks (all its
+// objects were compiled for them), and whether it holds the fibers' own register switch.
+struct ProgramMarks {
+    bool read = false;
+    bool shadowStackSafe = false;
+    bool ownSwitch = false;
+};
+
+ProgramMarks marksOf(const char* path)
+{
+    ProgramMarks marks;
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return marks;
+    struct stat status{};
+    ::fstat(file, &status);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+    ::close(file);
+    if (mapped == MAP_FAILED) return marks;
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const auto& header = *reinterpret_cast<const Elf64_Ehdr*>(bytes);
+    if (size < sizeof header || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
+        ::munmap(mapped, size);
+        return marks;
+    }
+    marks.read = true;
+    const auto* segments = reinterpret_cast<const Elf64_Phdr*>(bytes + header.e_phoff);
+    for (int segment = 0; segment < header.e_phnum; ++segment) {
+        if (segments[segment].p_type != PT_GNU_PROPERTY) continue;
+        // One note of GNU properties, each 8-byte aligned.
+        const unsigned char* at = bytes + segments[segment].p_offset;
+        const auto& note = *reinterpret_cast<const Elf64_Nhdr*>(at);
+        const unsigned char* property = at + sizeof note + ((note.n_namesz + 3) & ~3u);
+        const unsigned char* end = property + note.n_descsz;
+        while (note.n_type == NT_GNU_PROPERTY_TYPE_0 && property + 8 <= end) {
+            std::uint32_t type = 0, dataSize = 0, features = 0;
+            std::memcpy(&type, property, 4);
+            std::memcpy(&dataSize, property + 4, 4);
+            if (type == GNU_PROPERTY_X86_FEATURE_1_AND && dataSize >= 4) {
+                std::memcpy(&features, property + 8, 4);
+                marks.shadowStackSafe = (features & GNU_PROPERTY_X86_FEATURE_1_SHSTK) != 0;
+            }
+            property += 8 + ((dataSize + 7) & ~7u);
+        }
+    }
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes + header.e_shoff);
+    for (int section = 0; section < header.e_shnum; ++section) {
+        if (sections[section].sh_type != SHT_SYMTAB) continue;
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(bytes + sections[section].sh_offset);
+        const auto* names = reinterpret_cast<const char*>(bytes + sections[sections[section].sh_link].sh_offset);
+        for (std::size_t symbol = 0; symbol < sections[section].sh_size / sizeof(Elf64_Sym); ++symbol)
+            marks.ownSwitch = marks.ownSwitch || std::strcmp(names + symbols[symbol].st_name, "tirakSwitchStack") == 0;
+    }
+    ::munmap(mapped, size);
+    return marks;
+}
+
+// Where the system enforces shadow stacks for a program marked safe for them, a return onto another stack
+// than the call's ends the process: such a program switches fibers with swapcontext. The second test
+// program is marked as distributions that build with -fcf-protection mark theirs.
+TEST(Fiber, AProgramMarkedSafeForShadowStacksSwitchesWithoutTheOwnSwitch)
+{
+    const ProgramMarks marks = marksOf("/proc/self/exe");
+    ASSERT_TRUE(marks.read);
+#ifdef TIRAK_FIBER_SHADOW_STACK_TESTS
+    EXPECT_TRUE(marks.shadowStackSafe);
+#endif
+    if (marks.shadowStackSafe) {
+        EXPECT_FALSE(marks.ownSwitch);
     }
 }
 
