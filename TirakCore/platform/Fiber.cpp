@@ -164,6 +164,13 @@ void FiberStacks::keep(std::size_t count)
 
 // --- Fiber ---------------------------------------------------------------------
 
+namespace {
+
+// Thrown by pause() in a fiber destroyed while paused, so that the objects on its stack are destroyed.
+struct Unwinding {};
+
+} // namespace
+
 struct Fiber::Context {
 #ifdef TIRAK_FIBER_OWN_SWITCH
     void* own = nullptr; // the stack pointer to go on from
@@ -212,9 +219,27 @@ Fiber::Fiber(FiberStacks& stacks, std::function<void()> body)
 
 Fiber::~Fiber()
 {
-    // A fiber paused halfway holds objects on its stack that were never destroyed: its stack is not
-    // handed to another.
-    if (started_ && !ended_) return;
+    if (started_ && !ended_) {
+        // Its stack holds objects of the body, paused halfway: they are destroyed before the stack is
+        // handed to another.
+        if (running) {
+            std::fputs("A paused fiber was destroyed inside another\n", stderr);
+            std::abort();
+        }
+        unwinding_ = true;
+#ifdef TIRAK_FIBER_OWN_SWITCH
+        // The switch into it returns into unwind(), as if called where the fiber paused: the control words
+        // and six registers the switch pops move one word down, and unwind() goes between them and the
+        // return into the pause. So pause() looks for nothing once back and ends in a jump to the switch:
+        // a look after it would cost each switch a return mispredicted (some 10 ns, bench_fiber).
+        auto* saved = static_cast<std::uintptr_t*>(context_->own);
+        std::memmove(saved - 1, saved, 7 * sizeof *saved);
+        saved[6] = reinterpret_cast<std::uintptr_t>(&Fiber::unwind);
+        context_->own = saved - 1;
+#endif
+        switchIn();
+        failure_ = nullptr; // what it threw while unwound has no one to go to
+    }
     stacks_.give(context_->stack);
 }
 
@@ -229,6 +254,7 @@ void Fiber::entry()
     finishSwitch(nullptr, &context.callerBottom, &context.callerSize);
     try {
         self.body_();
+    } catch (const Unwinding&) {
     } catch (...) {
         self.failure_ = std::current_exception();
     }
@@ -280,10 +306,23 @@ void Fiber::pause()
 {
     Fiber* self = running;
     if (!self) std::abort();
+    // One that caught its unwinding and went on does not pause again: its stack is to be handed back.
+    if (self->unwinding_) [[unlikely]]
+        throw Unwinding{};
     Context& context = *self->context_;
     startSwitch(&context.ownFakeStack, context.callerBottom, context.callerSize);
     switchStack(context.own, context.caller);
     finishSwitch(context.ownFakeStack, &context.callerBottom, &context.callerSize);
+#ifndef TIRAK_FIBER_OWN_SWITCH
+    if (self->unwinding_) throw Unwinding{};
+#endif
+}
+
+void Fiber::unwind()
+{
+    Context& context = *running->context_;
+    finishSwitch(context.ownFakeStack, &context.callerBottom, &context.callerSize);
+    throw Unwinding{};
 }
 
 } // namespace tirak

@@ -54,7 +54,10 @@ private:
 
 class Fiber {
 public:
-    // `body` runs at the first resume(). The stack returns to `stacks` when the fiber is destroyed.
+    // `body` runs at the first resume(). The stack returns to `stacks` when the fiber is destroyed. One
+    // destroyed while paused (from outside any fiber, as resume()) is first unwound: its pause() throws, so
+    // that the objects on its stack are destroyed, and throws again at every later pause() until the body
+    // has ended. A body can catch that only with catch (...), and lets it go on; no destructor pauses.
     Fiber(FiberStacks& stacks, std::function<void()> body);
     ~Fiber();
     Fiber(const Fiber&) = delete;
@@ -75,6 +78,8 @@ public:
 private:
     struct Context;
     static void entry();
+    // Where a fiber destroyed while paused goes on: a throw that destroys what its stack holds.
+    [[noreturn]] static void unwind();
     // Onto the fiber's stack until it pauses or ends.
     void switchIn();
 
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<Context> context_;
     bool started_ = false;
     bool ended_ = false;
+    bool unwinding_ = false;
     std::exception_ptr failure_;
 };
 

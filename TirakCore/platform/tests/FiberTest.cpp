@@ -1,6 +1,6 @@
 // Fibers: a body that pauses goes on where it stood, with its locals, at the next resume. One that runs
-// past its stack ends the process at the guard below it, before it writes over a neighbour.
-// The walks that misbehave do so in a child process.
+// past its stack ends the process at the guard below it, before it writes over a neighbour; one destroyed
+// while paused is unwound and its stack handed back. The walks that misbehave do so in a child process.
 //
 // These tests also run in tirakcore_fiber_shadow_stack_tests, with the fibers compiled for shadow
 // stacks (-fcf-protection) in a program marked safe for them, where fibers switch with swapcontext.
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -230,6 +231,100 @@ TEST(FiberDeathTest, AWalkPastItsStackEndsAtItsGuardAndLeavesItsNeighbourUntouch
         EXPECT_EXIT(overrunBesideAPausedWalk(how), ::testing::KilledBySignal(SIGSEGV),
                     "fault in its guard\nneighbour untouched\n");
     }
+}
+
+// --- Walks destroyed while paused ----------------------------------------------------
+
+// Counts its destruction; holds memory, which the leak check finds if it is never freed.
+struct Held {
+    int* destroyed;
+    std::vector<int> found = std::vector<int>(1000);
+    ~Held() { ++*destroyed; }
+};
+
+// How many of `count` fibers taken together get a stack.
+int stacksToBeHad(FiberStacks& stacks, int count)
+{
+    std::vector<std::unique_ptr<Fiber>> fibers;
+    int usable = 0;
+    for (int fiber = 0; fiber < count; ++fiber) {
+        fibers.push_back(std::make_unique<Fiber>(stacks, [] {}));
+        usable += fibers.back()->usable();
+    }
+    return usable;
+}
+
+// Three walks take turns; the second fails at its second turn, the exception leaves the read, and the
+// other two are destroyed paused, as a read's walks are when one fails.
+std::string oneOfThreeWalksFails()
+{
+    FiberStacks stacks(3);
+    int destroyed = 0;
+    const auto walk = [&destroyed](bool fails) {
+        return [&destroyed, fails] {
+            const Held held{&destroyed};
+            Fiber::pause();
+            if (fails) throw std::runtime_error("walk failed");
+            Fiber::pause();
+        };
+    };
+    std::string failure;
+    try {
+        std::vector<std::unique_ptr<Fiber>> walks;
+        for (const bool fails : {false, true, false}) walks.push_back(std::make_unique<Fiber>(stacks, walk(fails)));
+        for (int turn = 0; turn < 2; ++turn)
+            for (const auto& one : walks) one->resume();
+    } catch (const std::runtime_error& error) {
+        failure = error.what();
+    }
+    return failure + "; destroyed " + std::to_string(destroyed) + " of 3; stacks " +
+           std::to_string(stacksToBeHad(stacks, 3)) + " of 3\n";
+}
+
+// A body that catches everything at its pause and goes on.
+std::string aWalkCatchesItsUnwinding()
+{
+    FiberStacks stacks(1);
+    int destroyed = 0;
+    int caught = 0;
+    {
+        Fiber walk(stacks, [&] {
+            const Held held{&destroyed};
+            try {
+                Fiber::pause();
+            } catch (...) {
+                ++caught;
+            }
+            Fiber::pause(); // would leave it paused forever
+            writeOut("went on past its pause\n");
+        });
+        walk.resume();
+    }
+    return "caught " + std::to_string(caught) + "; destroyed " + std::to_string(destroyed) + "; stacks " +
+           std::to_string(stacksToBeHad(stacks, 1)) + " of 1\n";
+}
+
+// In the child, what it found; it exits normally, so that the sanitizer's leak check runs there.
+[[noreturn]] void reportAndExit(std::string (*scenario)())
+{
+    writeOut(scenario());
+    std::exit(0);
+}
+
+TEST(FiberDeathTest, AnExceptionOutOfOneWalkUnwindsThePausedOthersAndHandsTheirStacksBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reportAndExit(oneOfThreeWalksFails), ::testing::ExitedWithCode(0),
+                "walk failed; destroyed 3 of 3; stacks 3 of 3\n");
+}
+
+// The unwinding is thrown again at every pause until the body ends: it cannot stay paused on a stack
+// that is handed to another.
+TEST(FiberDeathTest, AWalkThatCatchesItsUnwindingIsUnwoundAtItsNextPause)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reportAndExit(aWalkCatchesItsUnwinding), ::testing::ExitedWithCode(0),
+                "caught 1; destroyed 1; stacks 1 of 1\n");
 }
 
 // --- The build for shadow stacks ------------------------------------------------------
