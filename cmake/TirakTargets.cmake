@@ -56,8 +56,34 @@ function(tirak_add_tests_under top)
   endforeach()
 endfunction()
 
+# The fibers' tests once more, with the fibers compiled for shadow stacks (-fcf-protection) and the
+# program marked safe for them, as distributions that build so mark theirs (here the C library's start
+# files are not marked, so the mark is asked of the linker): there the fibers switch with swapcontext.
+function(tirak_add_fiber_shadow_stack_tests)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fcf-protection=full tirak_has_cf_protection)
+  if(NOT tirak_has_cf_protection OR NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    return()
+  endif()
+  set(target tirakcore_fiber_shadow_stack_tests)
+  add_executable(${target}
+    ${CMAKE_SOURCE_DIR}/TirakCore/platform/tests/FiberTest.cpp
+    ${CMAKE_SOURCE_DIR}/TirakCore/platform/Fiber.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fcf-protection=full)
+  target_compile_definitions(${target} PRIVATE TIRAK_FIBER_SHADOW_STACK_TESTS)
+  target_link_options(${target} PRIVATE -Wl,-z,shstk)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "ShadowStack."
+    PROPERTIES TIMEOUT 300 LABELS TirakCore)
+endfunction()
+
 function(tirak_add_subsystem_tests)
   include(GoogleTest)
+  tirak_add_fiber_shadow_stack_tests()
   tirak_add_tests_under(TirakCore LIBS TirakCore)
   tirak_add_tests_under(TirakCore/views LIBS TirakCoreViews)
   tirak_add_tests_under(TirakApp LIBS LomarinApp)

@@ -22,7 +22,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-#if defined(__x86_64__) && defined(__linux__)
+// A build for shadow stacks (-fcf-protection, which marks the program as safe for them) switches with
+// swapcontext, which moves the shadow stack along: the switch below returns on another stack than the
+// one it was called on, and an enforced shadow stack ends the process at that return.
+#if defined(__x86_64__) && defined(__linux__) && !(defined(__CET__) && (__CET__ & 2))
 // Saves the callee-saved registers and the floating-point control words on the current stack, stores its
 // pointer in *from and goes on from the stack at `to`: a switch without the system call swapcontext makes
 // for the signal mask, which the walks leave alone.
@@ -90,12 +93,6 @@ void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 
 // --- FiberStacks ---------------------------------------------------------------
 
-namespace {
-
-constexpr std::uint64_t stackMark = 0x5374'6163'6b45'6e64; // "StackEnd"
-
-} // namespace
-
 std::size_t FiberStacks::stackSize()
 {
 #ifdef TIRAK_FIBER_ASAN
@@ -105,6 +102,13 @@ std::size_t FiberStacks::stackSize()
 #endif
 }
 
+namespace {
+
+// A guard and the stack above it.
+std::size_t slotSize() { return FiberStacks::guardSize() + FiberStacks::stackSize(); }
+
+} // namespace
+
 FiberStacks::FiberStacks(std::size_t most)
     : most_(most)
 {
@@ -112,7 +116,7 @@ FiberStacks::FiberStacks(std::size_t most)
 
 FiberStacks::~FiberStacks()
 {
-    if (mapping_) ::munmap(mapping_, most_ * stackSize());
+    if (mapping_) ::munmap(mapping_, most_ * slotSize());
 }
 
 FiberStacks::Stack FiberStacks::take()
@@ -124,7 +128,7 @@ FiberStacks::Stack FiberStacks::take()
     }
     if (made_ == most_) return {};
     if (!mapping_) {
-        void* mapping = ::mmap(nullptr, most_ * stackSize(), PROT_READ | PROT_WRITE,
+        void* mapping = ::mmap(nullptr, most_ * slotSize(), PROT_READ | PROT_WRITE,
                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
         if (mapping == MAP_FAILED) {
             most_ = 0;
@@ -132,9 +136,15 @@ FiberStacks::Stack FiberStacks::take()
         }
         mapping_ = static_cast<char*>(mapping);
     }
-    const Stack stack{mapping_ + made_++ * stackSize(), stackSize()};
-    std::memcpy(stack.bottom, &stackMark, sizeof stackMark);
-    return stack;
+    char* const slot = mapping_ + made_ * slotSize();
+    // Each guard splits the mapping in the system's count (vm.max_map_count), so only the stacks a thread
+    // has used have one; a stack given back to the system keeps its guard for the next.
+    if (made_ == guarded_) {
+        if (::mprotect(slot, guardSize(), PROT_NONE) != 0) return {};
+        ++guarded_;
+    }
+    ++made_;
+    return {slot + guardSize(), stackSize()};
 }
 
 void FiberStacks::give(Stack stack)
@@ -145,20 +155,21 @@ void FiberStacks::give(Stack stack)
 void FiberStacks::keep(std::size_t count)
 {
     if (made_ <= count) return;
-    ::madvise(mapping_ + count * stackSize(), (made_ - count) * stackSize(), MADV_DONTNEED);
+    ::madvise(mapping_ + count * slotSize(), (made_ - count) * slotSize(), MADV_DONTNEED);
     made_ = count;
     free_.clear();
-    for (std::size_t stack = 0; stack < made_; ++stack) free_.push_back({mapping_ + stack * stackSize(), stackSize()});
-}
-
-bool FiberStacks::intact(const Stack& stack)
-{
-    std::uint64_t mark = 0;
-    std::memcpy(&mark, stack.bottom, sizeof mark);
-    return mark == stackMark;
+    for (std::size_t stack = 0; stack < made_; ++stack)
+        free_.push_back({mapping_ + stack * slotSize() + guardSize(), stackSize()});
 }
 
 // --- Fiber ---------------------------------------------------------------------
+
+namespace {
+
+// Thrown by pause() in a fiber destroyed while paused, so that the objects on its stack are destroyed.
+struct Unwinding {};
+
+} // namespace
 
 struct Fiber::Context {
 #ifdef TIRAK_FIBER_OWN_SWITCH
@@ -173,10 +184,6 @@ struct Fiber::Context {
     void* ownFakeStack = nullptr;
     const void* callerBottom = nullptr;
     std::size_t callerSize = 0;
-
-    // Above the mark.
-    char* usableBottom() const { return stack.bottom + 64; }
-    std::size_t usableSize() const { return stack.size - 64; }
 };
 
 namespace {
@@ -189,6 +196,19 @@ void switchStack(ucontext_t& from, ucontext_t& to) { ::swapcontext(&from, &to); 
 
 } // namespace
 
+// Inlined into resume(), whose cost is mostly the switch.
+[[gnu::always_inline]] inline void Fiber::switchIn()
+{
+    Context& context = *context_;
+    running = this;
+    startSwitch(&context.callerFakeStack, context.stack.bottom, context.stack.size);
+    switchStack(context.caller, context.own);
+    finishSwitch(context.callerFakeStack, nullptr, nullptr);
+    running = nullptr;
+}
+
+bool Fiber::usable() const { return context_->stack.bottom != nullptr; }
+
 Fiber::Fiber(FiberStacks& stacks, std::function<void()> body)
     : stacks_(stacks)
     , body_(std::move(body))
@@ -199,13 +219,29 @@ Fiber::Fiber(FiberStacks& stacks, std::function<void()> body)
 
 Fiber::~Fiber()
 {
-    // A fiber paused halfway holds objects on its stack that were never destroyed: its stack is not
-    // handed to another.
-    if (started_ && !ended_) return;
+    if (started_ && !ended_) {
+        // Its stack holds objects of the body, paused halfway: they are destroyed before the stack is
+        // handed to another.
+        if (running) {
+            std::fputs("A paused fiber was destroyed inside another\n", stderr);
+            std::abort();
+        }
+        unwinding_ = true;
+#ifdef TIRAK_FIBER_OWN_SWITCH
+        // The switch into it returns into unwind(), as if called where the fiber paused: the control words
+        // and six registers the switch pops move one word down, and unwind() goes between them and the
+        // return into the pause. So pause() looks for nothing once back and ends in a jump to the switch:
+        // a look after it would cost each switch a return mispredicted (some 10 ns, bench_fiber).
+        auto* saved = static_cast<std::uintptr_t*>(context_->own);
+        std::memmove(saved - 1, saved, 7 * sizeof *saved);
+        saved[6] = reinterpret_cast<std::uintptr_t>(&Fiber::unwind);
+        context_->own = saved - 1;
+#endif
+        switchIn();
+        failure_ = nullptr; // what it threw while unwound has no one to go to
+    }
     stacks_.give(context_->stack);
 }
-
-bool Fiber::usable() const { return context_->stack.bottom != nullptr; }
 
 bool Fiber::ended() const { return ended_; }
 
@@ -218,6 +254,7 @@ void Fiber::entry()
     finishSwitch(nullptr, &context.callerBottom, &context.callerSize);
     try {
         self.body_();
+    } catch (const Unwinding&) {
     } catch (...) {
         self.failure_ = std::current_exception();
     }
@@ -237,13 +274,13 @@ bool Fiber::resume()
         started_ = true;
 #ifdef TIRAK_FIBER_ASAN
         // A stack handed back keeps the marks the sanitizer put on the frames of the fiber that ended on it.
-        ASAN_UNPOISON_MEMORY_REGION(context.usableBottom(), context.usableSize());
+        ASAN_UNPOISON_MEMORY_REGION(context.stack.bottom, context.stack.size);
 #endif
 #ifdef TIRAK_FIBER_OWN_SWITCH
         // What the switch pops at the top of the new stack: the control words, six registers, and the
         // entry as if it had been called, the stack aligned as a call leaves it.
         auto* top = reinterpret_cast<std::uintptr_t*>(
-            (reinterpret_cast<std::uintptr_t>(context.usableBottom() + context.usableSize()) & ~std::uintptr_t{15}));
+            (reinterpret_cast<std::uintptr_t>(context.stack.bottom + context.stack.size) & ~std::uintptr_t{15}));
         *--top = 0; // no return from the entry
         *--top = reinterpret_cast<std::uintptr_t>(&Fiber::entry);
         for (int saved = 0; saved < 6; ++saved) *--top = 0;
@@ -254,21 +291,13 @@ bool Fiber::resume()
         context.own = top;
 #else
         ::getcontext(&context.own);
-        context.own.uc_stack.ss_sp = context.usableBottom();
-        context.own.uc_stack.ss_size = context.usableSize();
+        context.own.uc_stack.ss_sp = context.stack.bottom;
+        context.own.uc_stack.ss_size = context.stack.size;
         context.own.uc_link = nullptr;
         ::makecontext(&context.own, &Fiber::entry, 0);
 #endif
     }
-    running = this;
-    startSwitch(&context.callerFakeStack, context.usableBottom(), context.usableSize());
-    switchStack(context.caller, context.own);
-    finishSwitch(context.callerFakeStack, nullptr, nullptr);
-    running = nullptr;
-    if (!FiberStacks::intact(context.stack)) {
-        std::fputs("A fiber ran past its stack\n", stderr);
-        std::abort();
-    }
+    switchIn();
     if (ended_ && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return ended_;
 }
@@ -277,10 +306,23 @@ void Fiber::pause()
 {
     Fiber* self = running;
     if (!self) std::abort();
+    // One that caught its unwinding and went on does not pause again: its stack is to be handed back.
+    if (self->unwinding_) [[unlikely]]
+        throw Unwinding{};
     Context& context = *self->context_;
     startSwitch(&context.ownFakeStack, context.callerBottom, context.callerSize);
     switchStack(context.own, context.caller);
     finishSwitch(context.ownFakeStack, &context.callerBottom, &context.callerSize);
+#ifndef TIRAK_FIBER_OWN_SWITCH
+    if (self->unwinding_) throw Unwinding{};
+#endif
+}
+
+void Fiber::unwind()
+{
+    Context& context = *running->context_;
+    finishSwitch(context.ownFakeStack, &context.callerBottom, &context.callerSize);
+    throw Unwinding{};
 }
 
 } // namespace tirak

@@ -13,9 +13,11 @@
 namespace tirak {
 
 // The stacks of one thread's fibers, taken from one mapping made when the first is needed: mapping each
-// stack of its own, with a guard page, costs system calls that stop every core this process runs on.
-// The lowest bytes of each stack hold a mark a fiber checks whenever it leaves its stack: one that ran
-// past its stack ends the process rather than go on with another's.
+// stack of its own costs system calls that stop every core this process runs on. Under each stack lies
+// a guard no one may touch, made the first time its stack is taken and kept as long as the mapping: a
+// walk that runs past its stack ends the process at the fault, before it writes over another's. Frames
+// larger than a page step over a guard of one page, so it is larger than any frame the libraries that run
+// on a fiber make, and our own code probes every page of a larger frame (-fstack-clash-protection).
 class FiberStacks {
 public:
     explicit FiberStacks(std::size_t most);
@@ -27,29 +29,35 @@ public:
         char* bottom = nullptr;
         std::size_t size = 0;
     };
-    // A stack, reused or new; none once `most` are in use, or when the system refuses the mapping.
+    // A stack, reused or new; none once `most` are in use, or when the system refuses the mapping or a
+    // guard.
     Stack take();
     void give(Stack stack);
-    // Whether the stack's mark is as it was set.
-    static bool intact(const Stack& stack);
     // Once every stack is handed back: keeps the first `count` for the next fibers, the rest given back
-    // to the system.
+    // to the system (their guards stay).
     void keep(std::size_t count);
 
     // Large enough for ICU's calendars and libical's calls, which run on it; only what is touched is
     // resident.
     static std::size_t stackSize();
+    // What lies under each stack: more than the largest frame of ICU, libical and the C library (33 KiB,
+    // the C library's wide printf); address space only, never resident.
+    static constexpr std::size_t guardSize() { return 64u << 10; }
 
 private:
     std::size_t most_;
     char* mapping_ = nullptr;
-    std::size_t made_ = 0;
+    std::size_t made_ = 0;    // stacks carved since the last keep()
+    std::size_t guarded_ = 0; // stacks whose guard is made
     std::vector<Stack> free_;
 };
 
 class Fiber {
 public:
-    // `body` runs at the first resume(). The stack returns to `stacks` when the fiber is destroyed.
+    // `body` runs at the first resume(). The stack returns to `stacks` when the fiber is destroyed. One
+    // destroyed while paused (from outside any fiber, as resume()) is first unwound: its pause() throws, so
+    // that the objects on its stack are destroyed, and throws again at every later pause() until the body
+    // has ended. A body can catch that only with catch (...), and lets it go on; no destructor pauses.
     Fiber(FiberStacks& stacks, std::function<void()> body);
     ~Fiber();
     Fiber(const Fiber&) = delete;
@@ -70,12 +78,17 @@ public:
 private:
     struct Context;
     static void entry();
+    // Where a fiber destroyed while paused goes on: a throw that destroys what its stack holds.
+    [[noreturn]] static void unwind();
+    // Onto the fiber's stack until it pauses or ends.
+    void switchIn();
 
     FiberStacks& stacks_;
     std::function<void()> body_;
     std::unique_ptr<Context> context_;
     bool started_ = false;
     bool ended_ = false;
+    bool unwinding_ = false;
     std::exception_ptr failure_;
 };
 
