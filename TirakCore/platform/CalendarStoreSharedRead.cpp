@@ -73,7 +73,6 @@ struct SeriesWalk {
     std::size_t series = 0;
     SeriesAllowance allowance;
     ReadLimits::MoreWork moreWork;
-    std::unique_ptr<Fiber> fiber;
     std::vector<PlacedEvent> found;
     FileEvents::Walked walked = FileEvents::Walked::outOfWork;
     std::int64_t credit = 0; // what its last share left, kept for the next
@@ -82,6 +81,8 @@ struct SeriesWalk {
     bool ended = false;
     bool mayWait = true;  // false once no stack is left for it to wait on
     bool refused = false; // it is to end where it stands
+    // Last, so that a walk unwound as it goes finds all it holds still there.
+    std::unique_ptr<Fiber> fiber;
 
     bool paused() const { return started && !ended; }
 };
