@@ -12,6 +12,8 @@
 #include "TirakCore/views/kit/TirakColors.h"
 #include "TirakCore/views/kit/TirakFonts.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tirak {
@@ -119,18 +121,23 @@ void AgendaView::writeToggle(const BoardTask& task, std::function<void(bool ok)>
 
 void AgendaView::toggle(const BoardTask& task) { writeToggle(task); }
 
-AgendaSlot::AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch)
+AgendaSlot::AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch,
+                       QWidget* card)
     : area_(area)
     , make_(std::move(make))
     , promptMargins_(promptMargins)
     , stretch_(stretch)
+    , card_(card)
 {
 }
 
 void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
 {
     if (selection && agenda_) {
+        if (agenda_->day() == *selection)
+            return;
         agenda_->setDay(*selection);
+        openAtTop();
         return;
     }
     if (!selection && prompt_ && promptPersian_ == persian)
@@ -149,6 +156,23 @@ void AgendaSlot::show(const std::optional<CivilDay>& selection, bool persian)
     }
     // Shown now rather than on the layout's next turn, as the body of an agenda is.
     (agenda_ ? agenda_ : prompt_)->show();
+    if (agenda_)
+        openAtTop();
+}
+
+void AgendaSlot::openAtTop()
+{
+    for (QWidget* above = card_->parentWidget(); above; above = above->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(above);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(card_))
+            continue;
+        // Only upwards: while the card lies below the view, the user is looking at what is above it.
+        QScrollBar* bar = area->verticalScrollBar();
+        const int top = card_->mapTo(area->widget(), QPoint(0, 0)).y();
+        if (top < bar->value())
+            bar->setValue(top);
+        return;
+    }
 }
 
 void AgendaSlot::clear()

@@ -82,13 +82,17 @@ private:
 
 // The place under a calendar's grid that shows the selected day's agenda, or
 // the prompt to pick a day while the selection lies outside the visible month.
+// Another day opens at its top: the scroll area the slot lies in comes back up
+// to the top of its card when it was scrolled past it. The same day shown
+// again (a re-read, a new task) keeps where the user scrolled.
 class AgendaSlot {
 public:
     // Makes the agenda of `day` on `parent`, where it shows, so that it knows the height it is seen in.
     using MakeAgenda = std::function<AgendaView*(const CivilDay& day, QWidget* parent)>;
 
     // `stretch`: the agenda is followed by a stretch and the prompt takes the room.
-    AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch);
+    // `card`: what holds the agenda, whose top shows when another day opens.
+    AgendaSlot(QVBoxLayout* area, MakeAgenda make, const QMargins& promptMargins, bool stretch, QWidget* card);
 
     // Shows the agenda of `selection`, or the prompt in the language given.
     void show(const std::optional<CivilDay>& selection, bool persian);
@@ -97,11 +101,14 @@ public:
 
 private:
     void clear();
+    // Scrolls the area back up to the card's top when it is above the view.
+    void openAtTop();
 
     QVBoxLayout* area_;
     MakeAgenda make_;
     QMargins promptMargins_;
     bool stretch_;
+    QWidget* card_;
     AgendaView* agenda_ = nullptr;
     QWidget* prompt_ = nullptr;
     bool promptPersian_ = false;

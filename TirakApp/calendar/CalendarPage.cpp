@@ -208,7 +208,7 @@ void CalendarPage::buildBody(bool wide)
     agenda_ = std::make_unique<AgendaSlot>(
         agendaHolder,
         [this](const CivilDay& day, QWidget* parent) { return new AgendaContent(state_, day, parent); }, QMargins(),
-        false);
+        false, agendaCard_);
 
     if (wide) {
         auto* row = new QHBoxLayout(body_);

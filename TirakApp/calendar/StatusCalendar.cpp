@@ -46,7 +46,7 @@ StatusCalendar::StatusCalendar(AppState& state, QWidget* parent)
     column->addLayout(agendaArea, 1);
     agenda_ = std::make_unique<AgendaSlot>(
         agendaArea, [this](const CivilDay& day, QWidget* parent) { return new StatusAgenda(state_, day, parent); },
-        QMargins(18, 0, 18, 0), true);
+        QMargins(18, 0, 18, 0), true, this);
 
     const auto again = [this] { refresh(); };
     connect(&state_, &AppState::calendarNavigationChanged, this, again);

@@ -1,6 +1,7 @@
 #include "TirakCore/platform/CalendarStore.h"
 
 #include "TirakCore/platform/CalendarStoreCache.h"
+#include "TirakCore/platform/CalendarStoreColors.h"
 #include "TirakCore/platform/CalendarStoreExpansion.h"
 #include "TirakCore/platform/CalendarStoreFiles.h"
 #include "TirakCore/platform/Configuration.h"
@@ -126,7 +127,7 @@ constexpr std::int64_t describedLines = 1024;
 // The file's calendar, from what is kept of it or from a parse of its
 // beginning; none for no calendar or when a stop ended the parse. A longer
 // file is described by the part parsed.
-std::optional<PersonalCalendar> describedFile(ParseCache& cache, const fs::path& file, const std::stop_token& stop)
+std::optional<CalendarDescription> describedFile(ParseCache& cache, const fs::path& file, const std::stop_token& stop)
 {
     const auto stamp = fileStamp(file);
     if (!stamp) return std::nullopt;
@@ -139,7 +140,7 @@ std::optional<PersonalCalendar> describedFile(ParseCache& cache, const fs::path&
         cache.keep(file, *stamp, std::nullopt);
         return std::nullopt;
     }
-    std::optional<PersonalCalendar> described;
+    std::optional<CalendarDescription> described;
     if (!parsed->calendars.empty()) described = describe(file, parsed->calendars.front());
     cache.keep(file, parsed->stamp, described);
     cache.keep(file, std::make_shared<SharedParse>(std::move(*parsed)));
@@ -210,10 +211,28 @@ std::optional<LoadedFile> loadFile(ParseCache& cache, const fs::path& file, cons
 std::vector<PersonalCalendar> CalendarStore::calendars(std::stop_token stop) const
 {
     std::vector<PersonalCalendar> found;
+    std::vector<calendarcolors::Listed> listed;
     for (const auto& file : calendarFiles()) {
         if (stop.stop_requested()) break;
-        if (auto described = describedFile(cache_, file, stop)) found.push_back(std::move(*described));
+        if (auto described = describedFile(cache_, file, stop)) {
+            listed.push_back({described->calendar.identifier, described->ownColor});
+            found.push_back(std::move(described->calendar));
+        }
     }
+    const calendarcolors::Given given = calendarcolors::givenFrom(preferences_.value(colorsKey));
+    calendarcolors::Assigned assigned = calendarcolors::assign(listed, given);
+    // A list a stop cut short would forget the colours of the calendars it did not reach.
+    if (assigned.given != given && !stop.stop_requested()) {
+        // Given again on what is stored now: the other program may have given colours meanwhile.
+        preferences_.transact([&](Preferences::Dictionary& values) {
+            const auto stored = values.find(colorsKey);
+            assigned = calendarcolors::assign(listed, calendarcolors::givenFrom(stored == values.end()
+                                                                                   ? std::nullopt
+                                                                                   : std::optional(stored->second)));
+            values[colorsKey] = calendarcolors::storedFrom(assigned.given);
+        });
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].color = calendarcolors::colorOf(assigned.colors[i]);
     return found;
 }
 

@@ -55,7 +55,7 @@ struct CalendarColor {
 struct PersonalCalendar {
     std::string identifier; // derived from the file's path
     std::string title;      // X-WR-CALNAME, else the folder ("calendar.ics") or file name
-    CalendarColor color;    // COLOR, X-APPLE-CALENDAR-COLOR, else a palette colour by identifier
+    CalendarColor color;    // COLOR, X-APPLE-CALENDAR-COLOR, else the palette colour the store gave it
     std::filesystem::path file;
 
     bool operator==(const PersonalCalendar&) const = default;
@@ -100,6 +100,8 @@ public:
     // The files and folders the user chose (absolute paths, in the order chosen).
     static constexpr const char* sourcesKey = "personalCalendars.sources";
     static constexpr std::size_t mostSources = 64;
+    // The palette colours given to calendars without their own, by identifier (see CalendarStoreColors.h).
+    static constexpr const char* colorsKey = "personalCalendars.colors";
 
     // `preferences` holds the access flag and must outlive the store. What
     // reads keep of the files goes into `cache`, the process's own when none.
@@ -122,8 +124,9 @@ public:
 
     // The calendar files that parse, in a fixed order: evolution, korganizer,
     // then the added folders in their order, each sorted by path. A file too
-    // long to parse quickly is a calendar once it begins as one.
-    // A stop ends the list early.
+    // long to parse quickly is a calendar once it begins as one. Calendars
+    // without a colour of their own get palette colours, remembered in the
+    // preferences. A stop ends the list early.
     std::vector<PersonalCalendar> calendars(std::stop_token stop = {}) const;
 
     // What one read found, and which calendars it could not read whole.

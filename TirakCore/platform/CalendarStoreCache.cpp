@@ -34,7 +34,7 @@ std::shared_ptr<SharedParse> ParseCache::parse(const fs::path& file, const FileS
     return found->second.parse;
 }
 
-std::optional<std::optional<PersonalCalendar>> ParseCache::description(const fs::path& file, const FileStamp& stamp)
+std::optional<std::optional<CalendarDescription>> ParseCache::description(const fs::path& file, const FileStamp& stamp)
 {
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(file);
@@ -80,7 +80,7 @@ void ParseCache::keep(const fs::path& file, std::shared_ptr<SharedParse> parse)
     // A large tree takes a while to free: not while others wait for the lock.
 }
 
-void ParseCache::keep(const fs::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description)
+void ParseCache::keep(const fs::path& file, const FileStamp& stamp, std::optional<CalendarDescription> description)
 {
     if (!settled(stamp)) return;
     std::vector<std::shared_ptr<SharedParse>> dropped;

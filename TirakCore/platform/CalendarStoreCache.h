@@ -64,13 +64,13 @@ public:
     std::shared_ptr<SharedParse> parse(const std::filesystem::path& file, const FileStamp& stamp);
     // The kept description of the file in this state: none when not kept, an
     // empty one when the file is no calendar.
-    std::optional<std::optional<PersonalCalendar>> description(const std::filesystem::path& file,
+    std::optional<std::optional<CalendarDescription>> description(const std::filesystem::path& file,
                                                                 const FileStamp& stamp);
 
     // A complete parse, kept when it fits; the least recently used go first.
     // A parse kept again after its events were filed is weighed anew.
     void keep(const std::filesystem::path& file, std::shared_ptr<SharedParse> parse);
-    void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<PersonalCalendar> description);
+    void keep(const std::filesystem::path& file, const FileStamp& stamp, std::optional<CalendarDescription> description);
 
     // Holds a parse that a stopped read leaves, for freeLeftOver: a large tree takes tens of milliseconds
     // to free, which a read asked to stop should not spend before it returns.
@@ -81,7 +81,7 @@ public:
 private:
     struct Entry {
         FileStamp stamp;
-        std::optional<std::optional<PersonalCalendar>> description;
+        std::optional<std::optional<CalendarDescription>> description;
         std::shared_ptr<SharedParse> parse;
         std::list<std::filesystem::path>::iterator use;
         std::int64_t weight = 0; // of the parse when kept

@@ -1,5 +1,7 @@
 #include "TirakCore/platform/CalendarStoreFiles.h"
 
+#include "TirakCore/platform/CalendarStoreColors.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -82,17 +84,8 @@ constexpr std::pair<std::string_view, std::uint32_t> cssColors[] = {
     {"yellowgreen", 0x9ACD32},
 };
 
-// Calendars that name no colour get one of these, chosen by identifier, so
-// that a calendar keeps its colour from read to read.
-constexpr std::uint32_t palette[] = {0x1E88E5, 0x43A047, 0xF4511E, 0x8E24AA, 0xE53935, 0x00897B, 0xF6BF26, 0x6D4C41};
-
-CalendarColor colorFromRGB(std::uint32_t rgb)
-{
-    return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
-}
-
 // "#RGB", "#RRGGBB", "#RRGGBBAA" (alpha ignored) or a CSS colour name.
-std::optional<CalendarColor> parseColor(std::string_view raw)
+std::optional<calendarcolors::RGB> parseColor(std::string_view raw)
 {
     const std::string text = lowercase(trimmed(raw));
     if (text.starts_with('#')) {
@@ -101,21 +94,14 @@ std::optional<CalendarColor> parseColor(std::string_view raw)
             return std::nullopt;
         const auto value = static_cast<std::uint32_t>(std::strtoul(std::string(digits).c_str(), nullptr, 16));
         if (digits.size() == 3)
-            return colorFromRGB(((value >> 8) & 0xF) * 0x110000 + ((value >> 4) & 0xF) * 0x1100 + (value & 0xF) * 0x11);
-        if (digits.size() == 6) return colorFromRGB(value);
-        if (digits.size() == 8) return colorFromRGB(value >> 8);
+            return ((value >> 8) & 0xF) * 0x110000 + ((value >> 4) & 0xF) * 0x1100 + (value & 0xF) * 0x11;
+        if (digits.size() == 6) return value;
+        if (digits.size() == 8) return value >> 8;
         return std::nullopt;
     }
     for (const auto& [name, rgb] : cssColors)
-        if (name == text) return colorFromRGB(rgb);
+        if (name == text) return rgb;
     return std::nullopt;
-}
-
-CalendarColor paletteColor(std::string_view identifier)
-{
-    std::uint32_t hash = 2166136261u; // FNV-1a: the same index on every machine
-    for (const unsigned char c : identifier) hash = (hash ^ c) * 16777619u;
-    return colorFromRGB(palette[hash % std::size(palette)]);
 }
 
 // --- Files ------------------------------------------------------------------
@@ -374,25 +360,24 @@ std::optional<ParsedFile> parseFile(const fs::path& file, calendarexpansion::Rea
     return parsed;
 }
 
-PersonalCalendar describe(const fs::path& file, icalcomponent* calendar)
+CalendarDescription describe(const fs::path& file, icalcomponent* calendar)
 {
-    PersonalCalendar described;
-    described.file = file;
-    described.identifier = identifierFor(file);
+    CalendarDescription described;
+    PersonalCalendar& named = described.calendar;
+    named.file = file;
+    named.identifier = identifierFor(file);
     const auto name = xProperty(calendar, "X-WR-CALNAME");
     if (name && !trimmed(*name).empty())
-        described.title = std::string(trimmed(*name));
+        named.title = std::string(trimmed(*name));
     else if (lowercase(file.filename().string()) == "calendar.ics" && file.has_parent_path())
-        described.title = file.parent_path().filename().string();
+        named.title = file.parent_path().filename().string();
     else
-        described.title = file.stem().string();
+        named.title = file.stem().string();
 
-    std::optional<CalendarColor> color;
     if (icalproperty* property = icalcomponent_get_first_property(calendar, ICAL_COLOR_PROPERTY))
-        if (const char* value = icalproperty_get_color(property)) color = parseColor(value);
-    if (!color)
-        if (const auto apple = xProperty(calendar, "X-APPLE-CALENDAR-COLOR")) color = parseColor(*apple);
-    described.color = color.value_or(paletteColor(described.identifier));
+        if (const char* value = icalproperty_get_color(property)) described.ownColor = parseColor(value);
+    if (!described.ownColor)
+        if (const auto apple = xProperty(calendar, "X-APPLE-CALENDAR-COLOR")) described.ownColor = parseColor(*apple);
     return described;
 }
 // --- Watching ---------------------------------------------------------------

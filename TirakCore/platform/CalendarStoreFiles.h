@@ -45,8 +45,17 @@ std::vector<std::filesystem::path> sortedEntries(const std::filesystem::path& fo
 // file that is missing, too large or, parsed whole, no calendar; a parse cut
 // short may hold no calendar yet.
 std::optional<ParsedFile> parseFile(const std::filesystem::path& file, calendarexpansion::ReadLimits& limits);
+
+// A calendar as its file describes it; the store gives its colour.
+struct CalendarDescription {
+    PersonalCalendar calendar;
+    std::optional<std::uint32_t> ownColor; // 0xRRGGBB, when the file names one
+
+    bool operator==(const CalendarDescription&) const = default;
+};
+
 // The calendar a file's first VCALENDAR describes.
-PersonalCalendar describe(const std::filesystem::path& file, icalcomponent* calendar);
+CalendarDescription describe(const std::filesystem::path& file, icalcomponent* calendar);
 
 // What identifies the state of every calendar file; a change of it is a change of the calendars.
 using Fingerprint = std::vector<std::pair<std::string, FileStamp>>;

@@ -406,6 +406,89 @@ TEST_F(CalendarPagesTest, LongAgendaMakesItsRowsAsTheyScrollIntoViewDownToTheLas
     }
 }
 
+TEST_F(CalendarPagesTest, AnotherDayOpensAtItsTopWhileTheSameDayKeepsWhereItWasScrolled)
+{
+    const CivilDay first = day(1405, 3, 6);
+    const CivilDay second = day(1405, 3, 9);
+    struct Case {
+        const char* name;
+        const char* language;
+        QSize size;
+        bool panel;
+    };
+    const Case cases[] = {
+        {"wide page", "en", {1000, 700}, false}, {"wide page", "fa", {1000, 700}, false},
+        {"narrow page", "fa", {600, 700}, false}, {"panel", "en", {360, 600}, true},
+        {"panel", "fa", {360, 600}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.language);
+        AppState& state = make(c.language);
+        state.setCalendarNavigation(CalendarNavigation(first));
+        std::vector<SharedEvent> list;
+        for (int i = 0; i < 60; ++i)
+            for (const CivilDay& on : {first, second})
+                list.push_back(testing::allDayEvent(std::to_string(on.day()) + "-" + std::to_string(i), on));
+        ASSERT_TRUE(indexEvents(list));
+
+        // The page scrolls its own column; the panel lies in the popover's feed.
+        std::unique_ptr<QWidget> view;
+        std::function<AgendaView*()> agenda;
+        if (c.panel) {
+            auto feed = std::make_unique<QScrollArea>();
+            feed->setWidgetResizable(true);
+            auto* panel = new StatusCalendar(state);
+            feed->setWidget(panel);
+            agenda = [panel] { return panel->agenda(); };
+            view = std::move(feed);
+        } else {
+            auto page = std::make_unique<CalendarPage>(state, noBanner);
+            agenda = [page = page.get()] { return page->agenda(); };
+            view = std::move(page);
+        }
+        view->setLayoutDirection(state.fa() ? Qt::RightToLeft : Qt::LeftToRight);
+        viewtesting::render(*view, c.size);
+        ASSERT_TRUE(agenda());
+        QScrollArea* area = nullptr;
+        for (QWidget* above = agenda()->parentWidget(); above && !area; above = above->parentWidget())
+            area = qobject_cast<QScrollArea*>(above);
+        ASSERT_TRUE(area);
+        QScrollBar* bar = area->verticalScrollBar();
+        // Where the day's heading stands in the view.
+        const auto heading = [&] {
+            const auto* label = agenda()->findChild<QLabel*>(agenda()->objectName() + QStringLiteral(".heading"));
+            return label ? QRect(label->mapTo(area->viewport(), QPoint(0, 0)), label->size()) : QRect();
+        };
+
+        // A long day scrolled to its end.
+        ASSERT_TRUE(until([&] {
+            bar->setValue(bar->maximum());
+            return agenda()->rows()->made() == agenda()->rows()->count();
+        }));
+        // Once the layouts have settled.
+        for (int turn = 0; turn < 10; ++turn)
+            QApplication::processEvents();
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        ASSERT_LT(heading().top(), 0);
+
+        // The same day shown again, after a task elsewhere and a new read, stays where it was.
+        board->add("Elsewhere", TaskColumn::todo, second);
+        state.reloadTasks();
+        state.calendars().refresh(false);
+        ASSERT_TRUE(until([&] { return !state.calendars().isBuilding(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(agenda()->day(), first);
+        EXPECT_EQ(bar->value(), scrolled);
+
+        // Another day, long too, opens at its top.
+        state.setCalendarNavigation(CalendarNavigation(second));
+        QApplication::processEvents();
+        ASSERT_EQ(agenda()->day(), second);
+        EXPECT_TRUE(area->viewport()->rect().contains(heading())) << heading().top();
+    }
+}
+
 TEST_F(CalendarPagesTest, AgendaMadeInItsPlaceFillsTheViewAtTheFirstPaint)
 {
     AppState& state = make();

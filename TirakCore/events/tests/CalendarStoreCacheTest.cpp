@@ -68,12 +68,12 @@ TEST(CalendarParseCache, KeepsOnlyWholeSettledParsesWithinItsBoundOfLines)
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     settling.keep("/fresh.ics", parseOf(fresh, 10));
-    settling.keep("/fresh.ics", fresh, PersonalCalendar{"id", "Fresh", {}, "/fresh.ics"});
+    settling.keep("/fresh.ics", fresh, CalendarDescription{{"id", "Fresh", {}, "/fresh.ics"}, std::nullopt});
     EXPECT_EQ(settling.parse("/fresh.ics", fresh), nullptr);
     EXPECT_EQ(settling.description("/fresh.ics", fresh), std::nullopt);
 
     // The least recently used parses go first; their descriptions stay.
-    const PersonalCalendar a{"a", "A", {}, "/a.ics"};
+    const CalendarDescription a{{"a", "A", {}, "/a.ics"}, 0x1A2B3C};
     cache.keep("/a.ics", stamp(), a);
     cache.keep("/a.ics", parseOf(stamp(), 40));
     cache.keep("/b.ics", parseOf(stamp(), 40));
@@ -82,7 +82,7 @@ TEST(CalendarParseCache, KeepsOnlyWholeSettledParsesWithinItsBoundOfLines)
     EXPECT_NE(cache.parse("/a.ics", stamp()), nullptr);
     EXPECT_EQ(cache.parse("/b.ics", stamp()), nullptr);
     EXPECT_NE(cache.parse("/c.ics", stamp()), nullptr);
-    EXPECT_EQ(cache.description("/a.ics", stamp()), std::optional<std::optional<PersonalCalendar>>(a));
+    EXPECT_EQ(cache.description("/a.ics", stamp()), std::optional<std::optional<CalendarDescription>>(a));
 }
 
 // What a stopped read leaves is freed by the next, not on its way out.

@@ -2,18 +2,22 @@
 // events (one titled in the other language's script), due tasks and the
 // day's prices: the calendar page, the panel's calendar tab, the month jump
 // and the date converter; the page and the panel again with calendars whose
-// reads were cut short, named in both scripts.
+// reads were cut short, named in both scripts; the page with nine calendar
+// files that name no colour, read by the real store; and the page on the
+// next day, picked after the long 12th was scrolled to its end.
 
 #include "tools/screenshots/Scene.h"
 #include "tools/screenshots/SceneState.h"
 #include "tools/screenshots/SceneStandIns.h"
 
+#include "TirakApp/calendar/AgendaContent.h"
 #include "TirakApp/calendar/CalendarPage.h"
 #include "TirakApp/calendar/ConverterPage.h"
 #include "TirakApp/fields/DateFields.h"
 #include "TirakApp/calendar/DayPricesSlot.h"
 #include "TirakApp/calendar/MonthJumpView.h"
 #include "TirakApp/calendar/StatusCalendar.h"
+#include "TirakApp/calendars/PersonalEventStore.h"
 #include "TirakApp/campaigns/AppCampaignBanner.h"
 #include "TirakApp/state/AppState.h"
 #include "TirakApp/style/DesktopSurfaces.h"
@@ -23,10 +27,16 @@
 #include "TirakCore/calendar/CivilDay.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <utility>
@@ -95,8 +105,94 @@ private:
     bool cutShort_;
 };
 
-// The application state of the pictures, owned by the scene's outer widget.
-AppState& sampleState(const SceneContext& c, QWidget& owner, bool cutShort = false)
+// Nine calendar files that name no colour, each with an event on the pictured
+// day, read by the store the application reads the desktop's calendars with.
+class NineCalendarFiles final : public PersonalEventStore {
+public:
+    explicit NineCalendarFiles(bool persian)
+    {
+        preferences_->set(CalendarStore::readAccessKey, true);
+        const char* titles[][2] = {{"Home", "خانه"},       {"Work", "کار"},        {"Family", "خانواده"},
+                                   {"Gym", "باشگاه"},      {"Birthdays", "تولدها"}, {"School", "مدرسه"},
+                                   {"Trips", "سفرها"},     {"Club", "انجمن"},      {"Doctor", "پزشک"}};
+        for (int i = 0; i < 9; ++i) {
+            const std::string title = titles[i][persian ? 1 : 0];
+            // From 08:00 every hour and a half.
+            const int minutes = 8 * 60 + 90 * i;
+            char start[8];
+            std::snprintf(start, sizeof start, "%02d%02d00", minutes / 60, minutes % 60);
+            QFile file(folder_.filePath(QStringLiteral("calendars/c%1.ics").arg(i + 1)));
+            QDir().mkpath(QFileInfo(file).path());
+            if (!file.open(QIODevice::WriteOnly))
+                continue;
+            const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:" + title +
+                                     "\r\nBEGIN:VEVENT\r\nUID:e" + std::to_string(i) +
+                                     "\r\nDTSTART;TZID=Asia/Tehran:20260401T" + start +
+                                     "\r\nDURATION:PT45M\r\nSUMMARY:" + title +
+                                     "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+            file.write(text.data(), static_cast<qint64>(text.size()));
+        }
+    }
+    CalendarAccess access() const override { return files_.access(); }
+    std::vector<PersonalCalendar> calendars() const override { return files_.calendars(); }
+    std::optional<CalendarFailure> requestAccess() override { return files_.requestAccess(); }
+    std::optional<std::vector<SharedEvent>> read(const CivilDay& from, const CivilDay& through,
+                                                 const std::set<std::string>& calendarIDs, const TimeZoneID& zone,
+                                                 std::stop_token stop) const override
+    {
+        return files_.read(from, through, calendarIDs, zone, std::move(stop));
+    }
+    std::optional<PersonalAgenda::Reading> readNamingCutShort(const CivilDay& from, const CivilDay& through,
+                                                              const std::set<std::string>& calendarIDs,
+                                                              const TimeZoneID& zone, std::stop_token stop) const override
+    {
+        return files_.readNamingCutShort(from, through, calendarIDs, zone, std::move(stop));
+    }
+    Token subscribe(std::function<void()>) override { return 1; }
+    void unsubscribe(Token) override {}
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<Preferences> preferences_ =
+        std::make_unique<Preferences>(folder_.filePath(QStringLiteral("shared.json")).toStdString());
+    CalendarFilesStore files_{{folder_.filePath(QStringLiteral("data")).toStdString(),
+                               {folder_.filePath(QStringLiteral("calendars")).toStdString()}},
+                              *preferences_};
+};
+
+// Forty short meetings every quarter of an hour on the pictured day and the next.
+class TwoLongDays final : public PersonalEventStore {
+public:
+    CalendarAccess access() const override { return CalendarAccess::fullAccess; }
+    std::vector<PersonalCalendar> calendars() const override
+    {
+        PersonalCalendar calendar;
+        calendar.identifier = "home";
+        calendar.title = "Home";
+        return {calendar};
+    }
+    std::optional<CalendarFailure> requestAccess() override { return std::nullopt; }
+    std::optional<std::vector<SharedEvent>> read(const CivilDay&, const CivilDay&, const std::set<std::string>&,
+                                                 const TimeZoneID& zone, std::stop_token) const override
+    {
+        std::vector<SharedEvent> events;
+        for (const int d : {12, 13})
+            for (int i = 0; i < 40; ++i) {
+                const Date start = day(1405, 1, d).interval(zone).start + std::chrono::minutes(60 + 15 * i);
+                events.emplace_back("m" + std::to_string(d) + "-" + std::to_string(i),
+                                    (d == 12 ? "Meeting " : "Call ") + std::to_string(i + 1), start,
+                                    start + std::chrono::minutes(15), false, "1E88E5", std::string("home"), zone);
+            }
+        return events;
+    }
+    Token subscribe(std::function<void()>) override { return 1; }
+    void unsubscribe(Token) override {}
+};
+
+// The application state of the pictures, owned by the scene's outer widget;
+// its personal events from `events`, else the sample ones.
+AppState& sampleState(const SceneContext& c, QWidget& owner, bool cutShort = false,
+                      std::shared_ptr<PersonalEventStore> events = nullptr)
 {
     SceneStateOptions options;
     options.tasks = [&c](TaskBoardStore& board) {
@@ -104,7 +200,7 @@ AppState& sampleState(const SceneContext& c, QWidget& owner, bool cutShort = fal
         board.add(c.persian() ? "پرداخت قبض برق" : "Pay the electricity bill", TaskColumn::done, day(1405, 1, 12));
         board.add(c.persian() ? "تمدید گذرنامه" : "Renew the passport", TaskColumn::inProgress, day(1405, 1, 24));
     };
-    options.events = std::make_shared<SampleEvents>(c.persian(), cutShort);
+    options.events = events ? std::move(events) : std::make_shared<SampleEvents>(c.persian(), cutShort);
     // The favourite cards show the same market as the day's prices.
     options.prices = [&c](PriceModel::Dependencies& prices) {
         prices.clock = c.clock;
@@ -182,15 +278,33 @@ QWidget* houseBanner(const SceneContext& c, bool persian, QWidget* parent)
     return slot;
 }
 
-std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size, bool cutShort = false)
+std::unique_ptr<QWidget> calendarPage(const SceneContext& c, QSize size, bool cutShort = false,
+                                      std::shared_ptr<PersonalEventStore> events = nullptr)
 {
     auto outer = std::make_unique<QWidget>();
-    AppState& state = sampleState(c, *outer, cutShort);
+    AppState& state = sampleState(c, *outer, cutShort, std::move(events));
     auto* root = new LayeredView(outer.get());
     root->addLayer(new WorkspaceBackdrop(false));
     root->addLayer(new SceneryView(IranScene::damavand, false));
     root->addLayer(new CalendarPage(state, [c](bool persian, QWidget* parent) { return houseBanner(c, persian, parent); }));
     root->resize(size);
+    settle(c, *outer, size);
+    return outer;
+}
+
+// The long 12th scrolled to its end, then the 13th picked.
+std::unique_ptr<QWidget> anotherDay(const SceneContext& c, QSize size)
+{
+    std::unique_ptr<QWidget> outer = calendarPage(c, size, false, std::make_shared<TwoLongDays>());
+    auto* page = outer->findChild<CalendarPage*>();
+    QScrollArea* column = nullptr;
+    for (QWidget* above = page->agenda(); above && !column; above = above->parentWidget())
+        column = qobject_cast<QScrollArea*>(above);
+    for (int turn = 0; turn < 40; ++turn) {
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+    }
+    outer->findChild<AppState*>()->setCalendarNavigation(CalendarNavigation(day(1405, 1, 13)));
     settle(c, *outer, size);
     return outer;
 }
@@ -252,6 +366,12 @@ const SceneRegistrar pageCutShort{
     {"calendar-page-cut-short", {920, 740}, [](const SceneContext& c) { return calendarPage(c, {920, 740}, true); }}};
 const SceneRegistrar panelCutShort{
     {"calendar-panel-cut-short", {520, 672}, [](const SceneContext& c) { return panelCalendar(c, true); }}};
+const SceneRegistrar nineCalendars{{"calendar-page-nine-calendars", {920, 740}, [](const SceneContext& c) {
+                                         return calendarPage(c, {920, 740}, false,
+                                                             std::make_shared<NineCalendarFiles>(c.persian()));
+                                     }}};
+const SceneRegistrar pageAnotherDay{
+    {"calendar-page-another-day", {920, 740}, [](const SceneContext& c) { return anotherDay(c, {920, 740}); }}};
 const SceneRegistrar jump{{"calendar-month-jump", {255, 215}, [](const SceneContext& c) { return monthJump(c); }}};
 const SceneRegistrar dateConverter{{"converter-page", {880, 600}, [](const SceneContext& c) { return converter(c); }}};
 const SceneRegistrar converterEdge{
