@@ -4,9 +4,9 @@
 // as ICU's own calendar reads its new moons and new years: the first day of the month a day is in, the
 // first month that begins on or after a day, each month's number and leap mark, each year's new year.
 //
-// Outside the table's years (from 10 BC through AD 10010), where no rule gives a time, the months go
-// on by the mean month, each year from the first new moon from 21 January, its thirteenth month a leap
-// twelfth: a calendar of the same shape, not ICU's.
+// Outside the table's years (-10 through 10010, as ICU numbers them), where no rule gives a time, the
+// months go on by the mean month, each year from the first new moon from 21 January, its thirteenth
+// month a leap twelfth: a calendar of the same shape, not ICU's.
 
 #include "TirakCore/recurrence/LunarTables.h"
 
