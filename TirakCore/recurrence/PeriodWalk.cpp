@@ -4,6 +4,7 @@
 #include "TirakCore/recurrence/PeriodSeries.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tirak::recurrence {
 
@@ -132,8 +133,20 @@ bool PeriodSeries::forEach(WallSeconds from, WallSeconds through, const Take& ta
     const DayNumber fromDay = floorDivide(from, secondsPerDay);
     const DayNumber lastDay =
         until_ ? std::min(lastIteratedDay(), floorDivide(*until_, secondsPerDay)) : lastIteratedDay();
+    // Periods whose dates may come in a later year, where ICU's Chinese and Dangi calendars have leap
+    // months. A day past a leap month's end skipped forward is placed on the first day of the year after
+    // (libical takes the marked month for one past the year's last): a month up to a year before gives
+    // it. A twelfth leap month that a year lacks is the next year's first month, and the year's first date
+    // is placed in the year ICU was left in: a year up to two years before gives it.
+    DayNumber before = reach;
+    if (scale_->marksLeapMonths() && frequency_ == ICAL_MONTHLY_RECURRENCE && skip_ == ICAL_SKIP_FORWARD
+        && std::any_of(monthDays_.begin(), monthDays_.end(), [&](int day) { return std::abs(day) > shortestMonth_; }))
+        before = 385 + reach;
+    if (scale_->marksLeapMonths() && frequency_ == ICAL_YEARLY_RECURRENCE
+        && std::any_of(months_.begin(), months_.end(), [](int month) { return (month & leapMonth) != 0; }))
+        before = 2 * 385 + reach;
     Walk walk{*this, Charge(take), fromDay, floorDivide(through, secondsPerDay), lastDay,
-              count_ > 0 ? startDay_ : fromDay - reach, from, through, each};
+              count_ > 0 ? startDay_ : fromDay - before, from, through, each};
     if (walk.fromDay > walk.lastDay) return true;
     scale_->spent(); // what building the series took was charged with it
     if (frequency_ == ICAL_WEEKLY_RECURRENCE) return hasWeekdays_ ? walkWeekdays(walk) : walkWeeks(walk);
@@ -276,9 +289,25 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
             const DayNumber at = scale.day();
             const std::int64_t year = scale.runningYear();
             scale.moveTo(walk.skipUntil);
-            const std::int64_t yearThere = scale.runningYear();
-            const int monthThere = scale.date().month & ~leapMonth;
+            std::int64_t yearThere = scale.runningYear();
+            int monthThere = scale.date().month & ~leapMonth;
             scale.moveTo(at);
+            // Chinese and Dangi years are numbered within cycles of sixty. A date of a cycle's last year
+            // placed in the next year leaves ICU in the next cycle, where setting the year's number again
+            // moves the walk a cycle on: the last year of a cycle is walked, not passed over. And a year
+            // added to a leap month that year lacks is the month after it, and to a 30th of a month of 29
+            // days the 29th, where the walk then stays: from a leap month or a 30th, a yearly walk steps
+            // one period at a time.
+            if (scale.marksLeapMonths()) {
+                const std::int64_t lastOfCycle = year + 60 - periodStart.year;
+                if (lastOfCycle == year
+                    || (!monthly && ((periodStart.month & leapMonth) || periodStart.day > shortestMonth_))) {
+                    yearThere = year - 1; // one period on
+                } else if (yearThere >= lastOfCycle) {
+                    yearThere = lastOfCycle;
+                    monthThere = 1;
+                }
+            }
             const std::int64_t between =
                 monthly ? (yearThere - year) * 12 + monthThere - (periodStart.month & ~leapMonth) - 1 : yearThere - year;
             periods = std::max<std::int64_t>(1, between / interval);

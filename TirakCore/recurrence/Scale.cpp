@@ -1,6 +1,7 @@
 #include "TirakCore/recurrence/Scale.h"
 
 #include "TirakCore/recurrence/DateParts.h"
+#include "TirakCore/recurrence/ScaleCalendar.h"
 #include "TirakCore/recurrence/Work.h"
 
 #include <unicode/calendar.h>
@@ -56,8 +57,9 @@ const std::set<std::string>& knownScales()
 // calendar. Measured in walks of months, years, days and weeks from the eighth century to 2500, and
 // charged at what they cost when the machine is slowest: the same walk takes up to 1.4 times as long
 // from one hour to the next (bench_calendar_read shows each scale's charge beside its cost). The
-// Chinese and Dangi calendars work out new moons and solar terms, at up to three times the cost in
-// some years as in others: they are charged what the costliest years cost.
+// Chinese and Dangi calendars are our own, answered from tables (LunarCalendar): a month added costs a
+// third of what a year added does, both charged alike, so their walks of months are charged up to 1.3
+// times what their walks of years are.
 struct IcuCosts {
     std::int64_t fields = 630;
     std::int64_t time = 410;
@@ -73,8 +75,7 @@ struct IcuCosts {
 
 IcuCosts costsOf(const std::string& type)
 {
-    if (type == "chinese") return {75'000, 53'000, 32'000, 75'000, 150'000, 3'000};
-    if (type == "dangi") return {69'000, 51'000, 21'000, 69'000, 116'000, 3'000};
+    if (type == "chinese" || type == "dangi") return {500, 1'000, 750, 600, 2'000, 300};
     if (type == "islamic-umalqura") return {660, 430, 520, 1'010, 990, 2'500, 86, 89};
     if (type == "islamic" || type == "islamic-rgsa") return {980, 630, 1'050, 2'000, 1'420, 2'500};
     if (type == "hebrew") return {760, 470, 660, 1'470, 1'240, 2'500};
@@ -733,9 +734,7 @@ private:
     icu::Calendar& made()
     {
         if (!calendar_) {
-            UErrorCode status = U_ZERO_ERROR;
-            calendar_.reset(icu::Calendar::createInstance(
-                icu::TimeZone::getUnknown().clone(), icu::Locale(("@calendar=" + type_).c_str()), status));
+            calendar_ = calendarOfType(type_);
             calendar_->setMinimalDaysInFirstWeek(4);
             calendar_->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(weekStart_));
             spent_ += unitsOf(costs_.create);
@@ -999,12 +998,7 @@ void Scale::setSharing(bool shared) { sharingAnswers.store(shared, std::memory_o
 std::unique_ptr<Scale> Scale::icu(const std::string& name, int weekStart, bool shared)
 {
     if (!knownScales().contains(name)) return nullptr;
-    const auto create = [&] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-            icu::TimeZone::getUnknown().clone(), icu::Locale(("@calendar=" + name).c_str()), status));
-        return U_FAILURE(status) ? nullptr : std::move(calendar);
-    };
+    const auto create = [&] { return calendarOfType(name); };
     if (!shared) {
         auto calendar = create();
         if (!calendar) return nullptr;

@@ -8,8 +8,8 @@
 // answered by arithmetic, their years of the change and every other scale by
 // an ICU calendar, created once for a series, whose answers are found once
 // for every series of the scale. Each keeps the work its answers took, at
-// what they cost in that calendar (ICU's Chinese calendar takes a thousand
-// times what arithmetic does), or what looking up one found before costs.
+// what they cost in that calendar (ICU's Hebrew calendar takes thirty times
+// what arithmetic does), or what looking up one found before costs.
 
 #include "TirakCore/recurrence/DayNumbers.h"
 

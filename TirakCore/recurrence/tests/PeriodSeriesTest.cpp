@@ -194,10 +194,8 @@ TEST(PeriodSeriesTest, RandomRulesFarFromTheirStartGiveWhatLibicalGives)
         // libical reads a Japanese year in the era it stands in and jumps decades at a change of era (below);
         // the scale's months and days are the Gregorian ones.
         if (scale == "JAPANESE" && interval) continue;
-        // Months of thirteen are compared up to their first Pagume (above). ICU's Chinese and Dangi calendars
-        // keep one store of new years between them, so a Dangi walk's answers hang on what was asked before.
+        // Months of thirteen are compared up to their first Pagume (above).
         if (monthly && (scale == "COPTIC" || scale.starts_with("ETHIOPIC"))) continue;
-        if (scale == "DANGI") continue;
         // A day counted back past a Chinese month's start and skipped on is placed, in libical's walk, by what
         // the walk passed before it (the year's leap month): only a walk from the start tells.
         if (monthly && scale == "CHINESE" && rule.find("BYMONTHDAY=-30") != std::string::npos
@@ -208,8 +206,18 @@ TEST(PeriodSeriesTest, RandomRulesFarFromTheirStartGiveWhatLibicalGives)
         if (scale == "JAPANESE") walked.rule.replace(walked.rule.find("JAPANESE"), 8, "GREGORIAN");
         walks.push_back({walked, through});
     }
-    // Parts that never meet keep libical looking to its last year, in some scales for minutes.
-    const auto references = testing::walkedApart(walks, std::chrono::seconds(5));
+    // Parts that never meet keep libical looking to its last year, in some scales for minutes. ICU's Chinese
+    // and Dangi calendars keep one store of new years between them, so that in one process libical's walk
+    // of either hangs on what the other was asked before: Dangi rules are walked in processes of their own.
+    std::vector<testing::WalkRequest> dangiWalks, otherWalks;
+    for (const testing::WalkRequest& walk : walks)
+        (walk.rule.rule.find("DANGI") != std::string::npos ? dangiWalks : otherWalks).push_back(walk);
+    const auto dangiReferences = testing::walkedApart(dangiWalks, std::chrono::seconds(5));
+    const auto otherReferences = testing::walkedApart(otherWalks, std::chrono::seconds(5));
+    std::vector<std::optional<Times>> references;
+    for (std::size_t i = 0, dangi = 0, other = 0; i < walks.size(); ++i)
+        references.push_back(walks[i].rule.rule.find("DANGI") != std::string::npos ? dangiReferences[dangi++]
+                                                                                    : otherReferences[other++]);
     int cutShort = 0, compared = 0, unsettled = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const RuleText& c = drawn[i];

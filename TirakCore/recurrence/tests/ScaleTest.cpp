@@ -220,7 +220,8 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
     std::printf("%d answers compared\n", compared);
 }
 
-// A reused answer costs a look-up: a second series of the same dates is charged a small part of the first.
+// A reused answer costs a look-up: a second series of the same dates is charged a small part of the first,
+// in the scale whose answers cost most (Umm al-Qura's sum its years since 1882).
 TEST(ScaleTest, AnAnswerFoundBeforeIsChargedAsALookUp)
 {
     const auto walk = [](Scale& scale) {
@@ -234,9 +235,9 @@ TEST(ScaleTest, AnAnswerFoundBeforeIsChargedAsALookUp)
         }
         return scale.spent();
     };
-    const auto first = Scale::icu("dangi", ICAL_TUESDAY_WEEKDAY, true);
+    const auto first = Scale::icu("islamic-umalqura", ICAL_TUESDAY_WEEKDAY, true);
     const std::int64_t found = walk(*first);
-    const auto second = Scale::icu("dangi", ICAL_TUESDAY_WEEKDAY, true);
+    const auto second = Scale::icu("islamic-umalqura", ICAL_TUESDAY_WEEKDAY, true);
     const std::int64_t reused = walk(*second);
     EXPECT_GT(reused, 0);
     EXPECT_LT(reused * 20, found);
