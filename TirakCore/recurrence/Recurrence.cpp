@@ -5,6 +5,9 @@
 #include "TirakCore/recurrence/TimedSeries.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <strings.h>
 
 namespace tirak::recurrence {
 
@@ -62,6 +65,13 @@ bool allDayTimes(const icalrecurrencetype& rule, const icaltimetype& start, Wall
     return true;
 }
 
+// Rules of the scales whose months carry a leap mark, naming weekdays.
+bool givesOnlyItsWeekdays(const icalrecurrencetype& rule)
+{
+    return rule.rscale && (strcasecmp(rule.rscale, "CHINESE") == 0 || strcasecmp(rule.rscale, "DANGI") == 0)
+           && rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 } // namespace
 
 bool forEachTime(const icalrecurrencetype& rule, const icaltimetype& start, WallSeconds from, WallSeconds through,
@@ -73,7 +83,20 @@ bool forEachTime(const icalrecurrencetype& rule, const icaltimetype& start, Wall
                              : timedTimes(rule, start, from, through, take, each);
     }
     auto series = PeriodSeries::of(rule, start, take);
-    return series && series->forEach(from, through, take, each);
+    if (!series) return false;
+    if (!givesOnlyItsWeekdays(rule)) return series->forEach(from, through, take, each);
+    // A leap month a year lacks is counted from another year's start where libical walks it: a day it
+    // gives there may fall on a weekday the rule does not name, which no reading of the rule gives.
+    std::uint8_t named = 0;
+    for (int at = 0; at < ICAL_BY_DAY_SIZE && rule.by_day[at] != ICAL_RECURRENCE_ARRAY_MAX; ++at)
+        named |= static_cast<std::uint8_t>(1u << icalrecurrencetype_day_day_of_week(rule.by_day[at]));
+    const WallSeconds first = wallSecondsOf(start);
+    return series->forEach(from, through, take, [&](WallSeconds time, int times) {
+        const DayNumber day = floorDivide(time, secondsPerDay);
+        const int weekday = static_cast<int>(((day % 7) + 11) % 7) + 1; // 1970-01-01 was a Thursday; Sunday 1
+        if (time != first && !(named & (1u << weekday))) return true;
+        return each(time, times);
+    });
 }
 
 } // namespace tirak::recurrence

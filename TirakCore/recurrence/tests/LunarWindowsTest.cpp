@@ -79,6 +79,25 @@ TEST(LunarWindowsTest, RulesThatHungOnTheWindowGiveTheSameTimesInEach)
     }
 }
 
+// Where libical counts a leap month the year lacks from another year's start, some of the days it
+// gives are Wednesdays of a rule of Sundays: the read gives only Sundays, whatever the window.
+TEST(LunarWindowsTest, ALeapMonthTheYearsLackGivesOnlyTheWeekdaysTheRuleNames)
+{
+    const RuleText rule{"20040811T093000Z", "RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=12L;BYDAY=SU"};
+    for (const auto& [from, through] : {std::pair{"20040801T000000", "20421231T235959"},
+                                        std::pair{"20200101T000000", "20211231T235959"}}) {
+        SCOPED_TRACE(from);
+        const Found found = engineTimes(rule, at(from), at(through), Work::ofTenReads);
+        ASSERT_TRUE(found.complete);
+        EXPECT_FALSE(found.times.empty());
+        for (const auto& [time, times] : found.times) {
+            if (time == at("20040811T093000")) continue; // the start, whatever its weekday
+            const auto day = recurrence::floorDivide(time, recurrence::secondsPerDay);
+            EXPECT_EQ(((day % 7) + 11) % 7, 0) << time; // 1970-01-01 was a Thursday
+        }
+    }
+}
+
 // Random rules of years, months, weeks and days in `rscale`, leap months and SKIP among them.
 RuleText lunarRule(RuleDraw& draw, const char* rscale)
 {
