@@ -319,7 +319,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
                 // A walk's first turns are short and grow fourfold: the series of a flood then find their
                 // occurrences side by side, and the room they share is known before any finds far more
                 // than it keeps.
-                const std::int64_t own = std::min(share, leastShare << (2 * std::min(walk->turns, 12)));
+                const std::int64_t own = std::min(share, leastShare << (2 * std::min(walk->turns + 1, 12)));
                 if (limits.spent() || (given > 0 && given + own > calendarShare)
                     || (!walk->started && slots > 0 && paused >= slots)) {
                     later.push_back(walk); // first at the next round

@@ -237,9 +237,12 @@ std::vector<MixedLoad> mixedLoads()
     };
 }
 
-TEST_F(CalendarStoreTest, CalendarsThatFitShowWholeBesideFloodsWhichKeepAllTheRoomLeft)
+class CalendarStoreMixedLoadTest : public CalendarStoreTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(CalendarStoreMixedLoadTest, CalendarsThatFitShowWholeBesideFloodsWhichKeepAllTheRoomLeft)
 {
-    for (const MixedLoad& load : mixedLoads()) {
+    {
+        const MixedLoad load = mixedLoads().at(GetParam());
         SCOPED_TRACE(load.name);
         TempDir folder;
         for (const LoadCalendar& calendar : load.calendars)
@@ -294,6 +297,8 @@ TEST_F(CalendarStoreTest, CalendarsThatFitShowWholeBesideFloodsWhichKeepAllTheRo
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, CalendarStoreMixedLoadTest, ::testing::Range(std::size_t{0}, mixedLoads().size()));
 
 // Twenty thousand weekly events in one calendar: a day's read shows every one of that weekday.
 TEST_F(CalendarStoreTest, TwentyThousandWeeklyEventsShowTheirDayWhole)
