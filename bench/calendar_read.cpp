@@ -29,6 +29,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -427,16 +428,81 @@ TIRAK_SCALE_ROW(japanese, "JAPANESE");
 TIRAK_SCALE_ROW(persian, "PERSIAN");
 TIRAK_SCALE_ROW(roc, "ROC");
 
+// Rules of every ICU scale and week start read one after another in one process, as a user trying
+// calendars might: all-day monthly weekdays and yearly weeks of the year counted from 1200, read over
+// January and February 2050, so that each walks some 850 years of the scale: `cut_short` of the 224
+// reads, the slowest (`slowest_ms`), the process's resident memory after the last (`resident_mib`) and
+// what it grew by over the run (`resident_growth_mib`), most of it what the scales keep of their
+// answers. `TIRAK_BENCH_VERBOSE=1` prints each read.
+void RulesOfEveryScaleAndWeekStartFrom1200(benchmark::State& state)
+{
+    const char* const scales[] = {"BUDDHIST", "CHINESE", "COPTIC", "DANGI", "ETHIOPIC", "ETHIOPIC-AMETE-ALEM",
+                                  "HEBREW", "INDIAN", "ISLAMIC", "ISLAMIC-CIVIL", "ISLAMIC-RGSA", "ISLAMIC-TBLA",
+                                  "ISLAMIC-UMALQURA", "ISO8601", "PERSIAN", "ROC"};
+    const char* const weekStarts[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    const std::string weeksOfTheYear = "BYWEEKNO=1,5,9,13,17,21,25,29,33,37,41,45,49";
+    const Date from = dateFromSecondsSince1970(2'524'608'000), through = dateFromSecondsSince1970(2'529'705'600);
+    double slowest = 0, residentBefore = 0, residentAfter = 0;
+    int cutShort = 0, reads = 0;
+    for (auto _ : state) {
+        residentBefore = static_cast<double>(residentKilobytes()) / 1024;
+        for (const char* scale : scales)
+            for (const char* weekStart : weekStarts)
+                for (const std::string& rule :
+                     {std::string("FREQ=MONTHLY;BYDAY=MO,WE,FR;COUNT=200000"),
+                      "FREQ=YEARLY;" + weeksOfTheYear + ";BYDAY=MO,TH;COUNT=200000"}) {
+                    OneFile one(calendarOf(1, "12000101", std::string("RSCALE=") + scale + ";" + rule + ";WKST=" + weekStart));
+                    const auto calendars = one.store.calendars();
+                    const auto begun = Clock::now();
+                    const auto read = one.store.read(from, through, calendars, tehran);
+                    const double ms = millisecondsSince(begun);
+                    slowest = std::max(slowest, ms);
+                    cutShort += read.cutShort.empty() ? 0 : 1;
+                    ++reads;
+                    if (std::getenv("TIRAK_BENCH_VERBOSE"))
+                        std::fprintf(stderr, "%-22s WKST=%s %-7s %8.1f ms %zu shown%s\n", scale, weekStart,
+                                     rule.substr(5, 7).c_str(), ms, read.events.size(),
+                                     read.cutShort.empty() ? "" : ", cut short");
+                }
+        residentAfter = static_cast<double>(residentKilobytes()) / 1024;
+    }
+    state.counters["reads"] = reads;
+    state.counters["cut_short"] = cutShort;
+    state.counters["slowest_ms"] = slowest;
+    state.counters["resident_mib"] = residentAfter;
+    state.counters["resident_growth_mib"] = residentAfter - residentBefore;
+}
+BENCHMARK(RulesOfEveryScaleAndWeekStartFrom1200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // What a scale's answers are charged beside what they cost: the answers a walk of months, of years,
 // of days and of weeks asks, from year 700 to 2500, each charged at the scale's costs (in steps of
 // 250 ns) and timed in processor time, the least of five runs. `charged_us` and `measured_us` sum every
 // walk; `least_ratio` and `most_ratio` are the smallest and largest charge over cost of one walk in one
-// year (below 1, an answer costs more than it is charged); `create_*_ns` are making the scale.
+// year (below 1, an answer costs more than it is charged), the clock's own cost taken off each time.
+// Unprefixed, a scale that asks ICU everything; `first_`, a shared scale whose answers are not found yet
+// (all forgotten before the walk); `again_`, one that finds those its walk asks (in every scale, though
+// reads share answers only where ICU's cost well above finding them). `create_*_ns` are making a shared
+// scale.
 double threadNanoseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// What reading the clock twice adds to a time taken: some microseconds on a virtual machine, as much as
+// a walk whose answers are all found.
+double clockNanoseconds()
+{
+    static const double least = [] {
+        double found = 1e18;
+        for (int i = 0; i < 1000; ++i) {
+            const double begun = threadNanoseconds();
+            found = std::min(found, threadNanoseconds() - begun);
+        }
+        return found;
+    }();
+    return least;
 }
 
 void scaleWalk(recurrence::Scale& scale, int kind, recurrence::DayNumber from)
@@ -487,46 +553,73 @@ void scaleWalk(recurrence::Scale& scale, int kind, recurrence::DayNumber from)
 void ScaleAnswers(benchmark::State& state, const std::string& rscale)
 {
     const char* name = rscale.empty() ? nullptr : rscale.c_str();
+    const std::string lowered = [&] {
+        std::string text = rscale;
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }();
     const int years[] = {700, 1300, 1600, 1900, 1950, 2000, 2026, 2100, 2500};
     constexpr double nanosecondsPerUnit =
         static_cast<double>(recurrence::nanosecondsPerStep) / static_cast<double>(recurrence::unitsPerStep);
-    double charged = 0, measured = 0, least = 1e9, most = 0, createCharged = 0, createMeasured = 1e18;
+    // Each walk three ways: asking ICU afresh, sharing answers not found yet, and sharing answers found.
+    enum Way { afresh, notFound, found, ways };
+    const char* const wayNames[ways] = {"", "first_", "again_"};
+    double charged[ways] = {}, measured[ways] = {}, least[ways], most[ways] = {};
+    std::fill(std::begin(least), std::end(least), 1e9);
+    double createCharged = 0, createMeasured = 1e18;
+    const auto make = [&](Way way) {
+        if (!name) return recurrence::Scale::of(name, ICAL_MONDAY_WEEKDAY);
+        return recurrence::Scale::icu(lowered, ICAL_MONDAY_WEEKDAY, way != afresh);
+    };
     for (auto _ : state) {
         for (const int year : years) {
             const recurrence::DayNumber from = recurrence::dayNumberOf({year, 2, 10});
             for (int kind = 0; kind < 4; ++kind) {
-                double best = 1e18;
-                std::int64_t units = 0;
+                double best[ways];
+                std::fill(std::begin(best), std::end(best), 1e18);
+                std::int64_t units[ways] = {};
                 for (int run = 0; run < 5; ++run) {
-                    const double made = threadNanoseconds();
-                    auto scale = recurrence::Scale::of(name, ICAL_MONDAY_WEEKDAY);
-                    const double making = threadNanoseconds() - made;
-                    createMeasured = std::min(createMeasured, making);
-                    createCharged = static_cast<double>(scale->spent()) * nanosecondsPerUnit;
-                    // Once to bring in what ICU keeps between calendars, as a read's many series do.
-                    scaleWalk(*scale, kind, from);
-                    scale->spent();
-                    const double begun = threadNanoseconds();
-                    scaleWalk(*scale, kind, from);
-                    best = std::min(best, threadNanoseconds() - begun);
-                    units = scale->spent();
+                    for (const Way way : {afresh, notFound, found}) {
+                        const double made = threadNanoseconds();
+                        auto scale = make(way);
+                        const double making = threadNanoseconds() - made - clockNanoseconds();
+                        if (way == notFound) {
+                            createMeasured = std::min(createMeasured, making);
+                            createCharged = static_cast<double>(scale->spent()) * nanosecondsPerUnit;
+                        }
+                        // Once to bring in what ICU keeps between calendars, as a read's many series do; the
+                        // shared answers then forgotten where none are to be found.
+                        scaleWalk(*scale, kind, from);
+                        if (way == notFound) recurrence::Scale::forgetSharedAnswers();
+                        scale = make(way);
+                        scale->spent();
+                        const double begun = threadNanoseconds();
+                        scaleWalk(*scale, kind, from);
+                        best[way] = std::min(best[way], threadNanoseconds() - begun - clockNanoseconds());
+                        units[way] = scale->spent();
+                    }
                 }
-                const double charge = static_cast<double>(units) * nanosecondsPerUnit;
-                charged += charge;
-                measured += best;
-                least = std::min(least, charge / best);
-                most = std::max(most, charge / best);
-                if (std::getenv("TIRAK_BENCH_VERBOSE"))
-                    std::fprintf(stderr, "%-20s %5d kind %d charged %10.0f ns measured %10.0f ns ratio %5.2f\n",
-                                 rscale.c_str(), year, kind, charge, best, charge / best);
+                for (int way = 0; way < ways; ++way) {
+                    const double charge = static_cast<double>(units[way]) * nanosecondsPerUnit;
+                    charged[way] += charge;
+                    measured[way] += best[way];
+                    least[way] = std::min(least[way], charge / best[way]);
+                    most[way] = std::max(most[way], charge / best[way]);
+                    if (std::getenv("TIRAK_BENCH_VERBOSE"))
+                        std::fprintf(stderr, "%-20s %5d kind %d %-7s charged %10.0f ns measured %10.0f ns ratio %5.2f\n",
+                                     rscale.c_str(), year, kind, wayNames[way], charge, best[way], charge / best[way]);
+                }
             }
         }
     }
-    state.counters["charged_us"] = charged / 1e3;
-    state.counters["measured_us"] = measured / 1e3;
-    state.counters["ratio"] = charged / measured;
-    state.counters["least_ratio"] = least;
-    state.counters["most_ratio"] = most;
+    for (int way = 0; way < (name ? ways : 1); ++way) {
+        const std::string prefix = wayNames[way];
+        state.counters[prefix + "charged_us"] = charged[way] / 1e3;
+        state.counters[prefix + "measured_us"] = measured[way] / 1e3;
+        state.counters[prefix + "ratio"] = charged[way] / measured[way];
+        state.counters[prefix + "least_ratio"] = least[way];
+        state.counters[prefix + "most_ratio"] = most[way];
+    }
     state.counters["create_charged_ns"] = createCharged;
     state.counters["create_measured_ns"] = createMeasured;
 }

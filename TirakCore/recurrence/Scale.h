@@ -5,11 +5,12 @@
 // the day numbers and lengths of years and months, weeks of the year that
 // begin on the rule's week start and count from the first of four days or
 // more. Gregorian rules (Julian before 15 October 1582, as ICU has it) are
-// answered by arithmetic, their years of the change and every other scale by
-// an ICU calendar, created once for a series, whose answers are found once
-// for every series of the scale. Each keeps the work its answers took, at
-// what they cost in that calendar (ICU's Hebrew calendar takes thirty times
-// what arithmetic does), or what looking up one found before costs.
+// answered by arithmetic (GregorianScale), their years of the change and every
+// other scale by an ICU calendar, created once for a series (IcuScale), whose
+// answers are found once for every series of the calendar type
+// (SharedIcuScale). Each keeps the work its answers took, at what they cost in
+// that calendar (ICU's Hebrew calendar takes thirty times what arithmetic
+// does), or what looking up one found before costs.
 
 #include "TirakCore/recurrence/DayNumbers.h"
 
@@ -51,20 +52,29 @@ public:
     // `weekStart` is libical's weekday number (Sunday 1).
     static std::unique_ptr<Scale> of(const char* rscale, int weekStart);
     // An ICU calendar of `name` ("gregorian", "hebrew" …); none when ICU has no such calendar. A shared
-    // one answers from what every scale of the type and week start found before (on any thread, kept
-    // between reads, bounded) and asks ICU only the rest; an unshared one asks ICU everything.
-    static std::unique_ptr<Scale> icu(const std::string& name, int weekStart, bool shared = sharing());
-    // Whether the scales made from now on share their answers: they do, but where a test compares them
-    // with scales that ask ICU everything.
+    // one answers from what every scale of the type found before (on any thread, kept between reads, in
+    // 10.5 MiB in all) and asks ICU only the rest; an unshared one asks ICU everything. Unless told, a
+    // scale shares where ICU's answers cost well above finding one again: not in the calendars ICU
+    // answers by arithmetic.
+    static std::unique_ptr<Scale> icu(const std::string& name, int weekStart);
+    static std::unique_ptr<Scale> icu(const std::string& name, int weekStart, bool shared);
+    // Whether the scales made from now on share their answers where it pays: they do, but where a test
+    // compares them with scales that ask ICU everything.
     static bool sharing();
     static void setSharing(bool shared);
+    // Forgets every answer shared scales found, as a process that has read no scale yet.
+    static void forgetSharedAnswers();
 
     virtual ScaleLimits limits() = 0;
     virtual bool hebrew() const { return false; }
     // Whether a month may carry the leap-month mark: Chinese and Dangi. Hebrew's are numbered as months.
     virtual bool marksLeapMonths() const { return false; }
     // The work its answers took since last asked, in units of a walk's work.
-    std::int64_t spent() { return std::exchange(spent_, 0); }
+    std::int64_t spent()
+    {
+        settle();
+        return std::exchange(spent_, 0);
+    }
 
     virtual void moveTo(DayNumber day) = 0;
     // Sets the date's fields, as libical returns to a period's start.
@@ -101,6 +111,8 @@ protected:
         : weekStart_(weekStart)
     {
     }
+    // Brings spent_ up to date before it is read.
+    virtual void settle() {}
     int weekStart_;
     std::int64_t spent_ = 0;
 };

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tirak::recurrence {
 namespace {
@@ -94,10 +96,11 @@ TEST(ScaleTest, AnAnswerIcuAlreadyHoldsIsNotChargedAgain)
     EXPECT_EQ(scale->spent(), 0);
 }
 
-// Every ICU scale, shared by two scales whose answers are found once, against one that asks ICU each:
-// random calls as the walks make them (positions set by day and by fields, leap months, days past a
-// month's end, fields added to, leap months where only the Chinese and Dangi calendars have them), each
-// answer the same, where ICU answers from the fields left from before.
+// Every ICU scale, shared by two scales of different week starts whose answers are found once, against
+// scales that ask ICU each: random calls as the walks make them (positions set by day and by fields, leap
+// months, days past a month's end, fields added to, leap months where only the Chinese and Dangi
+// calendars have them), each answer the same, where ICU answers from the fields left from before and
+// the second scale from what the first found under its own week start.
 TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
 {
     const char* const names[] = {"buddhist", "chinese",  "coptic",         "dangi",        "ethiopic",
@@ -109,11 +112,15 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
     int compared = 0;
     for (const char* name : names) {
         const bool lunar = std::string(name) == "chinese" || std::string(name) == "dangi";
-        for (const int weekStart : {ICAL_MONDAY_WEEKDAY, ICAL_SUNDAY_WEEKDAY}) {
+        Scale::forgetSharedAnswers();
+        for (int pass = 0; pass < 2; ++pass) {
+            const int weekStart = pass == 0 ? ICAL_MONDAY_WEEKDAY : pick(1, 7);
+            const int otherWeekStart = pass == 0 ? ICAL_SUNDAY_WEEKDAY : 1 + (weekStart + pick(0, 5)) % 7;
             const auto reference = Scale::icu(name, weekStart, false);
+            const auto otherReference = Scale::icu(name, otherWeekStart, false);
             // Two shared scales in turn: the second answers from what the first found.
-            const auto first = Scale::icu(name, weekStart, true), second = Scale::icu(name, weekStart, true);
-            ASSERT_TRUE(reference && first && second);
+            const auto first = Scale::icu(name, weekStart, true), second = Scale::icu(name, otherWeekStart, true);
+            ASSERT_TRUE(reference && otherReference && first && second);
             // A few years of days, so that answers are found again; now and then one far off.
             const int centre = pick(0, 3) == 0 ? pick(1600, 2400) : 2026;
             const auto anyDay = [&] {
@@ -121,25 +128,30 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
                 return dayNumberOf({year, pick(1, 12), pick(1, 28)});
             };
             const int calls = lunar ? 2000 : 5000;
+            std::int64_t icuCharged = 0, sharedCharged = 0, otherIcuCharged = 0, otherSharedCharged = 0;
             // Every walk places its scale first.
             const DayNumber placed = anyDay();
-            for (Scale* scale : {reference.get(), first.get(), second.get()}) scale->moveTo(placed);
+            for (Scale* scale : {reference.get(), otherReference.get(), first.get(), second.get()})
+                scale->moveTo(placed);
             ScaleDate at = reference->date();
-            for (Scale* scale : {first.get(), second.get()}) ASSERT_EQ(dateText(scale->date()), dateText(at));
+            for (Scale* scale : {otherReference.get(), first.get(), second.get()})
+                ASSERT_EQ(dateText(scale->date()), dateText(at));
             for (int i = 0; i < calls; ++i) {
                 const int kind = pick(0, 17);
                 const int month = std::max(1, std::min(at.month & ~leapMonth, 12) + pick(-2, 2)) | (pick(0, lunar ? 4 : 8) == 0 ? leapMonth : 0);
                 const int year = at.year + pick(-1, 1);
                 const int monthDay = pick(0, 3) == 0 ? -pick(1, 31) : pick(1, 31);
-                SCOPED_TRACE(std::string(name) + " week start " + std::to_string(weekStart) + " call " + std::to_string(i)
-                             + " kind " + std::to_string(kind) + " at " + dateText(at));
-                // Each call made of the reference and of both shared scales (the second mostly finds what
+                SCOPED_TRACE(std::string(name) + " week starts " + std::to_string(weekStart) + " and "
+                             + std::to_string(otherWeekStart) + " call " + std::to_string(i) + " kind "
+                             + std::to_string(kind) + " at " + dateText(at));
+                // Each call made of the references and of both shared scales (the second mostly finds what
                 // the first found), and their answers compared.
                 const auto both = [&](auto&& call) {
                     const auto expected = call(*reference);
                     const auto got = call(*first);
+                    const auto otherExpected = call(*otherReference);
                     const auto again = call(*second);
-                    EXPECT_EQ(got, again);
+                    EXPECT_EQ(otherExpected, again);
                     ++compared;
                     return std::pair(expected, got);
                 };
@@ -213,15 +225,74 @@ TEST(ScaleTest, SharedAnswersAreThoseIcuGives)
                 }
                 default: same([](Scale& scale) { return scale.day(); }); break;
                 }
-                if (::testing::Test::HasFatalFailure()) return;
+                // Never charged more than asking ICU everything, however the answers were found.
+                icuCharged += reference->spent();
+                sharedCharged += first->spent();
+                otherIcuCharged += otherReference->spent();
+                otherSharedCharged += second->spent();
+                ASSERT_LE(sharedCharged, icuCharged);
+                ASSERT_LE(otherSharedCharged, otherIcuCharged);
+                if (::testing::Test::HasFailure()) return;
             }
         }
     }
     std::printf("%d answers compared\n", compared);
 }
 
+// Random questions a walk asks at days of `span` years from 1000, asked of `scale`, each answer folded
+// into the result so that two scales' answers compare as one number.
+std::uint64_t askedAround(Scale& scale, std::mt19937& random, int questions, int span)
+{
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::uint64_t folded = 0;
+    const auto fold = [&](std::int64_t answer) { folded = folded * 1'000'003 + static_cast<std::uint64_t>(answer); };
+    for (int i = 0; i < questions; ++i) {
+        scale.moveTo(dayNumberOf({1000 + pick(0, span - 1), pick(1, 12), pick(1, 28)}));
+        const ScaleDate at = scale.date();
+        fold(at.year * 10'000 + at.month * 100 + at.day);
+        int weekday = 0;
+        fold(scale.dayOfYear(at.year, at.month, pick(1, 29), &weekday) * 10 + weekday);
+        fold(scale.daysInMonth(at.month, at.year));
+        fold(scale.weekOfYear(at.year, pick(1, 350)));
+        scale.addMonths(pick(-13, 13));
+        fold(scale.day());
+    }
+    return folded;
+}
+
+// Far more answers than are kept: those given up for newer ones are asked of ICU again, alike.
+TEST(ScaleTest, AnswersGivenUpForNewerAreAskedAgainAlike)
+{
+    Scale::forgetSharedAnswers();
+    std::mt19937 filling(1);
+    const auto filler = Scale::icu("hebrew", ICAL_MONDAY_WEEKDAY, true);
+    askedAround(*filler, filling, 60'000, 2000);
+    std::mt19937 first(2), second(2);
+    const auto shared = Scale::icu("hebrew", ICAL_SUNDAY_WEEKDAY, true);
+    const auto asked = Scale::icu("hebrew", ICAL_SUNDAY_WEEKDAY, false);
+    EXPECT_EQ(askedAround(*shared, first, 3'000, 2000), askedAround(*asked, second, 3'000, 2000));
+}
+
+// Threads that find and keep answers of the same days at once, each with scales of its own: their
+// answers are those ICU gives, a look-up raced by a write being asked of ICU instead.
+TEST(ScaleTest, AnswersSharedByThreadsAtOnceAreThoseIcuGives)
+{
+    Scale::forgetSharedAnswers();
+    std::vector<std::uint64_t> shared(4), asked(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < shared.size(); ++i)
+        threads.emplace_back([&, i] {
+            const int weekStart = 1 + static_cast<int>(i);
+            std::mt19937 first(static_cast<unsigned>(i)), second(static_cast<unsigned>(i));
+            shared[i] = askedAround(*Scale::icu("islamic", weekStart, true), first, 4'000, 12);
+            asked[i] = askedAround(*Scale::icu("islamic", weekStart, false), second, 4'000, 12);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(shared, asked);
+}
+
 // A reused answer costs a look-up: a second series of the same dates is charged a small part of the first,
-// in the scale whose answers cost most (Umm al-Qura's sum its years since 1882).
+// whatever its week start, in the scale whose answers cost most (Umm al-Qura's sum its years since 1882).
 TEST(ScaleTest, AnAnswerFoundBeforeIsChargedAsALookUp)
 {
     const auto walk = [](Scale& scale) {
@@ -235,9 +306,10 @@ TEST(ScaleTest, AnAnswerFoundBeforeIsChargedAsALookUp)
         }
         return scale.spent();
     };
+    Scale::forgetSharedAnswers();
     const auto first = Scale::icu("islamic-umalqura", ICAL_TUESDAY_WEEKDAY, true);
     const std::int64_t found = walk(*first);
-    const auto second = Scale::icu("islamic-umalqura", ICAL_TUESDAY_WEEKDAY, true);
+    const auto second = Scale::icu("islamic-umalqura", ICAL_SATURDAY_WEEKDAY, true);
     const std::int64_t reused = walk(*second);
     EXPECT_GT(reused, 0);
     EXPECT_LT(reused * 20, found);
