@@ -33,14 +33,6 @@ void IcuScale::moveTo(DayNumber day)
     calendar_->setTime(static_cast<double>(day) * millisPerDay, status);
 }
 
-void IcuScale::moveTo(const ScaleDate& date)
-{
-    set(UCAL_YEAR, date.year);
-    setMonthField(date.month);
-    set(UCAL_DAY_OF_MONTH, date.day);
-    field(UCAL_DAY_OF_YEAR);
-}
-
 DayNumber IcuScale::day()
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -53,12 +45,6 @@ ScaleDate IcuScale::date()
 {
     const int month = 1 + field(UCAL_MONTH);
     return {field(UCAL_YEAR), field(UCAL_IS_LEAP_MONTH) ? month | leapMonth : month, field(UCAL_DATE)};
-}
-
-void IcuScale::setDayOfYear(int day)
-{
-    if (day < 1) day += daysInYear(0);
-    set(UCAL_DAY_OF_YEAR, day);
 }
 
 void IcuScale::set(UCalendarDateFields which, int value)

@@ -52,6 +52,24 @@ public:
         }
         return 1 + self().field(UCAL_MONTH);
     }
+    // Sets the date's fields, as libical returns to a period's start.
+    void moveTo(const ScaleDate& date) override
+    {
+        self().set(UCAL_YEAR, date.year);
+        self().setMonthField(date.month);
+        self().set(UCAL_DAY_OF_MONTH, date.day);
+        self().field(UCAL_DAY_OF_YEAR);
+    }
+    int runningYear() override { return self().field(UCAL_EXTENDED_YEAR); }
+    int weekday() override { return self().field(UCAL_DAY_OF_WEEK); }
+    int dayOfYear() override { return self().field(UCAL_DAY_OF_YEAR); }
+    void setDayOfYear(int day) override
+    {
+        if (day < 1) day += daysInYear(0);
+        self().set(UCAL_DAY_OF_YEAR, day);
+    }
+    void addMonths(int count) override { self().add(UCAL_MONTH, count); }
+    void addYears(int count) override { self().add(UCAL_YEAR, count); }
     int weekOfYear(int year, int day) override
     {
         self().set(UCAL_YEAR, year);

@@ -126,14 +126,6 @@ void SharedIcuScale::moveTo(DayNumber day)
     knownDay_ = day;
 }
 
-void SharedIcuScale::moveTo(const ScaleDate& date)
-{
-    set(UCAL_YEAR, date.year);
-    setMonthField(date.month);
-    set(UCAL_DAY_OF_MONTH, date.day);
-    field(UCAL_DAY_OF_YEAR);
-}
-
 DayNumber SharedIcuScale::day()
 {
     const Question question(*this);
@@ -150,12 +142,6 @@ ScaleDate SharedIcuScale::date()
     const DayFields& fields = complete();
     const int month = 1 + fields.month;
     return {fields.year, fields.leap ? month | leapMonth : month, fields.date};
-}
-
-void SharedIcuScale::setDayOfYear(int day)
-{
-    if (day < 1) day += daysInYear(0);
-    set(UCAL_DAY_OF_YEAR, day);
 }
 
 void SharedIcuScale::addDays(int count)

@@ -67,17 +67,12 @@ public:
 
     ScaleLimits limits() override { return facts_.limits; }
 
+    using LibicalQuestions::moveTo;
+    using LibicalQuestions::dayOfYear;
     void moveTo(DayNumber day) override;
-    void moveTo(const ScaleDate& date) override;
     DayNumber day() override;
     ScaleDate date() override;
-    int runningYear() override { return field(UCAL_EXTENDED_YEAR); }
-    int weekday() override { return field(UCAL_DAY_OF_WEEK); }
-    int dayOfYear() override { return field(UCAL_DAY_OF_YEAR); }
-    void setDayOfYear(int day) override;
     void addDays(int count) override;
-    void addMonths(int count) override { add(UCAL_MONTH, count); }
-    void addYears(int count) override { add(UCAL_YEAR, count); }
 
 protected:
     void settle() override;
