@@ -254,11 +254,12 @@ CalendarStore::Read CalendarStore::read(Date start, Date end, const std::vector<
             cutShort.insert(calendar.identifier);
             continue;
         }
+        const std::int64_t before = limits.left();
         auto file = loadFile(cache_, calendar.file, calendar.identifier, floatingZone, limits, cutShort);
         if (!file) continue;
         LoadedFile& kept = loaded.emplace_back(std::move(*file));
         if (kept.own) kept.events = &*kept.own; // moved with it
-        parts.push_back({calendar.identifier, kept.events, &kept.parse->walking});
+        parts.push_back({calendar.identifier, kept.events, &kept.parse->walking, before - limits.left()});
     }
     calendarexpansion::collectShared(parts, start, end, limits, found.events, cutShort);
     for (const auto& calendar : calendars)

@@ -142,7 +142,13 @@ public:
     // The occurrences of the calendars' events that overlap start ... end
     // (both included), calendar by calendar in the given order, each in its
     // file's order and then by time. Floating times and all-day dates are
-    // placed in `floatingZone`. At most 10,000 occurrences, the earliest.
+    // placed in `floatingZone`. At most 10,000 occurrences: when more
+    // overlap, they are shared by need, first among the calendars, then
+    // within each among its single events (as one) and each of its series,
+    // each keeping its earliest up to a level the others raise with what
+    // they leave. A cut read keeps each one's earliest, not the window's:
+    // 20,000 yearly birthdays over a year keep about half of every month,
+    // those first in their file.
     // The whole read does a bounded amount of work, about a second at most:
     // it parses only files changed since this process last read them, and a
     // file longer than its lines is read up to there. It ends early when

@@ -136,10 +136,11 @@ DateKey dateKey(const icaltimetype& time) { return {time.year, time.month, time.
 
 class SeriesExpander final : public HeldOccurrences {
 public:
-    SeriesExpander(const EventRecord& record, icalcomponent* event, ZoneBook& zones, Date windowStart, Date windowEnd,
-                   ReadLimits& limits, SeriesAllowance& allowance)
+    SeriesExpander(const EventRecord& record, icalcomponent* event, const std::set<Date>& moved, ZoneBook& zones,
+                   Date windowStart, Date windowEnd, ReadLimits& limits, SeriesAllowance& allowance)
         : record_(record)
         , event_(event)
+        , moved_(moved)
         , zones_(zones)
         , windowStart_(windowStart)
         , windowEnd_(windowEnd)
@@ -149,7 +150,11 @@ public:
     {
         allowance_.holding = this;
     }
-    ~SeriesExpander() { allowance_.holding = nullptr; }
+    ~SeriesExpander()
+    {
+        allowance_.holding = nullptr;
+        allowance_.endable = false;
+    }
     SeriesExpander(const SeriesExpander&) = delete;
     SeriesExpander& operator=(const SeriesExpander&) = delete;
 
@@ -164,32 +169,55 @@ public:
     // False when the walk stopped before the end of the series' occurrences in the window.
     bool complete() const { return complete_; }
 
-    // The occurrences that overlap the window, by original start, without the excluded ones.
+    // The occurrences that overlap the window, by original start, without the excluded and moved ones.
+    // Cut short, they are the earliest: what it found up to where every walk of it reached.
     std::map<Date, Occurrence> occurrences()
     {
-        // The start is always the first occurrence, even when the rule would skip it.
-        add(record_.at(record_.startWall));
-        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
-             property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
-            if (!limits_.spent()) expandRule(icalproperty_get_rrule(property));
-        // Listed in any order: a later one past what the series may hold does not end the look at the rest.
+        // The exclusions come first, so that no occurrence takes a place it would lose later. Without the
+        // work for them the series shows nothing rather than an occurrence it excludes.
+        if (!readExclusions()) {
+            complete_ = false;
+            return {};
+        }
+        // The extra dates are read before the walk, while the work lasts, and join what it finds.
+        std::vector<Occurrence> extra;
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RDATE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RDATE_PROPERTY)) {
-            if (!limits_.take()) break;
-            addExtraDate(property);
-        }
-        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
-             property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
-            // An excluded date is looked for among all occurrences found so far. Without the work for it the
-            // series shows nothing rather than an occurrence it excludes.
-            if (!limits_.take(1 + static_cast<std::int64_t>(found_.size() / 64))) {
-                allowance_.change(-static_cast<std::ptrdiff_t>(found_.size()));
-                found_.clear();
-                break;
+            if (!limits_.take()) {
+                // An extra date not read may be the earliest of all.
+                complete_ = false;
+                return {};
             }
-            exclude(property);
+            if (const auto occurrence = extraDate(property)) extra.push_back(*occurrence);
         }
-        if (limits_.spent()) complete_ = false;
+        // The start is always the first occurrence, even when the rule would skip it.
+        const Occurrence first = record_.at(record_.startWall);
+        add(first);
+        std::size_t rules = 0;
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
+            ++rules;
+        std::optional<Date> known; // all occurrences up to it are found, when some walk was cut short
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY)) {
+            allowance_.endable = --rules == 0;
+            // A rule gives no time before the start; a walk cut short knows its times up to the last it looked at.
+            Date reached = first.start;
+            if (limits_.spent() || !expandRule(icalproperty_get_rrule(property), reached)) {
+                complete_ = false;
+                known = std::min(known.value_or(reached), reached);
+            }
+        }
+        allowance_.endable = false;
+        if (known) {
+            while (!found_.empty() && std::prev(found_.end())->first > *known) {
+                found_.erase(std::prev(found_.end()));
+                allowance_.change(-1);
+            }
+        }
+        // Listed in any order: a later one past what the series may hold does not end the look at the rest.
+        for (const Occurrence& occurrence : extra)
+            if (!known || occurrence.start <= *known) add(occurrence);
         allowance_.holding = nullptr; // handed over
         return std::move(found_);
     }
@@ -200,11 +228,17 @@ private:
         return occurrence.start <= windowEnd_ && occurrence.end >= windowStart_;
     }
 
+    bool excluded(const Occurrence& occurrence) const
+    {
+        return excludedInstants_.contains(occurrence.start) || moved_.contains(occurrence.start)
+               || (!excludedDates_.empty() && excludedDates_.contains(dateKey(occurrence.wall)));
+    }
+
     // Keeps the occurrence when it reaches the window, within what the series may hold: past it, an
     // earlier one than all it holds takes the latest's place, a later one ends the walk.
     bool add(const Occurrence& occurrence)
     {
-        if (!overlapsWindow(occurrence)) return true;
+        if (!overlapsWindow(occurrence) || excluded(occurrence)) return true;
         if (const auto known = found_.find(occurrence.start); known != found_.end()) {
             known->second = occurrence;
             return true;
@@ -226,10 +260,28 @@ private:
         return !allowance_.filled;
     }
 
-
-    void expandRule(icalrecurrencetype rule)
+    // Reads the EXDATEs, a step each; false when the work ran out first.
+    bool readExclusions()
     {
-        if (rule.freq == ICAL_NO_RECURRENCE) return;
+        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); property;
+             property = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
+            if (!limits_.take()) return false;
+            const icaltimetype value = icalproperty_get_exdate(property);
+            if (!isUsable(value)) continue;
+            // A date excludes whatever occurs on it in the series' own clock.
+            if (record_.allDay || value.is_date)
+                excludedDates_.insert(dateKey(value));
+            else
+                excludedInstants_.insert(zones_.clockFor(property, value).toInstant(withoutZone(value)));
+        }
+        return true;
+    }
+
+    // Walks one rule; false when the walk was cut short before the window's end, with `reached` the
+    // start of the last time it looked at.
+    bool expandRule(icalrecurrencetype rule, Date& reached)
+    {
+        if (rule.freq == ICAL_NO_RECURRENCE) return true;
         WallSeconds through = walls_.last;
         std::optional<Date> untilInstant;
         if (!icaltime_is_null_time(rule.until)) {
@@ -255,9 +307,10 @@ private:
         }
         if (!limits_.take(stepsPerRule)) {
             complete_ = false;
-            return;
+            return false;
         }
         const recurrence::Take take = [this](std::int64_t count) { return limits_.take(count); };
+        bool full = false; // ended by what the series may hold: all it would find is later
         const bool finished =
             recurrence::forEachTime(rule, record_.startWall, walls_.first, through, take, [&](WallSeconds time, int) {
                 if (!limits_.take()) {
@@ -265,28 +318,32 @@ private:
                     return false;
                 }
                 const Occurrence occurrence = record_.at(wallOf(time));
+                reached = std::max(reached, occurrence.start);
                 if (untilInstant && occurrence.start > *untilInstant) return true; // a later one may not be
                 if (occurrence.start > windowEnd_) return true;
-                return add(occurrence);
+                full = !add(occurrence);
+                return !full;
             });
         if (!finished) complete_ = false;
+        return finished || full;
     }
 
-    bool addExtraDate(icalproperty* property)
+    // The occurrence an RDATE names, when it names one.
+    std::optional<Occurrence> extraDate(icalproperty* property) const
     {
         const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
         if (!icaltime_is_null_time(value.time)) {
-            if (!isUsable(value.time)) return true;
+            if (!isUsable(value.time)) return std::nullopt;
             if (record_.allDay || value.time.is_date) {
                 icaltimetype wall = record_.startWall;
                 wall.year = value.time.year, wall.month = value.time.month, wall.day = value.time.day;
-                return add(record_.at(wall));
+                return record_.at(wall);
             }
             // A time in UTC or a zone names its instant, whatever the series' clock makes of its wall time.
-            return add(record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time))));
+            return record_.at(zones_.clockFor(property, value.time).toInstant(withoutZone(value.time)));
         }
         const icalperiodtype period = value.period;
-        if (!isUsable(period.start)) return true;
+        if (!isUsable(period.start)) return std::nullopt;
         const WallClock& clock = zones_.clockFor(property, period.start);
         Occurrence occurrence;
         occurrence.start = clock.toInstant(withoutZone(period.start));
@@ -295,25 +352,12 @@ private:
             occurrence.end = zones_.clockFor(property, period.end).toInstant(withoutZone(period.end));
         else
             occurrence.end = occurrence.start + std::chrono::seconds(icaldurationtype_as_int(period.duration));
-        return add(occurrence);
-    }
-
-    void exclude(icalproperty* property)
-    {
-        const icaltimetype value = icalproperty_get_exdate(property);
-        if (!isUsable(value)) return;
-        if (record_.allDay || value.is_date) {
-            // A date excludes whatever occurs on it in the series' own clock.
-            const DateKey excluded = dateKey(value);
-            allowance_.change(-static_cast<std::ptrdiff_t>(
-                std::erase_if(found_, [&](const auto& entry) { return dateKey(entry.second.wall) == excluded; })));
-            return;
-        }
-        allowance_.change(-static_cast<std::ptrdiff_t>(found_.erase(zones_.clockFor(property, value).toInstant(withoutZone(value)))));
+        return occurrence;
     }
 
     const EventRecord& record_;
     icalcomponent* event_;
+    const std::set<Date>& moved_; // original starts that overrides replace
     ZoneBook& zones_;
     Date windowStart_;
     Date windowEnd_;
@@ -322,6 +366,8 @@ private:
     ReadLimits& limits_;
     SeriesAllowance& allowance_;
     std::map<Date, Occurrence> found_;
+    std::set<Date> excludedInstants_;
+    std::set<DateKey> excludedDates_;
     bool complete_ = true;
 };
 
@@ -557,15 +603,11 @@ FileEvents::Walked FileEvents::walkSeries(std::size_t index, Date windowStart, D
     const Data& data = *data_;
     const Series& one = data.series.at(index);
     if (!limits.take()) return Walked::outOfWork;
-    SeriesExpander expander(one.record, one.event, *data.zones[one.zones], windowStart, windowEnd, limits, allowance);
+    SeriesExpander expander(one.record, one.event, one.moved, *data.zones[one.zones], windowStart, windowEnd, limits,
+                            allowance);
     const std::map<Date, Occurrence> found = expander.occurrences();
-    for (const auto& [originalStart, occurrence] : found) {
-        if (one.moved.contains(originalStart)) {
-            allowance.change(-1);
-            continue;
-        }
+    for (const auto& [originalStart, occurrence] : found)
         out.push_back({one.order, occurrenceOf(one.record, occurrence, originalStart, data.floatingZone)});
-    }
     if (expander.complete()) return Walked::whole;
     return limits.spent() ? Walked::outOfWork : Walked::partial;
 }

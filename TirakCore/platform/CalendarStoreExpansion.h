@@ -60,6 +60,9 @@ struct SeriesAllowance {
     OccurrenceRoom* room = nullptr;
     // The walk's occurrences while it walks.
     HeldOccurrences* holding = nullptr;
+    // Set while it walks its last rule, where all it would find is later than what it holds once it is
+    // made to give some up: the read may end it there.
+    bool endable = false;
 
     void change(std::ptrdiff_t count)
     {
@@ -116,24 +119,36 @@ private:
     std::unique_ptr<Data> data_;
 };
 
-// One calendar of a read: its events filed for the read's zone, and the lock held while they are
-// walked (none when the read owns them).
+// One calendar of a read: its events filed for the read's zone, the lock held while they are walked
+// (none when the read owns them), and the steps the read spent filing them, part of the calendar's share.
 struct CalendarPart {
     std::string identifier;
     const FileEvents* events = nullptr;
     std::mutex* walking = nullptr;
+    std::int64_t spent = 0;
 };
 
 // Appends the occurrences of the calendars' events that overlap the window, calendar by calendar
-// in their order, as FileEvents::collect does for one. The read's work is shared fairly, first among the
-// calendars, then among each calendar's series: the filed occurrences first, a step each; then in rounds,
-// every series still to finish is given an equal share of what is left and goes on where its last share
-// left it, so no work is walked twice. A series that needs little always finishes, wherever it stands,
-// and any set of series whose work fits in the read finishes beside any other calendar. The occurrences
-// the read keeps are shared by need the same way (a calendar's single events counting as one claimant):
-// each keeps its earliest, up to a level the others raise with what they leave, so the read keeps as many
-// as all need up to its room. Only the calendars whose own series ran out of work, or that lost
-// occurrences for want of room, are cut short.
+// in their order, as FileEvents::collect does for one.
+//
+// The read's work is shared fairly among the calendars, in rounds: each calendar still walking is owed an
+// equal part of what is left and of what it took so far, its filing included. A calendar gives its part
+// to its series a turn at a time, the least advanced first: a walk's first turn is short and each later
+// one four times the last, and a walk goes on where its last turn left it, so no work is walked twice. At
+// most 64 of a calendar's walks are in progress at once (fewer when more than 16 calendars share the
+// thread's 1,024 stacks, but always one, so that a flood beside any number of calendars still waits for
+// more work), and another starts only while all of them are past their first turn: a series that needs
+// little finishes behind costlier ones, and when the work cannot finish every walk, as many finish as it
+// allows instead of all ending half done.
+//
+// The occurrences the read keeps are shared by need the same way, first among the calendars, then within
+// each among its filed occurrences (as one claimant) and each of its series. A claimant needs what it
+// holds, and keeps its earliest up to a level the others raise with what they leave, so a read whose
+// work suffices keeps min(10,000, what all need). Whenever the walks hold twice the room, each claimant keeps its share of
+// what all hold then; shares only shrink as walks find more, so one made to give some up holds no less
+// than it may keep at the end. A series' exclusions, extra dates and moved occurrences apply to what it
+// keeps, whatever its share. Only the calendars that lost occurrences, or whose series ran out of work,
+// are cut short.
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
                    std::vector<CalendarEvent>& out, std::set<std::string>& cutShort);
 

@@ -61,11 +61,18 @@ bool keepEarliest(std::vector<PlacedEvent>& events, std::size_t limit)
     return false;
 }
 
-// A walk shorter than this is not worth the turn it takes.
+// A walk's first turn: short, so that the series of a flood find their occurrences side by side and the
+// room they share is known before any finds far more than it keeps. Each later turn is four times the last.
+constexpr std::int64_t firstTurn = 256;
+constexpr int lastGrowth = 11; // past the whole read
+// A turn shorter than this is not worth its switch.
 constexpr std::int64_t leastShare = 64;
 // Walks paused at once, each on a stack of its own (some 16 KB touched): shared among the calendars still
 // walking, so that a calendar of many costly series cannot keep another's from starting.
 constexpr std::size_t mostWaiting = 1024;
+// A calendar's walks in progress at once. More would only share its work among walks that all end half
+// done when the work runs out; a walk that needs little still starts beside them (see collectShared).
+constexpr std::size_t mostInProgress = 64;
 
 // One series of a read, walked on a fiber of its own so that it can wait for more work.
 struct SeriesWalk {
@@ -76,7 +83,9 @@ struct SeriesWalk {
     std::vector<PlacedEvent> found;
     FileEvents::Walked walked = FileEvents::Walked::outOfWork;
     std::int64_t credit = 0; // what its last share left, kept for the next
-    int turns = 0;
+    // How far it has come: its turns so far, and what is left of the one it is in.
+    int level = 0;
+    std::int64_t turnLeft = firstTurn;
     bool started = false;
     bool ended = false;
     bool mayWait = true;  // false once no stack is left for it to wait on
@@ -85,6 +94,11 @@ struct SeriesWalk {
     std::unique_ptr<Fiber> fiber;
 
     bool paused() const { return started && !ended; }
+    // Served before another: the least advanced, then the nearest the end of its turn.
+    bool before(const SeriesWalk& other) const
+    {
+        return std::tie(level, turnLeft) < std::tie(other.level, other.turnLeft);
+    }
 };
 
 // Runs `end` however the scope is left.
@@ -120,11 +134,14 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
 
     OccurrenceRoom room;
     std::vector<std::vector<PlacedEvent>> filed(parts.size());
+    std::vector<std::int64_t> spentOn(parts.size()); // the steps each calendar took
     std::size_t seriesCount = 0;
     for (std::size_t part = 0; part < parts.size(); ++part) {
         const CalendarPart& calendar = parts[part];
+        const std::int64_t before = limits.left();
         if (!calendar.events->complete()) cutShort.insert(calendar.identifier);
         if (!calendar.events->filedIn(windowStart, windowEnd, limits, filed[part])) cutShort.insert(calendar.identifier);
+        spentOn[part] = calendar.spent + before - limits.left();
         room.held += filed[part].size();
         seriesCount += calendar.events->seriesCount();
     }
@@ -154,19 +171,22 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
             }
         }
     }
+    // Gives a walk about to start a fiber of its own; without a stack left for it, it cannot wait.
+    const auto start = [&](SeriesWalk& walk) {
+        walk.fiber = std::make_unique<Fiber>(stacks, [&, one = &walk] {
+            one->walked = parts[one->part].events->walkSeries(one->series, windowStart, windowEnd, limits,
+                                                              one->allowance, one->found);
+        });
+        if (walk.fiber->usable()) return;
+        walk.fiber.reset();
+        walk.mayWait = false;
+    };
     const auto resume = [&](SeriesWalk& walk) {
         walk.started = true;
-        if (!walk.fiber && walk.mayWait) {
-            walk.fiber = std::make_unique<Fiber>(stacks, [&, one = &walk] {
-                one->walked = parts[one->part].events->walkSeries(one->series, windowStart, windowEnd, limits,
-                                                                  one->allowance, one->found);
-            });
-        }
-        if (walk.fiber && walk.fiber->usable()) {
+        if (walk.fiber) {
             walk.ended = walk.fiber->resume();
         } else {
-            // Without a stack of its own the walk cannot wait: it ends where its share does.
-            walk.mayWait = false;
+            // Without a stack of its own the walk ends where its share does.
             walk.walked = parts[walk.part].events->walkSeries(walk.series, windowStart, windowEnd, limits,
                                                               walk.allowance, walk.found);
             walk.ended = true;
@@ -195,19 +215,17 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     });
 
     // The occurrences each claimant may keep: a calendar's filed ones, then each of its series. Shared by
-    // need, first among the calendars, then within each; a walk still going, or one made to give some up,
-    // needs at least what it holds, and, at the read's end, one made to give some up needs more.
-    const auto shareRoom = [&](bool final) {
+    // need, first among the calendars, then within each, a claimant needing what it holds. One made to give
+    // some up holds its share of an earlier moment, which is at least what it may keep now.
+    const auto shareRoom = [&] {
         std::vector<std::vector<std::size_t>> needs(parts.size());
         std::vector<std::size_t> calendarNeeds(parts.size(), 0);
         for (std::size_t part = 0; part < parts.size(); ++part) {
             needs[part].push_back(filed[part].size());
             calendarNeeds[part] = filed[part].size();
             for (const SeriesWalk* walk : members[part]) {
-                const std::size_t need = final && walk->allowance.filled ? unbounded : walk->allowance.held;
-                needs[part].push_back(need);
-                std::size_t& calendar = calendarNeeds[part];
-                calendar = need == unbounded || calendar == unbounded ? unbounded : calendar + need;
+                needs[part].push_back(walk->allowance.held);
+                calendarNeeds[part] += walk->allowance.held;
             }
         }
         const std::vector<std::size_t> calendarShares = fairShares(maxOccurrencesPerRead, calendarNeeds);
@@ -218,7 +236,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     // When the walks hold twice the room, each claimant keeps its share of what all hold now: as walks
     // find more, no share can grow past it, so nothing given up could have been kept.
     room.crowded = [&] {
-        const auto shares = shareRoom(false);
+        const auto shares = shareRoom();
         for (std::size_t part = 0; part < parts.size(); ++part) {
             // Where a claimant gives some up, the calendar gets no more of the room than now, and none of its
             // claimants more than the most any is given now, however much the others turn out to need: a
@@ -280,71 +298,77 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         return known.most;
     };
 
-    // Rounds: each calendar still walking gets an equal share of the work left, and each of its series
-    // an equal share of that; a series that waits goes on where it stood at its next turn.
-    std::vector<std::vector<SeriesWalk*>> walking = members; // by calendar, in the order of their next turn
+    // Rounds: each calendar still walking gets an equal share of the work left, and gives it to its walks
+    // one turn at a time, the least advanced first (see collectShared).
+    struct Progress {
+        std::vector<SeriesWalk*> inProgress; // started and paused, in the order they started
+        std::size_t next = 0;                // the first of its members not started
+    };
+    std::vector<Progress> progress(parts.size());
+    const auto waiting = [&](std::size_t part) {
+        return progress[part].inProgress.size() + (members[part].size() - progress[part].next);
+    };
     while (!limits.spent()) {
-        // A walk made to give some up ends: all it would find is later still.
-        for (SeriesWalk& walk : walks)
-            if (walk.allowance.filled && walk.paused()) end(walk);
         std::size_t calendarsWalking = 0;
-        for (auto& list : walking) {
-            std::erase_if(list, [](const SeriesWalk* walk) { return walk->ended; });
-            calendarsWalking += !list.empty();
-        }
+        for (std::size_t part = 0; part < parts.size(); ++part) calendarsWalking += waiting(part) > 0;
         if (calendarsWalking == 0) break;
-        const std::int64_t calendarShare = limits.left() / static_cast<std::int64_t>(calendarsWalking);
-        // Each calendar's walks may wait on as many stacks as its share of them; the others start as
-        // those end. Past a thousand calendars, their walks cannot wait and take a calendar's turn whole.
-        const std::size_t slots = mostWaiting / calendarsWalking;
+        // Each is owed an equal part of what is left and of what they took so far.
+        std::int64_t total = limits.left();
+        for (std::size_t part = 0; part < parts.size(); ++part) total += waiting(part) > 0 ? spentOn[part] : 0;
+        const std::int64_t fair = total / static_cast<std::int64_t>(calendarsWalking);
+        const std::size_t mayPause = std::clamp<std::size_t>(mostWaiting / calendarsWalking, 1, mostInProgress);
         bool progressed = false;
         // Calendars of fewer series first: they are often done within their turn.
         std::vector<std::size_t> turns(parts.size());
         std::iota(turns.begin(), turns.end(), std::size_t{0});
-        std::stable_sort(turns.begin(), turns.end(),
-                         [&](std::size_t a, std::size_t b) { return walking[a].size() < walking[b].size(); });
+        std::stable_sort(turns.begin(), turns.end(), [&](std::size_t a, std::size_t b) { return waiting(a) < waiting(b); });
         for (const std::size_t part : turns) {
-            auto& list = walking[part];
-            if (list.empty()) continue;
-            std::size_t paused = static_cast<std::size_t>(
-                std::count_if(list.begin(), list.end(), [](const SeriesWalk* walk) { return walk->paused(); }));
-            // The walks that take a turn this round each get an equal share; when such shares are too
-            // small to be worth a turn, as many get a whole one as the calendar's share allows.
-            const std::size_t takingTurns = std::clamp<std::size_t>(slots, 1, list.size());
-            const std::int64_t share =
-                std::max(leastShare, calendarShare / static_cast<std::int64_t>(takingTurns));
-            std::vector<SeriesWalk*> served, later;
+            Progress& calendar = progress[part];
+            const std::int64_t calendarShare = fair - spentOn[part];
+            if (waiting(part) == 0 || calendarShare <= 0) continue;
             std::int64_t given = 0;
-            for (SeriesWalk* walk : list) {
-                // A walk's first turns are short and grow fourfold: the series of a flood then find their
-                // occurrences side by side, and the room they share is known before any finds far more
-                // than it keeps.
-                const std::int64_t own = std::min(share, leastShare << (2 * std::min(walk->turns + 1, 12)));
-                if (limits.spent() || (given > 0 && given + own > calendarShare)
-                    || (!walk->started && slots > 0 && paused >= slots)) {
-                    later.push_back(walk); // first at the next round
+            while (!limits.spent() && (given == 0 || calendarShare - given >= leastShare)) {
+                SeriesWalk* walk = nullptr;
+                for (SeriesWalk* one : calendar.inProgress)
+                    if (!walk || one->before(*walk)) walk = one;
+                // A walk not started is the least advanced of all but those in their first turn.
+                if (calendar.next < members[part].size() && calendar.inProgress.size() < mayPause
+                    && (!walk || walk->level > 0))
+                    walk = members[part][calendar.next++];
+                if (!walk) break;
+                progressed = true;
+                if (walk->paused() && walk->allowance.filled && walk->allowance.endable) {
+                    // Made to give some up: all it would find is later still.
+                    end(*walk);
+                    std::erase(calendar.inProgress, walk);
                     continue;
                 }
-                if (!walk->started) {
-                    walk->mayWait = slots > 0;
+                const bool starting = !walk->started;
+                if (starting) {
                     walk->allowance.most = std::min(walk->allowance.most, freshMost(part));
+                    start(*walk);
                 }
-                const bool wasPaused = walk->paused();
-                ++walk->turns;
-                const std::int64_t granted = walk->credit + (walk->mayWait ? own : std::max(share, calendarShare - given));
+                // A walk that cannot wait takes what is left of the calendar's share.
+                const std::int64_t left = std::max(leastShare, calendarShare - given);
+                const std::int64_t grant = walk->mayWait ? std::min(walk->turnLeft, left) : left;
+                const std::int64_t granted = walk->credit + grant;
+                std::int64_t used = 0;
                 {
                     const ReadLimits::Share turn(limits, granted, &walk->moreWork);
                     resume(*walk);
                     walk->credit = walk->ended ? 0 : turn.left();
-                    given += std::max<std::int64_t>(1, granted - turn.left());
+                    used = granted - turn.left();
                 }
-                paused += walk->paused() && !wasPaused;
-                paused -= wasPaused && !walk->paused();
-                progressed = true;
-                served.push_back(walk);
+                for (walk->turnLeft -= grant; walk->turnLeft <= 0;)
+                    walk->turnLeft += firstTurn << (2 * std::min(++walk->level, lastGrowth));
+                const std::int64_t took = walk->ended ? std::max<std::int64_t>(1, used) : grant;
+                given += took;
+                spentOn[part] += took;
+                if (walk->ended)
+                    std::erase(calendar.inProgress, walk);
+                else if (starting)
+                    calendar.inProgress.push_back(walk);
             }
-            later.insert(later.end(), served.begin(), served.end());
-            list = std::move(later);
         }
         if (!progressed) break;
     }
@@ -359,7 +383,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     // A read stopped is not shown.
     if (limits.stopped()) return;
 
-    const auto shares = shareRoom(true);
+    const auto shares = shareRoom();
     struct Held {
         std::size_t part;
         PlacedEvent one;

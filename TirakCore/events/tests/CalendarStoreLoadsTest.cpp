@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ const TimeZoneID tehran("Asia/Tehran");
 
 std::string fileOf(const std::string& events) { return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n"; }
 
-// One event of a load: its start as a file writes it ("19500315" for a date, "20190101T000000Z") and its rule.
+// One event of a load: its start as a file writes it ("19500315" for a date, "20190101T000000Z"), its
+// rule, and any more lines of it ("EXDATE:20260101T000000Z").
 struct LoadEvent {
     std::string start;
     std::string rule;
+    std::string lines;
 };
 
 std::string textOf(const std::vector<LoadEvent>& events, const std::string& title)
@@ -40,7 +43,7 @@ std::string textOf(const std::vector<LoadEvent>& events, const std::string& titl
         text += "BEGIN:VEVENT\r\nUID:" + title + std::to_string(i) + "\r\nSUMMARY:" + title + "\r\nDTSTART"
                 + (event.start.size() == 8 ? ";VALUE=DATE:" : ":") + event.start + "\r\n";
         if (!event.rule.empty()) text += "RRULE:" + event.rule + "\r\n";
-        text += "END:VEVENT\r\n";
+        text += event.lines + "END:VEVENT\r\n";
     }
     return text;
 }
@@ -61,6 +64,17 @@ std::vector<LoadEvent> spread(int count, int from, int to, const std::function<s
 
 std::vector<LoadEvent> same(int count, const LoadEvent& event) { return std::vector<LoadEvent>(count, event); }
 
+// The instants an event's EXDATE lines exclude (times in UTC).
+std::set<Date> excludedBy(const LoadEvent& event)
+{
+    std::set<Date> excluded;
+    for (std::size_t at = event.lines.find("EXDATE:"); at != std::string::npos; at = event.lines.find("EXDATE:", at + 1)) {
+        const icaltimetype time = icaltime_from_string(event.lines.substr(at + 7, 16).c_str());
+        excluded.insert(calendarexpansion::dateFromSeconds(icaltime_as_timet(time)));
+    }
+    return excluded;
+}
+
 // The starts libical's walk gives the events in [from, to), all-day ones at midnight in Tehran. Rules
 // whose times come in order need no look past the window (`late`).
 std::vector<Date> libicalStarts(const std::vector<LoadEvent>& events, Date from, Date to, int late = 400)
@@ -76,10 +90,11 @@ std::vector<Date> libicalStarts(const std::vector<LoadEvent>& events, Date from,
             found = walked.emplace(key, walkedTimes({event.start, event.rule}, through, late)).first;
         }
         const bool allDay = event.start.size() == 8;
+        const std::set<Date> excluded = excludedBy(event);
         for (const auto& [wall, times] : found->second) {
             // A time in UTC is its instant; a date is the day's midnight in Tehran (+03:30 all year now).
             const Date start = calendarexpansion::dateFromSeconds(wall) - (allDay ? minutes(210) : minutes(0));
-            if (start >= from && start < to) starts.push_back(start);
+            if (start >= from && start < to && !excluded.contains(start)) starts.push_back(start);
         }
     }
     std::sort(starts.begin(), starts.end());
@@ -209,7 +224,45 @@ std::vector<MixedLoad> mixedLoads()
                             every(utcOf(year{2019} / January / 1, seconds(17)), minutes(1))};
     };
     const Date day = utcOf(year{2026} / March / 17) - minutes(210);
+    const Date eighth = utcOf(year{2026} / March / 8) - minutes(210), ninth = eighth + days(1);
+    const Date newYear = utcOf(year{2026} / January / 1);
+    // Calendars of a daily event each, every fifth with a weekly one too whose exclusion falls in the week.
+    const auto smallCalendars = [](int count) {
+        std::vector<LoadCalendar> calendars;
+        for (int i = 0; i < count; ++i) {
+            LoadCalendar calendar{"D" + std::to_string(i), {{"20260101T053000Z", "FREQ=DAILY"}}, {}};
+            if (i % 5 == 0)
+                calendar.events.push_back({"20260105T063000Z", "FREQ=WEEKLY;BYDAY=MO,TH", "EXDATE:20260312T063000Z\r\n"});
+            calendars.push_back(std::move(calendar));
+        }
+        return calendars;
+    };
+    const auto besideMinutely = [&](std::vector<LoadCalendar> calendars) {
+        calendars.push_back(minutely());
+        return calendars;
+    };
+    const auto besideSecondly = [&](std::vector<LoadCalendar> calendars) {
+        calendars.push_back({"S", {{"20260101T000000Z", "FREQ=SECONDLY"}}, every(newYear, seconds(1))});
+        return calendars;
+    };
     return {
+        {"10 quarter-hourly series, each excluding its own start, beside a weekly event",
+         {{"Q", same(10, {"20260101T000000Z", "FREQ=MINUTELY;INTERVAL=15", "EXDATE:20260101T000000Z\r\n"}),
+           every(newYear, minutes(15))},
+          weekly()},
+         march, april},
+        {"10 secondly series whose exclusion excludes nothing beside a weekly event",
+         {{"S", same(10, {"20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20251231T120000Z\r\n"}), every(newYear, seconds(1))},
+          weekly()},
+         march, april},
+        {"100 secondly series, each excluding its own start, beside 6,000 yearly birthdays",
+         {{"S", same(100, {"20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20260101T000000Z\r\n"}), every(newYear, seconds(1))},
+          birthdays()},
+         march, april},
+        {"1,100 small calendars beside a minutely series, a week", besideMinutely(smallCalendars(1'100)), eighth,
+         eighth + days(7)},
+        {"3,000 small calendars beside a secondly series, a day", besideSecondly(smallCalendars(3'000)), ninth,
+         ninth + days(1)},
         {"a minutely series from 2019 beside 6,000 yearly birthdays and a weekly event",
          {minutely(), birthdays(), weekly()}, march, april},
         {"9,800 minutes from 5 March beside 6,000 yearly birthdays",
@@ -265,11 +318,18 @@ TEST_P(CalendarStoreMixedLoadTest, CalendarsThatFitShowWholeBesideFloodsWhichKee
         for (int turn = 0; turn < 2; ++turn) {
             SCOPED_TRACE(turn == 0 ? "in order" : "reversed");
             const auto read = store.read(load.from, load.to - microseconds(1), order, tehran);
+            std::map<std::string, std::vector<Date>> shownBy; // by title
+            std::map<std::string, std::map<std::string, std::vector<Date>>> seriesBy; // by title, then series
+            for (const auto& event : read.events) {
+                shownBy[*event.title].push_back(event.start);
+                seriesBy[*event.title][event.eventIdentifier].push_back(event.start);
+            }
             std::vector<std::string> named;
             std::size_t kept = 0;
             for (const LoadCalendar& calendar : load.calendars) {
                 SCOPED_TRACE(calendar.title);
-                const std::vector<Date> shown = startsTitled(read, calendar.title);
+                std::vector<Date>& shown = shownBy[calendar.title];
+                std::sort(shown.begin(), shown.end());
                 kept += shown.size();
                 if (!calendar.floodStarts) {
                     EXPECT_EQ(shown, whole[calendar.title]);
@@ -280,13 +340,16 @@ TEST_P(CalendarStoreMixedLoadTest, CalendarsThatFitShowWholeBesideFloodsWhichKee
                 // its earliest.
                 const std::size_t room = (calendarexpansion::maxOccurrencesPerRead - fitting) / floods;
                 EXPECT_NEAR(static_cast<double>(shown.size()), static_cast<double>(room), static_cast<double>(floods - 1));
-                std::map<std::string, std::vector<Date>> bySeries;
-                for (const auto& event : read.events)
-                    if (event.title == calendar.title) bySeries[event.eventIdentifier].push_back(event.start);
-                for (auto& [series, starts] : bySeries) {
+                const auto& bySeries = seriesBy[calendar.title];
+                for (auto [series, starts] : bySeries) {
                     std::sort(starts.begin(), starts.end());
                     EXPECT_EQ(starts, calendar.floodStarts(load.from, load.to, starts.size())) << series;
+                    // Its series share its room alike, none left empty.
+                    if (calendar.events.size() <= room)
+                        EXPECT_NEAR(static_cast<double>(starts.size()), static_cast<double>(room / calendar.events.size()), 1.0)
+                            << series;
                 }
+                if (calendar.events.size() <= room) EXPECT_EQ(bySeries.size(), calendar.events.size());
             }
             std::sort(named.begin(), named.end());
             std::vector<std::string> said = read.cutShort;
@@ -299,6 +362,75 @@ TEST_P(CalendarStoreMixedLoadTest, CalendarsThatFitShowWholeBesideFloodsWhichKee
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, CalendarStoreMixedLoadTest, ::testing::Range(std::size_t{0}, mixedLoads().size()));
+
+// Costly series, more than the read's work can finish: as many finish as it allows, and a calendar whose
+// series need less than half the work finishes whole beside them. Each series has one day in the week,
+// Monday 9 March.
+TEST_F(CalendarStoreTest, CostlySeriesFinishAsManyAsTheWorkAllows)
+{
+    const auto mondaysOfMarch = [](int) { return std::string("FREQ=YEARLY;BYMONTH=3;BYDAY=MO;COUNT=100000"); };
+    const Date from = utcOf(year{2026} / March / 8) - minutes(210), to = from + days(7);
+    const Date monday = from + days(1);
+    struct Costly {
+        const char* name;
+        std::vector<int> counts; // series per calendar
+        std::vector<bool> whole; // the calendars read whole
+    };
+    for (const Costly& load : {Costly{"10,000 alone", {10'000}, {false}},
+                               Costly{"800 beside 10,000", {800, 10'000}, {true, false}}}) {
+        SCOPED_TRACE(load.name);
+        TempDir folder;
+        for (std::size_t at = 0; at < load.counts.size(); ++at) {
+            const std::string title = "Y" + std::to_string(at);
+            writeCalendar(folder / (title + ".ics"), fileOf(textOf(spread(load.counts[at], 1900, 1905, mondaysOfMarch), title)));
+        }
+        const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+        std::vector<PersonalCalendar> order;
+        for (std::size_t at = 0; at < load.counts.size(); ++at)
+            order.push_back(calendarTitled(store.calendars(), "Y" + std::to_string(at)));
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(turn == 0 ? "in order" : "reversed");
+            const auto read = store.read(from, to - microseconds(1), order, tehran);
+            std::size_t finished = 0;
+            for (std::size_t at = 0; at < load.counts.size(); ++at) {
+                const std::string title = "Y" + std::to_string(at);
+                const std::vector<Date> shown = startsTitled(read, title);
+                finished += shown.size();
+                EXPECT_EQ(shown, std::vector<Date>(shown.size(), monday)) << title;
+                const PersonalCalendar calendar = calendarTitled(store.calendars(), title);
+                const bool named = std::find(read.cutShort.begin(), read.cutShort.end(), calendar.identifier)
+                                   != read.cutShort.end();
+                EXPECT_EQ(named, !load.whole[at]) << title;
+                if (load.whole[at]) EXPECT_EQ(shown.size(), static_cast<std::size_t>(load.counts[at])) << title;
+            }
+            EXPECT_GE(finished, 1'500u);
+            std::reverse(order.begin(), order.end());
+        }
+    }
+}
+
+// Twenty thousand yearly birthdays over a year, twice the room: the read keeps each series' share, the
+// first ten thousand in the file, not the year's earliest ten thousand days.
+TEST_F(CalendarStoreTest, TwentyThousandBirthdaysOverAYearKeepTheFirstInTheirFile)
+{
+    TempDir folder;
+    const std::vector<LoadEvent> events = spread(20'000, 1950, 2019, [](int) { return std::string("FREQ=YEARLY"); });
+    writeCalendar(folder / "birthdays.ics", fileOf(textOf(events, "B")));
+    const CalendarStore store({folder / "none", {folder.path()}}, preferences);
+    const Date newYear = utcOf(year{2026} / January / 1) - minutes(210);
+    const auto read = store.read(newYear, newYear + days(365) - microseconds(1), store.calendars(), tehran);
+    EXPECT_EQ(read.cutShort.size(), 1u);
+    std::set<std::string> kept;
+    std::map<unsigned, int> byMonth;
+    for (const auto& event : read.events) {
+        kept.insert(event.eventIdentifier);
+        ++byMonth[static_cast<unsigned>(year_month_day(floor<days>(event.start + minutes(210))).month())];
+    }
+    std::set<std::string> first;
+    for (int i = 0; i < 10'000; ++i) first.insert("B" + std::to_string(i));
+    EXPECT_EQ(kept, first);
+    for (const auto& [month, count] : byMonth) EXPECT_NEAR(count, 10'000 / 12, 50) << month;
+}
 
 // Twenty thousand weekly events in one calendar: a day's read shows every one of that weekday.
 TEST_F(CalendarStoreTest, TwentyThousandWeeklyEventsShowTheirDayWhole)
