@@ -22,6 +22,7 @@
 #include "TirakCore/recurrence/Scale.h"
 #include "TirakCore/testing/TempDir.h"
 #include "Measuring.h"
+#include "calendar_read/FreshRead.h"
 
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
@@ -833,4 +834,13 @@ BENCHMARK(BusyCalendarReadAgainAgainstWholeParse)->Unit(benchmark::kMillisecond)
 BENCHMARK(TwentyThousandWeeklyOneDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(YearlySeriesThenSingleEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 2)
+        if (const int status = tirak::bench::readInFreshProcess(argv[1]); status >= 0) return status;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 // how far the read raised the process's peak resident memory above what it held before it.
 
 #include "../Measuring.h"
+#include "FreshRead.h"
 
 #include "TirakCore/platform/CalendarStore.h"
 #include "TirakCore/platform/CalendarStoreCache.h"
@@ -14,12 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tirak;
@@ -34,6 +39,7 @@ const TimeZoneID tehran{"Asia/Tehran"};
 const Date march2026 = dateFromSecondsSince1970(1'772'323'200 - 12'600); // midnight in Tehran
 const Date april2026 = dateFromSecondsSince1970(1'775'001'600 - 12'600);
 const Date march17th2026 = dateFromSecondsSince1970(1'773'705'600 - 12'600);
+const Date march8th2026 = dateFromSecondsSince1970(1'772'928'000 - 12'600);
 
 struct Calendar {
     std::string title;
@@ -43,10 +49,13 @@ struct Calendar {
 
 std::string fileOf(const std::string& events) { return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n"; }
 
-std::string event(const std::string& title, int index, const std::string& start, const std::string& rule)
+// `lines`: more of the event's lines ("EXDATE:...\r\n").
+std::string event(const std::string& title, int index, const std::string& start, const std::string& rule,
+                  const std::string& lines = {})
 {
     return "BEGIN:VEVENT\r\nUID:" + title + std::to_string(index) + "\r\nSUMMARY:" + title + "\r\nDTSTART"
-           + (start.size() == 8 ? ";VALUE=DATE:" : ":") + start + "\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+           + (start.size() == 8 ? ";VALUE=DATE:" : ":") + start + "\r\nRRULE:" + rule + "\r\n" + lines
+           + "END:VEVENT\r\n";
 }
 
 // `count` series from dates spread over `from` … `to`, their months and days.
@@ -62,11 +71,32 @@ Calendar spread(const std::string& title, int count, int from, int to, const std
     return {title, fileOf(text), false};
 }
 
-Calendar same(const std::string& title, int count, const std::string& start, const std::string& rule)
+Calendar same(const std::string& title, int count, const std::string& start, const std::string& rule,
+              const std::string& lines = {})
 {
     std::string text;
-    for (int i = 0; i < count; ++i) text += event(title, i, start, rule);
+    for (int i = 0; i < count; ++i) text += event(title, i, start, rule, lines);
     return {title, fileOf(text), true};
+}
+
+// Calendars of a daily event each, every fifth with a weekly one too whose exclusion falls on 12 March.
+std::vector<Calendar> smallCalendars(int count)
+{
+    std::vector<Calendar> calendars;
+    for (int i = 0; i < count; ++i) {
+        const std::string title = "D" + std::to_string(i);
+        std::string text = event(title, 0, "20260101T053000Z", "FREQ=DAILY");
+        if (i % 5 == 0)
+            text += event(title, 1, "20260105T063000Z", "FREQ=WEEKLY;BYDAY=MO,TH", "EXDATE:20260312T063000Z\r\n");
+        calendars.push_back({title, fileOf(text), false});
+    }
+    return calendars;
+}
+
+std::vector<Calendar> besides(std::vector<Calendar> calendars, const Calendar& flood)
+{
+    calendars.push_back(flood);
+    return calendars;
 }
 
 Calendar weekly() { return {"W", fileOf(event("W", 0, "20260105T090000", "FREQ=WEEKLY")), false}; }
@@ -158,6 +188,103 @@ BENCHMARK_CAPTURE(MixedLoad, fifteenHundredCostlyMondaysBesideWeekly, std::vecto
 BENCHMARK_CAPTURE(MixedLoad, sixHundredCostlyMondaysInEachOfTwoBesideWeekly,
                   std::vector{marchMondays("Y", 600, 1900), marchMondays("Z", 600, 1901), weekly()}, march2026, april2026)
     ->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(MixedLoad, tenQuarterHourlyEachExcludingItsStartBesideWeekly,
+                  std::vector{same("Q", 10, "20260101T000000Z", "FREQ=MINUTELY;INTERVAL=15", "EXDATE:20260101T000000Z\r\n"),
+                              weekly()},
+                  march2026, april2026)
+    ->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(MixedLoad, tenSecondlyExcludingNothingBesideWeekly,
+                  std::vector{same("S", 10, "20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20251231T120000Z\r\n"), weekly()},
+                  march2026, april2026)
+    ->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(MixedLoad, hundredSecondlyEachExcludingItsStartBesideBirthdays,
+                  std::vector{same("S", 100, "20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20260101T000000Z\r\n"),
+                              birthdays()},
+                  march2026, april2026)
+    ->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(MixedLoad, elevenHundredSmallCalendarsBesideMinutelyAWeek, besides(smallCalendars(1'100), minutely()),
+                  march8th2026, march8th2026 + std::chrono::days(7))
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(MixedLoad, threeThousandSmallCalendarsBesideSecondlyADay,
+                  besides(smallCalendars(3'000), same("S", 1, "20260101T000000Z", "FREQ=SECONDLY")),
+                  march8th2026 + std::chrono::days(1), march8th2026 + std::chrono::days(2))
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+// More costly series than the read's work finishes: `kept` counts those finished (one Monday each).
+BENCHMARK_CAPTURE(MixedLoad, tenThousandCostlyMondaysAloneAWeek, std::vector{marchMondays("Y", 10'000, 1900)},
+                  march8th2026, march8th2026 + std::chrono::days(7))
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(MixedLoad, eightHundredCostlyMondaysBesideTenThousandAWeek,
+                  std::vector{marchMondays("Y", 800, 1900), marchMondays("Z", 10'000, 1900)}, march8th2026,
+                  march8th2026 + std::chrono::days(7))
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(MixedLoad, minutelyAndSecondlyFloodsBesideBirthdays, std::vector{minutely(), secondly(), birthdays()},
                   march2026, april2026)
     ->Unit(benchmark::kMillisecond)->Iterations(4);
+
+namespace {
+
+// The peak resident memory a read raises a fresh process to: this program run again on a folder of
+// the load, less the same on a folder of one weekly event (`one_event_mb`); medians of alternate runs.
+constexpr std::string_view freshReadArgument = "--fresh-read=";
+
+long peakOfFreshRead(const std::filesystem::path& folder)
+{
+    int output[2];
+    if (::pipe(output) != 0) return -1;
+    const std::string argument = std::string(freshReadArgument) + folder.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        ::execl("/proc/self/exe", "bench_calendar_read", argument.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string printed;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(got));
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::stol(printed) : -1;
+}
+
+void FreshProcessPeak(benchmark::State& state, const std::vector<Calendar>& load)
+{
+    testing::TempDir folder;
+    const auto write = [&](const std::filesystem::path& into, const std::vector<Calendar>& calendars) {
+        std::filesystem::create_directories(into / "calendars");
+        for (const Calendar& calendar : calendars)
+            std::ofstream(into / "calendars" / (calendar.title + ".ics"), std::ios::binary) << calendar.text;
+    };
+    write(folder / "load", load);
+    write(folder / "one", {weekly()});
+    std::vector<double> loads, ones;
+    for (auto _ : state) {
+        loads.push_back(static_cast<double>(peakOfFreshRead(folder / "load")) / 1024.0);
+        ones.push_back(static_cast<double>(peakOfFreshRead(folder / "one")) / 1024.0);
+    }
+    state.counters["peak_mb"] = median(loads);
+    state.counters["one_event_mb"] = median(ones);
+    state.counters["rise_mb"] = median(loads) - median(ones);
+}
+
+BENCHMARK_CAPTURE(FreshProcessPeak, fifteenHundredCostlyMondaysBesideWeekly,
+                  std::vector{marchMondays("Y", 1'500, 1900), weekly()})
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int tirak::bench::readInFreshProcess(const char* argument)
+{
+    const std::string_view given(argument);
+    if (!given.starts_with(freshReadArgument)) return -1;
+    const std::filesystem::path folder(given.substr(freshReadArgument.size()));
+    Preferences preferences{folder / "preferences.json"};
+    const CalendarStore store{{folder / "data", {folder / "calendars"}}, preferences};
+    const auto read = store.read(march2026, april2026 - std::chrono::microseconds(1), store.calendars(), tehran);
+    if (read.events.empty()) return 1;
+    std::printf("%ld\n", peakKilobytes());
+    return 0;
+}
