@@ -109,6 +109,9 @@ std::optional<PeriodSeries> PeriodSeries::of(const icalrecurrencetype& rule, con
     series.hasYearDays_ = !series.yearDays_.empty();
     series.hasWeekNumbers_ = !series.weekNumbers_.empty();
     series.hasMonths_ = !series.months_.empty();
+    series.monthsApart_ = rule.freq == ICAL_YEARLY_RECURRENCE && scale.marksLeapMonths() && series.months_.size() > 1
+                          && std::any_of(series.months_.begin(), series.months_.end(),
+                                         [](int month) { return (month & leapMonth) != 0; });
     // A yearly rule takes year days alone or with weekdays, week numbers with weekdays or alone.
     if (rule.freq == ICAL_YEARLY_RECURRENCE
         && ((series.hasYearDays_ && (series.hasWeekNumbers_ || series.hasMonths_ || series.hasMonthDays_))
@@ -324,6 +327,15 @@ int PeriodSeries::expandYear(int year)
         if (!knownLength) knownLength = scale.daysInYear(year);
         return *knownLength;
     };
+    // A list naming a leap month gives what each of its months gives alone: each is looked up from the
+    // period's position, and the year's dates are placed and the next period found from there. libical
+    // looks them up one after another from where the last left ICU: a leap month leaves ICU's leap mark
+    // set (3 after 4L is sought as 3L, and a year without it gives 4), and a leap month the year lacks is
+    // the month after it, for a twelfth the next year's first (at a cycle's end, the next cycle's).
+    const std::optional<DayNumber> periodDay = monthsApart_ ? std::optional(scale.day()) : std::nullopt;
+    const auto backToPeriod = [&] {
+        if (periodDay) scale.moveTo(*periodDay);
+    };
     // Set positions count to the year's end, asked first as libical asks it: a period without dates leaves
     // the position where the last look left it.
     if (!positions_.empty()) yearLength();
@@ -360,8 +372,10 @@ int PeriodSeries::expandYear(int year)
             }
         }
     } else {
-        for (const int month : months_)
+        for (const int month : months_) {
+            backToPeriod();
             if (const int reached = scale.setMonth(month, skip_)) total += addMonthDays(year, reached);
+        }
     }
     if (hasWeekdays_) {
         const bool limiting = hasYearDays_ || hasMonthDays_;
@@ -371,6 +385,7 @@ int PeriodSeries::expandYear(int year)
         if (hasMonths_) {
             // Positions count within each listed month.
             for (const int month : months_) {
+                backToPeriod();
                 const int dayOffset = scale.dayOfYear(year, month, 1, &firstWeekday) - 1;
                 const int length = scale.daysInMonth(month, year);
                 scale.dayOfYear(year, month, length, &lastWeekday);
@@ -394,6 +409,7 @@ int PeriodSeries::expandYear(int year)
             total += addWeekdays(year, dayOffset, lastDay, firstWeekday, lastWeekday, limiting);
         }
     }
+    backToPeriod();
     if (!positions_.empty()) filterPositions(total, 1, yearLength());
     return marked_.first;
 }

@@ -91,6 +91,7 @@ private:
     icalrecurrencetype_skip skip_ = ICAL_SKIP_OMIT;
     bool allDay_ = false;
     bool otherScale_ = false; // RSCALE named, even the Gregorian
+    bool monthsApart_ = false; // a year's listed months each looked up from the period's position
     
     DayNumber startDay_ = 0;
     DayNumber keptFrom_ = 0; // the first date libical does not compare as before the start

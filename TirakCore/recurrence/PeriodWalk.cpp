@@ -269,13 +269,16 @@ bool PeriodSeries::walkMonthsOrYears(Walk& walk)
     // skipped into the next year, weekdays of week-numbered years. Where only leap months are listed, each
     // with its days, a year without them still has dates, and moves on from its start to the next year;
     // but for a twelfth leap month skipped forward, into the year after, and for a start in the year's
-    // last month, which the leap month a look at the days leaves set may take on into the year after.
+    // last month, which the leap month a look at the days leaves set may take on into the year after. A
+    // list whose months are each looked up from the period's position ends its look there.
     const auto isLeapMonth = [](int month) { return (month & leapMonth) != 0; };
     const bool leapMonthsListed = std::any_of(months_.begin(), months_.end(), isLeapMonth);
-    const bool leapMonthDays = leapMonthsListed && std::all_of(months_.begin(), months_.end(), isLeapMonth)
-                               && !hasWeekdays_ && positions_.empty()
-                               && !(skip_ == ICAL_SKIP_FORWARD && inMonths(12 | leapMonth))
-                               && !(scale.marksLeapMonths() && (scaleStart_.month & ~leapMonth) == 12);
+    const bool leapMonthDays =
+        leapMonthsListed
+        && (monthsApart_
+            || (std::all_of(months_.begin(), months_.end(), isLeapMonth) && !hasWeekdays_ && positions_.empty()
+                && !(skip_ == ICAL_SKIP_FORWARD && inMonths(12 | leapMonth))))
+        && !(scale.marksLeapMonths() && (scaleStart_.month & ~leapMonth) == 12);
     const bool mayLeaveEmpty = monthly ? !positions_.empty() && !hasWeekdays_
                                        : (leapMonthsListed && !leapMonthDays) || (hasWeekNumbers_ && hasWeekdays_);
     const bool fromStarts = inPlace || (skip_ != ICAL_SKIP_OMIT && !mayLeaveEmpty);
