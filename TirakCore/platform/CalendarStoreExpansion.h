@@ -134,12 +134,13 @@ struct CalendarPart {
 // The read's work is shared fairly among the calendars, in rounds: each calendar still walking is owed an
 // equal part of what is left and of what it took so far, its filing included. A calendar gives its part
 // to its series a turn at a time, the least advanced first: a walk's first turn is short and each later
-// one four times the last, and a walk goes on where its last turn left it, so no work is walked twice. At
-// most 64 of a calendar's walks are in progress at once (fewer when more than 16 calendars share the
-// thread's 1,024 stacks, but always one, so that a flood beside any number of calendars still waits for
-// more work), and another starts only while all of them are past their first turn: a series that needs
-// little finishes behind costlier ones, and when the work cannot finish every walk, as many finish as it
-// allows instead of all ending half done.
+// one four times the last, and a walk goes on where its last turn left it, so no work is walked twice.
+// Another walk starts only while all in progress are past their first turn, so a series that needs little
+// finishes behind costlier ones, and the series of a flood find their occurrences side by side. A
+// calendar's walks in progress hold at most its part of the thread's 1,024 stacks, but always one, so a
+// flood beside any number of calendars still waits for more work; and at most 64 of them hold nothing
+// yet, still on their way to the window, so when the work cannot finish every walk, as many finish as it
+// allows instead of all ending half done with nothing to show.
 //
 // The occurrences the read keeps are shared by need the same way, first among the calendars, then within
 // each among its filed occurrences (as one claimant) and each of its series. A claimant needs what it

@@ -70,9 +70,10 @@ constexpr std::int64_t leastShare = 64;
 // Walks paused at once, each on a stack of its own (some 16 KB touched): shared among the calendars still
 // walking, so that a calendar of many costly series cannot keep another's from starting.
 constexpr std::size_t mostWaiting = 1024;
-// A calendar's walks in progress at once. More would only share its work among walks that all end half
-// done when the work runs out; a walk that needs little still starts beside them (see collectShared).
-constexpr std::size_t mostInProgress = 64;
+// A calendar's walks in progress that hold nothing yet, still on their way to the window. More would only
+// share its work among walks that all end half done, with nothing to show, when the work runs out; a walk
+// that holds occurrences keeps its earliest however it ends.
+constexpr std::size_t mostOnTheirWay = 64;
 
 // One series of a read, walked on a fiber of its own so that it can wait for more work.
 struct SeriesWalk {
@@ -316,7 +317,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         std::int64_t total = limits.left();
         for (std::size_t part = 0; part < parts.size(); ++part) total += waiting(part) > 0 ? spentOn[part] : 0;
         const std::int64_t fair = total / static_cast<std::int64_t>(calendarsWalking);
-        const std::size_t mayPause = std::clamp<std::size_t>(mostWaiting / calendarsWalking, 1, mostInProgress);
+        const std::size_t mayPause = std::max<std::size_t>(1, mostWaiting / calendarsWalking);
         bool progressed = false;
         // Calendars of fewer series first: they are often done within their turn.
         std::vector<std::size_t> turns(parts.size());
@@ -329,11 +330,14 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
             std::int64_t given = 0;
             while (!limits.spent() && (given == 0 || calendarShare - given >= leastShare)) {
                 SeriesWalk* walk = nullptr;
-                for (SeriesWalk* one : calendar.inProgress)
+                std::size_t onTheirWay = 0;
+                for (SeriesWalk* one : calendar.inProgress) {
                     if (!walk || one->before(*walk)) walk = one;
+                    onTheirWay += one->allowance.held == 0;
+                }
                 // A walk not started is the least advanced of all but those in their first turn.
                 if (calendar.next < members[part].size() && calendar.inProgress.size() < mayPause
-                    && (!walk || walk->level > 0))
+                    && onTheirWay < mostOnTheirWay && (!walk || walk->level > 0))
                     walk = members[part][calendar.next++];
                 if (!walk) break;
                 progressed = true;
