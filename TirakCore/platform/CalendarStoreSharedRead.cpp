@@ -299,8 +299,8 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         return known.most;
     };
 
-    // Rounds: each calendar still walking gets an equal share of the work left, and gives it to its walks
-    // one turn at a time, the least advanced first (see collectShared).
+    // Rounds: each calendar still walking is owed an equal part of the work left and of what it took so far,
+    // and gives it to its walks a turn at a time, the least advanced first (see collectShared).
     struct Progress {
         std::vector<SeriesWalk*> inProgress; // started and paused, in the order they started
         std::size_t next = 0;                // the first of its members not started

@@ -213,6 +213,17 @@ auto every(Date first, seconds period, std::size_t ends = SIZE_MAX)
     };
 }
 
+// `series`, with `extra` among its times.
+auto with(std::function<std::vector<Date>(Date, Date, std::size_t)> series, Date extra)
+{
+    return [series, extra](Date from, Date to, std::size_t count) {
+        std::vector<Date> starts = series(from, to, count);
+        if (extra >= from && extra < to) starts.insert(std::lower_bound(starts.begin(), starts.end(), extra), extra);
+        starts.resize(std::min(starts.size(), count));
+        return starts;
+    };
+}
+
 std::vector<MixedLoad> mixedLoads()
 {
     const auto yearly = [](int) { return std::string("FREQ=YEARLY"); };
@@ -253,6 +264,12 @@ std::vector<MixedLoad> mixedLoads()
          march, april},
         {"10 secondly series whose exclusion excludes nothing beside a weekly event",
          {{"S", same(10, {"20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20251231T120000Z\r\n"}), every(newYear, seconds(1))},
+          weekly()},
+         march, april},
+        {"10 minutely series, each with an extra time between two of its first, beside a weekly event",
+         {{"R", same(10, {"20260228T200017Z", "FREQ=MINUTELY", "RDATE:20260228T203042Z\r\n"}),
+           with(every(utcOf(year{2026} / February / 28, hours(20) + seconds(17)), minutes(1)),
+                utcOf(year{2026} / February / 28, hours(20) + minutes(30) + seconds(42)))},
           weekly()},
          march, april},
         {"100 secondly series, each excluding its own start, beside 6,000 yearly birthdays",
