@@ -150,11 +150,7 @@ public:
     {
         allowance_.holding = this;
     }
-    ~SeriesExpander()
-    {
-        allowance_.holding = nullptr;
-        allowance_.endable = false;
-    }
+    ~SeriesExpander() { allowance_.holding = nullptr; }
     SeriesExpander(const SeriesExpander&) = delete;
     SeriesExpander& operator=(const SeriesExpander&) = delete;
 

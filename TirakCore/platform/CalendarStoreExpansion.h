@@ -145,11 +145,11 @@ struct CalendarPart {
 // The occurrences the read keeps are shared by need the same way, first among the calendars, then within
 // each among its filed occurrences (as one claimant) and each of its series. A claimant needs what it
 // holds, and keeps its earliest up to a level the others raise with what they leave, so a read whose
-// work suffices keeps min(10,000, what all need). Whenever the walks hold twice the room, each claimant keeps its share of
-// what all hold then; shares only shrink as walks find more, so one made to give some up holds no less
-// than it may keep at the end. A series' exclusions, extra dates and moved occurrences apply to what it
-// keeps, whatever its share. Only the calendars that lost occurrences, or whose series ran out of work,
-// are cut short.
+// work suffices keeps min(10,000, what all need). Whenever the walks hold twice the room, each claimant
+// keeps its share of what all hold then; shares only shrink as walks find more, so one made to give some
+// up holds no less than it may keep at the end. A series' exclusions, extra dates and moved occurrences
+// apply to what it keeps, whatever its share. Only the calendars that lost occurrences, or whose series
+// ran out of work, are cut short.
 void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Date windowEnd, ReadLimits& limits,
                    std::vector<CalendarEvent>& out, std::set<std::string>& cutShort);
 

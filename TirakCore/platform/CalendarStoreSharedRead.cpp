@@ -325,10 +325,10 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
         std::stable_sort(turns.begin(), turns.end(), [&](std::size_t a, std::size_t b) { return waiting(a) < waiting(b); });
         for (const std::size_t part : turns) {
             Progress& calendar = progress[part];
-            const std::int64_t calendarShare = fair - spentOn[part];
-            if (waiting(part) == 0 || calendarShare <= 0) continue;
-            std::int64_t given = 0;
-            while (!limits.spent() && (given == 0 || calendarShare - given >= leastShare)) {
+            if (waiting(part) == 0 || spentOn[part] >= fair) continue;
+            // What it is still owed this round, and a turn at least.
+            bool served = false;
+            while (!limits.spent() && (!served || fair - spentOn[part] >= leastShare)) {
                 SeriesWalk* walk = nullptr;
                 std::size_t onTheirWay = 0;
                 for (SeriesWalk* one : calendar.inProgress) {
@@ -347,13 +347,14 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
                     std::erase(calendar.inProgress, walk);
                     continue;
                 }
+                served = true;
                 const bool starting = !walk->started;
                 if (starting) {
                     walk->allowance.most = std::min(walk->allowance.most, freshMost(part));
                     start(*walk);
                 }
                 // A walk that cannot wait takes what is left of the calendar's share.
-                const std::int64_t left = std::max(leastShare, calendarShare - given);
+                const std::int64_t left = std::max(leastShare, fair - spentOn[part]);
                 const std::int64_t grant = walk->mayWait ? std::min(walk->turnLeft, left) : left;
                 const std::int64_t granted = walk->credit + grant;
                 std::int64_t used = 0;
@@ -365,9 +366,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
                 }
                 for (walk->turnLeft -= grant; walk->turnLeft <= 0;)
                     walk->turnLeft += firstTurn << (2 * std::min(++walk->level, lastGrowth));
-                const std::int64_t took = walk->ended ? std::max<std::int64_t>(1, used) : grant;
-                given += took;
-                spentOn[part] += took;
+                spentOn[part] += walk->ended ? std::max<std::int64_t>(1, used) : grant;
                 if (walk->ended)
                     std::erase(calendar.inProgress, walk);
                 else if (starting)

@@ -248,12 +248,8 @@ std::vector<MixedLoad> mixedLoads()
         }
         return calendars;
     };
-    const auto besideMinutely = [&](std::vector<LoadCalendar> calendars) {
-        calendars.push_back(minutely());
-        return calendars;
-    };
-    const auto besideSecondly = [&](std::vector<LoadCalendar> calendars) {
-        calendars.push_back({"S", {{"20260101T000000Z", "FREQ=SECONDLY"}}, every(newYear, seconds(1))});
+    const auto besides = [](std::vector<LoadCalendar> calendars, LoadCalendar flood) {
+        calendars.push_back(std::move(flood));
         return calendars;
     };
     return {
@@ -276,9 +272,10 @@ std::vector<MixedLoad> mixedLoads()
          {{"S", same(100, {"20260101T000000Z", "FREQ=SECONDLY", "EXDATE:20260101T000000Z\r\n"}), every(newYear, seconds(1))},
           birthdays()},
          march, april},
-        {"1,100 small calendars beside a minutely series, a week", besideMinutely(smallCalendars(1'100)), eighth,
+        {"1,100 small calendars beside a minutely series, a week", besides(smallCalendars(1'100), minutely()), eighth,
          eighth + days(7)},
-        {"3,000 small calendars beside a secondly series, a day", besideSecondly(smallCalendars(3'000)), ninth,
+        {"3,000 small calendars beside a secondly series, a day",
+         besides(smallCalendars(3'000), {"S", {{"20260101T000000Z", "FREQ=SECONDLY"}}, every(newYear, seconds(1))}), ninth,
          ninth + days(1)},
         {"a minutely series from 2019 beside 6,000 yearly birthdays and a weekly event",
          {minutely(), birthdays(), weekly()}, march, april},
