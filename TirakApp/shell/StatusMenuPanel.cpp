@@ -186,6 +186,7 @@ void StatusMenuPanel::installMonitors()
         return;
     monitoring_ = true;
     wasActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    hadKeyboard_ = contains(QGuiApplication::focusWindow());
     qApp->installEventFilter(this);
     connections_ << connect(qApp, &QGuiApplication::focusWindowChanged, this, &StatusMenuPanel::focusWindowChanged);
     connections_ << connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -232,8 +233,15 @@ bool StatusMenuPanel::eventFilter(QObject* watched, QEvent* event)
 
 void StatusMenuPanel::focusWindowChanged(QWindow* window)
 {
-    // Another of our windows that can be a main window took the keyboard.
-    if (!window || contains(window))
+    if (contains(window)) {
+        hadKeyboard_ = true;
+        return;
+    }
+    // Another of our windows that can be a main window took the keyboard. Until
+    // the panel has had it, such a change is the window manager handing it
+    // back after the last closing, late: a quick second click opened the
+    // panel before it arrived.
+    if (!window || !hadKeyboard_)
         return;
     const Qt::WindowType type = window->type();
     if (type == Qt::Window || type == Qt::Dialog)

@@ -82,6 +82,7 @@ private:
     bool monitoring_ = false;
     bool anchorUpdatePending_ = false;
     bool wasActive_ = false;
+    bool hadKeyboard_ = false;
     std::optional<QRect> anchor_;
     QList<QMetaObject::Connection> connections_;
 };

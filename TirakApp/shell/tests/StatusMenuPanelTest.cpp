@@ -106,6 +106,33 @@ TEST_F(StatusMenuPanelTest, PressInAnotherOfOurWindowsCloses)
     EXPECT_EQ(dismissals, 1);
 }
 
+// The window manager hands the keyboard back to the main window when the
+// panel closes; when it does so late, that hand-over reaches us after a
+// quick second click has opened the panel again, and must not close it.
+// Once the panel has had the keyboard, a main window taking it closes it.
+TEST_F(StatusMenuPanelTest, OnlyAMainWindowTakingTheKeyboardFromThePanelClosesIt)
+{
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    main.activateWindow(); // still on its way when the panel opens
+    panel.present(QRect(400, 0, 24, 24), QSize(320, 240));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.isOpen()) << "closed by a hand-over from before it opened";
+    EXPECT_EQ(dismissals, 0);
+
+    main.activateWindow();
+    QTRY_VERIFY(!panel.isOpen());
+    EXPECT_EQ(dismissals, 1);
+}
+
 TEST_F(StatusMenuPanelTest, AnchorMovesAreCoalesced)
 {
     int moves = 0;
