@@ -186,7 +186,9 @@ void StatusMenuPanel::installMonitors()
         return;
     monitoring_ = true;
     wasActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    hadKeyboard_ = contains(QGuiApplication::focusWindow());
+    // Not what focusWindow() says: right after a closing it may still name the
+    // panel, until the window manager's hand-over arrives.
+    hadKeyboard_ = false;
     qApp->installEventFilter(this);
     connections_ << connect(qApp, &QGuiApplication::focusWindowChanged, this, &StatusMenuPanel::focusWindowChanged);
     connections_ << connect(qApp, &QGuiApplication::applicationStateChanged, this,

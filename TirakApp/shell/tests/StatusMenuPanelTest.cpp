@@ -115,22 +115,22 @@ TEST_F(StatusMenuPanelTest, OnlyAMainWindowTakingTheKeyboardFromThePanelClosesIt
     QWidget main;
     main.resize(300, 200);
     main.show();
-    QWidget other;
-    other.resize(200, 100);
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
 
-    main.activateWindow(); // still on its way when the panel opens
+    panel.dismiss();
+    main.activateWindow(); // still on its way when the panel opens again
     panel.present(QRect(400, 0, 24, 24), QSize(320, 240));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.isOpen()) << "closed by a hand-over from before it opened";
-    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(dismissals, 1);
 
     main.activateWindow();
     QTRY_VERIFY(!panel.isOpen());
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(dismissals, 2);
 }
 
 TEST_F(StatusMenuPanelTest, AnchorMovesAreCoalesced)
