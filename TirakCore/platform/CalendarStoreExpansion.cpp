@@ -189,10 +189,7 @@ public:
         // The start is always the first occurrence, even when the rule would skip it.
         const Occurrence first = record_.at(record_.startWall);
         add(first);
-        std::size_t rules = 0;
-        for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
-             property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
-            ++rules;
+        int rules = icalcomponent_count_properties(event_, ICAL_RRULE_PROPERTY);
         std::optional<Date> known; // all occurrences up to it are found, when some walk was cut short
         for (icalproperty* property = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); property;
              property = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY)) {
@@ -273,8 +270,8 @@ private:
         return true;
     }
 
-    // Walks one rule; false when the walk was cut short before the window's end, with `reached` the
-    // start of the last time it looked at.
+    // Walks one rule; false when the walk was cut short before the window's end (the caller says the
+    // series is not complete), with `reached` the start of the last time it looked at.
     bool expandRule(icalrecurrencetype rule, Date& reached)
     {
         if (rule.freq == ICAL_NO_RECURRENCE) return true;
@@ -301,18 +298,12 @@ private:
                 rule.until = until;
             }
         }
-        if (!limits_.take(stepsPerRule)) {
-            complete_ = false;
-            return false;
-        }
+        if (!limits_.take(stepsPerRule)) return false;
         const recurrence::Take take = [this](std::int64_t count) { return limits_.take(count); };
         bool full = false; // ended by what the series may hold: all it would find is later
         const bool finished =
             recurrence::forEachTime(rule, record_.startWall, walls_.first, through, take, [&](WallSeconds time, int) {
-                if (!limits_.take()) {
-                    complete_ = false;
-                    return false;
-                }
+                if (!limits_.take()) return false;
                 const Occurrence occurrence = record_.at(wallOf(time));
                 reached = std::max(reached, occurrence.start);
                 if (untilInstant && occurrence.start > *untilInstant) return true; // a later one may not be
@@ -320,7 +311,7 @@ private:
                 full = !add(occurrence);
                 return !full;
             });
-        if (!finished) complete_ = false;
+        // Ended full, it is not complete either: add() said so.
         return finished || full;
     }
 

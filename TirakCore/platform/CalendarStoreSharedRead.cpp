@@ -89,7 +89,6 @@ struct SeriesWalk {
     std::int64_t turnLeft = firstTurn;
     bool started = false;
     bool ended = false;
-    bool mayWait = true;  // false once no stack is left for it to wait on
     bool refused = false; // it is to end where it stands
     // Last, so that a walk unwound as it goes finds all it holds still there.
     std::unique_ptr<Fiber> fiber;
@@ -155,7 +154,8 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
     std::vector<SeriesWalk> walks(seriesCount);
     std::vector<std::vector<SeriesWalk*>> members(parts.size()); // by calendar, in the file's order
     const auto wait = [&](SeriesWalk& walk) {
-        if (!Fiber::inside() || walk.refused || !walk.mayWait) return false;
+        // A walk without a fiber of its own (no stack was left for it) runs on the thread's and cannot wait.
+        if (!Fiber::inside() || walk.refused) return false;
         Fiber::pause();
         return !walk.refused;
     };
@@ -178,9 +178,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
             one->walked = parts[one->part].events->walkSeries(one->series, windowStart, windowEnd, limits,
                                                               one->allowance, one->found);
         });
-        if (walk.fiber->usable()) return;
-        walk.fiber.reset();
-        walk.mayWait = false;
+        if (!walk.fiber->usable()) walk.fiber.reset();
     };
     const auto resume = [&](SeriesWalk& walk) {
         walk.started = true;
@@ -355,7 +353,7 @@ void collectShared(const std::vector<CalendarPart>& parts, Date windowStart, Dat
                 }
                 // A walk that cannot wait takes what is left of the calendar's share.
                 const std::int64_t left = std::max(leastShare, fair - spentOn[part]);
-                const std::int64_t grant = walk->mayWait ? std::min(walk->turnLeft, left) : left;
+                const std::int64_t grant = walk->fiber ? std::min(walk->turnLeft, left) : left;
                 const std::int64_t granted = walk->credit + grant;
                 std::int64_t used = 0;
                 {

@@ -120,12 +120,18 @@ long peakKilobytes()
     return 0;
 }
 
+// Writes the calendars into `folder`/calendars, a file each.
+void writeCalendars(const std::filesystem::path& folder, const std::vector<Calendar>& calendars)
+{
+    std::filesystem::create_directories(folder / "calendars");
+    for (const Calendar& calendar : calendars)
+        std::ofstream(folder / "calendars" / (calendar.title + ".ics"), std::ios::binary) << calendar.text;
+}
+
 void MixedLoad(benchmark::State& state, const std::vector<Calendar>& load, Date from, Date to)
 {
     testing::TempDir folder;
-    std::filesystem::create_directories(folder / "calendars");
-    for (const Calendar& calendar : load)
-        std::ofstream(folder / "calendars" / (calendar.title + ".ics"), std::ios::binary) << calendar.text;
+    writeCalendars(folder.path(), load);
     Preferences preferences{folder / "preferences.json"};
     std::vector<double> times;
     std::size_t kept = 0, whole = 0, fitting = 0, named = 0, floodsNamed = 0;
@@ -253,13 +259,8 @@ long peakOfFreshRead(const std::filesystem::path& folder)
 void FreshProcessPeak(benchmark::State& state, const std::vector<Calendar>& load)
 {
     testing::TempDir folder;
-    const auto write = [&](const std::filesystem::path& into, const std::vector<Calendar>& calendars) {
-        std::filesystem::create_directories(into / "calendars");
-        for (const Calendar& calendar : calendars)
-            std::ofstream(into / "calendars" / (calendar.title + ".ics"), std::ios::binary) << calendar.text;
-    };
-    write(folder / "load", load);
-    write(folder / "one", {weekly()});
+    writeCalendars(folder / "load", load);
+    writeCalendars(folder / "one", {weekly()});
     std::vector<double> loads, ones;
     for (auto _ : state) {
         loads.push_back(static_cast<double>(peakOfFreshRead(folder / "load")) / 1024.0);

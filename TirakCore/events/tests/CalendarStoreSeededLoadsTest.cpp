@@ -214,7 +214,7 @@ private:
     // All-day yearly Mondays of March counted from 1900-1905: some thousand steps of work each.
     LoadSeries costly()
     {
-        char start[16];
+        char start[40];
         std::snprintf(start, sizeof start, "%04d%02d%02d", 1900 + pick(6), 1 + 11 * pick(2), 1 + 27 * pick(2));
         return ruled("costly", start, "FREQ=YEARLY;BYMONTH=3;BYDAY=MO;COUNT=100000");
     }
@@ -256,7 +256,7 @@ private:
 
     LoadSeries birthday()
     {
-        char start[16];
+        char start[40];
         std::snprintf(start, sizeof start, "%04d%02d%02d", 1950 + 5 * pick(14), 1 + pick(12), 1 + 4 * pick(8));
         return ruled("birthday", start, "FREQ=YEARLY");
     }
@@ -387,13 +387,21 @@ void checkLoad(unsigned seed)
             EXPECT_TRUE(isPrefix(mine, series.starts)) << id << " keeps " << mine.size() << " of " << series.starts.size()
                 << " first shown " << (mine.empty() ? std::string("-") : utcText(*std::min_element(mine.begin(), mine.end())))
                 << " first " << (series.starts.empty() ? std::string("-") : utcText(series.starts.front())) << "\n" << series.text;
-            if (workSufficed && shares[claimant] > 0) EXPECT_FALSE(mine.empty()) << id << " is owed " << shares[claimant];
+            if (workSufficed && shares[claimant] > 0) {
+                EXPECT_FALSE(mine.empty()) << id << " is owed " << shares[claimant];
+            }
             ++claimant;
         }
-        if (!named) EXPECT_FALSE(lost) << "said whole";
-        if (workSufficed) EXPECT_EQ(named, lost);
+        if (!named) {
+            EXPECT_FALSE(lost) << "said whole";
+        }
+        if (workSufficed) {
+            EXPECT_EQ(named, lost);
+        }
     }
-    if (workSufficed) EXPECT_EQ(kept, std::min(maxOccurrencesPerRead, allNeed));
+    if (workSufficed) {
+        EXPECT_EQ(kept, std::min(maxOccurrencesPerRead, allNeed));
+    }
 }
 
 class CalendarStoreSeededLoadsTest : public ::testing::TestWithParam<unsigned> {};
